@@ -89,11 +89,11 @@ void BM_Conv1D(benchmark::State& state) {
 }
 BENCHMARK(BM_Conv1D)->Args({64, 256})->Args({256, 512})->Unit(benchmark::kMicrosecond);
 
-// A pointwise conv of an fp16 kernel, as a Conformer layer has two (1024 to 2048
-// and 1024 to 1024 channels over a 10 s or 15 s window's 126 or 188 frames) and its subsampling front two (256
-// channels over a [32, 188] image), and over a 60 s window's 752 frames, at 1 and 4 threads:
-// its kernel on the left of the product.
-void BM_PointwiseConvFp16(benchmark::State& state) {
+// A pointwise conv of an fp16 or int8 kernel (per output channel), as a Conformer layer has two
+// (1024 to 2048 and 1024 to 1024 channels over a 10 s or 15 s window's 126 or 188 frames) and
+// its subsampling front two (256 channels over a [32, 188] image), and over a 60 s window's 752
+// frames, at 1 and 4 threads: its kernel on the left of the product.
+void pointwiseConv(benchmark::State& state, bool int8) {
     const std::int64_t channels = state.range(0), outChannels = state.range(1), frames = state.range(2);
     foundation::ComputePool& pool = foundation::ComputePool::shared();
     const std::size_t concurrency = pool.concurrency();
@@ -103,7 +103,8 @@ void BM_PointwiseConvFp16(benchmark::State& state) {
     auto x = b.input("x", DataType::float32, {1, channels, frames});
     std::vector<float> weights(static_cast<std::size_t>(outChannels * channels));
     for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = static_cast<float>(int(i % 13) - 6) / 64;
-    auto w = b.weight("w", DataType::float16, {outChannels, channels, 1}, weights);
+    const mlbundle::Shape shape{outChannels, channels, 1};
+    auto w = int8 ? b.affineWeight("w", DataType::float16, shape, weights, 0) : b.weight("w", DataType::float16, shape, weights);
     b.output(b.op("conv", {{"x", x}, {"weight", w}}, {"y", DataType::float32, {1, outChannels, frames}}));
     b.write(folder / "Pointwise.mlmodelc");
     auto model = coreml::MLModel::load(folder / "Pointwise.mlmodelc");
@@ -114,9 +115,16 @@ void BM_PointwiseConvFp16(benchmark::State& state) {
     std::filesystem::remove_all(folder);
     pool.setConcurrency(concurrency);
 }
+void BM_PointwiseConvFp16(benchmark::State& state) { pointwiseConv(state, false); }
+void BM_PointwiseConvInt8(benchmark::State& state) { pointwiseConv(state, true); }
 BENCHMARK(BM_PointwiseConvFp16)
     ->ArgsProduct({{1024}, {2048, 1024}, {126, 188}, {1, 4}})
     ->ArgsProduct({{1024}, {1024}, {752}, {1, 4}})
+    ->ArgsProduct({{256}, {256}, {188, 32 * 188}, {1, 4}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointwiseConvInt8)
+    ->ArgsProduct({{1024}, {2048, 1024}, {126, 188}, {1, 4}})
+    ->ArgsProduct({{1024}, {1024}, {376, 752}, {1, 4}})
     ->ArgsProduct({{256}, {256}, {188, 32 * 188}, {1, 4}})
     ->Unit(benchmark::kMicrosecond);
 

@@ -3,9 +3,9 @@
 // when the whole would take more than its scratch bound, and multiplies the weights by them (a
 // half-precision kernel with many output channels a position, packed in panels, multiplies them
 // as rows instead, each position's window consecutive, and the product's result is written back
-// transposed, in the product's region), except a depthwise conv (one input channel per group,
-// several groups), which adds each tap's weighted input row into its output row directly,
-// channels on all cores. A conv of one
+// transposed, in the product's region; so does an int8 kernel), except a depthwise conv (one
+// input channel per group, several groups), which adds each tap's weighted input row into its
+// output row directly, channels on all cores. A conv of one
 // input channel and one group (a Fourier front over raw audio: hundreds of output channels, a
 // long kernel, a large stride) is one product over the sliding windows. conv_transpose
 // multiplies the transposed weights by the input and adds each product into the output
@@ -29,6 +29,10 @@ std::size_t sizeOf(std::int64_t value) { return static_cast<std::size_t>(value);
 // A half-precision kernel runs on its panels when it has at least this many rows (output channels
 // of a group) per output position (see conv).
 constexpr std::size_t kPanelKernelRowsPerPosition = 4;
+// An int8 kernel, whose other road is the integer product, from this many on: the layer's
+// 1024-channel pointwise kernel ran 5-15 % faster on its panels over 188 and 376 frames and
+// about 10 % slower over 752 (bench_mlprogram's BM_PointwiseConvInt8).
+constexpr std::size_t kQuantizedPanelKernelRowsPerPosition = 2;
 
 struct Operands {
     Tensor x, weight;
@@ -201,7 +205,8 @@ std::vector<Tensor> conv(const OpInputs& op) {
     // widens the kernel's halves in registers for every 6 positions (bench_mlprogram's
     // BM_PointwiseConvFp16). (A kernel of a mapped file once packed is read from the file again
     // by a later product over many positions: a model run on both kinds of window keeps it twice.)
-    const bool onVectors = groupOut >= kPanelKernelRowsPerPosition * positions && leftWeightRunsOnVectors(kernel, columnRows);
+    const std::size_t rowsPerPosition = kernel.quantized ? kQuantizedPanelKernelRowsPerPosition : kPanelKernelRowsPerPosition;
+    const bool onVectors = groupOut >= rowsPerPosition * positions && leftWeightRunsOnVectors(kernel, columnRows);
     const std::size_t span = pointwise && !onVectors ? positions : convolutionTilePositions(columnRows, groupOut, positions);
     const bool tiled = span < positions;
     // Every element of the scratch is written before it is read.

@@ -5,6 +5,7 @@
 // kernel position k with i × stride + k × dilation − pad_before = q.
 #include "Platform/CoreML/MLProgram/ConvolutionKernels.hpp"
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
+#include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
@@ -123,10 +124,15 @@ std::vector<double> reference(const ConvCase& c, const Operands& v) {
     return out;
 }
 
-Description describeConv(const ConvCase& c, DType dtype, const Operands& v, const Shape& output) {
-    return [c, dtype, v, output](BundleBuilder& b) {
+// With `int8Weight`, the weight is quantized to int8 per output channel, as the compiler writes
+// it, and is an output as well (its values as the function widens them).
+Description describeConv(const ConvCase& c, DType dtype, const Operands& v, const Shape& output, bool int8Weight = false) {
+    return [c, dtype, v, output, int8Weight](BundleBuilder& b) {
         const auto type = builderTypeOf(dtype);
-        std::vector<mlbundle::Arg> arguments{{"x", b.input("x", type, c.x)}, {"weight", b.constant("weight", type, c.weight, v.weight)}};
+        const std::string weight = int8Weight ? b.affineWeight("weight", type, c.weight, {v.weight.begin(), v.weight.end()}, 0)
+                                              : b.constant("weight", type, c.weight, v.weight);
+        if (int8Weight) b.output(weight);
+        std::vector<mlbundle::Arg> arguments{{"x", b.input("x", type, c.x)}, {"weight", weight}};
         if (c.bias) arguments.push_back({"bias", b.constant("bias", type, {static_cast<std::int64_t>(v.bias.size())}, v.bias)});
         if (!c.strides.empty()) arguments.push_back({"strides", b.integers("strides", c.strides)});
         if (!c.dilations.empty()) arguments.push_back({"dilations", b.integers("dilations", c.dilations)});
@@ -259,6 +265,55 @@ TEST(ConvolutionKernels, AHalfPrecisionKernelIsPackedOnceAndItsResultsDoNotDepen
         for (std::size_t i = 0; i < expected.size(); ++i)
             ASSERT_NEAR(shared[i], expected[i], 2e-3 * std::max(1.0, std::fabs(expected[i]))) << i;
     }
+}
+
+// An int8 kernel (per output channel, in both dialects' forms) with two or more output channels a
+// position runs on its panels, its windows written as rows, and one over more positions on
+// integers: each against the float64 reference over its widened values, the same bits on one
+// core as on four, and a kernel on panels packed by the first prediction alone.
+TEST(ConvolutionKernels, AnInt8KernelMatchesItsValuesWhateverTheCores) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    struct Int8Case {
+        ConvCase conv;
+        bool onPanels;
+    };
+    const Int8Case cases[] = {
+        {{"pointwise, a part panel, bias", "conv", {2, 37, 9}, {45, 37, 1}, {}, {}, "", {}, 0, true}, true},
+        {{"kernel 3, stride 2, dilation 2, custom padding, bias", "conv", {1, 19, 16}, {35, 19, 3}, {2}, {2}, "custom", {3, 1}, 0, true},
+         true},
+        {{"kernel 3, same, two groups, the second starting mid-panel", "conv", {1, 24, 5}, {26, 12, 3}, {}, {}, "same", {}, 2}, true},
+        {{"2-D 3×3, strides, padding, bias", "conv", {1, 8, 9, 10}, {60, 8, 3, 3}, {2, 2}, {}, "custom", {1, 1, 1, 1}, 0, true}, true},
+        {{"pointwise over more positions than output channels: on integers", "conv", {1, 64, 400}, {70, 64, 1}}, false},
+    };
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency();
+    for (const auto& [c, onPanels] : cases)
+        for (const auto& opset : bothOpsets()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + opset);
+            const Operands v = operandsOf(c, DType::float32);
+            const Shape shape = referenceShape(c);
+            const DescribedFunction function(describeConv(c, DType::float32, v, shape, true), opset);
+            const std::map<std::string, Tensor> inputs{{"x", floatTensor(c.x, v.x)}};
+            const std::size_t before = QuantizedPanels::packedSoFar();
+            pool.setConcurrency(4);
+            const auto outputs = function.run(inputs);
+            const auto shared = elements(outputs.at("z"));
+            EXPECT_EQ(QuantizedPanels::packedSoFar(), before + (onPanels ? 1 : 0));
+            pool.setConcurrency(1);
+            const auto alone = elements(function.run(inputs).at("z"));
+            pool.setConcurrency(concurrency);
+            EXPECT_EQ(QuantizedPanels::packedSoFar(), before + (onPanels ? 1 : 0)) << "a second prediction packed the kernel again";
+            EXPECT_EQ(shared, alone);
+            // Within float rounding of the sum of the terms' magnitudes, or of 14-bit activations on integers.
+            Operands widened = v;
+            widened.weight = elements(outputs.at("weight"));
+            Operands magnitudes = widened;
+            for (auto* values : {&magnitudes.x, &magnitudes.weight, &magnitudes.bias})
+                for (double& value : *values) value = std::fabs(value);
+            const std::vector<double> expected = reference(c, widened), bound = reference(c, magnitudes);
+            ASSERT_EQ(shared.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(shared[i], expected[i], (onPanels ? 1e-5 : 2e-3) * bound[i] + 1e-30) << i;
+        }
 }
 
 // By hand: x [1, 2, 3], kernel [1, 2, 3], stride 2 spreads to [1, 2, 3+2, 4, 6+3, 6, 9], seven

@@ -274,21 +274,24 @@ struct PanelProduct {
     bool runs() const { return halves || quantized; }
 };
 
-// The panel form of op(a) · op(b) when a is floats of consecutive rows and b a half-precision or
-// quantized weight with panels, transposed, whose stored rows (k long) are the result's columns
-// (a linear's product). Packs the weight when this is its first product.
-PanelProduct panelProduct(const StoredMatrix& a, const StoredMatrix& b, std::size_t k) {
-    const MatrixElements& weight = b.elements;
-    if (k == 0 || !a.elements.floats || a.transposed || !b.transposed || !(weight.panels || weight.quantizedPanels) ||
-        b.leading != k || weight.offset % k != 0)
-        return {};
-    const PanelActivations activations{a.elements.floats, a.leading};
+// The panel form of a product of `activations` by a half-precision or quantized weight whose
+// stored rows (k long, from its element `offset` on) are the product's weight rows. Packs the
+// weight when this is its first product.
+PanelProduct weightPanelProduct(const MatrixElements& weight, std::size_t k, const PanelActivations& activations) {
+    if (k == 0 || weight.offset % k != 0) return {};
     if (weight.quantizedPanels) {
         const QuantizedPanels* panels = weight.quantizedPanels->panels(k);
         return panels ? PanelProduct{nullptr, panels, activations, weight.offset / k} : PanelProduct{};
     }
-    const HalfPanels* panels = weight.panels->panels(k);
+    const HalfPanels* panels = weight.panels ? weight.panels->panels(k) : nullptr;
     return panels ? PanelProduct{panels, nullptr, activations, weight.offset / k} : PanelProduct{};
+}
+
+// The panel form of op(a) · op(b) when a is floats of consecutive rows and b a weight with
+// panels, transposed, whose stored rows are the result's columns (a linear's product).
+PanelProduct panelProduct(const StoredMatrix& a, const StoredMatrix& b, std::size_t k) {
+    if (!a.elements.floats || a.transposed || !b.transposed || b.leading != k) return {};
+    return weightPanelProduct(b.elements, k, {a.elements.floats, a.leading});
 }
 
 // The tile's product on panels, added to what the tile holds (its bias or zeros).
@@ -450,25 +453,21 @@ constexpr std::size_t kWrittenPerChunk = std::size_t(1) << 15;
 // A tile's vectors multiplied and written back at a time: their block of results stays in cache.
 constexpr std::size_t kWrittenBackVectors = 96;
 
-// The panels of a weight on the left whose stored rows (k long) are the product's rows.
-const HalfPanels* leftPanels(const MatrixElements& weight, std::size_t k) {
-    if (k == 0 || !weight.panels || weight.offset % k != 0) return nullptr;
-    return weight.panels->panels(k);
-}
-
 }  // namespace
 
-bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k) { return leftPanels(weight, k) != nullptr; }
+bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k) {
+    return weightPanelProduct(weight, k, {}).runs();
+}
 
 void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::size_t k, std::size_t n,
                              const VectorWriter& write, float* vectors, float* c, std::size_t strideC,
                              const ProductBias& bias) {
     if (m == 0 || n == 0) return;
-    const HalfPanels* panels = leftPanels(weight, k);
-    if (!panels)
+    // The vectors as the panels' activations, vector v from vectors[v · k] on.
+    const PanelProduct panels = weightPanelProduct(weight, k, {vectors, k});
+    if (!panels.runs())
         throw MLModelError(MLModelError::Code::generic, "A product of " + std::to_string(m) + "×" + std::to_string(k) +
                                                             " has no packed weight to run on.");
-    const std::size_t firstRow = weight.offset / k;
     // The transposed product's grid: its rows are b's vectors, its columns the weight's rows.
     const TileGrid grid = tileGrid(n, k, m, false, true);
     const std::size_t perChunk = std::max<std::size_t>(1, kWrittenPerChunk / k);
@@ -492,7 +491,7 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
             for (std::size_t v = 0; v < count; ++v)
                 if (bias.rows) std::copy_n(bias.rows + column, width, block.data() + v * width);
                 else std::fill_n(block.data() + v * width, width, 0.0f);
-            multiplyHalfPanels(*panels, firstRow + column, width, {vectors + (row + done) * k, k}, count, block.data(), width);
+            multiplyTileOnPanels(panels, block.data(), width, row + done, count, column, width);
             // Back into c's layout: weight row w's results for these vectors lie together there.
             for (std::size_t w = 0; w < width; ++w) {
                 float* to = c + (column + w) * strideC + row + done;

@@ -9,10 +9,10 @@
 // widened in registers, and so does one on the left whose other operand its caller writes as
 // vectors (a convolution's kernel and its windows: multiplyWeightByVectors); so does a quantized
 // weight with packed panels whose rows are the result's columns (QuantizedPanels.hpp: its
-// integers widened to floats in registers, the activations read as floats); and a quantized
-// weight whose rows are the result's rows or columns otherwise (on the left, or where the panel
-// kernel does not run) makes the product an integer one (oneDNN's u8·s8 GEMM), the other operand
-// quantized row by row.
+// integers widened to floats in registers, the activations read as floats), or on the left by
+// vectors its caller writes; and a quantized weight whose rows are the result's rows or columns
+// otherwise (on the left read in place, or where the panel kernel does not run) makes the
+// product an integer one (oneDNN's u8·s8 GEMM), the other operand quantized row by row.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
@@ -78,9 +78,8 @@ using VectorWriter = std::function<void(std::size_t first, std::size_t count, fl
 
 // Whether a weight on the left of products of depth k (its stored rows of k elements the
 // result's rows: a convolution's kernel) runs on a kernel that reads the other operand as
-// vectors of consecutive elements (multiplyWeightByVectors): a half-precision weight with packed
-// panels where the panel kernel runs, packed now when this is their first request. (An int8
-// weight's own panels would join here.)
+// vectors of consecutive elements (multiplyWeightByVectors): a half-precision or quantized weight
+// with packed panels where the panel kernel runs, packed now when this is their first request.
 bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k);
 
 // c[m×n] = weight[m×k] · b[k×n] plus `bias.rows`, c's rows `strideC` apart, for a weight that

@@ -67,7 +67,13 @@ TEST(ParallelRegions, AnOperationOpensOneRegionAtMostAndASmallOneNone) {
          1},
         {"pointwise conv, fp16 weight on the left: its windows written as rows in the product's region", channels,
          [](NetworkWriter& net, const Value& x) { return net.conv(x, 2048, {1}, {}, "pw1"); }, 1},
-        {"pointwise conv, int8 weight on the left", {1, 1024, 752},
+        {"pointwise conv, int8 weight on the left: its windows written as rows in the product's region", channels,
+         [](NetworkWriter& net, const Value& x) {
+             net.writeProductWeightsInInt8(true);
+             return net.conv(x, 2048, {1}, {}, "pw1");
+         },
+         1},
+        {"pointwise conv, int8 weight on the left over a 60 s window: activations quantized in the product's region", {1, 1024, 752},
          [](NetworkWriter& net, const Value& x) {
              net.writeProductWeightsInInt8(true);
              return net.conv(x, 2048, {1}, {}, "pw1");

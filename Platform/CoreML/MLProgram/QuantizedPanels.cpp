@@ -15,7 +15,10 @@ namespace coreml::mlprogram {
 namespace {
 
 constexpr std::size_t kQuantizedGroupVectors = 6;  // activation vectors multiplied by a panel at once
-constexpr std::size_t kQuantizedDepthBlock = 384;  // a group's 9 KB of it stays in the first-level cache
+// A group's sums run over this much of the depth before the next panel's: its 24 KB of activations
+// mostly stay in the first-level cache while the panels stream past. Against blocks of 384, which
+// fit it whole, the int8 layer measured about 4 % faster on one thread (bench_conformer_onnxruntime).
+constexpr std::size_t kQuantizedDepthBlock = 1024;
 constexpr std::size_t kGroupSums = kQuantizedGroupVectors * kRowsPerPanel;  // a group's sums against one panel
 
 std::atomic<std::size_t> quantizedPanelPackings{0};
@@ -51,38 +54,47 @@ QUANTIZED_PANEL_KERNEL double summed(const float* values, std::size_t count) {
     return sum;
 }
 
-// One group of 6 activation vectors by one panel over `depth`: vector r's element p at
-// vectors[r][p]; sums[r · 16 + lane] += Σ a·q, for the 6 vectors and 16 lanes.
+// One group of `Vectors` (at most 6) activation vectors by one panel over `depth`: vector r's
+// element p at vectors[r][p]; sums[r · 16 + lane] += Σ a·q, for the vectors and 16 lanes. Each
+// sum is fused-multiply-added from zero in depth order whatever the group's size.
+template <std::size_t Vectors>
 QUANTIZED_PANEL_KERNEL void multiplyGroupByQuantizedPanel(std::size_t depth, const float* const* vectors,
                                                           const std::int8_t* panel, float* sums) {
-    __m256 c00 = _mm256_setzero_ps(), c01 = _mm256_setzero_ps(), c10 = _mm256_setzero_ps(), c11 = _mm256_setzero_ps();
-    __m256 c20 = _mm256_setzero_ps(), c21 = _mm256_setzero_ps(), c30 = _mm256_setzero_ps(), c31 = _mm256_setzero_ps();
-    __m256 c40 = _mm256_setzero_ps(), c41 = _mm256_setzero_ps(), c50 = _mm256_setzero_ps(), c51 = _mm256_setzero_ps();
-    const float *a0 = vectors[0], *a1 = vectors[1], *a2 = vectors[2], *a3 = vectors[3], *a4 = vectors[4], *a5 = vectors[5];
+    static_assert(Vectors >= 1 && Vectors <= kQuantizedGroupVectors);
+    __m256 low[Vectors], high[Vectors];
+    const float* a[Vectors];
+#pragma GCC unroll 6
+    for (std::size_t r = 0; r < Vectors; ++r) low[r] = high[r] = _mm256_setzero_ps(), a[r] = vectors[r];
     for (std::size_t at = 0; at < depth; ++at) {
         const __m256 b0 = widenedBytes(panel), b1 = widenedBytes(panel + 8);
-        __m256 a = _mm256_broadcast_ss(a0 + at);
-        c00 = _mm256_fmadd_ps(a, b0, c00), c01 = _mm256_fmadd_ps(a, b1, c01);
-        a = _mm256_broadcast_ss(a1 + at);
-        c10 = _mm256_fmadd_ps(a, b0, c10), c11 = _mm256_fmadd_ps(a, b1, c11);
-        a = _mm256_broadcast_ss(a2 + at);
-        c20 = _mm256_fmadd_ps(a, b0, c20), c21 = _mm256_fmadd_ps(a, b1, c21);
-        a = _mm256_broadcast_ss(a3 + at);
-        c30 = _mm256_fmadd_ps(a, b0, c30), c31 = _mm256_fmadd_ps(a, b1, c31);
-        a = _mm256_broadcast_ss(a4 + at);
-        c40 = _mm256_fmadd_ps(a, b0, c40), c41 = _mm256_fmadd_ps(a, b1, c41);
-        a = _mm256_broadcast_ss(a5 + at);
-        c50 = _mm256_fmadd_ps(a, b0, c50), c51 = _mm256_fmadd_ps(a, b1, c51);
+#pragma GCC unroll 6
+        for (std::size_t r = 0; r < Vectors; ++r) {
+            const __m256 value = _mm256_broadcast_ss(a[r] + at);
+            low[r] = _mm256_fmadd_ps(value, b0, low[r]), high[r] = _mm256_fmadd_ps(value, b1, high[r]);
+        }
         panel += kRowsPerPanel;
     }
-    addSums(sums + 0 * kRowsPerPanel, c00, c01), addSums(sums + 1 * kRowsPerPanel, c10, c11);
-    addSums(sums + 2 * kRowsPerPanel, c20, c21), addSums(sums + 3 * kRowsPerPanel, c30, c31);
-    addSums(sums + 4 * kRowsPerPanel, c40, c41), addSums(sums + 5 * kRowsPerPanel, c50, c51);
+#pragma GCC unroll 6
+    for (std::size_t r = 0; r < Vectors; ++r) addSums(sums + r * kRowsPerPanel, low[r], high[r]);
 }
 
-// The product, 6 activation vectors at a time read where they lie (a last group of fewer reads
-// its last vector again in the missing places): a group's sums against every panel the rows
-// touch, depth block by depth block, then each result scaled once and added.
+// multiplyGroupByQuantizedPanel for a group of `count` vectors: a last group of fewer than 6
+// costs only its own vectors' work.
+QUANTIZED_PANEL_KERNEL void multiplyQuantizedGroup(std::size_t count, std::size_t depth, const float* const* vectors,
+                                                   const std::int8_t* panel, float* sums) {
+    switch (count) {
+    case 6: return multiplyGroupByQuantizedPanel<6>(depth, vectors, panel, sums);
+    case 5: return multiplyGroupByQuantizedPanel<5>(depth, vectors, panel, sums);
+    case 4: return multiplyGroupByQuantizedPanel<4>(depth, vectors, panel, sums);
+    case 3: return multiplyGroupByQuantizedPanel<3>(depth, vectors, panel, sums);
+    case 2: return multiplyGroupByQuantizedPanel<2>(depth, vectors, panel, sums);
+    default: return multiplyGroupByQuantizedPanel<1>(depth, vectors, panel, sums);
+    }
+}
+
+// The product, 6 activation vectors at a time read where they lie (the last group perhaps
+// fewer): a group's sums against every panel the rows touch, depth block by depth block, then
+// each result scaled once and added.
 QUANTIZED_PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, std::size_t firstRow,
                                                          std::size_t weightRows, const PanelActivations& activations,
                                                          std::size_t vectors, float* out, std::size_t outStride) {
@@ -95,16 +107,15 @@ QUANTIZED_PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& 
     for (std::size_t firstVector = 0; firstVector < vectors; firstVector += kQuantizedGroupVectors) {
         const std::size_t groupVectors = std::min(kQuantizedGroupVectors, vectors - firstVector);
         const float* group[kQuantizedGroupVectors];
-        for (std::size_t r = 0; r < kQuantizedGroupVectors; ++r)
-            group[r] = activations.base + (firstVector + std::min(r, groupVectors - 1)) * activations.stride;
+        for (std::size_t r = 0; r < groupVectors; ++r) group[r] = activations.base + (firstVector + r) * activations.stride;
         std::fill_n(groupSums.begin(), sumCount, 0.0f);
         for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += kQuantizedDepthBlock) {
             const std::size_t blockDepth = std::min(kQuantizedDepthBlock, depth - depthBegin);
             const float* block[kQuantizedGroupVectors];
-            for (std::size_t r = 0; r < kQuantizedGroupVectors; ++r) block[r] = group[r] + depthBegin;
+            for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
             for (std::size_t panel = firstPanel; panel < endPanel; ++panel)
-                multiplyGroupByQuantizedPanel(blockDepth, block, weight.panel(panel) + depthBegin * kRowsPerPanel,
-                                              groupSums.data() + (panel - firstPanel) * kGroupSums);
+                multiplyQuantizedGroup(groupVectors, blockDepth, block, weight.panel(panel) + depthBegin * kRowsPerPanel,
+                                       groupSums.data() + (panel - firstPanel) * kGroupSums);
         }
         for (std::size_t r = 0; r < groupVectors; ++r) {
             // Σ a, for the zero points: the vector's own whatever the tile.

@@ -4,8 +4,8 @@
 // F16C (halfPanelKernelRuns()).
 //
 // The kernel is HalfPanels' in shape: 6 activation vectors by one panel of 16 weight rows, 12
-// accumulators of 8 floats, the depth cut in blocks that stay in the first cache level, the
-// activations read as floats where they lie (never quantized). Each panel byte is widened in
+// accumulators of 8 floats (a last group of fewer vectors multiplied at its own size), the depth
+// cut in blocks of 1024, the activations read as floats where they lie (never quantized). Each panel byte is widened in
 // registers (vpmovsxbd, vcvtdq2ps) as it is read, so the accumulators sum a·q over the stored
 // integers; a row's scale s and zero point z are applied once per result, through the vector's
 // own sum: s · (Σ a·q − z · Σ a). Each result is summed in the same order whatever the tiling
@@ -69,7 +69,8 @@ private:
 // out[v · outStride + w] += Σ_i activation(v, i) · weight(firstRow + w, i) for every vector
 // v < vectors and weight row w < weightRows, the sum over the weight's whole depth, weight(r, i)
 // being scales[r] · (q(r, i) − zeros[r]) (a linear's product: the weight transposed on the
-// right). Only where halfPanelKernelRuns().
+// right; a convolution's kernel on the left runs on it turned round, MatrixProduct's
+// multiplyWeightByVectors). Only where halfPanelKernelRuns().
 void multiplyQuantizedPanels(const QuantizedPanels& weight, std::size_t firstRow, std::size_t weightRows,
                              const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride);
 

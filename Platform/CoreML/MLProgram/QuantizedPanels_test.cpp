@@ -1,8 +1,9 @@
 // 8-bit quantized weights packed in panels and multiplied by the float panel kernel: the packed
 // layout (ragged last panels, depths off the kernel's blocks), products against a float64 loop
-// over the widened weight at every edge of the blocking, zero points off zero, the products the
-// kernel does not serve left to integers or widening, one packing per weight kept with its
-// tensor across products and predictions, and the same bits on one core and on four.
+// over the widened weight at every edge of the blocking, zero points off zero, a weight on the
+// left by vectors its caller writes, the products the kernel does not serve left to integers or
+// widening, one packing per weight kept with its tensor across products and predictions, and the
+// same bits on one core and on four.
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
@@ -88,9 +89,30 @@ struct QuantizedPanelCase {
     float activationShift = 0;    // added to every activation (large sums against the zero points)
 };
 
-// The product on panels against a float64 loop over the weight as it widens: within float
-// rounding of the terms a·s·q and a·s·z it sums separately; a float16 weight's widened values
-// are rounded to half precision, which the kernel skips, so within that rounding too.
+// The product on panels, got(v, w) for vector v and weight row w, against a float64 loop over the
+// weight as it widens: within float rounding of the terms a·s·q and a·s·z it sums separately; a
+// float16 weight's widened values are rounded to half precision, which the kernel skips, so
+// within that rounding too.
+template <typename Got>
+void expectMatchesTheWidenedWeight(const QuantizedPanelCase& c, const QuantizedWeight& weight, const std::vector<float>& x,
+                                   const std::vector<float>& bias, bool onPanels, Got got) {
+    const double rounding = c.halfPrecision && onPanels ? 0x1p-11 : 0;
+    for (std::size_t v = 0; v < c.vectors; ++v)
+        for (std::size_t w = 0; w < c.weightRows; ++w) {
+            const std::size_t row = c.skippedRows + w;
+            const double scale = weight.rows->scales[row], zero = weight.rows->zeros[row];
+            double sum = c.bias ? bias[w] : 0, magnitude = std::fabs(sum), widened = 0;
+            for (std::size_t p = 0; p < c.depth; ++p) {
+                const double a = x[v * c.depth + p], value = weight.rows->value(row * c.depth + p);
+                sum += a * value, widened += std::fabs(a * value);
+                magnitude += std::fabs(a) * scale * (std::fabs(double(weight.values[row * c.depth + p])) + std::fabs(zero));
+            }
+            ASSERT_NEAR(got(v, w), sum, 1e-5 * magnitude + rounding * widened + 1e-30)
+                << c.name << " at vector " << v << ", weight row " << w;
+        }
+}
+
+// A linear's product: the weight transposed on the right of the activations' rows.
 void expectQuantizedPanelProductMatches(const QuantizedPanelCase& c) {
     const QuantizedWeight weight(c.skippedRows + c.weightRows, c.depth, c.symmetric, c.halfPrecision);
     const std::vector<float> x = drawnActivations(c.vectors * c.depth, 2, c.activationShift), bias = drawnActivations(c.weightRows, 3);
@@ -103,20 +125,33 @@ void expectQuantizedPanelProductMatches(const QuantizedPanelCase& c) {
     // Shallower products widen the weight's block, its float16 rounding included.
     const bool onPanels = c.depth >= kSmallestQuantizedDepth;
     ASSERT_EQ(QuantizedPanels::packedSoFar(), packedBefore + (onPanels ? 1 : 0)) << c.name;
-    const double rounding = c.halfPrecision && onPanels ? 0x1p-11 : 0;
-    for (std::size_t v = 0; v < c.vectors; ++v)
-        for (std::size_t w = 0; w < c.weightRows; ++w) {
-            const std::size_t row = c.skippedRows + w;
-            const double scale = weight.rows->scales[row], zero = weight.rows->zeros[row];
-            double sum = c.bias ? bias[w] : 0, magnitude = std::fabs(sum), widened = 0;
-            for (std::size_t p = 0; p < c.depth; ++p) {
-                const double a = x[v * c.depth + p], value = weight.rows->value(row * c.depth + p);
-                sum += a * value, widened += std::fabs(a * value);
-                magnitude += std::fabs(a) * scale * (std::fabs(double(weight.values[row * c.depth + p])) + std::fabs(zero));
-            }
-            ASSERT_NEAR(product[v * c.weightRows + w], sum, 1e-5 * magnitude + rounding * widened + 1e-30)
-                << c.name << " at vector " << v << ", weight row " << w;
-        }
+    expectMatchesTheWidenedWeight(c, weight, x, bias, onPanels,
+                                  [&](std::size_t v, std::size_t w) { return product[v * c.weightRows + w]; });
+}
+
+// A convolution's product: the weight on the left by vectors its caller writes as rows
+// (multiplyWeightByVectors), each weight row's results written to a row of c wider than the
+// vectors, whose other elements stay untouched.
+void expectLeftQuantizedProductMatches(const QuantizedPanelCase& c) {
+    const QuantizedWeight weight(c.skippedRows + c.weightRows, c.depth, c.symmetric, c.halfPrecision);
+    const std::vector<float> x = drawnActivations(c.vectors * c.depth, 2, c.activationShift), bias = drawnActivations(c.weightRows, 3);
+    const MatrixElements elements = matrixElements(weight.tensor).from(c.skippedRows * c.depth);
+    const std::size_t packedBefore = QuantizedPanels::packedSoFar();
+    ASSERT_TRUE(leftWeightRunsOnVectors(elements, c.depth)) << c.name;
+    ASSERT_EQ(QuantizedPanels::packedSoFar(), packedBefore + 1) << c.name;
+    const std::size_t strideC = c.vectors + 3;
+    std::vector<float> product(c.weightRows * strideC, std::nanf("")), written(c.vectors * c.depth);
+    const VectorWriter write = [&](std::size_t first, std::size_t count, float* rows) {
+        std::copy_n(x.begin() + std::ptrdiff_t(first * c.depth), count * c.depth, rows);
+    };
+    multiplyWeightByVectors(elements, c.weightRows, c.depth, c.vectors, write, written.data(), product.data(), strideC,
+                            {.rows = c.bias ? bias.data() : nullptr});
+    EXPECT_EQ(QuantizedPanels::packedSoFar(), packedBefore + 1) << c.name;
+    expectMatchesTheWidenedWeight(c, weight, x, bias, true,
+                                  [&](std::size_t v, std::size_t w) { return product[w * strideC + v]; });
+    for (std::size_t w = 0; w < c.weightRows; ++w)
+        for (std::size_t column = c.vectors; column < strideC; ++column)
+            ASSERT_TRUE(std::isnan(product[w * strideC + column])) << c.name << ": written past weight row " << w;
 }
 
 TEST(QuantizedPanels, ProductsMatchTheWidenedWeightsAtEveryEdgeOfTheBlocking) {
@@ -138,9 +173,22 @@ TEST(QuantizedPanels, ProductsMatchTheWidenedWeightsAtEveryEdgeOfTheBlocking) {
     for (const auto& c : cases) expectQuantizedPanelProductMatches(c);
 }
 
-// The weight on the left (a convolution's kernel), transposed activations, or one scale for a
-// whole weight read as rows of another length: no panels, the integer or widening products as
-// before, within their own bounds.
+TEST(QuantizedPanels, AWeightOnTheLeftByWrittenVectorsMatchesTheWidenedWeight) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::vector<QuantizedPanelCase> cases = {
+        {"a pointwise kernel: tiles in two dimensions, ragged panels, a bias", 190, 96, 300, false, 0, true},
+        {"a depth block and a part, a last group of one", 13, 1100, 37},
+        {"a group's kernel from stored row 5 on, mid-panel, a bias", 50, 40, 27, false, 5, true},
+        {"symmetric rows, one vector, the shallowest depth on panels", 1, kSmallestQuantizedDepth, 20, true},
+        {"many vectors past a written block, a narrow kernel", 500, 64, 5},
+        {"activations far from zero against the zero points, a float16 weight", 40, 500, 70, false, 0, false, true, 6.0f},
+    };
+    for (const auto& c : cases) expectLeftQuantizedProductMatches(c);
+}
+
+// The weight on the left read in place (a convolution's kernel on integers), transposed
+// activations, or one scale for a whole weight read as rows of another length: no panels, the
+// integer or widening products as before, within their own bounds.
 TEST(QuantizedPanels, ProductsTheKernelDoesNotServePackNothing) {
     const QuantizedWeight weight(48, 64, false);
     const std::vector<float> x = drawnActivations(30 * 64, 4);
@@ -195,6 +243,36 @@ TEST(QuantizedPanels, AWeightIsPackedOnceAndGivesTheSameBitsOnOneCoreAndOnFour) 
     EXPECT_EQ(QuantizedPanels::packedSoFar(), before + 1) << "a later product packed the weight again";
     EXPECT_EQ(alone, together);
     EXPECT_EQ(alone, viaReshape);
+}
+
+// A weight on the left by written vectors: packed by its first product only, the same bits
+// whatever the number of cores, rounded to half precision on the way back when asked.
+TEST(QuantizedPanels, AWeightOnTheLeftIsPackedOnceAndItsResultsDoNotDependOnTheCores) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::size_t rows = 300, depth = 1100, vectors = 188;
+    const QuantizedWeight weight(rows, depth, false);
+    const std::vector<float> x = drawnActivations(vectors * depth, 8), bias = drawnActivations(rows, 9);
+    std::vector<float> scratch(vectors * depth);
+    const VectorWriter write = [&](std::size_t first, std::size_t count, float* to) {
+        std::copy_n(x.begin() + std::ptrdiff_t(first * depth), count * depth, to);
+    };
+    const auto product = [&](bool roundToHalf) {
+        std::vector<float> c(rows * vectors);
+        multiplyWeightByVectors(matrixElements(weight.tensor), rows, depth, vectors, write, scratch.data(), c.data(), vectors,
+                                {.rows = bias.data(), .roundToHalf = roundToHalf});
+        return c;
+    };
+    auto& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency(), before = QuantizedPanels::packedSoFar();
+    ASSERT_TRUE(leftWeightRunsOnVectors(matrixElements(weight.tensor), depth));
+    pool.setConcurrency(1);
+    const std::vector<float> alone = product(false);
+    pool.setConcurrency(4);
+    const std::vector<float> shared = product(false), rounded = product(true);
+    pool.setConcurrency(concurrency);
+    EXPECT_EQ(QuantizedPanels::packedSoFar(), before + 1);
+    EXPECT_EQ(alone, shared);
+    for (std::size_t i = 0; i < rounded.size(); ++i) ASSERT_EQ(rounded[i], float(accelerate::Float16(shared[i]))) << i;
 }
 
 // A loaded function's int8 linear weight (both dialects' forms): packed by the first prediction

@@ -123,8 +123,7 @@ QUANTIZED_PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& 
 
 QuantizedPanels::QuantizedPanels(const QuantizedRows& rows) : rows_(rows.rows), depth_(rows.columns) {
     const std::size_t padded = panelCount(rows_) * kRowsPerPanel;
-    values_.reset(new std::int8_t[std::max<std::size_t>(1, padded * depth_)]);
-    packRowPanels(rows.values, sizeof(std::int8_t), rows_, depth_, values_.get());
+    storage_ = packedRowPanels(rows.values, sizeof(std::int8_t), rows_, depth_);
     scales_.reset(new float[std::max<std::size_t>(1, padded)]());
     zeros_.reset(new float[std::max<std::size_t>(1, padded)]());
     std::copy_n(rows.scales.begin(), rows_, scales_.get());

@@ -32,7 +32,9 @@ public:
     std::size_t rows() const noexcept { return rows_; }
     std::size_t depth() const noexcept { return depth_; }
     // Panel `index`: element p of its row r at [p · kRowsPerPanel + r].
-    const std::int8_t* panel(std::size_t index) const noexcept { return values_.get() + index * kRowsPerPanel * depth_; }
+    const std::int8_t* panel(std::size_t index) const noexcept {
+        return static_cast<const std::int8_t*>(storage_.get()) + index * kRowsPerPanel * depth_;
+    }
     const float* scales() const noexcept { return scales_.get(); }
     const float* zeros() const noexcept { return zeros_.get(); }
     // Whether any row's zero point is not 0 (the activations' sums are needed then).
@@ -43,7 +45,7 @@ public:
 
 private:
     std::size_t rows_, depth_;
-    std::unique_ptr<std::int8_t[]> values_;
+    std::shared_ptr<const void> storage_;  // the panels' block (PanelPacking.hpp)
     std::unique_ptr<float[]> scales_, zeros_;
     bool hasZeros_ = false;
 };

@@ -171,8 +171,8 @@ TEST(StorageRecycler, ThreadsNeverShareABlock) {
     EXPECT_LE(recycler.idleBytes(), recycler.idleCapacity());
 }
 
-// Made to serve large blocks in turn, a recycler makes another thread's request for one wait
-// until the thread holding one lets it go; smaller blocks, and a second large one for the holder
+// Between threads that take turns, a recycler makes another thread's request for a large block
+// wait until the thread holding one lets it go; smaller blocks, and a second large one for the holder
 // itself, are served at once.
 TEST(StorageRecycler, LargeBlocksGoToOneThreadAtATime) {
     struct Case {
@@ -186,11 +186,13 @@ TEST(StorageRecycler, LargeBlocksGoToOneThreadAtATime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StorageRecycler recycler(0, true, true);
+        StorageRecycler recycler(0, true);
+        const StorageRecycler::TurnsForLargeBlocks holdersTurns;
         auto held = recycler.acquire(StorageRecycler::kLargeInTurn);
         auto second = recycler.acquire(StorageRecycler::kLargeInTurn + MiB);  // the holder's own: no wait
         std::atomic<bool> letGo{false}, served{false}, servedBeforeLetGo{false};
         std::thread other([&] {
+            const StorageRecycler::TurnsForLargeBlocks othersTurns;
             auto block = recycler.acquire(c.othersRequest);
             servedBeforeLetGo = !letGo.load();
             served = true;

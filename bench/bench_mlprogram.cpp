@@ -115,8 +115,7 @@ void BM_PointwiseConvFp16(benchmark::State& state) {
     pool.setConcurrency(concurrency);
 }
 BENCHMARK(BM_PointwiseConvFp16)
-    ->ArgsProduct({{1024}, {2048, 1024}, {126, 188}, {1, 4}})
-    ->ArgsProduct({{1024}, {1024}, {752}, {1, 4}})
+    ->ArgsProduct({{1024}, {2048, 1024}, {126, 188, 256, 376, 512, 752}, {1, 4}})
     ->ArgsProduct({{256}, {256}, {188, 32 * 188}, {1, 4}})
     ->Unit(benchmark::kMicrosecond);
 

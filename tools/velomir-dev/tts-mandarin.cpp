@@ -58,7 +58,7 @@ void runMandarinSandhi(commandline::CommandArguments& arguments) {
     arguments.finish();
     velomir::MandarinToneSandhi::apply(syllables);
     std::string line;
-    for (const auto& syllable : syllables) line += (line.empty() ? "" : " ") + mandarinNumbered(syllable);
+    for (const auto& syllable : syllables) line.append(line.empty() ? "" : " ").append(mandarinNumbered(syllable));
     std::cout << line << "\n";
 }
 
@@ -103,7 +103,7 @@ void runMandarinCatalog(commandline::CommandArguments& arguments) {
     std::cout << catalog.chars().size() << " characters, " << catalog.labels().size() << " labels\n";
     for (const auto& character : catalog.chars()) {
         std::string line = character + ":";
-        for (const int label : *catalog.candidates(character)) line += " " + std::to_string(label) + " " + *catalog.label(label);
+        for (const int label : *catalog.candidates(character)) line.append(" ").append(std::to_string(label)).append(" ").append(*catalog.label(label));
         std::cout << line << "\n";
     }
 }
@@ -120,7 +120,7 @@ void runMandarinBertVocab(commandline::CommandArguments& arguments) {
     for (const auto character : unicode::graphemeClusters(*text)) characters.emplace_back(character);
     std::string ids;
     for (const auto id : tokenizer.encode(characters, int(characters.size()) + 2).inputIds)
-        ids += (ids.empty() ? "" : " ") + std::to_string(id);
+        ids.append(ids.empty() ? "" : " ").append(std::to_string(id));
     std::cout << ids << "\n";
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -171,28 +172,31 @@ TEST(StorageRecycler, ThreadsNeverShareABlock) {
     EXPECT_LE(recycler.idleBytes(), recycler.idleCapacity());
 }
 
-// Between threads that take turns, a recycler makes another thread's request for a large block
-// wait until the thread holding one lets it go; smaller blocks, and a second large one for the holder
-// itself, are served at once.
-TEST(StorageRecycler, LargeBlocksGoToOneThreadAtATime) {
+// Threads that take turns are served large blocks one thread at a time: another such thread's
+// request for one waits until the holder lets go; smaller blocks, a second large one for the
+// holder itself, and any request of a thread that takes no turns are served at once.
+TEST(StorageRecycler, ThreadsTakingTurnsHoldLargeBlocksOneAtATime) {
     struct Case {
         const char* name;
         std::size_t othersRequest;
+        bool otherTakesTurns;
         bool waitsForTheHolder;
     };
     const Case cases[] = {
-        {"a large block", StorageRecycler::kLargeInTurn, true},
-        {"a smaller block", StorageRecycler::kLargeInTurn / 4, false},
+        {"a large block", StorageRecycler::kLargeInTurn, true, true},
+        {"a smaller block", StorageRecycler::kLargeInTurn / 4, true, false},
+        {"a large block for a thread that takes no turns", StorageRecycler::kLargeInTurn, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StorageRecycler recycler(0, true);
-        const StorageRecycler::TurnsForLargeBlocks holdersTurns;
+        std::optional<StorageRecycler::TurnsForLargeBlocks> turns{std::in_place};
         auto held = recycler.acquire(StorageRecycler::kLargeInTurn);
         auto second = recycler.acquire(StorageRecycler::kLargeInTurn + MiB);  // the holder's own: no wait
         std::atomic<bool> letGo{false}, served{false}, servedBeforeLetGo{false};
         std::thread other([&] {
-            const StorageRecycler::TurnsForLargeBlocks othersTurns;
+            std::optional<StorageRecycler::TurnsForLargeBlocks> othersTurns;
+            if (c.otherTakesTurns) othersTurns.emplace();
             auto block = recycler.acquire(c.othersRequest);
             servedBeforeLetGo = !letGo.load();
             served = true;
@@ -209,6 +213,25 @@ TEST(StorageRecycler, LargeBlocksGoToOneThreadAtATime) {
         other.join();
         EXPECT_EQ(servedBeforeLetGo.load(), !c.waitsForTheHolder);
     }
+}
+
+// A block served in its holder's turn ends the turn when it comes back, whichever thread lets
+// go of it, and a block served outside any turn leaves the turns alone when it comes back: the
+// next thread to take a turn is then served at once, not after the longest wait.
+TEST(StorageRecycler, ATurnEndsWhenItsBlocksComeBackFromAnyThread) {
+    StorageRecycler recycler(0, true);
+    auto untaken = recycler.acquire(StorageRecycler::kLargeInTurn);  // this thread takes no turns
+    std::shared_ptr<void> held;
+    std::thread([&] {
+        const StorageRecycler::TurnsForLargeBlocks turns;
+        held = recycler.acquire(StorageRecycler::kLargeInTurn);
+    }).join();
+    held.reset();     // let go here, on a thread that takes no turns
+    untaken.reset();  // in no turn: must not end one
+    const StorageRecycler::TurnsForLargeBlocks turns;
+    const auto start = std::chrono::steady_clock::now();
+    auto next = recycler.acquire(StorageRecycler::kLargeInTurn);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, StorageRecycler::kLongestTurnWait / 2);
 }
 
 // Tensors take their storage from the process's recycler: a large intermediate's storage serves

@@ -71,7 +71,7 @@ std::string entryJSON(const Entry& entry) {
 
 std::string reply(const std::vector<Entry>& entries) {
     std::string joined;
-    for (const auto& entry : entries) joined += (joined.empty() ? "" : ",") + entryJSON(entry);
+    for (const auto& entry : entries) joined.append(joined.empty() ? "" : ",").append(entryJSON(entry));
     return "{\"versions\":[" + joined + "]}";
 }
 

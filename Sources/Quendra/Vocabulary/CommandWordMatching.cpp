@@ -59,7 +59,7 @@ std::string pattern(std::string_view word, bool soundAlikes) {
     auto forms = soundAlikes ? spellings(word) : std::vector<std::string>{wordKey(word)};
     if (forms.size() == 1) return spellingPattern(forms.front());
     std::string out = "(?:";
-    for (size_t i = 0; i < forms.size(); ++i) out += (i ? "|" : "") + spellingPattern(forms[i]);
+    for (size_t i = 0; i < forms.size(); ++i) out.append(i ? "|" : "").append(spellingPattern(forms[i]));
     return out + ")";
 }
 

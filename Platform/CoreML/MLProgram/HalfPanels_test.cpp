@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -70,7 +69,7 @@ void expectPanelProductMatches(const PanelCase& c) {
     HalfWeight weight(c.skippedRows + c.weightRows, c.depth, 1);
     if (c.packedBefore) {
         ASSERT_NE(weight.panels->panels(c.depth), nullptr) << c.name;
-        std::fill(weight.halves.begin(), weight.halves.end(), std::numeric_limits<Float16>::quiet_NaN());
+        std::fill(weight.halves.begin(), weight.halves.end(), static_cast<Float16>(std::nanf("")));
     }
     const std::vector<float> x = uniformValues(c.vectors * c.depth, 2), bias = uniformValues(c.weightRows, 3);
     // On the right the activations are op(a)'s rows, on the left op(b)'s columns (b is k × n).

@@ -118,8 +118,7 @@ void pointwiseConv(benchmark::State& state, bool int8) {
 void BM_PointwiseConvFp16(benchmark::State& state) { pointwiseConv(state, false); }
 void BM_PointwiseConvInt8(benchmark::State& state) { pointwiseConv(state, true); }
 BENCHMARK(BM_PointwiseConvFp16)
-    ->ArgsProduct({{1024}, {2048, 1024}, {126, 188}, {1, 4}})
-    ->ArgsProduct({{1024}, {1024}, {752}, {1, 4}})
+    ->ArgsProduct({{1024}, {2048, 1024}, {126, 188, 256, 376, 512, 752}, {1, 4}})
     ->ArgsProduct({{256}, {256}, {188, 32 * 188}, {1, 4}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PointwiseConvInt8)

@@ -203,10 +203,14 @@ std::vector<Tensor> conv(const OpInputs& op) {
     // products per element. Over many positions (a 60 s window's 752 frames, a subsampling
     // front's image) the widening is a small part and sgemm outruns the panel kernel, which
     // widens the kernel's halves in registers for every 6 positions (bench_mlprogram's
-    // BM_PointwiseConvFp16). (A kernel of a mapped file once packed is read from the file again
-    // by a later product over many positions: a model run on both kinds of window keeps it twice.)
+    // BM_PointwiseConvFp16). A half-precision kernel packed already is widened there from its
+    // panels, so a model run on both kinds of window keeps it once (its file's pages, handed back,
+    // stay so); an int8 kernel packed already stays on its panels over any number of positions
+    // (the integer road would read its handed-back pages again).
     const std::size_t rowsPerPosition = kernel.quantized ? kQuantizedPanelKernelRowsPerPosition : kPanelKernelRowsPerPosition;
-    const bool onVectors = groupOut >= rowsPerPosition * positions && leftWeightRunsOnVectors(kernel, columnRows);
+    const bool quantizedPacked = kernel.quantizedPanels && kernel.quantizedPanels->packed();
+    const bool onVectors =
+        (groupOut >= rowsPerPosition * positions || quantizedPacked) && leftWeightRunsOnVectors(kernel, columnRows);
     const std::size_t span = pointwise && !onVectors ? positions : convolutionTilePositions(columnRows, groupOut, positions);
     const bool tiled = span < positions;
     // Every element of the scratch is written before it is read.

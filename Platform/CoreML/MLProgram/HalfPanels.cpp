@@ -118,9 +118,28 @@ bool halfPanelKernelRuns() {
 
 HalfPanels::HalfPanels(const accelerate::Float16* rows, std::size_t rowCount, std::size_t depth)
     : rows_(rowCount), depth_(depth) {
-    values_.reset(new std::uint16_t[std::max<std::size_t>(1, panelCount(rowCount) * kRowsPerPanel * depth)]);
-    packRowPanels(rows, sizeof(accelerate::Float16), rowCount, depth, values_.get());
+    storage_ = packedRowPanels(rows, sizeof(accelerate::Float16), rowCount, depth);
     halfPanelPackings.fetch_add(1, std::memory_order_relaxed);
+}
+
+void HalfPanels::widenTransposed(std::size_t firstRow, std::size_t rowCount, std::size_t firstElement, std::size_t count,
+                                 float* out) const {
+    // A panel's elements widened this many at a time: 16 KB of floats, in the first-level cache.
+    constexpr std::size_t kWidenedElements = 256;
+    float widened[kWidenedElements * kPanelRows];
+    const std::size_t lastRow = firstRow + rowCount;
+    for (std::size_t index = firstRow / kPanelRows; index * kPanelRows < lastRow; ++index) {
+        const std::size_t panelFirst = index * kPanelRows;
+        const std::size_t from = std::max(panelFirst, firstRow) - panelFirst, to = std::min(panelFirst + kPanelRows, lastRow) - panelFirst;
+        float* rowsOut = out + (panelFirst + from - firstRow);
+        for (std::size_t done = 0; done < count; done += kWidenedElements) {
+            const std::size_t elements = std::min(kWidenedElements, count - done);
+            const auto* halves = reinterpret_cast<const accelerate::Float16*>(panel(index) + (firstElement + done) * kPanelRows);
+            accelerate::convertHalfToFloat({halves, elements * kPanelRows}, {widened, elements * kPanelRows});
+            for (std::size_t e = 0; e < elements; ++e)
+                std::copy(widened + e * kPanelRows + from, widened + e * kPanelRows + to, rowsOut + (done + e) * rowCount);
+        }
+    }
 }
 
 std::size_t HalfPanels::packedSoFar() noexcept { return halfPanelPackings.load(std::memory_order_relaxed); }
@@ -129,6 +148,7 @@ const HalfPanels* LazyHalfPanels::panels(std::size_t depth) const {
     if (depth == 0 || count_ % depth != 0 || !halfPanelKernelRuns()) return nullptr;
     std::call_once(packOnce_, [&] {
         panels_ = std::make_unique<HalfPanels>(halves_, count_ / depth, depth);
+        packed_.store(panels_.get(), std::memory_order_release);
         if (mappedFromFile_) foundation::releaseWholePages(halves_, count_ * sizeof(accelerate::Float16));
     });
     return panels_->depth() == depth ? panels_.get() : nullptr;

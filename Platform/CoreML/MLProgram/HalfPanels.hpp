@@ -18,6 +18,7 @@
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,21 +41,31 @@ public:
     std::size_t rows() const noexcept { return rows_; }
     std::size_t depth() const noexcept { return depth_; }
     // Panel `index`: element p of its row r at [p · kRowsPerPanel + r].
-    const std::uint16_t* panel(std::size_t index) const noexcept { return values_.get() + index * kRowsPerPanel * depth_; }
+    const std::uint16_t* panel(std::size_t index) const noexcept {
+        return static_cast<const std::uint16_t*>(storage_.get()) + index * kRowsPerPanel * depth_;
+    }
+
+    // Stored rows [firstRow, firstRow + rowCount), their elements [firstElement, firstElement +
+    // count), widened to floats element by element: element e of row r at out[(e − firstElement)
+    // · rowCount + r − firstRow], the rows' block transposed. What a product that does not run on
+    // the panel kernel reads once a weight is packed: its stored halves may be gone (a mapped
+    // file's pages handed back), and reading them would bring them back beside the panels.
+    void widenTransposed(std::size_t firstRow, std::size_t rowCount, std::size_t firstElement, std::size_t count,
+                         float* out) const;
 
     // How many weights have been packed in this process (tests check that a weight is packed once).
     static std::size_t packedSoFar() noexcept;
 
 private:
     std::size_t rows_, depth_;
-    std::unique_ptr<std::uint16_t[]> values_;
+    std::shared_ptr<const void> storage_;  // the panels' block (PanelPacking.hpp)
 };
 
 // A half-precision tensor's panels, packed on the first request and kept with the tensor's
 // storage after (every copy and reshape of the tensor shares them). Halves mapped read-only from
 // a file (`mappedFromFile`) have their whole pages handed back to the system once packed, so the
-// weight stays resident once, as panels; anything that reads them later reads them from the file
-// again.
+// weight stays resident once, as panels: a product that reads the weight later, on any road,
+// reads the panels (`packed`), not the halves, which would come back from the file.
 class LazyHalfPanels {
 public:
     LazyHalfPanels(const accelerate::Float16* halves, std::size_t count, bool mappedFromFile = false)
@@ -63,6 +74,8 @@ public:
     // The panels of the stored rows `depth` elements long, packed now when this is the first
     // request; nullptr when the kernel does not run here, or the weight was packed for another depth.
     const HalfPanels* panels(std::size_t depth) const;
+    // The panels once some request has packed them, else nullptr; never packs.
+    const HalfPanels* packed() const noexcept { return packed_.load(std::memory_order_acquire); }
 
 private:
     const accelerate::Float16* halves_;
@@ -70,6 +83,7 @@ private:
     bool mappedFromFile_;
     mutable std::once_flag packOnce_;
     mutable std::unique_ptr<HalfPanels> panels_;
+    mutable std::atomic<const HalfPanels*> packed_{nullptr};  // panels_ once packed
 };
 
 // A product's activation vectors: vector v's elements from base[v · stride] on, consecutive.

@@ -51,6 +51,9 @@ struct PanelCase {
     std::size_t skippedRows = 0; // the product's weight starts this many stored rows in (a group's kernel)
     bool bias = false;           // one per weight row
     bool vectorsWritten = false; // a weight on the left by vectors its caller writes (multiplyWeightByVectors)
+    // The weight packed by an earlier product and its stored halves gone after (a mapped file's
+    // pages handed back): every road reads the panels.
+    bool packedBefore = false;
 };
 
 // The columns of b (k × n, or n × k when `transposed`) written as rows of k, as a caller of
@@ -63,7 +66,11 @@ VectorWriter columnsOf(const std::vector<float>& b, std::size_t k, std::size_t n
 }
 
 void expectPanelProductMatches(const PanelCase& c) {
-    const HalfWeight weight(c.skippedRows + c.weightRows, c.depth, 1);
+    HalfWeight weight(c.skippedRows + c.weightRows, c.depth, 1);
+    if (c.packedBefore) {
+        ASSERT_NE(weight.panels->panels(c.depth), nullptr) << c.name;
+        std::fill(weight.halves.begin(), weight.halves.end(), static_cast<Float16>(std::nanf("")));
+    }
     const std::vector<float> x = uniformValues(c.vectors * c.depth, 2), bias = uniformValues(c.weightRows, 3);
     // On the right the activations are op(a)'s rows, on the left op(b)'s columns (b is k × n).
     const bool storedByVector = c.weightOnTheLeft ? c.transposedActivations : !c.transposedActivations;
@@ -92,7 +99,7 @@ void expectPanelProductMatches(const PanelCase& c) {
     // Panels serve a linear's product (the weight transposed on the right of rows of consecutive
     // elements) and a weight on the left by written vectors; any other product widens the weight
     // tile by tile and packs nothing.
-    const bool onPanels = c.vectorsWritten || (!c.weightOnTheLeft && !c.transposedActivations);
+    const bool onPanels = !c.packedBefore && (c.vectorsWritten || (!c.weightOnTheLeft && !c.transposedActivations));
     ASSERT_EQ(HalfPanels::packedSoFar(), packedBefore + (onPanels ? 1 : 0)) << c.name;
     for (std::size_t v = 0; v < c.vectors; ++v)
         for (std::size_t w = 0; w < c.weightRows; ++w) {
@@ -134,6 +141,12 @@ TEST(MatrixProductPanels, MatchTheFloat64ProductAtEveryEdgeOfTheBlocking) {
         {"a group's kernel from stored row 5 on, mid-panel, by written vectors", 50, 27, 11, true, true, 5, true, true},
         {"one vector, a depth of one, by written vectors", 1, 1, 3, true, false, 0, false, true},
         {"many vectors past a written block, a narrow kernel", 500, 40, 5, true, false, 0, true, true},
+        // Packed by a short window's product, then read by a long window's widening road.
+        {"a convolution's kernel on the left, packed before: widened from its panels", 190, 96, 300, true, false, 0, true, false, true},
+        {"ragged panels, 300 elements a row past a widened run, packed before", 70, 300, 37, true, false, 0, false, false, true},
+        {"a group's kernel from stored row 5 on, activations by vector, packed before", 50, 27, 11, true, true, 5, true, false, true},
+        {"transposed activations, packed before: widened from the panels", 45, 70, 33, false, true, 0, false, false, true},
+        {"a linear's product, packed before, on the panels", 30, 40, 25, false, false, 20, false, false, true},
     };
     for (const auto& c : cases) expectPanelProductMatches(c);
 }

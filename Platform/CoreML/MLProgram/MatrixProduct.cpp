@@ -83,16 +83,24 @@ void keepLibrarySerialOnThisThread() {
 }
 
 // The block of `matrix` a tile reads: stored rows [row, row + rows) × columns [column, column +
-// columns), as floats. Float storage is used in place; half storage is widened into `scratch`.
+// columns), as floats, row-major or, when `transposed`, column-major. Float storage is used in
+// place; compact storage is widened into `scratch`, a half-precision weight packed already from
+// its panels (transposed, as they lie) whose stored rows are the matrix's.
 struct Block {
     const float* data;
     std::size_t leading;
+    bool transposed = false;
 };
 Block blockOf(const StoredMatrix& matrix, std::size_t row, std::size_t rows, std::size_t column, std::size_t columns,
               std::vector<float>& scratch) {
     const std::size_t offset = row * matrix.leading + column;
     if (matrix.elements.floats) return {matrix.elements.floats + offset, matrix.leading};
     scratch.resize(rows * columns);
+    const HalfPanels* packed = matrix.elements.panels ? matrix.elements.panels->packed() : nullptr;
+    if (packed && packed->depth() == matrix.leading && matrix.elements.offset % matrix.leading == 0) {
+        packed->widenTransposed(matrix.elements.offset / matrix.leading + row, rows, column, columns, scratch.data());
+        return {scratch.data(), rows, true};
+    }
     for (std::size_t r = 0; r < rows; ++r) {
         float* to = scratch.data() + r * columns;
         const std::size_t first = matrix.elements.offset + offset + r * matrix.leading;
@@ -325,7 +333,8 @@ void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, const std::optio
         keepLibrarySerialOnThisThread();
         const auto dim = [](std::size_t value) { return static_cast<dnnl_dim_t>(value); };
         const dnnl_status_t status =
-            dnnl_sgemm(a.transposed ? 'T' : 'N', b.transposed ? 'T' : 'N', dim(height), dim(width), dim(k), 1.0f,
+            dnnl_sgemm(a.transposed != blockA.transposed ? 'T' : 'N', b.transposed != blockB.transposed ? 'T' : 'N',
+                       dim(height), dim(width), dim(k), 1.0f,
                        blockA.data, dim(blockA.leading), blockB.data, dim(blockB.leading),
                        biased || integers.has_value() ? 1.0f : 0.0f,
                        out, dim(strideC));

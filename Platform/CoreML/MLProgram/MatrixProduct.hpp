@@ -4,7 +4,8 @@
 // of them) is one parallel region of the compute pool, cut in tiles of rows and columns fixed by
 // its shape, so the figures never depend on how many cores ran them. An operand may be kept in
 // half precision, as palettized indices or as 8-bit quantized rows (weights as the bundle stores
-// them): each tile widens only its own block; a half-precision weight with packed panels whose
+// them): each tile widens only its own block (a half-precision weight packed already from its
+// panels, whatever the product: its stored halves may be handed back); a half-precision weight with packed panels whose
 // rows are the result's columns (a linear's) runs on the panel kernel instead (HalfPanels.hpp),
 // widened in registers, and so does one on the left whose other operand its caller writes as
 // vectors (a convolution's kernel and its windows: multiplyWeightByVectors); so does a quantized

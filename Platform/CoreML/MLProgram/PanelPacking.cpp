@@ -1,5 +1,6 @@
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 
+#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <algorithm>
@@ -43,6 +44,14 @@ void packRowPanels(const void* rows, std::size_t elementBytes, std::size_t rowCo
     case 2: return packPanelsOf<2>(from, rowCount, depth, to);
     default: throw std::invalid_argument("panels hold elements of one or two bytes");
     }
+}
+
+std::shared_ptr<void> packedRowPanels(const void* rows, std::size_t elementBytes, std::size_t rowCount, std::size_t depth) {
+    // The stored rows are in memory already: their padded size fits.
+    std::shared_ptr<void> panels =
+        StorageRecycler::acquireOwnBlock(std::max<std::size_t>(1, panelCount(rowCount) * kRowsPerPanel * depth * elementBytes));
+    packRowPanels(rows, elementBytes, rowCount, depth, panels.get());
+    return panels;
 }
 
 }  // namespace coreml::mlprogram

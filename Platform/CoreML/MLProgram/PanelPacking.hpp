@@ -5,8 +5,12 @@
 // A weight whose stored rows are a product's result columns is packed into panels of
 // kRowsPerPanel stored rows, depth-major: element p of a panel's row r at [p · kRowsPerPanel + r],
 // the panels one after another, the last one padded with rows of zero bits. Elements keep their
-// stored width, so the packed form is as large as the stored one.
+// stored width, so the packed form is as large as the stored one. Panels are held in a block of
+// their own (StorageRecycler::acquireOwnBlock), mapped from the system when large: weights are
+// packed on whichever threads run their first products, and the heap would keep each in that
+// thread's arena, which never shrinks back to what it holds.
 #include <cstddef>
+#include <memory>
 
 namespace coreml::mlprogram {
 
@@ -19,5 +23,9 @@ constexpr std::size_t panelCount(std::size_t rows) { return (rows + kRowsPerPane
 // `rows` into `panels` (panelCount(rowCount) · kRowsPerPanel · depth elements), on all cores
 // when the weight is large.
 void packRowPanels(const void* rows, std::size_t elementBytes, std::size_t rowCount, std::size_t depth, void* panels);
+
+// The panels of `rowCount` stored rows of `depth` elements, `elementBytes` each, packed from
+// `rows` into a block of their own (at least one element long, aligned to 64 bytes).
+std::shared_ptr<void> packedRowPanels(const void* rows, std::size_t elementBytes, std::size_t rowCount, std::size_t depth);
 
 }  // namespace coreml::mlprogram

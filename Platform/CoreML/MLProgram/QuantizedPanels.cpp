@@ -134,8 +134,7 @@ QUANTIZED_PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& 
 
 QuantizedPanels::QuantizedPanels(const QuantizedRows& rows) : rows_(rows.rows), depth_(rows.columns) {
     const std::size_t padded = panelCount(rows_) * kRowsPerPanel;
-    values_.reset(new std::int8_t[std::max<std::size_t>(1, padded * depth_)]);
-    packRowPanels(rows.values, sizeof(std::int8_t), rows_, depth_, values_.get());
+    storage_ = packedRowPanels(rows.values, sizeof(std::int8_t), rows_, depth_);
     scales_.reset(new float[std::max<std::size_t>(1, padded)]());
     zeros_.reset(new float[std::max<std::size_t>(1, padded)]());
     std::copy_n(rows.scales.begin(), rows_, scales_.get());
@@ -151,6 +150,7 @@ const QuantizedPanels* LazyQuantizedPanels::panels(std::size_t depth) const {
     std::call_once(packOnce_, [&] {
         panels_ = std::make_unique<QuantizedPanels>(rows_);
         if (rows_.mappedFromFile) foundation::releaseWholePages(rows_.values, rows_.rows * rows_.columns);
+        packed_.store(panels_.get(), std::memory_order_release);
     });
     return panels_.get();
 }

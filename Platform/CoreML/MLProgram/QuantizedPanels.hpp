@@ -16,6 +16,7 @@
 #include "Platform/CoreML/MLProgram/CompactWeights.hpp"
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,7 +33,9 @@ public:
     std::size_t rows() const noexcept { return rows_; }
     std::size_t depth() const noexcept { return depth_; }
     // Panel `index`: element p of its row r at [p · kRowsPerPanel + r].
-    const std::int8_t* panel(std::size_t index) const noexcept { return values_.get() + index * kRowsPerPanel * depth_; }
+    const std::int8_t* panel(std::size_t index) const noexcept {
+        return static_cast<const std::int8_t*>(storage_.get()) + index * kRowsPerPanel * depth_;
+    }
     const float* scales() const noexcept { return scales_.get(); }
     const float* zeros() const noexcept { return zeros_.get(); }
     // Whether any row's zero point is not 0 (the activations' sums are needed then).
@@ -43,7 +46,7 @@ public:
 
 private:
     std::size_t rows_, depth_;
-    std::unique_ptr<std::int8_t[]> values_;
+    std::shared_ptr<const void> storage_;  // the panels' block (PanelPacking.hpp)
     std::unique_ptr<float[]> scales_, zeros_;
     bool hasZeros_ = false;
 };
@@ -59,11 +62,15 @@ public:
     // run here, `depth` is not the length of the weight's quantized rows (their scales would
     // not be the product's) or it is shallower than kSmallestQuantizedDepth.
     const QuantizedPanels* panels(std::size_t depth) const;
+    // The panels once some request has packed them, else nullptr; never packs. A product that
+    // could read the weight either way takes the panels then: its file's pages were handed back.
+    const QuantizedPanels* packed() const noexcept { return packed_.load(std::memory_order_acquire); }
 
 private:
     const QuantizedRows& rows_;
     mutable std::once_flag packOnce_;
     mutable std::unique_ptr<QuantizedPanels> panels_;
+    mutable std::atomic<const QuantizedPanels*> packed_{nullptr};  // panels_ once packed
 };
 
 // out[v · outStride + w] += Σ_i activation(v, i) · weight(firstRow + w, i) for every vector

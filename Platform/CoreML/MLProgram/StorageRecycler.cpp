@@ -196,9 +196,14 @@ std::size_t StorageRecycler::classSize(std::size_t bytes) {
     return (bytes + step - 1) / step * step;
 }
 
+std::shared_ptr<void> StorageRecycler::acquireOwnBlock(std::size_t bytes) {
+    const std::size_t size = bytes == 0 ? 1 : bytes;
+    return std::shared_ptr<void>(allocateBlock(size), BlockReturn{{}, size});  // frees the block if this throws
+}
+
 std::shared_ptr<void> StorageRecycler::acquire(std::size_t bytes) {
     const std::size_t size = classSize(bytes == 0 ? 1 : bytes);
-    if (size < kSmallestKept) return std::shared_ptr<void>(allocateBlock(size), BlockReturn{{}, size});
+    if (size < kSmallestKept) return acquireOwnBlock(size);
     const bool inTurn = size >= kLargeInTurn && turnsTaken > 0;
     void* block = pool_->take(size, inTurn);
     return std::shared_ptr<void>(block, BlockReturn{pool_, size, inTurn});  // returns the block if this throws

@@ -56,7 +56,15 @@ public:
     // At least `bytes` bytes, aligned to kAlignment, contents unset. Throws std::bad_alloc.
     std::shared_ptr<void> acquire(std::size_t bytes);
 
-    // Whether `storage` is a block some recycler's acquire() made (and so is no one else's).
+    // A block of its own for storage that lives long (a weight's packed form): at least `bytes`
+    // bytes, aligned to kAlignment, contents unset, never kept by a recycler. Below kSmallestKept
+    // it comes from the heap; a larger one is mapped from the system on its own, so it is
+    // resident exactly while it lives (the heap would put it in the arena of the thread that
+    // asked, beside what that arena keeps for reuse) and is unmapped with its last owner.
+    // Throws std::bad_alloc.
+    static std::shared_ptr<void> acquireOwnBlock(std::size_t bytes);
+
+    // Whether `storage` is a block acquire() or acquireOwnBlock() made (and so is no one else's).
     static bool madeBlock(const std::shared_ptr<const void>& storage);
 
     std::size_t idleBytes() const;

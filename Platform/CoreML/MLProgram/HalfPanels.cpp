@@ -1,5 +1,6 @@
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 
+#include "Platform/CoreML/MLProgram/PanelKernel.hpp"
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 #include "Platform/Foundation/MappedData.hpp"
 
@@ -14,7 +15,6 @@ namespace coreml::mlprogram {
 namespace {
 
 constexpr std::size_t kPanelRows = HalfPanels::kRowsPerPanel;
-constexpr std::size_t kGroupVectors = 6;   // activation vectors multiplied by a panel at once
 // A group's sums run over this much of the depth before they are added to the result: its 24 KB
 // of activations mostly stay in the first-level cache while a panel streams past. Longer blocks
 // than the 384 that fit it whole measured 3-12 % faster on the encoder layer's products.
@@ -22,52 +22,21 @@ constexpr std::size_t kDepthBlock = 1024;
 
 std::atomic<std::size_t> halfPanelPackings{0};
 
+using panelkernel::kGroupVectors;
+
 #if defined(__x86_64__)
-#define PANEL_KERNEL [[gnu::target("avx2,fma,f16c")]]
 
-// to[0..16) += low, high.
-[[gnu::always_inline]] PANEL_KERNEL inline void add(float* to, __m256 low, __m256 high) {
-    _mm256_storeu_ps(to, _mm256_add_ps(_mm256_loadu_ps(to), low));
-    _mm256_storeu_ps(to + 8, _mm256_add_ps(_mm256_loadu_ps(to + 8), high));
-}
-
-// One group of `Vectors` (at most 6) activation vectors by one panel over `depth`: vector r's
-// element p at vectors[r][p]; c[r · rowStep + lane] += the sums, for the vectors and 16 lanes.
-// Each sum is fused-multiply-added from zero in depth order whatever the group's size.
-template <std::size_t Vectors>
-PANEL_KERNEL void multiplyGroupByPanel(std::size_t depth, const float* const* vectors, const std::uint16_t* panel,
-                                       float* c, std::size_t rowStep) {
-    static_assert(Vectors >= 1 && Vectors <= kGroupVectors);
-    __m256 low[Vectors], high[Vectors];
-    const float* a[Vectors];
-#pragma GCC unroll 6
-    for (std::size_t r = 0; r < Vectors; ++r) low[r] = high[r] = _mm256_setzero_ps(), a[r] = vectors[r];
-    for (std::size_t at = 0; at < depth; ++at) {
-        const __m256 b0 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(panel)));
-        const __m256 b1 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(panel + 8)));
-#pragma GCC unroll 6
-        for (std::size_t r = 0; r < Vectors; ++r) {
-            const __m256 value = _mm256_broadcast_ss(a[r] + at);
-            low[r] = _mm256_fmadd_ps(value, b0, low[r]), high[r] = _mm256_fmadd_ps(value, b1, high[r]);
-        }
-        panel += kPanelRows;
+// A half-precision panel's 16 rows at one depth, widened (vcvtph2ps).
+struct WidenHalves {
+    [[gnu::always_inline]] PANEL_KERNEL static __m256 low(const std::uint16_t* at) {
+        return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
     }
-#pragma GCC unroll 6
-    for (std::size_t r = 0; r < Vectors; ++r) add(c + r * rowStep, low[r], high[r]);
-}
+    [[gnu::always_inline]] PANEL_KERNEL static __m256 high(const std::uint16_t* at) { return low(at + 8); }
+};
 
-// multiplyGroupByPanel for a group of `count` vectors: a last group of fewer than 6 costs only
-// its own vectors' work.
 PANEL_KERNEL void multiplyGroup(std::size_t count, std::size_t depth, const float* const* vectors,
                                 const std::uint16_t* panel, float* c, std::size_t rowStep) {
-    switch (count) {
-    case 6: return multiplyGroupByPanel<6>(depth, vectors, panel, c, rowStep);
-    case 5: return multiplyGroupByPanel<5>(depth, vectors, panel, c, rowStep);
-    case 4: return multiplyGroupByPanel<4>(depth, vectors, panel, c, rowStep);
-    case 3: return multiplyGroupByPanel<3>(depth, vectors, panel, c, rowStep);
-    case 2: return multiplyGroupByPanel<2>(depth, vectors, panel, c, rowStep);
-    default: return multiplyGroupByPanel<1>(depth, vectors, panel, c, rowStep);
-    }
+    panelkernel::multiplyGroup<WidenHalves>(count, depth, vectors, panel, c, rowStep);
 }
 
 // The product, 6 activation vectors at a time read where they lie (the last group perhaps

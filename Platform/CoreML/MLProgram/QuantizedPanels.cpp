@@ -1,5 +1,6 @@
 #include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
 
+#include "Platform/CoreML/MLProgram/PanelKernel.hpp"
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 #include "Platform/Foundation/MappedData.hpp"
 
@@ -14,31 +15,25 @@
 namespace coreml::mlprogram {
 namespace {
 
-constexpr std::size_t kQuantizedGroupVectors = 6;  // activation vectors multiplied by a panel at once
 // A group's sums run over this much of the depth before the next panel's: its 24 KB of activations
 // mostly stay in the first-level cache while the panels stream past. Against blocks of 384, which
 // fit it whole, the int8 layer measured about 4 % faster on one thread (bench_conformer_onnxruntime).
 constexpr std::size_t kQuantizedDepthBlock = 1024;
-constexpr std::size_t kGroupSums = kQuantizedGroupVectors * kRowsPerPanel;  // a group's sums against one panel
+constexpr std::size_t kGroupSums = panelkernel::kGroupVectors * kRowsPerPanel;  // a group's sums against one panel
 
 std::atomic<std::size_t> quantizedPanelPackings{0};
 
 #if defined(__x86_64__)
-#define QUANTIZED_PANEL_KERNEL [[gnu::target("avx2,fma")]]
-
-// The 16 panel bytes at `at`, widened to floats: rows 0-7 and 8-15.
-[[gnu::always_inline]] QUANTIZED_PANEL_KERNEL inline __m256 widenedBytes(const std::int8_t* at) {
-    return _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
-}
-
-// to[0..16) += low, high.
-[[gnu::always_inline]] QUANTIZED_PANEL_KERNEL inline void addSums(float* to, __m256 low, __m256 high) {
-    _mm256_storeu_ps(to, _mm256_add_ps(_mm256_loadu_ps(to), low));
-    _mm256_storeu_ps(to + 8, _mm256_add_ps(_mm256_loadu_ps(to + 8), high));
-}
+// An int8 panel's 16 rows at one depth, widened to floats.
+struct WidenBytes {
+    [[gnu::always_inline]] PANEL_KERNEL static __m256 low(const std::int8_t* at) {
+        return _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+    }
+    [[gnu::always_inline]] PANEL_KERNEL static __m256 high(const std::int8_t* at) { return low(at + 8); }
+};
 
 // Σ values[0..count), in double, in one fixed order (16 lanes, then their total, then the rest).
-QUANTIZED_PANEL_KERNEL double summed(const float* values, std::size_t count) {
+PANEL_KERNEL double summed(const float* values, std::size_t count) {
     __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
     std::size_t at = 0;
     for (; at + 16 <= count; at += 16) {
@@ -54,48 +49,10 @@ QUANTIZED_PANEL_KERNEL double summed(const float* values, std::size_t count) {
     return sum;
 }
 
-// One group of `Vectors` (at most 6) activation vectors by one panel over `depth`: vector r's
-// element p at vectors[r][p]; sums[r · 16 + lane] += Σ a·q, for the vectors and 16 lanes. Each
-// sum is fused-multiply-added from zero in depth order whatever the group's size.
-template <std::size_t Vectors>
-QUANTIZED_PANEL_KERNEL void multiplyGroupByQuantizedPanel(std::size_t depth, const float* const* vectors,
-                                                          const std::int8_t* panel, float* sums) {
-    static_assert(Vectors >= 1 && Vectors <= kQuantizedGroupVectors);
-    __m256 low[Vectors], high[Vectors];
-    const float* a[Vectors];
-#pragma GCC unroll 6
-    for (std::size_t r = 0; r < Vectors; ++r) low[r] = high[r] = _mm256_setzero_ps(), a[r] = vectors[r];
-    for (std::size_t at = 0; at < depth; ++at) {
-        const __m256 b0 = widenedBytes(panel), b1 = widenedBytes(panel + 8);
-#pragma GCC unroll 6
-        for (std::size_t r = 0; r < Vectors; ++r) {
-            const __m256 value = _mm256_broadcast_ss(a[r] + at);
-            low[r] = _mm256_fmadd_ps(value, b0, low[r]), high[r] = _mm256_fmadd_ps(value, b1, high[r]);
-        }
-        panel += kRowsPerPanel;
-    }
-#pragma GCC unroll 6
-    for (std::size_t r = 0; r < Vectors; ++r) addSums(sums + r * kRowsPerPanel, low[r], high[r]);
-}
-
-// multiplyGroupByQuantizedPanel for a group of `count` vectors: a last group of fewer than 6
-// costs only its own vectors' work.
-QUANTIZED_PANEL_KERNEL void multiplyQuantizedGroup(std::size_t count, std::size_t depth, const float* const* vectors,
-                                                   const std::int8_t* panel, float* sums) {
-    switch (count) {
-    case 6: return multiplyGroupByQuantizedPanel<6>(depth, vectors, panel, sums);
-    case 5: return multiplyGroupByQuantizedPanel<5>(depth, vectors, panel, sums);
-    case 4: return multiplyGroupByQuantizedPanel<4>(depth, vectors, panel, sums);
-    case 3: return multiplyGroupByQuantizedPanel<3>(depth, vectors, panel, sums);
-    case 2: return multiplyGroupByQuantizedPanel<2>(depth, vectors, panel, sums);
-    default: return multiplyGroupByQuantizedPanel<1>(depth, vectors, panel, sums);
-    }
-}
-
 // The product, 6 activation vectors at a time read where they lie (the last group perhaps
 // fewer): a group's sums against every panel the rows touch, depth block by depth block, then
 // each result scaled once and added.
-QUANTIZED_PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, std::size_t firstRow,
+PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, std::size_t firstRow,
                                                          std::size_t weightRows, const PanelActivations& activations,
                                                          std::size_t vectors, float* out, std::size_t outStride) {
     const std::size_t depth = weight.depth(), lastRow = firstRow + weightRows;
@@ -104,18 +61,19 @@ QUANTIZED_PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& 
     const std::size_t sumCount = (endPanel - firstPanel) * kGroupSums;
     if (groupSums.size() < sumCount) groupSums.resize(sumCount);
     const float *scales = weight.scales(), *zeros = weight.zeros();
-    for (std::size_t firstVector = 0; firstVector < vectors; firstVector += kQuantizedGroupVectors) {
-        const std::size_t groupVectors = std::min(kQuantizedGroupVectors, vectors - firstVector);
-        const float* group[kQuantizedGroupVectors];
+    for (std::size_t firstVector = 0; firstVector < vectors; firstVector += panelkernel::kGroupVectors) {
+        const std::size_t groupVectors = std::min(panelkernel::kGroupVectors, vectors - firstVector);
+        const float* group[panelkernel::kGroupVectors];
         for (std::size_t r = 0; r < groupVectors; ++r) group[r] = activations.base + (firstVector + r) * activations.stride;
         std::fill_n(groupSums.begin(), sumCount, 0.0f);
         for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += kQuantizedDepthBlock) {
             const std::size_t blockDepth = std::min(kQuantizedDepthBlock, depth - depthBegin);
-            const float* block[kQuantizedGroupVectors];
+            const float* block[panelkernel::kGroupVectors];
             for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
             for (std::size_t panel = firstPanel; panel < endPanel; ++panel)
-                multiplyQuantizedGroup(groupVectors, blockDepth, block, weight.panel(panel) + depthBegin * kRowsPerPanel,
-                                       groupSums.data() + (panel - firstPanel) * kGroupSums);
+                panelkernel::multiplyGroup<WidenBytes>(groupVectors, blockDepth, block,
+                                                       weight.panel(panel) + depthBegin * kRowsPerPanel,
+                                                       groupSums.data() + (panel - firstPanel) * kGroupSums, kRowsPerPanel);
         }
         for (std::size_t r = 0; r < groupVectors; ++r) {
             // Σ a, for the zero points: the vector's own whatever the tile.

@@ -198,24 +198,27 @@ TEST(QuantizedPanels, ProductsTheKernelDoesNotServePackNothing) {
     multiplyMatrices(x.data(), true, matrixElements(weight.tensor), true, transposed.data(), 30, 64, 48);
     multiplyMatrices(x.data(), false, matrixElements(weight.tensor), true, otherDepth.data(), 60, 32, 96);
     EXPECT_EQ(QuantizedPanels::packedSoFar(), before);
-    for (std::size_t v = 0; v < 30; ++v)
-        for (std::size_t w = 0; w < 48; ++w) {
-            double sum = 0, magnitude = 0;
-            for (std::size_t p = 0; p < 64; ++p) {
-                const double term = double(x[v * 64 + p]) * weight.rows->value(w * 64 + p);
-                sum += term, magnitude += std::fabs(term);
+    // Each result (vector v, weight row w) against Σ_p activation(v, p) · weight(w, p) in double.
+    const auto expectProduct = [&](const char* name, const std::vector<float>& out, std::size_t vectors, std::size_t rows,
+                                   std::size_t depth, auto outAt, auto activationAt, double tolerance) {
+        SCOPED_TRACE(name);
+        for (std::size_t v = 0; v < vectors; ++v)
+            for (std::size_t w = 0; w < rows; ++w) {
+                double sum = 0, magnitude = 0;
+                for (std::size_t p = 0; p < depth; ++p) {
+                    const double term = double(x[activationAt(v, p)]) * weight.rows->value(w * depth + p);
+                    sum += term, magnitude += std::fabs(term);
+                }
+                ASSERT_NEAR(out[outAt(v, w)], sum, tolerance * magnitude + 1e-30) << v << ", " << w;
             }
-            ASSERT_NEAR(left[w * 30 + v], sum, 2e-3 * magnitude) << v << ", " << w;
-        }
-    for (std::size_t v = 0; v < 60; ++v)
-        for (std::size_t w = 0; w < 96; ++w) {
-            double sum = 0, magnitude = 0;
-            for (std::size_t p = 0; p < 32; ++p) {
-                const double term = double(x[v * 32 + p]) * weight.rows->value(w * 32 + p);
-                sum += term, magnitude += std::fabs(term);
-            }
-            ASSERT_NEAR(otherDepth[v * 96 + w], sum, 1e-5 * magnitude + 1e-30) << v << ", " << w;
-        }
+    };
+    expectProduct("on the left, on integers", left, 30, 48, 64, [](std::size_t v, std::size_t w) { return w * 30 + v; },
+                  [](std::size_t v, std::size_t p) { return v * 64 + p; }, 2e-3);
+    expectProduct("transposed activations, on integers", transposed, 30, 48, 64,
+                  [](std::size_t v, std::size_t w) { return v * 48 + w; }, [](std::size_t v, std::size_t p) { return p * 30 + v; },
+                  2e-3);
+    expectProduct("rows of another length", otherDepth, 60, 96, 32, [](std::size_t v, std::size_t w) { return v * 96 + w; },
+                  [](std::size_t v, std::size_t p) { return v * 32 + p; }, 1e-5);
 }
 
 // Packed by its first product, the same panels read by every later product through any copy or

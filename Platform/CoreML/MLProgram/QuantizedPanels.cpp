@@ -57,15 +57,16 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
                                                          std::size_t vectors, float* out, std::size_t outStride) {
     const std::size_t depth = weight.depth(), lastRow = firstRow + weightRows;
     const std::size_t firstPanel = firstRow / kRowsPerPanel, endPanel = panelCount(lastRow);
-    thread_local std::vector<float> groupSums;
+    thread_local std::vector<float> groupSumsOfThisThread;
     const std::size_t sumCount = (endPanel - firstPanel) * kGroupSums;
-    if (groupSums.size() < sumCount) groupSums.resize(sumCount);
+    if (groupSumsOfThisThread.size() < sumCount) groupSumsOfThisThread.resize(sumCount);
+    float* const groupSums = groupSumsOfThisThread.data();  // looked up once, not in the loops
     const float *scales = weight.scales(), *zeros = weight.zeros();
     for (std::size_t firstVector = 0; firstVector < vectors; firstVector += panelkernel::kGroupVectors) {
         const std::size_t groupVectors = std::min(panelkernel::kGroupVectors, vectors - firstVector);
         const float* group[panelkernel::kGroupVectors];
         for (std::size_t r = 0; r < groupVectors; ++r) group[r] = activations.base + (firstVector + r) * activations.stride;
-        std::fill_n(groupSums.begin(), sumCount, 0.0f);
+        std::fill_n(groupSums, sumCount, 0.0f);
         for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += kQuantizedDepthBlock) {
             const std::size_t blockDepth = std::min(kQuantizedDepthBlock, depth - depthBegin);
             const float* block[panelkernel::kGroupVectors];
@@ -73,7 +74,7 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
             for (std::size_t panel = firstPanel; panel < endPanel; ++panel)
                 panelkernel::multiplyGroup<WidenBytes>(groupVectors, blockDepth, block,
                                                        weight.panel(panel) + depthBegin * kRowsPerPanel,
-                                                       groupSums.data() + (panel - firstPanel) * kGroupSums, kRowsPerPanel);
+                                                       groupSums + (panel - firstPanel) * kGroupSums, kRowsPerPanel);
         }
         for (std::size_t r = 0; r < groupVectors; ++r) {
             // Σ a, for the zero points: the vector's own whatever the tile.

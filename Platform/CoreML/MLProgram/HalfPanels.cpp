@@ -115,12 +115,12 @@ std::size_t HalfPanels::packedSoFar() noexcept { return halfPanelPackings.load(s
 
 const HalfPanels* LazyHalfPanels::panels(std::size_t depth) const {
     if (depth == 0 || count_ % depth != 0 || !halfPanelKernelRuns()) return nullptr;
-    std::call_once(packOnce_, [&] {
-        panels_ = std::make_unique<HalfPanels>(halves_, count_ / depth, depth);
-        packed_.store(panels_.get(), std::memory_order_release);
+    const HalfPanels& packed = panels_.get([&] {
+        auto made = std::make_unique<HalfPanels>(halves_, count_ / depth, depth);
         if (mappedFromFile_) foundation::releaseWholePages(halves_, count_ * sizeof(accelerate::Float16));
+        return made;
     });
-    return panels_->depth() == depth ? panels_.get() : nullptr;
+    return packed.depth() == depth ? &packed : nullptr;
 }
 
 void multiplyHalfPanels(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,

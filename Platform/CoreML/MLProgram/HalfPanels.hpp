@@ -18,11 +18,9 @@
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace coreml::mlprogram {
 
@@ -75,15 +73,13 @@ public:
     // request; nullptr when the kernel does not run here, or the weight was packed for another depth.
     const HalfPanels* panels(std::size_t depth) const;
     // The panels once some request has packed them, else nullptr; never packs.
-    const HalfPanels* packed() const noexcept { return packed_.load(std::memory_order_acquire); }
+    const HalfPanels* packed() const noexcept { return panels_.packed(); }
 
 private:
     const accelerate::Float16* halves_;
     std::size_t count_;
     bool mappedFromFile_;
-    mutable std::once_flag packOnce_;
-    mutable std::unique_ptr<HalfPanels> panels_;
-    mutable std::atomic<const HalfPanels*> packed_{nullptr};  // panels_ once packed
+    PanelsPackedOnce<HalfPanels> panels_;
 };
 
 // A product's activation vectors: vector v's elements from base[v · stride] on, consecutive.

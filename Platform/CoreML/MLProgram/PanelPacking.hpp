@@ -9,8 +9,10 @@
 // their own (StorageRecycler::acquireOwnBlock), mapped from the system when large: weights are
 // packed on whichever threads run their first products, and the heap would keep each in that
 // thread's arena, which never shrinks back to what it holds.
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 
 namespace coreml::mlprogram {
 
@@ -27,5 +29,28 @@ void packRowPanels(const void* rows, std::size_t elementBytes, std::size_t rowCo
 // The panels of `rowCount` stored rows of `depth` elements, `elementBytes` each, packed from
 // `rows` into a block of their own (at least one element long, aligned to 64 bytes).
 std::shared_ptr<void> packedRowPanels(const void* rows, std::size_t elementBytes, std::size_t rowCount, std::size_t depth);
+
+// A weight's panels, made by the first request that asks for them and kept after: every copy
+// and reshape of the weight's tensor shares them. `packed` tells, without packing, whether some
+// request has made them (a product that could read the weight either way then takes them).
+template <typename Panels>
+class PanelsPackedOnce {
+public:
+    // The panels, made now by `pack` (returning a std::unique_ptr<Panels>) on the first call.
+    template <typename Pack>
+    const Panels& get(Pack&& pack) const {
+        std::call_once(once_, [&] {
+            panels_ = pack();
+            packed_.store(panels_.get(), std::memory_order_release);
+        });
+        return *panels_;
+    }
+    const Panels* packed() const noexcept { return packed_.load(std::memory_order_acquire); }
+
+private:
+    mutable std::once_flag once_;
+    mutable std::unique_ptr<Panels> panels_;
+    mutable std::atomic<const Panels*> packed_{nullptr};  // panels_ once made
+};
 
 }  // namespace coreml::mlprogram

@@ -106,12 +106,11 @@ std::size_t QuantizedPanels::packedSoFar() noexcept { return quantizedPanelPacki
 
 const QuantizedPanels* LazyQuantizedPanels::panels(std::size_t depth) const {
     if (depth < kSmallestQuantizedDepth || depth != rows_.columns || !halfPanelKernelRuns()) return nullptr;
-    std::call_once(packOnce_, [&] {
-        panels_ = std::make_unique<QuantizedPanels>(rows_);
+    return &panels_.get([&] {
+        auto made = std::make_unique<QuantizedPanels>(rows_);
         if (rows_.mappedFromFile) foundation::releaseWholePages(rows_.values, rows_.rows * rows_.columns);
-        packed_.store(panels_.get(), std::memory_order_release);
+        return made;
     });
-    return panels_.get();
 }
 
 void multiplyQuantizedPanels(const QuantizedPanels& weight, std::size_t firstRow, std::size_t weightRows,

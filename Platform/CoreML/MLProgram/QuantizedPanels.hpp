@@ -16,11 +16,9 @@
 #include "Platform/CoreML/MLProgram/CompactWeights.hpp"
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace coreml::mlprogram {
 
@@ -64,13 +62,11 @@ public:
     const QuantizedPanels* panels(std::size_t depth) const;
     // The panels once some request has packed them, else nullptr; never packs. A product that
     // could read the weight either way takes the panels then: its file's pages were handed back.
-    const QuantizedPanels* packed() const noexcept { return packed_.load(std::memory_order_acquire); }
+    const QuantizedPanels* packed() const noexcept { return panels_.packed(); }
 
 private:
     const QuantizedRows& rows_;
-    mutable std::once_flag packOnce_;
-    mutable std::unique_ptr<QuantizedPanels> panels_;
-    mutable std::atomic<const QuantizedPanels*> packed_{nullptr};  // panels_ once packed
+    PanelsPackedOnce<QuantizedPanels> panels_;
 };
 
 // out[v · outStride + w] += Σ_i activation(v, i) · weight(firstRow + w, i) for every vector

@@ -45,12 +45,19 @@ inline void roundToHalf(float* values, std::size_t count) {
     }
     floatToHalf(in + i, out + i, count - i);
 }
+// Widening is exact, so the last values (fewer than eight) are widened as one block padded with
+// zeros rather than by the scalar conversion, software calls on this compiler.
 [[gnu::target("avx,f16c")]] inline void halfToFloatF16C(const Float16* in, float* out,
                                                         std::size_t count) {
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8)
         _mm256_storeu_ps(out + i, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))));
-    halfToFloat(in + i, out + i, count - i);
+    if (i == count) return;
+    alignas(16) std::uint16_t tail[8] = {};
+    alignas(32) float widened[8];
+    std::memcpy(tail, in + i, (count - i) * sizeof(Float16));
+    _mm256_store_ps(widened, _mm256_cvtph_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(tail))));
+    std::memcpy(out + i, widened, (count - i) * sizeof(float));
 }
 // Rounding by integer arithmetic on the floats' bits, the same results as the conversion
 // instructions at several times their speed (which some processors run slowly): a value in half

@@ -60,17 +60,24 @@ TEST(HalfFloat, EveryHalfWidensExactly) {
         const auto b = static_cast<std::uint16_t>(bits);
         std::memcpy(&all[bits], &b, sizeof b);
     }
-    std::vector<float> fast(all.size()), portable(all.size());
+    std::vector<float> fast(all.size()), portable(all.size()), inShortSpans(all.size());
     convertHalfToFloat(all, fast);
     detail::halfToFloat(all.data(), portable.data(), all.size());
+    // Again in spans of 1 to 7 values, where every value is in a span's last part of fewer than eight.
+    for (std::size_t begin = 0, length = 1; begin < all.size(); begin += length, length = length % 7 + 1) {
+        const std::size_t count = std::min(length, all.size() - begin);
+        convertHalfToFloat(std::span(all).subspan(begin, count), std::span(inShortSpans).subspan(begin, count));
+    }
     std::vector<Float16> back(all.size());
     convertFloatToHalf(fast, back);
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (std::isnan(portable[i])) {
             ASSERT_TRUE(std::isnan(fast[i])) << i;
+            ASSERT_TRUE(std::isnan(inShortSpans[i])) << i;
             continue;
         }
         ASSERT_EQ(fast[i], portable[i]) << i;
+        ASSERT_EQ(bitsOf(inShortSpans[i]), bitsOf(portable[i])) << i;
         ASSERT_EQ(bitsOf(back[i]), i) << i;  // the round trip is exact
     }
     // Only as many as the shorter span holds.

@@ -35,13 +35,14 @@ struct WidenHalves {
 };
 
 PANEL_KERNEL void multiplyGroup(std::size_t count, std::size_t depth, const float* const* vectors,
-                                const std::uint16_t* panel, float* c, std::size_t rowStep) {
-    panelkernel::multiplyGroup<WidenHalves>(count, depth, vectors, panel, c, rowStep);
+                                const std::uint16_t* panel, float* c, std::size_t rowStep, bool firstReading) {
+    panelkernel::multiplyGroup<WidenHalves>(count, depth, vectors, panel, c, rowStep, firstReading);
 }
 
 // The product, 6 activation vectors at a time read where they lie (the last group perhaps
-// fewer), depth block by depth block. A panel only partly inside the result is multiplied into a
-// scratch block, whose part inside is added.
+// fewer), depth block by depth block, the first group of each block prefetching the panels it
+// reads first. A panel only partly inside the result is multiplied into a scratch block, whose
+// part inside is added.
 PANEL_KERNEL void multiplyInRegisters(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,
                                       const PanelActivations& activations, std::size_t vectors, float* out,
                                       std::size_t outStride) {
@@ -51,6 +52,7 @@ PANEL_KERNEL void multiplyInRegisters(const HalfPanels& weight, std::size_t firs
         const std::size_t blockDepth = std::min(kDepthBlock, depth - depthBegin);
         for (std::size_t firstVector = 0; firstVector < vectors; firstVector += kGroupVectors) {
             const std::size_t groupVectors = std::min(kGroupVectors, vectors - firstVector);
+            const bool firstReading = firstVector == 0;
             const float* group[kGroupVectors];
             for (std::size_t r = 0; r < groupVectors; ++r)
                 group[r] = activations.base + (firstVector + r) * activations.stride + depthBegin;
@@ -60,11 +62,11 @@ PANEL_KERNEL void multiplyInRegisters(const HalfPanels& weight, std::size_t firs
                 const std::size_t from = std::max(panelFirst, firstRow), to = std::min(panelFirst + kPanelRows, lastRow);
                 if (from == panelFirst && to == panelFirst + kPanelRows) {
                     multiplyGroup(groupVectors, blockDepth, group, values, out + firstVector * outStride + (panelFirst - firstRow),
-                                  outStride);
+                                  outStride, firstReading);
                     continue;
                 }
                 float block[kGroupVectors * kPanelRows] = {};
-                multiplyGroup(groupVectors, blockDepth, group, values, block, kPanelRows);
+                multiplyGroup(groupVectors, blockDepth, group, values, block, kPanelRows, firstReading);
                 for (std::size_t r = 0; r < groupVectors; ++r)
                     for (std::size_t w = from; w < to; ++w)
                         out[(firstVector + r) * outStride + (w - firstRow)] += block[r * kPanelRows + (w - panelFirst)];

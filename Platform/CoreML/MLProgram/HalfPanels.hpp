@@ -8,7 +8,8 @@
 // half precision (the packed form is as large as the stored one). The kernel is register-blocked: 6 activation
 // vectors by one panel, 12 accumulators of 8 floats, the panel's halves widened in registers
 // (vcvtph2ps) as they are read, the depth cut in blocks of 1024, the activations read where they
-// lie, 6 rows at a time (a last group of fewer multiplied at its own size). A weight on the left
+// lie, 6 rows at a time (a last group of fewer multiplied at its own size); a tile's first group,
+// which reads its panels from memory, prefetches them ahead of its reading (PanelKernel.hpp). A weight on the left
 // of a product (a convolution's kernel) is packed the same way and runs on the same kernel with
 // the product turned round: its activations are first written as rows of consecutive elements
 // and the results written back transposed (MatrixProduct's multiplyWeightByVectors); read in

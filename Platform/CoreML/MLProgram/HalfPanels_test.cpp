@@ -1,17 +1,21 @@
 // The product kernel on half-precision weights packed in panels, against a float64 loop over
 // shapes at every edge of its blocking (groups of 6 vectors, panels of 16 rows, depth blocks of
-// 1024), a weight on the left by vectors its caller writes, and the products it does not serve (a
-// weight on the left read in place, transposed activations) left to widening; and the packing
-// done once per weight, kept with its tensor across products and predictions.
+// 1024) and bit for bit against its sums' fixed order, a weight on the left by vectors its caller
+// writes, and the products it does not serve (a weight on the left read in place, transposed
+// activations) left to widening; and the packing done once per weight, kept with its tensor
+// across products and predictions.
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
+#include "Platform/CoreML/MLProgram/testdata/PanelSumOrder.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -149,6 +153,47 @@ TEST(MatrixProductPanels, MatchTheFloat64ProductAtEveryEdgeOfTheBlocking) {
         {"a linear's product, packed before, on the panels", 30, 40, 25, false, false, 20, false, false, true},
     };
     for (const auto& c : cases) expectPanelProductMatches(c);
+}
+
+// The sums' fixed order, bit for bit, on both roads (a linear's product, a weight on the left by
+// written vectors): each result's bias or zero, then block by block of 1024 from depth 0 each
+// block's products fused-multiply-added from zero in depth order and added to it, whatever the
+// group (a tile's first, which prefetches its panels, or any later one).
+TEST(MatrixProductPanels, ProductsAreTheFixedOrderSumsBitForBit) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    struct Case {
+        std::string name;
+        std::size_t vectors, depth, weightRows, skippedRows = 0;
+        bool bias = false;
+    };
+    const std::vector<Case> cases = {
+        {"one vector, a depth of one, a part panel", 1, 1, 20},
+        {"a last group of two, tiles in two dimensions, a depth block and a part", 188, 1030, 48},
+        {"two whole depth blocks and a part, ragged groups and panels, a bias", 8, 2100, 21, 0, true},
+        {"from stored row 20 on: part panels around a whole one", 30, 300, 40, 20},
+        {"tiles in two dimensions, ragged, a bias", 190, 300, 129, 0, true},
+    };
+    for (const Case& c : cases) {
+        const HalfWeight weight(c.skippedRows + c.weightRows, c.depth, 4);
+        const std::vector<float> x = uniformValues(c.vectors * c.depth, 5), bias = uniformValues(c.weightRows, 6);
+        const MatrixElements packed = MatrixElements(weight.halves.data(), weight.panels.get()).from(c.skippedRows * c.depth);
+        std::vector<float> linear(c.vectors * c.weightRows), left(c.weightRows * c.vectors), written(c.vectors * c.depth);
+        multiplyMatrices(x.data(), false, packed, true, linear.data(), c.vectors, c.depth, c.weightRows,
+                         {.columns = c.bias ? bias.data() : nullptr});
+        ASSERT_TRUE(leftWeightRunsOnVectors(packed, c.depth)) << c.name;
+        multiplyWeightByVectors(packed, c.weightRows, c.depth, c.vectors, columnsOf(x, c.depth, c.vectors, true),
+                                written.data(), left.data(), c.vectors, {.rows = c.bias ? bias.data() : nullptr});
+        for (std::size_t v = 0; v < c.vectors; ++v)
+            for (std::size_t w = 0; w < c.weightRows; ++w) {
+                const float* row = weight.floats.data() + (c.skippedRows + w) * c.depth;
+                const float expected = testing::panelSum(c.bias ? bias[w] : 0.0f, x.data() + v * c.depth,
+                                                         [&](std::size_t p) { return row[p]; }, c.depth);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(linear[v * c.weightRows + w]), std::bit_cast<std::uint32_t>(expected))
+                    << c.name << ": a linear's, at vector " << v << ", weight row " << w;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(left[w * c.vectors + v]), std::bit_cast<std::uint32_t>(expected))
+                    << c.name << ": on the left, at vector " << v << ", weight row " << w;
+            }
+    }
 }
 
 // A vector's results do not depend on the vectors multiplied beside it: the first v of 13 vectors

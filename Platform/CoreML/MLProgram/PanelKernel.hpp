@@ -5,7 +5,12 @@
 // the panel's elements widened to floats in registers as they are read by the panel kind's
 // `Widen` (its `low` and `high` give rows 0-7 and 8-15 of the panel at one depth). Each sum is
 // fused-multiply-added from zero in depth order whatever the group's size, so a result never
-// depends on how its vectors were grouped. Included by the panel kinds' own files only.
+// depends on how its vectors were grouped. On a tile's first group, the one that reads the
+// tile's panels from memory (every later group finds them in the second-level cache), the kernel
+// also prefetches the panel kPanelPrefetchBytes ahead of where it reads: the fused multiply-adds
+// run at the processor's peak on operands in cache (on this machine's cores, in the first-level
+// cache, within 2-4 % of a loop of nothing but them), and the stalls of that first reading were
+// what was left. Included by the panel kinds' own files only.
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 
 #include <cstddef>
@@ -13,6 +18,9 @@
 namespace coreml::mlprogram::panelkernel {
 
 inline constexpr std::size_t kGroupVectors = 6;  // activation vectors multiplied by a panel at once
+// How far ahead of its reading a tile's first group prefetches a panel: 64 depths of a
+// half-precision panel, 128 of an 8-bit one, some hundreds of cycles of fused multiply-adds.
+inline constexpr std::size_t kPanelPrefetchBytes = 2048;
 
 }  // namespace coreml::mlprogram::panelkernel
 
@@ -30,8 +38,9 @@ namespace coreml::mlprogram::panelkernel {
 }
 
 // `Vectors` activation vectors (vector r's element p at vectors[r][p]) by one panel over
-// `depth`: c[r · rowStep + lane] += the sums, for the vectors and the panel's 16 rows.
-template <std::size_t Vectors, typename Widen, typename Element>
+// `depth`: c[r · rowStep + lane] += the sums, for the vectors and the panel's 16 rows; with
+// `Prefetch`, the panel prefetched kPanelPrefetchBytes ahead as it is read.
+template <std::size_t Vectors, typename Widen, bool Prefetch, typename Element>
 PANEL_KERNEL inline void multiplyGroupByPanel(std::size_t depth, const float* const* vectors, const Element* panel, float* c,
                                               std::size_t rowStep) {
     static_assert(Vectors >= 1 && Vectors <= kGroupVectors);
@@ -40,6 +49,7 @@ PANEL_KERNEL inline void multiplyGroupByPanel(std::size_t depth, const float* co
 #pragma GCC unroll 6
     for (std::size_t r = 0; r < Vectors; ++r) low[r] = high[r] = _mm256_setzero_ps(), a[r] = vectors[r];
     for (std::size_t at = 0; at < depth; ++at) {
+        if constexpr (Prefetch) _mm_prefetch(reinterpret_cast<const char*>(panel) + kPanelPrefetchBytes, _MM_HINT_T0);
         const __m256 b0 = Widen::low(panel), b1 = Widen::high(panel);
 #pragma GCC unroll 6
         for (std::size_t r = 0; r < Vectors; ++r) {
@@ -54,17 +64,24 @@ PANEL_KERNEL inline void multiplyGroupByPanel(std::size_t depth, const float* co
 
 // multiplyGroupByPanel for a group of `count` vectors: a last group of fewer than 6 costs only
 // its own vectors' work.
+template <typename Widen, bool Prefetch, typename Element>
+PANEL_KERNEL void multiplyGroupOfSize(std::size_t count, std::size_t depth, const float* const* vectors, const Element* panel,
+                                      float* c, std::size_t rowStep) {
+    switch (count) {
+    case 6: return multiplyGroupByPanel<6, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
+    case 5: return multiplyGroupByPanel<5, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
+    case 4: return multiplyGroupByPanel<4, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
+    case 3: return multiplyGroupByPanel<3, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
+    case 2: return multiplyGroupByPanel<2, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
+    default: return multiplyGroupByPanel<1, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
+    }
+}
+// The same, prefetching the panel when this is its `firstReading` (the tile's first group).
 template <typename Widen, typename Element>
 PANEL_KERNEL void multiplyGroup(std::size_t count, std::size_t depth, const float* const* vectors, const Element* panel,
-                                float* c, std::size_t rowStep) {
-    switch (count) {
-    case 6: return multiplyGroupByPanel<6, Widen>(depth, vectors, panel, c, rowStep);
-    case 5: return multiplyGroupByPanel<5, Widen>(depth, vectors, panel, c, rowStep);
-    case 4: return multiplyGroupByPanel<4, Widen>(depth, vectors, panel, c, rowStep);
-    case 3: return multiplyGroupByPanel<3, Widen>(depth, vectors, panel, c, rowStep);
-    case 2: return multiplyGroupByPanel<2, Widen>(depth, vectors, panel, c, rowStep);
-    default: return multiplyGroupByPanel<1, Widen>(depth, vectors, panel, c, rowStep);
-    }
+                                float* c, std::size_t rowStep, bool firstReading) {
+    if (firstReading) multiplyGroupOfSize<Widen, true>(count, depth, vectors, panel, c, rowStep);
+    else multiplyGroupOfSize<Widen, false>(count, depth, vectors, panel, c, rowStep);
 }
 
 }  // namespace coreml::mlprogram::panelkernel

@@ -49,9 +49,22 @@ PANEL_KERNEL double summed(const float* values, std::size_t count) {
     return sum;
 }
 
+// to[i] += scales[i] · (sums[i] − zeros[i] · activationSum) for i < 16: the scalar form's very
+// operations, lane by lane.
+[[gnu::always_inline]] PANEL_KERNEL inline void scaleSixteen(const float* sums, const float* scales, const float* zeros,
+                                                             float activationSum, float* to) {
+    const __m256 sum = _mm256_set1_ps(activationSum);
+#pragma GCC unroll 2
+    for (std::size_t half = 0; half < kRowsPerPanel; half += 8) {
+        const __m256 centred = _mm256_sub_ps(_mm256_loadu_ps(sums + half), _mm256_mul_ps(_mm256_loadu_ps(zeros + half), sum));
+        _mm256_storeu_ps(to + half, _mm256_add_ps(_mm256_loadu_ps(to + half), _mm256_mul_ps(_mm256_loadu_ps(scales + half), centred)));
+    }
+}
+
 // The product, 6 activation vectors at a time read where they lie (the last group perhaps
 // fewer): a group's sums against every panel the rows touch, depth block by depth block, then
-// each result scaled once and added.
+// each result scaled once and added (16 at a time where a panel lies wholly inside the rows);
+// the first group, which reads the panels from memory, prefetches them.
 PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, std::size_t firstRow,
                                                          std::size_t weightRows, const PanelActivations& activations,
                                                          std::size_t vectors, float* out, std::size_t outStride) {
@@ -74,15 +87,23 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
             for (std::size_t panel = firstPanel; panel < endPanel; ++panel)
                 panelkernel::multiplyGroup<WidenBytes>(groupVectors, blockDepth, block,
                                                        weight.panel(panel) + depthBegin * kRowsPerPanel,
-                                                       groupSums + (panel - firstPanel) * kGroupSums, kRowsPerPanel);
+                                                       groupSums + (panel - firstPanel) * kGroupSums, kRowsPerPanel,
+                                                       firstVector == 0);
         }
         for (std::size_t r = 0; r < groupVectors; ++r) {
             // Σ a, for the zero points: the vector's own whatever the tile.
             const auto activationSum = weight.hasZeros() ? static_cast<float>(summed(group[r], depth)) : 0.0f;
-            float* row = out + (firstVector + r) * outStride;
-            for (std::size_t w = firstRow; w < lastRow; ++w) {
-                const float sum = groupSums[(w / kRowsPerPanel - firstPanel) * kGroupSums + r * kRowsPerPanel + w % kRowsPerPanel];
-                row[w - firstRow] += scales[w] * (sum - zeros[w] * activationSum);
+            float* results = out + (firstVector + r) * outStride;  // weight row w's at [w − firstRow]
+            for (std::size_t panel = firstPanel; panel < endPanel; ++panel) {
+                const float* sums = groupSums + (panel - firstPanel) * kGroupSums + r * kRowsPerPanel;
+                const std::size_t panelFirst = panel * kRowsPerPanel;
+                const std::size_t from = std::max(panelFirst, firstRow), to = std::min(panelFirst + kRowsPerPanel, lastRow);
+                if (from == panelFirst && to == panelFirst + kRowsPerPanel) {
+                    scaleSixteen(sums, scales + panelFirst, zeros + panelFirst, activationSum, results + (panelFirst - firstRow));
+                    continue;
+                }
+                for (std::size_t w = from; w < to; ++w)
+                    results[w - firstRow] += scales[w] * (sums[w - panelFirst] - zeros[w] * activationSum);
             }
         }
     }

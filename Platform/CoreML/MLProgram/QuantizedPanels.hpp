@@ -8,7 +8,9 @@
 // cut in blocks of 1024, the activations read as floats where they lie (never quantized). Each panel byte is widened in
 // registers (vpmovsxbd, vcvtdq2ps) as it is read, so the accumulators sum a·q over the stored
 // integers; a row's scale s and zero point z are applied once per result, through the vector's
-// own sum: s · (Σ a·q − z · Σ a). Each result is summed in the same order whatever the tiling
+// own sum: s · (Σ a·q − z · Σ a), 16 results at a time where a panel lies wholly inside the
+// product's rows. A tile's first group, which reads its panels from memory, prefetches them
+// ahead of its reading (PanelKernel.hpp). Each result is summed in the same order whatever the tiling
 // or the core count: its a·q block by block from depth 0 on, each block's products
 // fused-multiply-added in order and added to the running sum. The weight's float16 rounding of
 // its dequantized values (QuantizedRows::halfPrecision) is not reproduced: the product is the

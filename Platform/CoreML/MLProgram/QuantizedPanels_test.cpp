@@ -1,18 +1,22 @@
 // 8-bit quantized weights packed in panels and multiplied by the float panel kernel: the packed
 // layout (ragged last panels, depths off the kernel's blocks), products against a float64 loop
 // over the widened weight at every edge of the blocking, zero points off zero, a weight on the
-// left by vectors its caller writes, the products the kernel does not serve left to integers or
-// widening, one packing per weight kept with its tensor across products and predictions, and the
-// same bits on one core and on four.
+// left by vectors its caller writes, the sums' fixed order bit for bit, the products the kernel
+// does not serve left to integers or widening, one packing per weight kept with its tensor across
+// products and predictions, and the same bits on one core and on four.
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
+#include "Platform/CoreML/MLProgram/testdata/PanelSumOrder.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <numeric>
 #include <memory>
 #include <random>
 #include <string>
@@ -184,6 +188,58 @@ TEST(QuantizedPanels, AWeightOnTheLeftByWrittenVectorsMatchesTheWidenedWeight) {
         {"activations far from zero against the zero points, a float16 weight", 40, 500, 70, false, 0, false, true, 6.0f},
     };
     for (const auto& c : cases) expectLeftQuantizedProductMatches(c);
+}
+
+// The sums' fixed order, bit for bit, on both roads (a linear's product, a weight on the left by
+// written vectors): each result's Σ a·q block by block of 1024 from depth 0, each block's
+// products fused-multiply-added from zero in depth order and added to the sum, then scaled once,
+// s · (Σ a·q − z · Σ a), and added to its bias or zero; a panel wholly inside the rows has its 16
+// results scaled together, a part panel one by one. Against zero points off zero the activations
+// lie on a grid of eighths, so that Σ a is exact in whatever order it is summed.
+TEST(QuantizedPanels, ProductsAreTheFixedOrderSumsBitForBit) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::vector<QuantizedPanelCase> cases = {
+        {"one vector, whole panels and a part one", 1, 64, 50},
+        {"a last group of two, tiles in two dimensions, a depth block and a part", 188, 1030, 48},
+        {"a depth block and one more, ragged groups and panels, a bias", 8, 1025, 21, false, 0, true},
+        {"two depth blocks and a part from stored row 20 on: part panels around a whole one", 30, 2100, 40, false, 20},
+        {"shorter than a group and a panel", 2, kSmallestQuantizedDepth, 2},
+        {"tiles in two dimensions, ragged, a bias", 190, 300, 129, false, 0, true},
+    };
+    for (const bool symmetric : {true, false})
+        for (QuantizedPanelCase c : cases) {
+            c.symmetric = symmetric;
+            const QuantizedWeight weight(c.skippedRows + c.weightRows, c.depth, symmetric);
+            std::vector<float> x = drawnActivations(c.vectors * c.depth, 2);
+            if (!symmetric)
+                for (float& value : x) value = std::round(value * 8) / 8;
+            const std::vector<float> bias = drawnActivations(c.weightRows, 3);
+            const MatrixElements elements = matrixElements(weight.tensor).from(c.skippedRows * c.depth);
+            std::vector<float> linear(c.vectors * c.weightRows), left(c.weightRows * c.vectors), written(c.vectors * c.depth);
+            multiplyMatrices(x.data(), false, elements, true, linear.data(), c.vectors, c.depth, c.weightRows,
+                             {.columns = c.bias ? bias.data() : nullptr});
+            ASSERT_TRUE(leftWeightRunsOnVectors(elements, c.depth)) << c.name;
+            const VectorWriter write = [&](std::size_t first, std::size_t count, float* rows) {
+                std::copy_n(x.begin() + std::ptrdiff_t(first * c.depth), count * c.depth, rows);
+            };
+            multiplyWeightByVectors(elements, c.weightRows, c.depth, c.vectors, write, written.data(), left.data(), c.vectors,
+                                    {.rows = c.bias ? bias.data() : nullptr});
+            for (std::size_t v = 0; v < c.vectors; ++v) {
+                const float* a = x.data() + v * c.depth;
+                const float activationSum = symmetric ? 0.0f : std::accumulate(a, a + c.depth, 0.0f);
+                for (std::size_t w = 0; w < c.weightRows; ++w) {
+                    const std::size_t row = c.skippedRows + w;
+                    const float sum =
+                        testing::panelSum(0.0f, a, [&](std::size_t p) { return float(weight.values[row * c.depth + p]); }, c.depth);
+                    const float expected =
+                        (c.bias ? bias[w] : 0.0f) + weight.rows->scales[row] * (sum - weight.rows->zeros[row] * activationSum);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(linear[v * c.weightRows + w]), std::bit_cast<std::uint32_t>(expected))
+                        << c.name << (symmetric ? "" : ", zero points") << ": a linear's, at vector " << v << ", weight row " << w;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(left[w * c.vectors + v]), std::bit_cast<std::uint32_t>(expected))
+                        << c.name << (symmetric ? "" : ", zero points") << ": on the left, at vector " << v << ", weight row " << w;
+                }
+            }
+        }
 }
 
 // The weight on the left read in place (a convolution's kernel on integers), transposed

@@ -4,6 +4,7 @@
 // instructions and the rounding in place AVX2's integer arithmetic when the processor has them
 // (same results as the portable loop, many times faster).
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
@@ -44,12 +45,19 @@ inline void roundToHalf(float* values, std::size_t count) {
     }
     floatToHalf(in + i, out + i, count - i);
 }
+// Widening is exact, so the last values (fewer than eight) are widened as one block padded with
+// zeros rather than by the scalar conversion, software calls on this compiler.
 [[gnu::target("avx,f16c")]] inline void halfToFloatF16C(const Float16* in, float* out,
                                                         std::size_t count) {
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8)
         _mm256_storeu_ps(out + i, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))));
-    halfToFloat(in + i, out + i, count - i);
+    if (i == count) return;
+    alignas(16) std::uint16_t tail[8] = {};
+    alignas(32) float widened[8];
+    std::memcpy(tail, in + i, (count - i) * sizeof(Float16));
+    _mm256_store_ps(widened, _mm256_cvtph_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(tail))));
+    std::memcpy(out + i, widened, (count - i) * sizeof(float));
 }
 // Rounding by integer arithmetic on the floats' bits, the same results as the conversion
 // instructions at several times their speed (which some processors run slowly): a value in half
@@ -58,29 +66,39 @@ inline void roundToHalf(float* values, std::size_t count) {
 // into the exponent as it should. Beyond the largest half float (65504, up to the tie at 65520)
 // the result is infinity; below the smallest normal one (2⁻¹⁴) it is a multiple of 2⁻²⁴,
 // rounded by the float addition of 0.5, whose unit in the last place is 2⁻²⁴. NaN keeps its bits.
-// A block of eight is stored only when one of its values changes.
-[[gnu::target("avx2")]] inline void roundToHalfAVX2(float* values, std::size_t count) {
+[[gnu::target("avx2")]] inline __m256i roundedToHalfBits(__m256i bits) {
     const __m256i magnitudeBits = _mm256_set1_epi32(0x7fffffff), droppedBits = _mm256_set1_epi32(0x1fff);
     const __m256i underHalf = _mm256_set1_epi32(0xfff), lastKept = _mm256_set1_epi32(1);
     const __m256i infinity = _mm256_set1_epi32(0x7f800000), overflow = _mm256_set1_epi32(0x477fffff);  // < 65536
     const __m256i smallestNormal = _mm256_set1_epi32(0x38800000);                                     // 2⁻¹⁴
     const __m256 subnormalStep = _mm256_set1_ps(0.5f);
+    const __m256i magnitude = _mm256_and_si256(bits, magnitudeBits);
+    const __m256i sign = _mm256_andnot_si256(magnitudeBits, bits);
+    const __m256i bias = _mm256_add_epi32(underHalf, _mm256_and_si256(_mm256_srli_epi32(magnitude, 13), lastKept));
+    __m256i rounded = _mm256_andnot_si256(droppedBits, _mm256_add_epi32(magnitude, bias));
+    rounded = _mm256_blendv_epi8(rounded, infinity, _mm256_cmpgt_epi32(rounded, overflow));
+    const __m256 tiny = _mm256_sub_ps(_mm256_add_ps(_mm256_castsi256_ps(magnitude), subnormalStep), subnormalStep);
+    rounded = _mm256_blendv_epi8(rounded, _mm256_castps_si256(tiny), _mm256_cmpgt_epi32(smallestNormal, magnitude));
+    rounded = _mm256_or_si256(rounded, sign);
+    return _mm256_blendv_epi8(rounded, bits, _mm256_cmpgt_epi32(magnitude, infinity));  // NaN
+}
+// A block of eight is stored only when one of its values changes; the last values (fewer than
+// eight) are rounded as one block padded with zeros, each stored only when it changes.
+[[gnu::target("avx2")]] inline void roundToHalfAVX2(float* values, std::size_t count) {
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
-        const __m256i magnitude = _mm256_and_si256(bits, magnitudeBits);
-        const __m256i sign = _mm256_andnot_si256(magnitudeBits, bits);
-        const __m256i bias = _mm256_add_epi32(underHalf, _mm256_and_si256(_mm256_srli_epi32(magnitude, 13), lastKept));
-        __m256i rounded = _mm256_andnot_si256(droppedBits, _mm256_add_epi32(magnitude, bias));
-        rounded = _mm256_blendv_epi8(rounded, infinity, _mm256_cmpgt_epi32(rounded, overflow));
-        const __m256 tiny = _mm256_sub_ps(_mm256_add_ps(_mm256_castsi256_ps(magnitude), subnormalStep), subnormalStep);
-        rounded = _mm256_blendv_epi8(rounded, _mm256_castps_si256(tiny), _mm256_cmpgt_epi32(smallestNormal, magnitude));
-        rounded = _mm256_or_si256(rounded, sign);
-        rounded = _mm256_blendv_epi8(rounded, bits, _mm256_cmpgt_epi32(magnitude, infinity));  // NaN
+        const __m256i rounded = roundedToHalfBits(bits);
         const __m256i same = _mm256_cmpeq_epi32(rounded, bits);
         if (_mm256_movemask_epi8(same) != -1) _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + i), rounded);
     }
-    roundToHalf(values + i, count - i);
+    if (i == count) return;
+    alignas(32) std::uint32_t tail[8] = {}, rounded[8];
+    std::memcpy(tail, values + i, (count - i) * sizeof(float));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rounded),
+                       roundedToHalfBits(_mm256_load_si256(reinterpret_cast<const __m256i*>(tail))));
+    for (std::size_t j = 0; j < count - i; ++j)
+        if (rounded[j] != tail[j]) std::memcpy(values + i + j, rounded + j, sizeof(float));
 }
 inline bool hasAVX2() {
     static const bool has = __builtin_cpu_supports("avx2");

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace accelerate {
@@ -58,17 +60,24 @@ TEST(HalfFloat, EveryHalfWidensExactly) {
         const auto b = static_cast<std::uint16_t>(bits);
         std::memcpy(&all[bits], &b, sizeof b);
     }
-    std::vector<float> fast(all.size()), portable(all.size());
+    std::vector<float> fast(all.size()), portable(all.size()), inShortSpans(all.size());
     convertHalfToFloat(all, fast);
     detail::halfToFloat(all.data(), portable.data(), all.size());
+    // Again in spans of 1 to 7 values, where every value is in a span's last part of fewer than eight.
+    for (std::size_t begin = 0, length = 1; begin < all.size(); begin += length, length = length % 7 + 1) {
+        const std::size_t count = std::min(length, all.size() - begin);
+        convertHalfToFloat(std::span(all).subspan(begin, count), std::span(inShortSpans).subspan(begin, count));
+    }
     std::vector<Float16> back(all.size());
     convertFloatToHalf(fast, back);
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (std::isnan(portable[i])) {
             ASSERT_TRUE(std::isnan(fast[i])) << i;
+            ASSERT_TRUE(std::isnan(inShortSpans[i])) << i;
             continue;
         }
         ASSERT_EQ(fast[i], portable[i]) << i;
+        ASSERT_EQ(bitsOf(inShortSpans[i]), bitsOf(portable[i])) << i;
         ASSERT_EQ(bitsOf(back[i]), i) << i;  // the round trip is exact
     }
     // Only as many as the shorter span holds.
@@ -91,15 +100,22 @@ TEST(HalfFloat, RoundingInPlaceMatchesTheScalarConversionBitForBit) {
     // And a spread of arbitrary patterns.
     for (std::uint32_t bits = 12345; patterns.size() < 200000; bits = bits * 1664525u + 1013904223u)
         patterns.push_back(bits);
-    std::vector<float> values(patterns.size());
-    std::memcpy(values.data(), patterns.data(), patterns.size() * sizeof(float));
-    roundToHalfPrecision(values);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        float original;
-        std::memcpy(&original, &patterns[i], sizeof original);
-        const std::uint32_t expected =
-            std::isnan(original) ? patterns[i] : bitsOf(static_cast<float>(static_cast<Float16>(original)));
-        ASSERT_EQ(bitsOf(values[i]), expected) << std::hex << "from 0x" << patterns[i] << " at " << std::dec << i;
+    // Rounded as one span, and again in spans of 1 to 7 values, where every value is in a span's
+    // last part of fewer than eight.
+    for (const bool inShortSpans : {false, true}) {
+        std::vector<float> values(patterns.size());
+        std::memcpy(values.data(), patterns.data(), patterns.size() * sizeof(float));
+        if (!inShortSpans) roundToHalfPrecision(values);
+        for (std::size_t begin = 0, length = 1; inShortSpans && begin < values.size(); begin += length, length = length % 7 + 1)
+            roundToHalfPrecision(std::span(values).subspan(begin, std::min(length, values.size() - begin)));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            float original;
+            std::memcpy(&original, &patterns[i], sizeof original);
+            const std::uint32_t expected =
+                std::isnan(original) ? patterns[i] : bitsOf(static_cast<float>(static_cast<Float16>(original)));
+            ASSERT_EQ(bitsOf(values[i]), expected)
+                << std::hex << "from 0x" << patterns[i] << " at " << std::dec << i << (inShortSpans ? " in a short span" : "");
+        }
     }
 }
 
@@ -128,6 +144,7 @@ TEST(HalfFloat, RoundingInPlaceMatchesTheConversionsAndWritesOnlyWhatChanges) {
     stored[7] = std::numeric_limits<float>::quiet_NaN();
     ASSERT_EQ(::mprotect(mapped, page, PROT_READ), 0);
     roundToHalfPrecision({stored, count});
+    roundToHalfPrecision({stored + 3, 6});  // a block's last values alone
     EXPECT_EQ(stored[count - 1], static_cast<float>(static_cast<Float16>(float(count - 1) * 0.37f)));
     ::munmap(mapped, page);
 }

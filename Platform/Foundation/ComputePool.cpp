@@ -1,5 +1,7 @@
 #include "Platform/Foundation/ComputePool.hpp"
 
+#include "Platform/Foundation/SleepSignal.hpp"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -29,11 +30,11 @@ struct Job {
     std::condition_variable ended;
 };
 
-// A worker sleeps on a semaphore of its own and is woken only when there is work for it: no
-// thundering herd, and none of the lost wake-ups of glibc 2.36's condition-variable signal
-// (sourceware bug 25847).
+// A worker sleeps on a signal of its own (SleepSignal, which never spins) and is woken only when
+// there is work for it: no thundering herd, and none of the lost wake-ups of glibc 2.36's
+// condition-variable signal (sourceware bug 25847).
 struct Worker {
-    std::binary_semaphore wake{0};
+    SleepSignal wake;
     std::thread thread;
 };
 
@@ -54,7 +55,7 @@ struct ComputePool::State {
     std::mutex mutex;
     std::condition_variable counted;  // callers and participants wait here for a free place
     std::vector<std::unique_ptr<Worker>> workers;
-    std::vector<Worker*> idle;  // asleep on their semaphores
+    std::vector<Worker*> idle;  // asleep on their signals
     std::deque<Job*> jobs;
     std::atomic<std::size_t> concurrency{1};
     std::atomic<std::size_t> regionsOpened{0};
@@ -128,7 +129,7 @@ struct ComputePool::State {
 namespace {
 
 void wake(Worker* worker) {
-    if (worker) worker->wake.release();
+    if (worker) worker->wake.post();
 }
 
 }  // namespace
@@ -148,7 +149,7 @@ void ComputePool::State::workerLoop(Worker& self) {
         while (!stopping && !workerMayStart()) {
             idle.push_back(&self);
             lock.unlock();
-            self.wake.acquire();
+            self.wake.wait();
             lock.lock();
         }
         if (stopping) return;

@@ -4,7 +4,7 @@
 // recognizer, chunk worker and diarizer). Work is handed out as numbered tasks; the thread that
 // asks takes part in its own job, so calls may nest (a task may split its work again) without
 // deadlock or new threads, and the pool never runs more threads at once than its concurrency.
-// Idle workers sleep, each on a semaphore of its own: nothing spins between jobs.
+// Idle workers sleep, each on a signal of its own (SleepSignal.hpp): nothing spins between jobs.
 #include <cstddef>
 #include <functional>
 #include <memory>

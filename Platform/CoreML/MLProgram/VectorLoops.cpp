@@ -142,26 +142,36 @@ template <typename Term> INLINE double laneSum(const float* values, std::size_t 
     return total;
 }
 
-// The value `better` prefers over all others (NaN preferred to any: the first NaN of the values),
-// starting from `none`. The lanes keep their best and whether they met a NaN apart, in selects
-// the vectorizer turns into vector compares and blends.
-template <typename Better> INLINE float laneBest(const float* values, std::size_t count, float none, Better better) {
-    float lanes[kLanes];
-    std::int32_t unordered[kLanes] = {};
-    for (std::size_t l = 0; l < kLanes; ++l) lanes[l] = none;
+// Eight float lanes (and their compare masks) in the compiler's vector types, which it lowers
+// to the widest registers the clone has (two halves each on baseline x86-64): a select between
+// them stays a vector compare and blend, which the vectorizer does not make of the scalar form.
+using EightFloats = float __attribute__((vector_size(8 * sizeof(float))));
+using EightMasks = std::int32_t __attribute__((vector_size(8 * sizeof(float))));
+
+// The largest value (`largest`) or the smallest (NaN preferred to any: the first NaN of the
+// values), starting from `none`. kLanes lanes, in two vectors of eight, keep their best and
+// whether they met a NaN apart; then the lanes in order and the tail.
+template <bool largest> INLINE float laneBest(const float* values, std::size_t count, float none) {
+    static_assert(kLanes == 16, "two vectors of eight lanes");
+    const auto better = [](float value, float best) { return largest ? value > best : value < best; };
+    EightFloats low = none - EightFloats{}, high = low;
+    EightMasks unordered = {};
     std::size_t i = 0;
-    for (; i + kLanes <= count; i += kLanes)
-        for (std::size_t l = 0; l < kLanes; ++l) {
-            const float value = values[i + l];
-            lanes[l] = better(value, lanes[l]) ? value : lanes[l];
-            unordered[l] |= isNaN(value) ? 1 : 0;
-        }
+    for (; i + kLanes <= count; i += kLanes) {
+        EightFloats first, second;
+        __builtin_memcpy(&first, values + i, sizeof first);
+        __builtin_memcpy(&second, values + i + 8, sizeof second);
+        if constexpr (largest) low = first > low ? first : low, high = second > high ? second : high;
+        else low = first < low ? first : low, high = second < high ? second : high;
+        unordered |= (first != first) | (second != second);
+    }
     std::int32_t anyNaN = 0;
     float best = none;
-    for (std::size_t l = 0; l < kLanes; ++l) {
+    for (std::size_t l = 0; l < 8; ++l) {
         anyNaN |= unordered[l];
-        best = better(lanes[l], best) ? lanes[l] : best;
+        best = better(low[l], best) ? low[l] : best;
     }
+    for (std::size_t l = 0; l < 8; ++l) best = better(high[l], best) ? high[l] : best;
     for (; i < count; ++i) {
         anyNaN |= isNaN(values[i]) ? 1 : 0;
         best = better(values[i], best) ? values[i] : best;
@@ -242,11 +252,11 @@ VECTOR_CLONES double sumOfSquares(const float* values, std::size_t count) {
 }
 
 VECTOR_CLONES float largestFloat(const float* values, std::size_t count) {
-    return laneBest(values, count, -INFINITY, [](float value, float best) { return value > best; });
+    return laneBest<true>(values, count, -INFINITY);
 }
 
 VECTOR_CLONES float smallestFloat(const float* values, std::size_t count) {
-    return laneBest(values, count, INFINITY, [](float value, float best) { return value < best; });
+    return laneBest<false>(values, count, INFINITY);
 }
 
 VECTOR_CLONES void normalizeFloats(const float* in, float* out, std::size_t count, float mean, float scale,
@@ -275,7 +285,7 @@ VECTOR_CLONES void accumulateScaled(float* out, const float* in, std::size_t str
 
 VECTOR_CLONES void softmaxRow(const float* in, float* out, std::size_t count, bool logarithm) {
     if (count == 0) return;
-    const float peak = laneBest(in, count, -INFINITY, [](float value, float best) { return value > best; });
+    const float peak = laneBest<true>(in, count, -INFINITY);
     if (logarithm) {
         const double sum = laneSum(in, count, [peak](float v) { return double(exponential(v - peak)); });
         const auto logarithmOfSum = static_cast<float>(std::log(sum));

@@ -161,6 +161,20 @@ TEST(VectorLoops, SumsKeepDoublePrecisionAndExtremesLetNaNWin) {
         EXPECT_TRUE(std::isnan(largestFloat(withNaN.data(), withNaN.size()))) << at;
         EXPECT_TRUE(std::isnan(smallestFloat(withNaN.data(), withNaN.size()))) << at;
     }
+    // Over a softmax row's length (eleven blocks of sixteen lanes and a tail) the extreme is found
+    // at every position, each lane of both halves of a block, and so is a NaN.
+    std::vector<float> row(188);
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = float(i % 23) - 11.0f;
+    for (std::size_t at = 0; at < row.size(); ++at) {
+        std::vector<float> extremes = row;
+        extremes[at] = 100.0f;
+        extremes[(at + 94) % row.size()] = -100.0f;
+        ASSERT_EQ(largestFloat(extremes.data(), extremes.size()), 100.0f) << at;
+        ASSERT_EQ(smallestFloat(extremes.data(), extremes.size()), -100.0f) << at;
+        extremes[at] = std::numeric_limits<float>::quiet_NaN();
+        ASSERT_TRUE(std::isnan(largestFloat(extremes.data(), extremes.size()))) << at;
+        ASSERT_TRUE(std::isnan(smallestFloat(extremes.data(), extremes.size()))) << at;
+    }
 }
 
 TEST(VectorLoops, CombinedOperandsMayRepeatAndMatchDoubleRoundedToFloat) {

@@ -1,0 +1,53 @@
+#include "Platform/Foundation/SleepSignal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace foundation {
+namespace {
+
+TEST(SleepSignal, PostsBeforeAWaitCountOnce) {
+    SleepSignal signal;
+    signal.post();
+    signal.post();
+    signal.wait();  // returns at once: a post came
+    // The second post did not count: a further wait sleeps until the next post.
+    bool posted = false;
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        posted = true;
+        signal.post();
+    });
+    signal.wait();
+    EXPECT_TRUE(posted);
+    poster.join();
+}
+
+// Two threads hand a count back and forth, each waking the other: a lost wake-up hangs the test,
+// a post that does not publish the writes before it shows a stale count.
+TEST(SleepSignal, HandsWritesAcrossThreadsWithoutLosingAWakeUp) {
+    constexpr int kRounds = 20000;
+    SleepSignal toOther, toMain;
+    int count = 0;
+    std::thread other([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            toOther.wait();
+            ASSERT_EQ(count, 2 * round + 1);
+            ++count;
+            toMain.post();
+        }
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        ++count;
+        toOther.post();
+        toMain.wait();
+        ASSERT_EQ(count, 2 * round + 2);
+    }
+    other.join();
+    EXPECT_EQ(count, 2 * kRounds);
+}
+
+}  // namespace
+}  // namespace foundation

@@ -4,7 +4,9 @@
 // product of that shape on the compute pool (weight in fp32, in fp16 widened tile by tile, or in
 // fp16 packed once in panels), on one thread and on all cores; the fp16 panels against the fp16
 // weight widened tile by tile, interleaved, on the layer's product shapes at 1, 4, 8 threads and
-// on all cores (panels_per_widened, the median of the pairs' ratios); on one thread the panels
+// on all cores (panels_per_widened, the median of the pairs' ratios; a pointwise convolution's
+// kernel on its panels takes the convolution's road, multiplyWeightByVectors, its image's columns
+// written as rows by the product's own region); on one thread the panels
 // against oneDNN's sgemm of the whole product on the weight in fp32, interleaved likewise
 // (panels_per_sgemm); and the panel kernel on operands that stay in the second-level cache, its
 // own ceiling (PanelKernelInCache). Counter: GFLOP/s (two per multiply-add).
@@ -60,14 +62,22 @@ public:
           weight_(values((shape.weightOnTheLeft ? shape.m : shape.n) * shape.k, 8)), halves_(weight_.size()),
           panels_(halves_.data(), halves_.size()), c_(shape.m * shape.n), form_(form) {
         accelerate::convertFloatToHalf(weight_, halves_);
-        if (form == WeightForm::fp16Panels && !panels_.panels(shape.k)) throw std::runtime_error("no panel kernel here");
+        if (form != WeightForm::fp16Panels) return;
+        const bool runs = shape.weightOnTheLeft
+                              ? coreml::mlprogram::leftWeightRunsOnVectors({halves_.data(), &panels_}, shape.k)
+                              : panels_.panels(shape.k) != nullptr;
+        if (!runs) throw std::runtime_error("no panel kernel here");
+        if (shape.weightOnTheLeft) vectors_.resize(shape.n * shape.k);
     }
     void run() {
         using coreml::mlprogram::MatrixElements;
         const MatrixElements elements = form_ == WeightForm::fp32          ? MatrixElements(weight_.data())
                                         : form_ == WeightForm::fp16Widened ? MatrixElements(halves_.data())
                                                                            : MatrixElements(halves_.data(), &panels_);
-        if (shape_.weightOnTheLeft)
+        if (shape_.weightOnTheLeft && form_ == WeightForm::fp16Panels)
+            coreml::mlprogram::multiplyWeightByVectors(elements, shape_.m, shape_.k, shape_.n, writeImageColumns(), vectors_.data(),
+                                                       c_.data(), shape_.n);
+        else if (shape_.weightOnTheLeft)
             coreml::mlprogram::multiplyMatrices(elements, false, activations_.data(), false, c_.data(), shape_.m, shape_.k, shape_.n);
         else coreml::mlprogram::multiplyMatrices(activations_.data(), false, elements, true, c_.data(), shape_.m, shape_.k, shape_.n);
         benchmark::DoNotOptimize(c_.data());
@@ -87,6 +97,19 @@ public:
     double gflop() const { return 2e-9 * double(shape_.m) * double(shape_.k) * double(shape_.n); }
 
 private:
+    // The activations' columns (k × n, a pointwise convolution's image) written as rows of k, a
+    // square of 16 at a time, as the convolution writes them for its kernel on panels.
+    coreml::mlprogram::VectorWriter writeImageColumns() const {
+        return [this](std::size_t first, std::size_t count, float* rows) {
+            constexpr std::size_t kSquare = 16;
+            const std::size_t k = shape_.k, n = shape_.n;
+            for (std::size_t p0 = 0; p0 < k; p0 += kSquare)
+                for (std::size_t v0 = 0; v0 < count; v0 += kSquare)
+                    for (std::size_t v = v0; v < std::min(count, v0 + kSquare); ++v)
+                        for (std::size_t p = p0; p < std::min(k, p0 + kSquare); ++p)
+                            rows[v * k + p] = activations_[p * n + first + v];
+        };
+    }
     static std::vector<float> values(std::size_t count, unsigned seed) {
         std::mt19937 generator(seed);
         std::uniform_real_distribution<float> uniform(-1, 1);
@@ -98,7 +121,7 @@ private:
     std::vector<float> activations_, weight_;
     std::vector<accelerate::Float16> halves_;
     coreml::mlprogram::LazyHalfPanels panels_;
-    std::vector<float> c_;
+    std::vector<float> c_, vectors_;  // vectors_: the image's columns as rows, for a kernel on its panels
     WeightForm form_;
 };
 

@@ -7,9 +7,15 @@
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
+#include "Platform/CoreML/MLProgram/testdata/PanelSumOrder.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
+#include <bit>
+#include <cmath>
+#include <fstream>
 #include <optional>
+#include <random>
+#include <string>
 
 namespace coreml::mlprogram {
 namespace {
@@ -314,6 +320,87 @@ TEST(ConvolutionKernels, AnInt8KernelMatchesItsValuesWhateverTheCores) {
             ASSERT_EQ(shared.size(), expected.size());
             for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(shared[i], expected[i], (onPanels ? 1e-5 : 2e-3) * bound[i] + 1e-30) << i;
         }
+}
+
+// The bytes of this process's mappings of bundles' weight files (…/weights/weight.bin) that are
+// resident, from /proc/self/smaps.
+std::size_t residentWeightFileBytes() {
+    std::ifstream smaps("/proc/self/smaps");
+    std::size_t bytes = 0;
+    bool inWeightFile = false;
+    const std::string weightFile = "/weights/weight.bin";
+    for (std::string line; std::getline(smaps, line);) {
+        const auto space = line.find(' ');
+        if (space != std::string::npos && line.find('-') < space) {  // a mapping's first line: its range, ..., its path
+            inWeightFile = line.ends_with(weightFile);
+        } else if (inWeightFile && line.starts_with("Rss:")) {
+            bytes += std::stoull(line.substr(4)) * 1024;
+        }
+    }
+    return bytes;
+}
+
+// An int8 kernel (per output channel, in both dialects' forms; the newer one is the generated
+// int8 encoder's) packed on its panels by a first prediction over a short window stays on them
+// over a later long one, where the road choice alone would put it on integers: the file's pages
+// handed back at its packing are not read again, and each result is the panels' fixed-order sum
+// bit for bit. The kernel's values are whole multiples of a power-of-two scale per channel, with
+// ±127 in every channel, so the int8 levels and scales the bundle stores are known exactly.
+TEST(ConvolutionKernels, AnInt8KernelPackedByAShortWindowStaysOnItsPanelsOverALongOne) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    constexpr std::int64_t kChannels = 512, kOutChannels = 128;  // 64 KB of int8 levels, 16 pages
+    // An int8 kernel not packed yet takes its panels with two output channels a position or more:
+    // over 16 positions it does, over 600 it would run on integers.
+    constexpr std::int64_t kShort = 16, kLong = 600;
+    const auto depth = std::size_t(kChannels), rows = std::size_t(kOutChannels);
+    std::vector<int> levels(rows * depth);
+    std::vector<float> scales(rows), values(rows * depth);
+    std::mt19937 generator(5);
+    std::uniform_int_distribution<int> level(-127, 127);
+    for (std::size_t o = 0; o < rows; ++o) {
+        scales[o] = std::ldexp(1.0f, -7 - int(o % 4));
+        for (std::size_t p = 0; p < depth; ++p) {
+            levels[o * depth + p] = p == o ? (o % 2 ? 127 : -127) : level(generator);
+            values[o * depth + p] = float(levels[o * depth + p]) * scales[o];
+        }
+    }
+    const Description describe = [&](BundleBuilder& b) {
+        const std::string x = b.input("x", F32, {1, kChannels, mlbundle::kFlexible}, {1, kChannels, kShort});
+        b.rangeShapes("x", {{1, 1}, {kChannels, kChannels}, {1, kLong}});
+        const std::string weight = b.affineWeight("weight", F32, {kOutChannels, kChannels, 1}, values, 0);
+        b.output(b.op("conv", {{"x", x}, {"weight", weight}}, {"z", F32, {1, kOutChannels, mlbundle::kFlexible}}),
+                 {1, kOutChannels, kShort});
+    };
+    const auto expectPanelSums = [&](const Tensor& z, const std::vector<double>& x, std::size_t positions) {
+        ASSERT_EQ(z.shape(), (Shape{1, kOutChannels, std::int64_t(positions)}));
+        std::vector<float> a(depth);
+        for (std::size_t t = 0; t < positions; ++t) {
+            for (std::size_t p = 0; p < depth; ++p) a[p] = float(x[p * positions + t]);
+            for (std::size_t o = 0; o < rows; ++o) {
+                const float sum = panelSum(0.0f, a.data(), [&](std::size_t p) { return float(levels[o * depth + p]); }, depth);
+                const float expected = 0.0f + scales[o] * sum;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(z.floats()[o * positions + t]), std::bit_cast<std::uint32_t>(expected))
+                    << positions << " positions: output channel " << o << " at " << t << ": " << z.floats()[o * positions + t]
+                    << ", the panels' sum " << expected;
+            }
+        }
+    };
+    for (const auto& opset : bothOpsets()) {
+        SCOPED_TRACE(opset);
+        const DescribedFunction function(describe, opset);
+        const std::vector<double> shortX = sampleValues(depth * std::size_t(kShort), 1, DType::float32),
+                                  longX = sampleValues(depth * std::size_t(kLong), 2, DType::float32);
+        const std::size_t packed = QuantizedPanels::packedSoFar(), loaded = residentWeightFileBytes();
+        const Tensor first = function.run({{"x", floatTensor({1, kChannels, kShort}, shortX)}}).at("z");
+        ASSERT_EQ(QuantizedPanels::packedSoFar(), packed + 1) << "the short window did not pack the kernel";
+        const std::size_t released = residentWeightFileBytes();
+        ASSERT_GE(loaded, released + rows * depth / 2) << "packing handed back no pages of the weight file";
+        expectPanelSums(first, shortX, kShort);
+        const Tensor later = function.run({{"x", floatTensor({1, kChannels, kLong}, longX)}}).at("z");
+        EXPECT_EQ(QuantizedPanels::packedSoFar(), packed + 1) << "the long window packed the kernel again";
+        EXPECT_LE(residentWeightFileBytes(), released) << "the long window read the handed-back pages again";
+        expectPanelSums(later, longX, kLong);
+    }
 }
 
 // By hand: x [1, 2, 3], kernel [1, 2, 3], stride 2 spreads to [1, 2, 3+2, 4, 6+3, 6, 9], seven

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -16,25 +17,38 @@
 namespace foundation {
 namespace {
 
+struct Worker;
+
 // One call of run(): its tasks are claimed by counting `next` up, without the pool's lock.
 struct Job {
     const std::function<void(std::size_t)>* task = nullptr;
     std::size_t count = 0;
-    std::atomic<std::size_t> next{0};       // the first index not claimed yet
-    std::atomic<std::size_t> remaining{0};  // indices not ended (run, or skipped after a failure)
+    std::atomic<std::size_t> next{0};  // the first index not claimed yet
     std::atomic<bool> failed{false};
+    // The threads that may still touch the job: its caller and the workers handed it. The last
+    // worker to let go posts `ended` to the caller; a caller that is itself the last goes on
+    // without sleeping.
+    std::atomic<std::size_t> attached{1};
+    SleepSignal ended;
+    // The workers reserved for the job when it was opened (fixed before the first is woken),
+    // and how many of them have been woken: the caller and every one of them that starts wake
+    // the next in turn, so the wake-ups, a system call each, run on several threads at once.
+    std::vector<Worker*> reserved;
+    std::atomic<std::size_t> wakeNext{0};
     // Under the pool's lock:
-    bool listed = true;        // still offered to workers
-    std::size_t attached = 0;  // workers that may still touch the job
+    bool listed = true;  // still offered to workers that come free
     std::exception_ptr error;
-    std::condition_variable ended;
 };
 
-// A worker sleeps on a signal of its own (SleepSignal, which never spins) and is woken only when
-// there is work for it: no thundering herd, and none of the lost wake-ups of glibc 2.36's
-// condition-variable signal (sourceware bug 25847).
+// A worker sleeps on a signal of its own and is woken only when a job has been handed to it
+// through `handed`, which it takes without the pool's lock: no thundering herd, and none of the
+// lost wake-ups of glibc 2.36's condition-variable signal (sourceware bug 25847).
 struct Worker {
     SleepSignal wake;
+    // Set under the pool's lock when the worker is taken off the idle list for a job; the worker
+    // exchanges it for null when it wakes, and the job's caller takes it back (compare-exchange
+    // for null) from a worker that has not started when the job's tasks are all claimed.
+    std::atomic<Job*> handed{nullptr};
     std::thread thread;
 };
 
@@ -55,21 +69,19 @@ struct ComputePool::State {
     std::mutex mutex;
     std::condition_variable counted;  // callers and participants wait here for a free place
     std::vector<std::unique_ptr<Worker>> workers;
-    std::vector<Worker*> idle;  // asleep on their signals
+    std::vector<Worker*> idle;  // asleep on their signals, nothing handed to them
     std::deque<Job*> jobs;
     std::atomic<std::size_t> concurrency{1};
     std::atomic<std::size_t> regionsOpened{0};
     // Threads holding one of the `concurrency` places: callers and participants for as long as
-    // they compute, workers while they work on a job.
+    // they compute, workers from when a job is handed to them until they let go of it.
     std::size_t countedThreads = 0;
     std::size_t runningWorkers = 0;
     std::size_t waitingForPlace = 0;  // callers and participants, who go before the workers
-    bool stopping = false;
+    std::atomic<bool> stopping{false};
 
     bool placeFree() const { return countedThreads + runningWorkers < concurrency.load(); }
-    bool workerMayStart() const {
-        return !jobs.empty() && countedThreads + runningWorkers + waitingForPlace < concurrency.load();
-    }
+    bool workerPlaceFree() const { return countedThreads + runningWorkers + waitingForPlace < concurrency.load(); }
     // Under the lock: waits for a free place and takes it for a caller or participant.
     void enterCounted(std::unique_lock<std::mutex>& lock) {
         ++waitingForPlace;
@@ -81,7 +93,10 @@ struct ComputePool::State {
     Worker* leaveCounted() {
         --countedThreads;
         if (waitingForPlace) counted.notify_all();
-        return idleWorkerFor(nullptr);
+        Job* job = listedJobWithTasks();
+        Worker* worker = job ? reserveFor(*job, 0) : nullptr;
+        if (worker) hand(*worker, *job);
+        return worker;
     }
 
     void unlist(Job& job) {
@@ -89,81 +104,133 @@ struct ComputePool::State {
         job.listed = false;
         jobs.erase(std::find(jobs.begin(), jobs.end(), &job));
     }
-    // Under the lock: a sleeping worker to wake, taken off the idle list, when there is a place
-    // to run it and, for `job`, more unclaimed tasks than the `spoken` already meant for others.
-    Worker* idleWorkerFor(const Job* job, std::size_t spoken = 0) {
-        if (idle.empty() || !workerMayStart()) return nullptr;
-        if (job && job->next.load() + spoken >= job->count) return nullptr;
+    // Under the lock: the oldest listed job with unclaimed tasks; jobs whose tasks are all
+    // claimed leave the list on the way.
+    Job* listedJobWithTasks() {
+        while (!jobs.empty()) {
+            Job* job = jobs.front();
+            if (job->next.load() < job->count && !job->failed.load()) return job;
+            unlist(*job);
+        }
+        return nullptr;
+    }
+    // Under the lock: a sleeping worker taken off the idle list for `job`, its place counted, when
+    // a place is free and the job has more unclaimed tasks than the `spoken` already meant for
+    // others. The job is handed to it (hand()) once the job's list of reserved workers is whole.
+    Worker* reserveFor(Job& job, std::size_t spoken) {
+        if (idle.empty() || !workerPlaceFree() || job.next.load() + spoken >= job.count || !attach(job)) return nullptr;
         Worker* worker = idle.back();
         idle.pop_back();
+        ++runningWorkers;
         return worker;
+    }
+    // Under the lock, while the job is listed: counts one more thread on it, unless its caller
+    // has already found itself the last (it joins without the lock, so its tasks can all have
+    // been claimed since the look at `next`).
+    static bool attach(Job& job) {
+        std::size_t seen = job.attached.load(std::memory_order_relaxed);
+        do {
+            if (seen == 0) return false;
+        } while (!job.attached.compare_exchange_weak(seen, seen + 1, std::memory_order_relaxed));
+        return true;
+    }
+    // A worker may find the job before the post meant for it, woken by one left over: the job is
+    // published by this store itself.
+    static void hand(Worker& worker, Job& job) { worker.handed.store(&job, std::memory_order_release); }
+
+    // Wakes the job's reserved workers not woken yet, one after another while the job has
+    // unclaimed tasks.
+    static void wakeReserved(Job& job) {
+        while (job.next.load(std::memory_order_relaxed) < job.count) {
+            const std::size_t index = job.wakeNext.fetch_add(1, std::memory_order_relaxed);
+            if (index >= job.reserved.size()) return;
+            job.reserved[index]->wake.post();
+        }
+    }
+
+    static void letGo(Job& job) {
+        if (job.attached.fetch_sub(1, std::memory_order_acq_rel) == 1) job.ended.post();
     }
 
     // Claims and runs the job's tasks until none is left. After a failure the remaining tasks
-    // are skipped (still counted off, so the caller knows when all have ended).
+    // are skipped (still claimed, so that every thread on the job runs out of them).
     void work(Job& job) {
         for (;;) {
             const std::size_t index = job.next.fetch_add(1);
             if (index >= job.count) return;
-            if (!job.failed.load()) {
-                try {
-                    (*job.task)(index);
-                } catch (...) {
-                    std::lock_guard lock(mutex);
-                    if (!job.error) job.error = std::current_exception();
-                    job.failed = true;
-                    unlist(job);
-                }
-            }
-            if (job.remaining.fetch_sub(1) == 1) {
+            if (job.failed.load()) continue;
+            try {
+                (*job.task)(index);
+            } catch (...) {
                 std::lock_guard lock(mutex);
-                job.ended.notify_all();
+                if (!job.error) job.error = std::current_exception();
+                job.failed = true;
+                unlist(job);
             }
         }
     }
 
     void spawnWorkers(std::size_t count);
     void workerLoop(Worker& self);
+    Job* finish(Worker& self, Job& job);
 };
-
-namespace {
-
-void wake(Worker* worker) {
-    if (worker) worker->wake.post();
-}
-
-}  // namespace
 
 void ComputePool::State::spawnWorkers(std::size_t count) {
     while (workers.size() < count) {
         workers.push_back(std::make_unique<Worker>());
         Worker& worker = *workers.back();
+        idle.push_back(&worker);
         worker.thread = std::thread([this, &worker] { workerLoop(worker); });
     }
 }
 
 void ComputePool::State::workerLoop(Worker& self) {
     tWorkerOf = this;
-    std::unique_lock lock(mutex);
     for (;;) {
-        while (!stopping && !workerMayStart()) {
-            idle.push_back(&self);
-            lock.unlock();
-            self.wake.wait();
-            lock.lock();
+        self.wake.wait();
+        Job* job = self.handed.exchange(nullptr, std::memory_order_acquire);
+        // Nothing handed: taken back before this worker started, a post left over from such a
+        // job, or the pool stops. The worker is on the idle list either way.
+        if (!job) {
+            if (stopping.load()) return;
+            continue;
         }
-        if (stopping) return;
-        Job& job = *jobs.front();
-        ++job.attached;
-        ++runningWorkers;
-        lock.unlock();
-        work(job);
-        lock.lock();
-        unlist(job);  // every task is claimed
-        --runningWorkers;
-        if (waitingForPlace) counted.notify_all();
-        if (--job.attached == 0 && job.remaining.load() == 0) job.ended.notify_all();
+        while (job) {
+            wakeReserved(*job);
+            work(*job);
+            job = finish(self, *job);
+        }
+        if (stopping.load()) return;
     }
+}
+
+// After the worker ran out of the job's tasks: lets go of the job, frees its place, and either
+// takes the next listed job with tasks or goes back on the idle list. Returns the next job.
+// The job is let go after the lock, so that a caller returning from its join finds the worker
+// idle again, unless the lock is held: then before, so that the caller is not kept waiting while
+// this worker sleeps on the lock.
+Job* ComputePool::State::finish(Worker& self, Job& job) {
+    std::unique_lock lock(mutex, std::try_to_lock);
+    const bool letGoFirst = !lock.owns_lock();
+    if (letGoFirst) {
+        letGo(job);
+        lock.lock();
+    }
+    Job* next = nullptr;
+    --runningWorkers;
+    if (waitingForPlace) counted.notify_all();
+    if (!stopping.load()) {
+        next = workerPlaceFree() ? listedJobWithTasks() : nullptr;
+        if (next && attach(*next)) {
+            ++runningWorkers;
+        } else {
+            next = nullptr;
+            idle.push_back(&self);
+        }
+    }
+    lock.unlock();
+    if (!letGoFirst) letGo(job);
+    return next;
 }
 
 ComputePool& ComputePool::shared() {
@@ -183,7 +250,7 @@ ComputePool::~ComputePool() {
         state_->stopping = true;
         sleeping.swap(state_->idle);
     }
-    for (Worker* worker : sleeping) wake(worker);
+    for (Worker* worker : sleeping) worker->wake.post();
     for (auto& worker : state_->workers) worker->thread.join();
 }
 
@@ -211,29 +278,44 @@ void ComputePool::run(std::size_t count, const std::function<void(std::size_t)>&
     Job job;
     job.task = &task;
     job.count = count;
-    job.remaining = count;
     std::unique_lock lock(s.mutex);
     const bool counted = tWorkerOf != &s && tCountedIn != &s;
     if (counted) {
         s.enterCounted(lock);
         tCountedIn = &s;
     }
+    job.reserved.reserve(std::min(count - 1, s.idle.size()));
     s.jobs.push_back(&job);
-    std::vector<Worker*> woken;
-    while (Worker* worker = s.idleWorkerFor(&job, woken.size() + 1)) woken.push_back(worker);
+    while (Worker* worker = s.reserveFor(job, job.reserved.size() + 1)) job.reserved.push_back(worker);
+    for (Worker* worker : job.reserved) State::hand(*worker, job);
     lock.unlock();
-    for (Worker* worker : woken) wake(worker);
+    State::wakeReserved(job);
     s.work(job);
+    // Every task is claimed: the reserved workers not started yet are taken back, still asleep
+    // or about to find nothing handed to them, so that the caller need not wait for them to wake.
+    // Only their own caller hands them back, so no lock is needed for that.
+    job.wakeNext.store(job.reserved.size(), std::memory_order_relaxed);
+    std::vector<Worker*> takenBack;
+    for (Worker* worker : job.reserved) {
+        Job* expected = &job;
+        if (worker->handed.compare_exchange_strong(expected, nullptr, std::memory_order_relaxed)) takenBack.push_back(worker);
+    }
+    // The join comes before the lock: the job's workers have then left it behind them, and
+    // the caller does not sleep on the lock while they take it to go idle.
+    const std::size_t held = 1 + takenBack.size();
+    if (job.attached.fetch_sub(held, std::memory_order_acq_rel) != held) job.ended.wait();
+    Worker* another = nullptr;
     lock.lock();
     s.unlist(job);
-    job.ended.wait(lock, [&] { return job.remaining.load() == 0 && job.attached == 0; });
-    Worker* another = nullptr;
+    s.runningWorkers -= takenBack.size();
+    s.idle.insert(s.idle.end(), takenBack.begin(), takenBack.end());
+    if (!takenBack.empty() && s.waitingForPlace) s.counted.notify_all();
     if (counted) {
         another = s.leaveCounted();
         tCountedIn = nullptr;
     }
     lock.unlock();
-    wake(another);
+    if (another) another->wake.post();
     if (job.error) std::rethrow_exception(job.error);
 }
 
@@ -253,7 +335,7 @@ ComputePool::Participant::~Participant() {
         another = pool_.state_->leaveCounted();
         tCountedIn = nullptr;
     }
-    wake(another);
+    if (another) another->wake.post();
 }
 
 }  // namespace foundation

@@ -4,7 +4,8 @@
 // recognizer, chunk worker and diarizer). Work is handed out as numbered tasks; the thread that
 // asks takes part in its own job, so calls may nest (a task may split its work again) without
 // deadlock or new threads, and the pool never runs more threads at once than its concurrency.
-// Idle workers sleep, each on a signal of its own (SleepSignal.hpp): nothing spins between jobs.
+// Idle workers sleep, each on a signal of its own (SleepSignal.hpp), and are handed their job
+// through a slot of their own: nothing spins between jobs, and a wake-up takes no shared lock.
 #include <cstddef>
 #include <functional>
 #include <memory>

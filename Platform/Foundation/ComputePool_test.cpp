@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -114,6 +115,82 @@ TEST(ComputePool, AFailingTaskStopsTheJobAndReachesTheCaller) {
     std::atomic<int> again{0};
     pool.run(10, [&](std::size_t) { ++again; });
     EXPECT_EQ(again.load(), 10);
+}
+
+// Many short regions at once from three callers of their own, some nesting, some failing, while
+// a fourth thread keeps taking and giving back a participant's place: every region must run each
+// of its tasks exactly once (a failed one at most once, its own exception reaching its caller),
+// the pool must never run more threads than its concurrency, and no wake-up may be lost (the
+// test would hang). Regions this short end before most of their workers wake, so the workers
+// reserved for them are taken back again and again while others are waking.
+TEST(ComputePool, ManyShortRegionsFromSeveralThreadsEachRunWhole) {
+    ComputePool pool(4);
+    const std::size_t regionsBefore = pool.regionsOpened();
+    Occupancy occupancy;
+    thread_local int depth = 0;  // only a thread's outermost task counts it as running
+    struct Occupied {
+        Occupancy& occupancy;
+        explicit Occupied(Occupancy& o) : occupancy(o) {
+            if (depth++ == 0) occupancy.enter();
+        }
+        ~Occupied() {
+            if (--depth == 0) occupancy.leave();
+        }
+    };
+    const auto occupied = [&](auto&& body) {
+        Occupied held(occupancy);  // also when the body throws
+        body();
+    };
+    constexpr int kCallers = 3, kRounds = 1000;
+    std::atomic<int> faults{0};
+    std::atomic<std::size_t> regionsRun{0};
+    const auto caller = [&](int who) {
+        for (int round = 0; round < kRounds; ++round) {
+            const std::size_t count = 2 + std::size_t(round * 7 + who) % 8;  // one task would run outside the pool
+            const bool nests = round % 5 == 0, fails = round % 11 == 3;
+            const std::size_t failing = count / 2;
+            std::vector<std::atomic<int>> hits(count * 4);
+            ++regionsRun;
+            try {
+                pool.run(count, [&](std::size_t i) {
+                    occupied([&] {
+                        ++hits[i * 4];
+                        if (fails && i == failing) throw std::runtime_error(std::to_string(who));
+                        if (nests) {
+                            ++regionsRun;
+                            pool.run(3, [&](std::size_t inner) { occupied([&] { ++hits[i * 4 + 1 + inner]; }); });
+                        }
+                    });
+                });
+                if (fails) ++faults;  // the exception was lost
+            } catch (const std::runtime_error& error) {
+                if (!fails || error.what() != std::to_string(who)) ++faults;
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                const int ran = hits[i * 4].load();
+                if (ran > 1 || (!fails && ran != 1) || (fails && i == failing && ran != 1)) ++faults;
+                for (std::size_t inner = 1; inner < 4; ++inner) {
+                    const int innerRan = hits[i * 4 + inner].load();
+                    if (innerRan != (nests && ran == 1 && !(fails && i == failing) ? 1 : 0)) ++faults;
+                }
+            }
+        }
+    };
+    std::atomic<bool> callersDone{false};
+    std::thread participant([&] {
+        while (!callersDone) {
+            ComputePool::Participant holding(pool);
+            occupied([] { std::this_thread::yield(); });
+        }
+    });
+    std::vector<std::thread> callers;
+    for (int who = 0; who < kCallers; ++who) callers.emplace_back(caller, who);
+    for (auto& thread : callers) thread.join();
+    callersDone = true;
+    participant.join();
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_LE(occupancy.highest(), 4);
+    EXPECT_EQ(pool.regionsOpened() - regionsBefore, regionsRun.load());
 }
 
 TEST(ComputePool, ConcurrencyOfOneRunsEverythingOnTheCaller) {

@@ -16,7 +16,8 @@ std::string generatedLog() {
     text.reserve(target + 256);
     // About 650,000 entries in 604,800 seconds: one stamp per second, a few repeated.
     for (long n = 0; text.size() < target; ++n) {
-        std::string stamp = "[" + foundation::iso8601UTC(start + std::chrono::seconds(n * 604'799 / 640'000)) + "] ";
+        std::string stamp = "[";
+        stamp.append(foundation::iso8601UTC(start + std::chrono::seconds(n * 604'799 / 640'000))).append("] ");
         switch (n % 8) {
         case 0:
             if (n % 4000 == 0) text += stamp + "launch route: nothing (version 1.0.5, last seen 1.0.5)\n";

@@ -64,8 +64,8 @@ public:
 
     void step(Samples cur, float p) {
         if (p >= limits_.on) {
-            if (pendingEnd_ && cur - *pendingEnd_ > limits_.minSilenceAtMax)
-                candidates_.push_back({*pendingEnd_, cur - *pendingEnd_, lowest_.value_or(1.0f)});
+            if (pausing_ && cur - pauseStart_ > limits_.minSilenceAtMax)
+                candidates_.push_back({pauseStart_, cur - pauseStart_, lowest_});
             clearPause();
             if (!triggered_) {
                 speechStart_ = cur;
@@ -107,22 +107,29 @@ private:
             clearPause();
             return true;
         }
-        pendingEnd_ = cur;
-        lowest_ = p;
+        startPause(cur, p);
         endIfSilentLongEnough(cur);
         return true;
     }
 
     void trackPause(Samples cur, float p) {
         if (p >= limits_.off) return;  // between the thresholds: neither starts nor ends a pause
-        if (!pendingEnd_) pendingEnd_ = cur;
-        lowest_ = lowest_ ? std::min(*lowest_, p) : p;
+        if (pausing_)
+            lowest_ = std::min(lowest_, p);
+        else
+            startPause(cur, p);
         endIfSilentLongEnough(cur);
     }
 
+    void startPause(Samples cur, float p) {
+        pausing_ = true;
+        pauseStart_ = cur;
+        lowest_ = p;
+    }
+
     void endIfSilentLongEnough(Samples cur) {
-        if (cur - *pendingEnd_ < limits_.minSilence) return;
-        appendSpeech(speechStart_, *pendingEnd_);
+        if (cur - pauseStart_ < limits_.minSilence) return;
+        appendSpeech(speechStart_, pauseStart_);
         candidates_.clear();
         clearPause();
         triggered_ = false;
@@ -133,10 +140,7 @@ private:
             speeches_.push_back({start, std::min(end, total_)});
     }
 
-    void clearPause() {
-        pendingEnd_.reset();
-        lowest_.reset();
-    }
+    void clearPause() { pausing_ = false; }
 
     std::vector<SampleRange> padded(std::vector<SampleRange> speeches) const {
         if (speeches.empty()) return {};
@@ -165,8 +169,10 @@ private:
     const Samples total_;
     bool triggered_ = false;
     Samples speechStart_ = 0;
-    std::optional<Samples> pendingEnd_;
-    std::optional<float> lowest_;  // lowest probability of the pending pause
+    // The pending pause: where it began and its lowest probability, meaningful while pausing_.
+    bool pausing_ = false;
+    Samples pauseStart_ = 0;
+    float lowest_ = 1.0f;
     std::vector<CandidateSilence> candidates_;
     std::vector<SampleRange> speeches_;
 };

@@ -116,18 +116,21 @@ std::string BundleBuilder::flexibleShapeAttribute(const std::vector<Feature>& in
     std::string defaults, enumerated, ranges;
     for (const auto& feature : inputs) {
         if (feature.enumerated.empty() && feature.ranges.empty()) continue;
-        defaults += (defaults.empty() ? "" : ", ") + ("{\"" + feature.name + "\", " + shapeList(feature.shape) + "}");
+        defaults.append(defaults.empty() ? "" : ", ").append("{\"").append(feature.name).append("\", ");
+        defaults.append(shapeList(feature.shape)).append("}");
         for (const auto& shape : feature.enumerated) {
             std::string key = feature.name;
-            for (auto dimension : shape) key += "_" + std::to_string(dimension);
-            enumerated += (enumerated.empty() ? "" : ", ") +
-                          ("{\"" + key + "\", {{\"" + feature.name + "\", " + shapeList(shape) + "}}}");
+            for (auto dimension : shape) key.append("_").append(std::to_string(dimension));
+            enumerated.append(enumerated.empty() ? "" : ", ").append("{\"").append(key).append("\", {{\"");
+            enumerated.append(feature.name).append("\", ").append(shapeList(shape)).append("}}}");
         }
         if (!feature.ranges.empty()) {
             std::string list;
             for (const auto& [lower, upper] : feature.ranges)
-                list += (list.empty() ? "[" : ", [") + std::to_string(lower) + ", " + std::to_string(upper) + "]";
-            ranges += (ranges.empty() ? "" : ", ") + ("{\"" + feature.name + "\", [" + list + "]}");
+                list.append(list.empty() ? "[" : ", [").append(std::to_string(lower)).append(", ")
+                    .append(std::to_string(upper)).append("]");
+            ranges.append(ranges.empty() ? "" : ", ").append("{\"").append(feature.name).append("\", [");
+            ranges.append(list).append("]}");
         }
     }
     if (defaults.empty()) return {};
@@ -254,11 +257,11 @@ std::string BundleBuilder::programText() const {
     std::string text = dialect_.header() + "{\n";
     for (const auto& function : functions_) {
         text += "    func " + function.name + "<" + dialect_.opset() + ">(";
-        for (std::size_t k = 0; k < function.parameters.size(); ++k) text += (k ? ", " : "") + function.parameters[k];
-        text += ")" + flexibleShapeAttribute(function.inputs) + " {\n";
+        for (std::size_t k = 0; k < function.parameters.size(); ++k) text.append(k ? ", " : "").append(function.parameters[k]);
+        text.append(")").append(flexibleShapeAttribute(function.inputs)).append(" {\n");
         for (const auto& statement : function.statements) text += "        " + statement + "\n";
         text += "    } -> (";
-        for (std::size_t k = 0; k < function.outputs.size(); ++k) text += (k ? ", " : "") + function.outputs[k].name;
+        for (std::size_t k = 0; k < function.outputs.size(); ++k) text.append(k ? ", " : "").append(function.outputs[k].name);
         text += ");\n";
     }
     return text + "}\n";

@@ -171,7 +171,7 @@ std::string chatterboxTokenizerJSON() {
     nlohmann::json added =
         nlohmann::json::array({{{"id", 2}, {"content", "[SPACE]"}}, {{"id", 1}, {"content", "[UNK]"}}});
     for (std::size_t i = 0; i < languages.size(); ++i)
-        added.push_back({{"id", 100 + static_cast<int>(i)}, {"content", "[" + std::string(languages[i]) + "]"}});
+        added.push_back({{"id", 100 + static_cast<int>(i)}, {"content", std::string("[").append(languages[i]).append("]")}});
     const nlohmann::json root = {{"version", "1.0"},
                                  {"added_tokens", added},
                                  {"model", {{"type", "BPE"}, {"vocab", vocab}, {"merges", {"t o", "o u"}}}}};

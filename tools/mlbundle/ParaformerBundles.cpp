@@ -86,7 +86,8 @@ void writeVocabulary(const fs::path& file, const ParaformerBundles& layout) {
     if (!layout.objectVocabulary) return writePieceArrayVocabulary(file, paraformerPieces());
     nlohmann::ordered_json vocabulary = nlohmann::ordered_json::object();
     const auto& pieces = paraformerPieces();
-    for (std::size_t id = 0; id < pieces.size(); ++id) vocabulary[(id % 2 ? "+" : "") + std::to_string(id)] = pieces[id];
+    for (std::size_t id = 0; id < pieces.size(); ++id)
+        vocabulary[std::string(id % 2 ? "+" : "").append(std::to_string(id))] = pieces[id];
     vocabulary["unk"] = "<unk>";
     writeTextFile(file, vocabulary.dump(2) + "\n");
 }

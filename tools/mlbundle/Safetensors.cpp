@@ -24,7 +24,7 @@ std::string safetensorsFile(const std::vector<SafetensorsEntry>& tensors) {
         const nlohmann::json entry = {{"dtype", tensor.dtype},
                                       {"shape", tensor.shape},
                                       {"data_offsets", {data.size(), data.size() + tensor.bytes.size()}}};
-        header += "," + nlohmann::json(tensor.name).dump() + ":" + entry.dump();
+        header.append(",").append(nlohmann::json(tensor.name).dump()).append(":").append(entry.dump());
         data += tensor.bytes;
     }
     header += "}";

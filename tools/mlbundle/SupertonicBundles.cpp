@@ -121,7 +121,7 @@ void writeIndexer(const fs::path& file) {
     std::string text = "[";
     std::int64_t next = 1;
     for (std::int64_t scalar = 0; scalar < kSupertonicIndexerLength; ++scalar)
-        text += (scalar ? "," : "") + std::to_string(hasId(scalar) ? next++ : -1);
+        text.append(scalar ? "," : "").append(std::to_string(hasId(scalar) ? next++ : -1));
     writeTextFile(file, text + "]\n");
 }
 

@@ -54,7 +54,7 @@ void runTokenize(commandline::CommandArguments& arguments) {
     const velomir::LuxTtsTokenizer tokenizer(inputFile(*tokens));
     std::cout << "pad " << tokenizer.padId() << "\n";
     std::string line;
-    for (const auto id : tokenizer.encode(phonemes)) line += (line.empty() ? "" : " ") + std::to_string(id);
+    for (const auto id : tokenizer.encode(phonemes)) line.append(line.empty() ? "" : " ").append(std::to_string(id));
     std::cout << line << "\n";
 }
 

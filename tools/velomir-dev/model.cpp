@@ -128,7 +128,7 @@ std::string valuesText(const coreml::MLMultiArray& array) {
         const auto end = array.dataType() == coreml::MLMultiArrayDataType::float64
                              ? std::to_chars(buffer, buffer + sizeof buffer, value).ptr
                              : std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value)).ptr;
-        text += (i ? " " : "") + std::string(buffer, end);
+        text.append(i ? " " : "").append(buffer, end);
     }
     return text;
 }

@@ -26,9 +26,11 @@ std::string spaced(const std::optional<std::vector<std::string>>& symbols) {
 
 void printEntries(std::string_view map, const velomir::WordPhonemes& words) {
     const std::map<std::string, std::vector<std::string>> sorted(words.begin(), words.end());
-    for (const auto& [word, tokens] : sorted)
-        std::cout << map << " " << quotedPiece(word) << ":" << (tokens.empty() ? "" : " " + unicode::joined(tokens, " "))
-                  << "\n";
+    for (const auto& [word, tokens] : sorted) {
+        std::cout << map << " " << quotedPiece(word) << ":";
+        if (!tokens.empty()) std::cout << " " << unicode::joined(tokens, " ");
+        std::cout << "\n";
+    }
 }
 
 void runEnLexicon(commandline::CommandArguments& arguments) {

@@ -21,7 +21,7 @@ std::string variantNames() {
 
 std::string ids(const std::vector<int>& list) {
     std::string text;
-    for (int id : list) text += " " + std::to_string(id);
+    for (int id : list) text.append(" ").append(std::to_string(id));
     return text;
 }
 

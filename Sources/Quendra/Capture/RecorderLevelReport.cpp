@@ -29,7 +29,7 @@ std::string Recorder::levelReport(std::span<const float> samples, int samplesPer
     for (size_t start = 0; start < tail.size(); start += rate, ++count) {
         auto second = tail.subspan(start, std::min(rate, tail.size() - start));
         bool silent = std::all_of(second.begin(), second.end(), [](float sample) { return sample == 0.0f; });
-        seconds += (count ? " " : "") + (silent ? std::string("z") : std::to_string(wholeDecibels(second)));
+        seconds.append(count ? " " : "").append(silent ? std::string("z") : std::to_string(wholeDecibels(second)));
     }
     return "overall=" + std::to_string(wholeDecibels(samples)) + "dB zeros=" + std::to_string(zeros * 100 / samples.size()) +
            "% last " + std::to_string(count) + "s=" + seconds;

@@ -7,7 +7,11 @@
 namespace quendra {
 namespace {
 
-std::string padded(std::string_view text) { return " " + wordKey(text) + " "; }
+std::string padded(std::string_view text) {
+    std::string out = " ";
+    out.append(wordKey(text)).append(" ");
+    return out;
+}
 
 }  // namespace
 

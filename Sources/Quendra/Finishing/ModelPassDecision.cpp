@@ -45,7 +45,9 @@ std::string quotedCue(std::string_view cue) {
     while (!trimmed.empty() && unicode::isPunctuation(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
     size_t start = 0;
     while (start < trimmed.size() && unicode::isPunctuation(static_cast<unsigned char>(trimmed[start]))) ++start;
-    return "\"" + trimmed.substr(start) + "\"";
+    std::string quoted = "\"";
+    quoted.append(trimmed, start).append("\"");
+    return quoted;
 }
 
 const Pattern& stepOnePattern() {

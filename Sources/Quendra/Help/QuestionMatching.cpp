@@ -34,8 +34,11 @@ bool groupFits(std::string_view group, std::string_view normalizedQuestion) {
     while (start <= group.size()) {
         size_t bar = group.find('|', start);
         std::string_view alternative = group.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
-        if (!alternative.empty() && normalizedQuestion.find(" " + std::string(alternative)) != std::string_view::npos)
-            return true;
+        if (!alternative.empty()) {
+            std::string spaced = " ";
+            spaced.append(alternative);
+            if (normalizedQuestion.find(spaced) != std::string_view::npos) return true;
+        }
         if (bar == std::string_view::npos) break;
         start = bar + 1;
     }

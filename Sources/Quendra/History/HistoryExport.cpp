@@ -43,8 +43,10 @@ std::string csvDate(foundation::Date date, const foundation::TimeZone& timeZone)
 
 std::string text(const HistoryItems& items, const foundation::TimeZone& timeZone) {
     std::string out = "Quendra dictations (" + History::groupedCount(static_cast<int64_t>(items.size())) + ")\n";
-    for (const auto& item : items)
-        out += "\n" + textDate(item.date, timeZone) + " \u00B7 " + item.app + "\n" + item.text + "\n";
+    for (const auto& item : items) {
+        out.append("\n").append(textDate(item.date, timeZone)).append(" \u00B7 ").append(item.app);
+        out.append("\n").append(item.text).append("\n");
+    }
     return out;
 }
 

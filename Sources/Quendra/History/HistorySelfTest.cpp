@@ -62,7 +62,7 @@ void limitBlock(HistorySuiteRun& run) {
     }
     auto reload = makeHistory(folder, 100);
     std::vector<std::string> newest100;
-    for (int n = 249; n >= 150; --n) newest100.push_back("d" + std::to_string(n));
+    for (int n = 249; n >= 150; --n) newest100.push_back(std::string("d").append(std::to_string(n)));
     run.check("after a reload: the same 100", historyTexts(reload->items()), newest100);
     reload->waitForWrites();
     run.check("the file is compacted, not left to grow", historyFileLines(folder), int64_t{149});

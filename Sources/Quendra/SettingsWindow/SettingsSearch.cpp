@@ -104,8 +104,9 @@ std::vector<std::string> SettingsSearchItem::words(const std::string& text) {
 }
 
 bool SettingsSearchItem::matches(const std::vector<std::string>& queryWords) const {
-    std::string text = label + " " + std::string(title(tab)) + " " + keywords;
-    if (disclosure) text += " " + std::string(title(*disclosure));
+    std::string text = label;
+    text.append(" ").append(title(tab)).append(" ").append(keywords);
+    if (disclosure) text.append(" ").append(title(*disclosure));
     return allBegin(queryWords, words(text));
 }
 

@@ -44,9 +44,11 @@ void runCleanupLevels(const std::function<std::string()>& transcribe, Cleaner& c
         CleanResult cleaned = cleaner.clean(raw, level, app, false);
         if (level == paragraphs && !isTerminal(app) && cleaned.text.find('\n') == std::string::npos)
             cleaned.text = addParagraphs(cleaned.text);
-        print("[" + std::string(title(level)) + "] asr=" + fixedColumn(millisecondsBetween(started, transcribed), 0) +
-              "ms cleanup=" + fixedColumn(millisecondsBetween(transcribed, Clock::now()), 0) +
-              "ms ai=" + (cleaned.ok ? "yes" : "no"));
+        std::string line = "[";
+        line.append(title(level)).append("] asr=").append(fixedColumn(millisecondsBetween(started, transcribed), 0));
+        line.append("ms cleanup=").append(fixedColumn(millisecondsBetween(transcribed, Clock::now()), 0));
+        line.append("ms ai=").append(cleaned.ok ? "yes" : "no");
+        print(line);
         print("  raw: " + raw + "\n  out: " + cleaned.text);
     }
 }

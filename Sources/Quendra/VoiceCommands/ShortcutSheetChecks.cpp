@@ -9,7 +9,9 @@ namespace {
 std::string listText(const std::vector<std::string>& items) {
     std::vector<std::string> quoted;
     for (const auto& item : items) quoted.push_back("\"" + item + "\"");
-    return "[" + unicode::joined(quoted, ", ") + "]";
+    std::string text = "[";
+    text.append(unicode::joined(quoted, ", ")).append("]");
+    return text;
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ namespace textnorm::itn::en {
 std::string decimalText(SpokenInteger value) {
     // The magnitude as unsigned, so the most negative value has one too.
     const auto magnitude = value < 0 ? -static_cast<tn::en::uint128>(value) : static_cast<tn::en::uint128>(value);
-    return (value < 0 ? "-" : "") + tn::en::decimal_text(magnitude);
+    std::string text = value < 0 ? "-" : "";
+    text.append(tn::en::decimal_text(magnitude));
+    return text;
 }
 
 std::optional<SpokenInteger> integerFromDigits(std::string_view digits) {

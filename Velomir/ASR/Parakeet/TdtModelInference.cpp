@@ -123,7 +123,7 @@ std::shared_ptr<MLMultiArray> TdtModelInference::prepareDecoderStep(
             dims != coreml::MLShape{1, kDecoderWidth, 1}) {
             std::string joined;
             for (std::size_t k = 0; k < dims.size(); ++k)
-                joined += (k ? "x" : "") + std::to_string(dims[k]);
+                joined.append(k ? "x" : "").append(std::to_string(dims[k]));
             throw ASRError::processingFailed("Prepared decoder step shape mismatch: " + joined);
         }
     } else {

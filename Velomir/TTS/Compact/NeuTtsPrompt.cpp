@@ -21,10 +21,15 @@ std::string joinedWords(const std::array<std::string_view, N>& words) {
     return out;
 }
 
-std::string replacingEvery(std::string text, std::string_view find, std::string_view replacement) {
-    for (std::size_t at = 0; (at = text.find(find, at)) != std::string::npos; at += replacement.size())
-        text.replace(at, find.size(), replacement);
-    return text;
+std::string replacingEvery(const std::string& text, std::string_view find, std::string_view replacement) {
+    if (find.empty()) return text;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(find, from)) != std::string::npos; from = at + find.size())
+        out.append(text, from, at - from).append(replacement);
+    out.append(text, from);
+    return out;
 }
 
 std::string upperAscii(std::string_view word) {
@@ -80,8 +85,8 @@ int specialTokenId(std::string_view token, const NeuTtsBpeTokenizer& tokenizer) 
 
 std::string normalizeText(std::string_view text) {
     std::string out(text);
-    for (const auto quote : {"\u2018", "\u2019"}) out = replacingEvery(std::move(out), quote, "'");
-    for (const auto quote : {"\u201C", "\u201D"}) out = replacingEvery(std::move(out), quote, "\"");
+    for (const auto quote : {"\u2018", "\u2019"}) out = replacingEvery(out, quote, "'");
+    for (const auto quote : {"\u201C", "\u201D"}) out = replacingEvery(out, quote, "\"");
     return unicode::normalizedNFKC(out);
 }
 

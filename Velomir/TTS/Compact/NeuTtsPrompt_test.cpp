@@ -36,6 +36,11 @@ TEST(NeuTtsPrompt, AssemblesMarkersTextAndReferenceSpeech) {
               buildInputIds(tokens, "'b\"", reference, "neutral"));
 }
 
+TEST(NeuTtsPrompt, NormalizesEveryCurlyQuoteAndKeepsTheRest) {
+    EXPECT_EQ(normalizeText("\u201Ca\u2019s\u2019\u2018\u201D b\u2019"), "\"a's''\" b'");
+    EXPECT_EQ(normalizeText("plain"), "plain");
+}
+
 TEST(NeuTtsPrompt, RefusesEmotionsMissingTokensAndLongPrompts) {
     const SpeakerReference reference{{}, "a"};
     const auto message = [&](const NeuTtsBpeTokenizer& tokens, const SpeakerReference& ref, const char* emotion) {

@@ -15,13 +15,10 @@ namespace coreml::mlprogram {
 namespace {
 
 constexpr std::size_t kPanelRows = HalfPanels::kRowsPerPanel;
-// A group's sums run over this much of the depth before they are added to the result: its 24 KB
-// of activations mostly stay in the first-level cache while a panel streams past. Longer blocks
-// than the 384 that fit it whole measured 3-12 % faster on the encoder layer's products.
-constexpr std::size_t kDepthBlock = 1024;
 
 std::atomic<std::size_t> halfPanelPackings{0};
 
+using panelkernel::kDepthBlock;
 using panelkernel::kGroupVectors;
 
 #if defined(__x86_64__)

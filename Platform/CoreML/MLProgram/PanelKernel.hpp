@@ -18,6 +18,12 @@
 namespace coreml::mlprogram::panelkernel {
 
 inline constexpr std::size_t kGroupVectors = 6;  // activation vectors multiplied by a panel at once
+// A group's sums run over this much of the depth before they are added to the result, in both
+// panel kinds (the summation order their results keep): its 24 KB of activations mostly stay in
+// the first-level cache while a panel streams past. Against blocks of 384, which fit it whole,
+// the encoder layer's products measured 3-12 % faster (fp16) and the int8 layer about 4 % (one
+// thread, bench_conformer_onnxruntime).
+inline constexpr std::size_t kDepthBlock = 1024;
 // How far ahead of its reading a tile's first group prefetches a panel: 64 depths of a
 // half-precision panel, 128 of an 8-bit one, some hundreds of cycles of fused multiply-adds.
 inline constexpr std::size_t kPanelPrefetchBytes = 2048;

@@ -15,10 +15,6 @@
 namespace coreml::mlprogram {
 namespace {
 
-// A group's sums run over this much of the depth before the next panel's: its 24 KB of activations
-// mostly stay in the first-level cache while the panels stream past. Against blocks of 384, which
-// fit it whole, the int8 layer measured about 4 % faster on one thread (bench_conformer_onnxruntime).
-constexpr std::size_t kQuantizedDepthBlock = 1024;
 constexpr std::size_t kGroupSums = panelkernel::kGroupVectors * kRowsPerPanel;  // a group's sums against one panel
 
 std::atomic<std::size_t> quantizedPanelPackings{0};
@@ -80,8 +76,8 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
         const float* group[panelkernel::kGroupVectors];
         for (std::size_t r = 0; r < groupVectors; ++r) group[r] = activations.base + (firstVector + r) * activations.stride;
         std::fill_n(groupSums, sumCount, 0.0f);
-        for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += kQuantizedDepthBlock) {
-            const std::size_t blockDepth = std::min(kQuantizedDepthBlock, depth - depthBegin);
+        for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
+            const std::size_t blockDepth = std::min(panelkernel::kDepthBlock, depth - depthBegin);
             const float* block[panelkernel::kGroupVectors];
             for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
             for (std::size_t panel = firstPanel; panel < endPanel; ++panel)

@@ -114,6 +114,59 @@ PANEL_KERNEL void multiplyGroup(std::size_t count, std::size_t depth, const floa
     _mm256_storeu_pd(to + 4, _mm256_add_pd(_mm256_loadu_pd(to + 4), _mm256_cvtepi32_pd(_mm256_extracti128_si256(sums, 1))));
 }
 
+// A full group's sums over `pairs` (at least 1, at most kPairsPerFlush) pairs of depths from
+// vectors[r] and `panel` on: sums[r · 16 + lane] = vector r's against row `lane`. Written out
+// (the loop a measurement of the machine's rate was timed on), so that the 12 accumulators, the
+// panel's two halves, the broadcast pair and a product hold the 16 registers: given the
+// intrinsics, the compiler computed every product of a pair before its sums and kept
+// accumulators on the stack.
+template <bool Prefetch>
+[[gnu::always_inline]] PANEL_KERNEL inline void sumPairsOfSix(std::size_t pairs, const std::int16_t* const* vectors,
+                                                              const std::int8_t* panel, std::int32_t* sums) {
+#define QUENDRA_PAIR_OF_ONE(r, low, high)                                                                              \
+    "vpbroadcastd (%[a" #r "],%[at],4), %%ymm14\n\t"                                                                  \
+    "vpmaddwd %%ymm12, %%ymm14, %%ymm15\n\t"                                                                          \
+    "vpaddd %%ymm15, %%ymm" #low ", %%ymm" #low "\n\t"                                                                 \
+    "vpmaddwd %%ymm13, %%ymm14, %%ymm15\n\t"                                                                          \
+    "vpaddd %%ymm15, %%ymm" #high ", %%ymm" #high "\n\t"
+#define QUENDRA_PAIRS_OF_SIX(prefetch)                                                                                 \
+    "vpxor %%xmm0, %%xmm0, %%xmm0\n\t"                                                                               \
+    "vmovdqa %%ymm0, %%ymm1\n\t vmovdqa %%ymm0, %%ymm2\n\t vmovdqa %%ymm0, %%ymm3\n\t vmovdqa %%ymm0, %%ymm4\n\t"   \
+    "vmovdqa %%ymm0, %%ymm5\n\t vmovdqa %%ymm0, %%ymm6\n\t vmovdqa %%ymm0, %%ymm7\n\t vmovdqa %%ymm0, %%ymm8\n\t"   \
+    "vmovdqa %%ymm0, %%ymm9\n\t vmovdqa %%ymm0, %%ymm10\n\t vmovdqa %%ymm0, %%ymm11\n\t"                           \
+    "1:\n\t" prefetch                                                                                                \
+    "vpmovsxbw (%[panel]), %%ymm12\n\t"                                                                               \
+    "vpmovsxbw 16(%[panel]), %%ymm13\n\t"                                                                             \
+    QUENDRA_PAIR_OF_ONE(0, 0, 1) QUENDRA_PAIR_OF_ONE(1, 2, 3) QUENDRA_PAIR_OF_ONE(2, 4, 5)                             \
+    QUENDRA_PAIR_OF_ONE(3, 6, 7) QUENDRA_PAIR_OF_ONE(4, 8, 9) QUENDRA_PAIR_OF_ONE(5, 10, 11)                           \
+    "add $32, %[panel]\n\t"                                                                                           \
+    "inc %[at]\n\t"                                                                                                   \
+    "cmp %[pairs], %[at]\n\t"                                                                                         \
+    "jb 1b\n\t"                                                                                                       \
+    "vmovdqu %%ymm0, (%[sums])\n\t vmovdqu %%ymm1, 32(%[sums])\n\t vmovdqu %%ymm2, 64(%[sums])\n\t"                 \
+    "vmovdqu %%ymm3, 96(%[sums])\n\t vmovdqu %%ymm4, 128(%[sums])\n\t vmovdqu %%ymm5, 160(%[sums])\n\t"              \
+    "vmovdqu %%ymm6, 192(%[sums])\n\t vmovdqu %%ymm7, 224(%[sums])\n\t vmovdqu %%ymm8, 256(%[sums])\n\t"             \
+    "vmovdqu %%ymm9, 288(%[sums])\n\t vmovdqu %%ymm10, 320(%[sums])\n\t vmovdqu %%ymm11, 352(%[sums])\n\t"
+    std::size_t at = 0;
+    static_assert(kPanelPrefetchBytes == 2048, "the prefetch's offset below");
+    if constexpr (Prefetch)
+        __asm__ volatile(QUENDRA_PAIRS_OF_SIX("prefetcht0 2048(%[panel])\n\t")
+                         : [panel] "+r"(panel), [at] "+r"(at)
+                         : [pairs] "r"(pairs), [sums] "r"(sums), [a0] "r"(vectors[0]), [a1] "r"(vectors[1]), [a2] "r"(vectors[2]),
+                           [a3] "r"(vectors[3]), [a4] "r"(vectors[4]), [a5] "r"(vectors[5])
+                         : "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+                           "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+    else
+        __asm__ volatile(QUENDRA_PAIRS_OF_SIX("")
+                         : [panel] "+r"(panel), [at] "+r"(at)
+                         : [pairs] "r"(pairs), [sums] "r"(sums), [a0] "r"(vectors[0]), [a1] "r"(vectors[1]), [a2] "r"(vectors[2]),
+                           [a3] "r"(vectors[3]), [a4] "r"(vectors[4]), [a5] "r"(vectors[5])
+                         : "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+                           "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+#undef QUENDRA_PAIRS_OF_SIX
+#undef QUENDRA_PAIR_OF_ONE
+}
+
 // `Vectors` vectors of 16-bit integers (vector r's depths 2i and 2i + 1 at vectors[r][2i],
 // [2i + 1]) by one 8-bit panel of depths paired over `pairs` pairs: c[r · rowStep + lane] += the
 // sums, for the vectors and the panel's 16 rows; with `Prefetch`, the panel prefetched
@@ -122,6 +175,20 @@ template <std::size_t Vectors, bool Prefetch>
 PANEL_KERNEL inline void multiplyPairsByPanel(std::size_t pairs, const std::int16_t* const* vectors, const std::int8_t* panel,
                                               double* c, std::size_t rowStep) {
     static_assert(Vectors >= 1 && Vectors <= kGroupVectors);
+    if constexpr (Vectors == kGroupVectors) {
+        alignas(32) std::int32_t sums[kGroupVectors * kRowsPerPanel];
+        for (std::size_t begin = 0; begin < pairs; begin += kPairsPerFlush) {
+            const std::int16_t* from[kGroupVectors];
+            for (std::size_t r = 0; r < kGroupVectors; ++r) from[r] = vectors[r] + 2 * begin;
+            sumPairsOfSix<Prefetch>(std::min(kPairsPerFlush, pairs - begin), from, panel + begin * 2 * kRowsPerPanel, sums);
+#pragma GCC unroll 6
+            for (std::size_t r = 0; r < kGroupVectors; ++r) {
+                const auto* row = reinterpret_cast<const __m256i*>(sums + r * kRowsPerPanel);
+                addEightWidened(c + r * rowStep, _mm256_load_si256(row)), addEightWidened(c + r * rowStep + 8, _mm256_load_si256(row + 1));
+            }
+        }
+        return;
+    }
     const std::int16_t* a[Vectors];
 #pragma GCC unroll 6
     for (std::size_t r = 0; r < Vectors; ++r) a[r] = vectors[r];

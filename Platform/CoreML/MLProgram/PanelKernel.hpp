@@ -129,12 +129,13 @@ template <bool Prefetch>
     "vpaddd %%ymm15, %%ymm" #low ", %%ymm" #low "\n\t"                                                                 \
     "vpmaddwd %%ymm13, %%ymm14, %%ymm15\n\t"                                                                          \
     "vpaddd %%ymm15, %%ymm" #high ", %%ymm" #high "\n\t"
-#define QUENDRA_PAIRS_OF_SIX(prefetch)                                                                                 \
+#define QUENDRA_PAIRS_OF_SIX                                                                                           \
     "vpxor %%xmm0, %%xmm0, %%xmm0\n\t"                                                                               \
     "vmovdqa %%ymm0, %%ymm1\n\t vmovdqa %%ymm0, %%ymm2\n\t vmovdqa %%ymm0, %%ymm3\n\t vmovdqa %%ymm0, %%ymm4\n\t"   \
     "vmovdqa %%ymm0, %%ymm5\n\t vmovdqa %%ymm0, %%ymm6\n\t vmovdqa %%ymm0, %%ymm7\n\t vmovdqa %%ymm0, %%ymm8\n\t"   \
     "vmovdqa %%ymm0, %%ymm9\n\t vmovdqa %%ymm0, %%ymm10\n\t vmovdqa %%ymm0, %%ymm11\n\t"                           \
-    "1:\n\t" prefetch                                                                                                \
+    "1:\n\t"                                                                                                         \
+    ".if %c[prefetch]\n\t prefetcht0 %c[ahead](%[panel])\n\t .endif\n\t"                                               \
     "vpmovsxbw (%[panel]), %%ymm12\n\t"                                                                               \
     "vpmovsxbw 16(%[panel]), %%ymm13\n\t"                                                                             \
     QUENDRA_PAIR_OF_ONE(0, 0, 1) QUENDRA_PAIR_OF_ONE(1, 2, 3) QUENDRA_PAIR_OF_ONE(2, 4, 5)                             \
@@ -148,21 +149,13 @@ template <bool Prefetch>
     "vmovdqu %%ymm6, 192(%[sums])\n\t vmovdqu %%ymm7, 224(%[sums])\n\t vmovdqu %%ymm8, 256(%[sums])\n\t"             \
     "vmovdqu %%ymm9, 288(%[sums])\n\t vmovdqu %%ymm10, 320(%[sums])\n\t vmovdqu %%ymm11, 352(%[sums])\n\t"
     std::size_t at = 0;
-    static_assert(kPanelPrefetchBytes == 2048, "the prefetch's offset below");
-    if constexpr (Prefetch)
-        __asm__ volatile(QUENDRA_PAIRS_OF_SIX("prefetcht0 2048(%[panel])\n\t")
-                         : [panel] "+r"(panel), [at] "+r"(at)
-                         : [pairs] "r"(pairs), [sums] "r"(sums), [a0] "r"(vectors[0]), [a1] "r"(vectors[1]), [a2] "r"(vectors[2]),
-                           [a3] "r"(vectors[3]), [a4] "r"(vectors[4]), [a5] "r"(vectors[5])
-                         : "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
-                           "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
-    else
-        __asm__ volatile(QUENDRA_PAIRS_OF_SIX("")
-                         : [panel] "+r"(panel), [at] "+r"(at)
-                         : [pairs] "r"(pairs), [sums] "r"(sums), [a0] "r"(vectors[0]), [a1] "r"(vectors[1]), [a2] "r"(vectors[2]),
-                           [a3] "r"(vectors[3]), [a4] "r"(vectors[4]), [a5] "r"(vectors[5])
-                         : "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
-                           "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+    __asm__ volatile(QUENDRA_PAIRS_OF_SIX
+                     : [panel] "+r"(panel), [at] "+r"(at)
+                     : [prefetch] "i"(Prefetch ? 1 : 0), [ahead] "i"(kPanelPrefetchBytes), [pairs] "r"(pairs), [sums] "r"(sums),
+                       [a0] "r"(vectors[0]), [a1] "r"(vectors[1]), [a2] "r"(vectors[2]), [a3] "r"(vectors[3]),
+                       [a4] "r"(vectors[4]), [a5] "r"(vectors[5])
+                     : "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",
+                       "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
 #undef QUENDRA_PAIRS_OF_SIX
 #undef QUENDRA_PAIR_OF_ONE
 }

@@ -432,6 +432,39 @@ TEST(QuantizedPanels, AWeightOnTheLeftIsPackedOnceAndItsResultsDoNotDependOnTheC
     for (std::size_t i = 0; i < rounded.size(); ++i) ASSERT_EQ(rounded[i], float(accelerate::Float16(shared[i]))) << i;
 }
 
+// A batch of products by one int8 weight (a matmul of a batch of activations by the weight
+// transposed), whose tiles quantize their own vectors: each product's results the very bits of
+// the same activations multiplied alone, quantized once for their product.
+TEST(QuantizedPanels, ABatchOfProductsGivesEachProductsOwnBits) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::int64_t batches = 3, vectors = 96, depth = 128, rows = 160;  // tiles in two dimensions
+    const std::vector<float> values = drawnActivations(std::size_t(rows * depth), 14);
+    const std::vector<float> input = drawnActivations(std::size_t(batches * vectors * depth), 15);
+    const std::string opset = testing::bothOpsets().front();
+    const auto matmul = [&](std::int64_t batch) {
+        return testing::DescribedFunction(
+            [&](mlbundle::BundleBuilder& b) {
+                auto x = b.input("x", mlbundle::DataType::float32, {batch, vectors, depth});
+                auto w = b.affineWeight("w", mlbundle::DataType::float32, {rows, depth}, values, 0);
+                b.output(b.op("matmul", {{"x", x}, {"y", w}, {"transpose_y", b.flag("ty", true)}},
+                              {"z", mlbundle::DataType::float32, {batch, vectors, rows}}));
+            },
+            opset);
+    };
+    const std::size_t before = QuantizedPanels::packedSoFar();
+    const auto batched = testing::elements(
+        matmul(batches).run({{"x", testing::floatTensor({batches, vectors, depth}, {input.begin(), input.end()})}}).at("z"));
+    ASSERT_EQ(QuantizedPanels::packedSoFar(), before + 1) << "the batch did not run on panels";
+    const auto alone = matmul(1);
+    for (std::int64_t batch = 0; batch < batches; ++batch) {
+        const auto from = input.begin() + batch * vectors * depth;
+        const auto single = testing::elements(
+            alone.run({{"x", testing::floatTensor({1, vectors, depth}, {from, from + vectors * depth})}}).at("z"));
+        for (std::size_t i = 0; i < single.size(); ++i)
+            ASSERT_EQ(batched[std::size_t(batch * vectors * rows) + i], single[i]) << "product " << batch << ", result " << i;
+    }
+}
+
 // A loaded function's int8 linear weight (both dialects' forms): packed by the first prediction
 // only, its file pages handed back, and the weight still reading right from the file after.
 TEST(QuantizedPanels, ALoadedWeightIsPackedByTheFirstPredictionOnly) {

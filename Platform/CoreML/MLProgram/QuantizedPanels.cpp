@@ -22,19 +22,6 @@ constexpr std::int32_t kLargestLevel = 32767;                                   
 
 std::atomic<std::size_t> quantizedPanelPackings{0};
 
-// out[w − firstRow] += Σ_i a[i] · weight(w, i) for weight rows w in [from, to), summed in floats
-// in depth order: a vector that did not quantize, whose infinities or NaN the sum carries.
-void multiplyInFloats(const QuantizedPanels& weight, const float* a, std::size_t from, std::size_t to, std::size_t firstRow,
-                      float* out) {
-    float activationSum = 0;
-    for (std::size_t i = 0; i < weight.depth(); ++i) activationSum += a[i];
-    for (std::size_t w = from; w < to; ++w) {
-        float sum = 0;
-        for (std::size_t i = 0; i < weight.depth(); ++i) sum += a[i] * float(weight.element(w, i));
-        out[w - firstRow] += weight.scales()[w] * (sum - weight.zeros()[w] * activationSum);
-    }
-}
-
 #if defined(__x86_64__)
 // max |a[i]| over i < count, and whether every a[i] is finite.
 PANEL_KERNEL float largestMagnitude(const float* a, std::size_t count, bool& finite) {
@@ -109,6 +96,19 @@ std::int64_t quantizedLevels(const float* a, std::size_t count, double inverse, 
 #endif
 
 #if defined(__x86_64__)
+// out[w − firstRow] += Σ_i a[i] · weight(w, i) for weight rows w in [from, to), summed in floats
+// in depth order: a vector that did not quantize, whose infinities or NaN the sum carries.
+void multiplyInFloats(const QuantizedPanels& weight, const float* a, std::size_t from, std::size_t to, std::size_t firstRow,
+                      float* out) {
+    float activationSum = 0;
+    for (std::size_t i = 0; i < weight.depth(); ++i) activationSum += a[i];
+    for (std::size_t w = from; w < to; ++w) {
+        float sum = 0;
+        for (std::size_t i = 0; i < weight.depth(); ++i) sum += a[i] * float(weight.element(w, i));
+        out[w - firstRow] += weight.scales()[w] * (sum - weight.zeros()[w] * activationSum);
+    }
+}
+
 // to[i] += float((scales[i] · activationScale) · (sums[i] − zeros[i] · activationSum)) for
 // i < 16, in double: the scalar form's very operations, lane by lane.
 [[gnu::always_inline]] PANEL_KERNEL inline void scaleSixteen(const double* sums, const float* scales, const float* zeros,

@@ -83,5 +83,37 @@ TEST(StridedCopy, ViewsOfWholeRowsMatchTheirDefinition) {
     for (const View& view : views) expectCopiedAsDefined(view);
 }
 
+// The parts of a split copied together, each task finding its own part: parts of unequal sizes,
+// an empty one among them, each several tasks long or less than one.
+TEST(StridedCopy, SeveralViewsCopiedTogetherEachMatchTheirDefinition) {
+    const Shape source{3, 300, 100};
+    const std::int64_t sizes[] = {130, 0, 1, 169};
+    std::vector<std::uint32_t> from(3 * 300 * 100);
+    for (std::size_t i = 0; i < from.size(); ++i) from[i] = 0x7fc00000u | std::uint32_t(i + 1);
+    const std::vector<std::int64_t> strides{300 * 100, 100, 1};
+    std::vector<std::vector<std::uint32_t>> parts;
+    std::vector<StridedView> views;
+    std::int64_t begin = 0;
+    for (const std::int64_t size : sizes) {
+        parts.emplace_back(std::size_t(3 * size * 100), 0);
+        views.push_back({reinterpret_cast<const char*>(from.data()), reinterpret_cast<char*>(parts.back().data()),
+                         {3, size, 100}, strides, begin * 100});
+        begin += size;
+    }
+
+    copyStridedViews(views);
+
+    begin = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        for (std::int64_t i = 0; i < 3; ++i)
+            for (std::int64_t j = 0; j < sizes[p]; ++j)
+                for (std::int64_t k = 0; k < 100; ++k)
+                    ASSERT_EQ(parts[p][std::size_t((i * sizes[p] + j) * 100 + k)],
+                              from[std::size_t(i * strides[0] + (begin + j) * 100 + k)])
+                        << "part " << p << " at " << i << ", " << j << ", " << k;
+        begin += sizes[p];
+    }
+}
+
 }  // namespace
 }  // namespace coreml::mlprogram

@@ -310,15 +310,22 @@ TEST(ConvolutionKernels, AnInt8KernelMatchesItsValuesWhateverTheCores) {
             pool.setConcurrency(concurrency);
             EXPECT_EQ(QuantizedPanels::packedSoFar(), before + (onPanels ? 1 : 0)) << "a second prediction packed the kernel again";
             EXPECT_EQ(shared, alone);
-            // Within float rounding of the sum of the terms' magnitudes, or of 14-bit activations on integers.
+            // Within float rounding of the sum of the terms' magnitudes and, on panels, half a step of
+            // the 16-bit activations (at most max |x| / 32767) times the weights' magnitudes; or
+            // within 14-bit activations on integers.
             Operands widened = v;
             widened.weight = elements(outputs.at("weight"));
             Operands magnitudes = widened;
             for (auto* values : {&magnitudes.x, &magnitudes.weight, &magnitudes.bias})
                 for (double& value : *values) value = std::fabs(value);
-            const std::vector<double> expected = reference(c, widened), bound = reference(c, magnitudes);
+            Operands steps = magnitudes;
+            std::fill(steps.x.begin(), steps.x.end(), *std::max_element(magnitudes.x.begin(), magnitudes.x.end()) / 32767);
+            std::fill(steps.bias.begin(), steps.bias.end(), 0.0);
+            const std::vector<double> expected = reference(c, widened), bound = reference(c, magnitudes),
+                                      stepBound = reference(c, steps);
             ASSERT_EQ(shared.size(), expected.size());
-            for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(shared[i], expected[i], (onPanels ? 1e-5 : 2e-3) * bound[i] + 1e-30) << i;
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_NEAR(shared[i], expected[i], onPanels ? 1e-6 * bound[i] + 0.51 * stepBound[i] + 1e-30 : 2e-3 * bound[i]) << i;
         }
 }
 
@@ -343,8 +350,8 @@ std::size_t residentWeightFileBytes() {
 // An int8 kernel (per output channel, in both dialects' forms; the newer one is the generated
 // int8 encoder's) packed on its panels by a first prediction over a short window stays on them
 // over a later long one, where the road choice alone would put it on integers: the file's pages
-// handed back at its packing are not read again, and each result is the panels' fixed-order sum
-// bit for bit. The kernel's values are whole multiples of a power-of-two scale per channel, with
+// handed back at its packing are not read again, and each result is the panels' exact sum of the
+// quantized activations, scaled once, bit for bit. The kernel's values are whole multiples of a power-of-two scale per channel, with
 // ±127 in every channel, so the int8 levels and scales the bundle stores are known exactly.
 TEST(ConvolutionKernels, AnInt8KernelPackedByAShortWindowStaysOnItsPanelsOverALongOne) {
     if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
@@ -374,11 +381,14 @@ TEST(ConvolutionKernels, AnInt8KernelPackedByAShortWindowStaysOnItsPanelsOverALo
     const auto expectPanelSums = [&](const Tensor& z, const std::vector<double>& x, std::size_t positions) {
         ASSERT_EQ(z.shape(), (Shape{1, kOutChannels, std::int64_t(positions)}));
         std::vector<float> a(depth);
+        QuantizedActivations quantized;
+        quantized.resize(1, depth);
         for (std::size_t t = 0; t < positions; ++t) {
             for (std::size_t p = 0; p < depth; ++p) a[p] = float(x[p * positions + t]);
+            quantized.quantize({a.data(), depth}, 1, 0);
             for (std::size_t o = 0; o < rows; ++o) {
-                const float sum = panelSum(0.0f, a.data(), [&](std::size_t p) { return float(levels[o * depth + p]); }, depth);
-                const float expected = 0.0f + scales[o] * sum;
+                const float expected =
+                    0.0f + quantizedPanelProduct(quantized, 0, [&](std::size_t p) { return levels[o * depth + p]; }, scales[o], 0.0f);
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(z.floats()[o * positions + t]), std::bit_cast<std::uint32_t>(expected))
                     << positions << " positions: output channel " << o << " at " << t << ": " << z.floats()[o * positions + t]
                     << ", the panels' sum " << expected;

@@ -269,6 +269,31 @@ bool multiplyTileOnIntegers(const IntegerProduct& product, const StoredMatrix& a
     return true;
 }
 
+// The end of the first phase of a product's region (its operand prepared by the region's first
+// tasks): tile tasks, numbered after every preparing one, wait for them all to end (the one
+// barrier of the region). Tasks are claimed in the order of their numbers, so when a tile waits
+// every preparing task is claimed and running on a thread that waits for nothing; and no
+// preparing task throws, so none is skipped by a failure. The wait sleeps in the kernel after a
+// brief spin (std::atomic::wait).
+class PhaseBarrier {
+public:
+    explicit PhaseBarrier(std::size_t tasks) : tasks_(tasks) {}
+
+    void arrive() noexcept {
+        if (ended_.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks_) ended_.notify_all();
+    }
+
+    void await() const noexcept {
+        for (std::size_t seen = ended_.load(std::memory_order_acquire); seen < tasks_;
+             seen = ended_.load(std::memory_order_acquire))
+            ended_.wait(seen, std::memory_order_acquire);
+    }
+
+private:
+    std::size_t tasks_;
+    std::atomic<std::size_t> ended_{0};
+};
+
 // ---- products of half-precision and quantized weights on their packed panels
 
 // A product's form on packed panels: the weight's panels, half-precision or quantized (neither
@@ -278,6 +303,9 @@ struct PanelProduct {
     const QuantizedPanels* quantized = nullptr;
     PanelActivations activations{};
     std::size_t firstRow = 0;
+    // The activations quantized for quantized panels, once for the whole product; without them
+    // each tile quantizes its own.
+    const QuantizedActivations* quantizedActivations = nullptr;
 
     bool runs() const { return halves || quantized; }
 };
@@ -306,17 +334,60 @@ PanelProduct panelProduct(const StoredMatrix& a, const StoredMatrix& b, std::siz
 void multiplyTileOnPanels(const PanelProduct& product, float* out, std::size_t strideC, std::size_t row,
                           std::size_t height, std::size_t column, std::size_t width) {
     const PanelActivations rows{product.activations.base + row * product.activations.stride, product.activations.stride};
-    if (product.quantized) multiplyQuantizedPanels(*product.quantized, product.firstRow + column, width, rows, height, out, strideC);
-    else multiplyHalfPanels(*product.halves, product.firstRow + column, width, rows, height, out, strideC);
+    if (!product.quantized) return multiplyHalfPanels(*product.halves, product.firstRow + column, width, rows, height, out, strideC);
+    const QuantizedActivations* quantized = product.quantizedActivations;
+    std::size_t first = row;
+    if (!quantized) {
+        thread_local QuantizedActivations own;
+        own.resize(height, product.quantized->depth());
+        own.quantize(rows, height, 0);
+        quantized = &own, first = 0;
+    }
+    multiplyQuantizedPanels(*product.quantized, product.firstRow + column, width, *quantized, first, rows, height, out, strideC);
 }
+
+// The first phase of a single product on quantized panels, run as the first tasks of its
+// region: its activation vectors quantized once, chunk by chunk; tiles wait for them
+// (PhaseBarrier).
+class PanelQuantizingPhase {
+public:
+    PanelQuantizingPhase(const PanelActivations& activations, std::size_t vectors, std::size_t k, QuantizedActivations& out)
+        : activations_(activations), vectors_(vectors), perChunk_(std::max<std::size_t>(1, kQuantizedPerChunk / k)),
+          chunks_(ceilingDivision(vectors, perChunk_)), out_(out), quantized_(chunks_) {
+        out.resize(vectors, k);
+    }
+
+    std::size_t tasks() const { return chunks_; }
+
+    void quantize(std::size_t chunk) noexcept {
+        const std::size_t begin = chunk * perChunk_;
+        out_.quantize({activations_.base + begin * activations_.stride, activations_.stride}, std::min(perChunk_, vectors_ - begin),
+                      begin);
+        quantized_.arrive();
+    }
+
+    // After every chunk has ended: the vectors.
+    const QuantizedActivations* awaitVectors() const {
+        quantized_.await();
+        return &out_;
+    }
+
+private:
+    PanelActivations activations_;
+    std::size_t vectors_, perChunk_, chunks_;
+    QuantizedActivations& out_;
+    PhaseBarrier quantized_;
+};
 
 // c[row.., column..] of one tile: op(a) rows [row, row + height) times op(b) columns [column,
 // column + width), plus the bias of those columns or rows when there is one.
+// A product on quantized panels reads `quantizedActivations` when they are given.
 void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, const std::optional<IntegerProduct>& integers, float* c,
                   std::size_t strideC, std::size_t k, const ProductBias& bias, std::size_t row, std::size_t height,
-                  std::size_t column, std::size_t width) {
+                  std::size_t column, std::size_t width, const QuantizedActivations* quantizedActivations) {
     float* out = c + row * strideC + column;
-    const PanelProduct panels = integers ? PanelProduct{} : panelProduct(a, b, k);
+    PanelProduct panels = integers ? PanelProduct{} : panelProduct(a, b, k);
+    panels.quantizedActivations = quantizedActivations;
     // The bias is written first and the product added to it, while the tile is in cache.
     const bool biased = bias.columns || bias.rows;
     for (std::size_t r = 0; r < height; ++r)
@@ -348,31 +419,6 @@ void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, const std::optio
 struct BatchedProduct {
     StoredMatrix a, b;
     float* c;
-};
-
-// The end of the first phase of a product's region (its operand prepared by the region's first
-// tasks): tile tasks, numbered after every preparing one, wait for them all to end (the one
-// barrier of the region). Tasks are claimed in the order of their numbers, so when a tile waits
-// every preparing task is claimed and running on a thread that waits for nothing; and no
-// preparing task throws, so none is skipped by a failure. The wait sleeps in the kernel after a
-// brief spin (std::atomic::wait).
-class PhaseBarrier {
-public:
-    explicit PhaseBarrier(std::size_t tasks) : tasks_(tasks) {}
-
-    void arrive() noexcept {
-        if (ended_.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks_) ended_.notify_all();
-    }
-
-    void await() const noexcept {
-        for (std::size_t seen = ended_.load(std::memory_order_acquire); seen < tasks_;
-             seen = ended_.load(std::memory_order_acquire))
-            ended_.wait(seen, std::memory_order_acquire);
-    }
-
-private:
-    std::size_t tasks_;
-    std::atomic<std::size_t> ended_{0};
 };
 
 // The quantizing phase of a single product on integers, run as the first tasks of the product's
@@ -420,13 +466,17 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     const TileGrid grid = tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
     // A weight's first product on panels packs it here, on the caller, before the tiles read it;
     // a quantized weight without them runs on integers.
-    const bool onPanels = panelProduct(first.a, first.b, k).runs();
+    const PanelProduct firstPanels = panelProduct(first.a, first.b, k);
+    const bool onPanels = firstPanels.runs();
     const std::optional<IntegerProduct> integers = k > 0 && !onPanels ? integerProduct(first.a, first.b, k) : std::nullopt;
-    // The caller's own: inside the region, the name would be each pool thread's.
+    // The caller's own: inside the region, the names would be each pool thread's.
     thread_local QuantizedVectors callersVectors;
+    thread_local QuantizedActivations callersActivations;
     std::optional<QuantizingPhase> quantizing;
+    std::optional<PanelQuantizingPhase> panelQuantizing;
     if (integers && count == 1) quantizing.emplace(*integers, integers->weightOnTheLeft ? n : m, k, callersVectors);
-    const std::size_t quantizingTasks = quantizing ? quantizing->tasks() : 0;
+    if (firstPanels.quantized && count == 1) panelQuantizing.emplace(firstPanels.activations, m, k, callersActivations);
+    const std::size_t quantizingTasks = quantizing ? quantizing->tasks() : panelQuantizing ? panelQuantizing->tasks() : 0;
     // Tiles over the batch: the grid's bands cut each product's rows.
     const std::size_t rowTiles = ceilingDivision(m, std::min(grid.rowBlock, m));
     const std::size_t rowBlock = ceilingDivision(m, rowTiles);
@@ -443,12 +493,13 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
             own = index == 0 ? integers : integerProduct(p.a, p.b, k);
         }
         multiplyTile(p.a, p.b, own, p.c, strideC, k, bias, row, std::min(rowBlock, m - row), column,
-                     std::min(grid.columnBlock, n - column));
+                     std::min(grid.columnBlock, n - column), panelQuantizing ? panelQuantizing->awaitVectors() : nullptr);
     };
     const auto run = [&](std::size_t begin, std::size_t end) {
         for (std::size_t task = begin; task < end; ++task)
-            if (task < quantizingTasks) quantizing->quantize(task);
-            else multiplyTask(task - quantizingTasks);
+            if (task >= quantizingTasks) multiplyTask(task - quantizingTasks);
+            else if (quantizing) quantizing->quantize(task);
+            else panelQuantizing->quantize(task);
     };
     const std::size_t tasks = quantizingTasks + count * tilesPerProduct;
     if (grid.count() == 1) run(0, tasks);
@@ -472,8 +523,12 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
                              const VectorWriter& write, float* vectors, float* c, std::size_t strideC,
                              const ProductBias& bias) {
     if (m == 0 || n == 0) return;
-    // The vectors as the panels' activations, vector v from vectors[v · k] on.
-    const PanelProduct panels = weightPanelProduct(weight, k, {vectors, k});
+    // The vectors as the panels' activations, vector v from vectors[v · k] on; for quantized
+    // panels, quantized by the task that writes them.
+    PanelProduct panels = weightPanelProduct(weight, k, {vectors, k});
+    thread_local QuantizedActivations callersActivations;  // the caller's own, as multiplyTiled's
+    QuantizedActivations& quantized = callersActivations;   // inside the region, the name would be each pool thread's
+    if (panels.quantized) quantized.resize(n, k), panels.quantizedActivations = &quantized;
     if (!panels.runs())
         throw MLModelError(MLModelError::Code::generic, "A product of " + std::to_string(m) + "×" + std::to_string(k) +
                                                             " has no packed weight to run on.");
@@ -484,7 +539,9 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
     PhaseBarrier written(writingTasks);
     const auto writeVectors = [&](std::size_t chunk) noexcept {
         const std::size_t first = chunk * perChunk;
-        write(first, std::min(perChunk, n - first), vectors + first * k);
+        const std::size_t count = std::min(perChunk, n - first);
+        write(first, count, vectors + first * k);
+        if (panels.quantized) quantized.quantize({vectors + first * k, k}, count, first);
         written.arrive();
     };
     const auto multiplyTile = [&](std::size_t tile) {

@@ -9,8 +9,9 @@
 // rows are the result's columns (a linear's) runs on the panel kernel instead (HalfPanels.hpp),
 // widened in registers, and so does one on the left whose other operand its caller writes as
 // vectors (a convolution's kernel and its windows: multiplyWeightByVectors); so does a quantized
-// weight with packed panels whose rows are the result's columns (QuantizedPanels.hpp: its
-// integers widened to floats in registers, the activations read as floats), or on the left by
+// weight with packed panels whose rows are the result's columns (QuantizedPanels.hpp: the
+// activations quantized per vector to 16 bits once per product, by the first tasks of its region
+// or by the tasks that write its vectors, and multiplied in integers), or on the left by
 // vectors its caller writes; and a quantized weight whose rows are the result's rows or columns
 // otherwise (on the left read in place, or where the panel kernel does not run) makes the
 // product an integer one (oneDNN's u8·s8 GEMM), the other operand quantized row by row.

@@ -1,6 +1,8 @@
 #pragma once
-// The register-blocked kernel both panel kinds multiply on (HalfPanels, QuantizedPanels), for
-// processors with AVX2, FMA and F16C (halfPanelKernelRuns()): a group of up to kGroupVectors
+// The register-blocked kernels the panel kinds multiply on (HalfPanels, QuantizedPanels), for
+// processors with AVX2, FMA and F16C (halfPanelKernelRuns()).
+//
+// The float kernel (the half-precision panels'): a group of up to kGroupVectors
 // activation vectors by one panel (PanelPacking.hpp) in 2 · Vectors accumulators of 8 floats,
 // the panel's elements widened to floats in registers as they are read by the panel kind's
 // `Widen` (its `low` and `high` give rows 0-7 and 8-15 of the panel at one depth). Each sum is
@@ -10,10 +12,23 @@
 // also prefetches the panel kPanelPrefetchBytes ahead of where it reads: the fused multiply-adds
 // run at the processor's peak on operands in cache (on this machine's cores, in the first-level
 // cache, within 2-4 % of a loop of nothing but them), and the stalls of that first reading were
-// what was left. Included by the panel kinds' own files only.
+// what was left.
+//
+// The integer kernel (the 8-bit panels', their depths two by two side by side): a group of up to
+// kGroupVectors vectors of 16-bit integers by one panel in 2 · Vectors accumulators of 8 int32,
+// each pair of depths one vpmaddwd (the vector's pair broadcast, the panel's 16 bytes of 8 rows
+// widened to 16 bits, vpmovsxbw) and one vpaddd: 1.35-1.5 times the multiply-adds a second of
+// the float kernel's fused ones on this machine's cores. The int32 sums are exact and flushed, as
+// doubles, at least every kPairsPerFlush pairs, before they could overflow (a pair of 16-bit
+// values of at most 32767 by bytes of at most 128 in size is below 2^23); doubles hold the totals
+// exactly (below 2^53), so a result is the same whatever the grouping, the tiling or the cores.
+// Included by the panel kinds' own files only.
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace coreml::mlprogram::panelkernel {
 
@@ -27,6 +42,9 @@ inline constexpr std::size_t kDepthBlock = 1024;
 // How far ahead of its reading a tile's first group prefetches a panel: 64 depths of a
 // half-precision panel, 128 of an 8-bit one, some hundreds of cycles of fused multiply-adds.
 inline constexpr std::size_t kPanelPrefetchBytes = 2048;
+// Pairs of depths the integer kernel sums in int32 before it flushes them: 256 · 2 · 32767 · 128
+// is below 2^31.
+inline constexpr std::size_t kPairsPerFlush = 256;
 
 }  // namespace coreml::mlprogram::panelkernel
 
@@ -88,6 +106,127 @@ PANEL_KERNEL void multiplyGroup(std::size_t count, std::size_t depth, const floa
                                 float* c, std::size_t rowStep, bool firstReading) {
     if (firstReading) multiplyGroupOfSize<Widen, true>(count, depth, vectors, panel, c, rowStep);
     else multiplyGroupOfSize<Widen, false>(count, depth, vectors, panel, c, rowStep);
+}
+
+// to[0..8) += the 8 int32 of `sums`, as doubles.
+[[gnu::always_inline]] PANEL_KERNEL inline void addEightWidened(double* to, __m256i sums) {
+    _mm256_storeu_pd(to, _mm256_add_pd(_mm256_loadu_pd(to), _mm256_cvtepi32_pd(_mm256_castsi256_si128(sums))));
+    _mm256_storeu_pd(to + 4, _mm256_add_pd(_mm256_loadu_pd(to + 4), _mm256_cvtepi32_pd(_mm256_extracti128_si256(sums, 1))));
+}
+
+// A full group's sums over `pairs` (at least 1, at most kPairsPerFlush) pairs of depths from
+// vectors[r] and `panel` on: sums[r · 16 + lane] = vector r's against row `lane`. Written out
+// (the loop a measurement of the machine's rate was timed on), so that the 12 accumulators, the
+// panel's two halves, the broadcast pair and a product hold the 16 registers: given the
+// intrinsics, the compiler computed every product of a pair before its sums and kept
+// accumulators on the stack.
+template <bool Prefetch>
+[[gnu::always_inline]] PANEL_KERNEL inline void sumPairsOfSix(std::size_t pairs, const std::int16_t* const* vectors,
+                                                              const std::int8_t* panel, std::int32_t* sums) {
+#define QUENDRA_PAIR_OF_ONE(r, low, high)                                                                              \
+    "vpbroadcastd (%[a" #r "],%[at],4), %%ymm14\n\t"                                                                  \
+    "vpmaddwd %%ymm12, %%ymm14, %%ymm15\n\t"                                                                          \
+    "vpaddd %%ymm15, %%ymm" #low ", %%ymm" #low "\n\t"                                                                 \
+    "vpmaddwd %%ymm13, %%ymm14, %%ymm15\n\t"                                                                          \
+    "vpaddd %%ymm15, %%ymm" #high ", %%ymm" #high "\n\t"
+#define QUENDRA_PAIRS_OF_SIX                                                                                           \
+    "vpxor %%xmm0, %%xmm0, %%xmm0\n\t"                                                                               \
+    "vmovdqa %%ymm0, %%ymm1\n\t vmovdqa %%ymm0, %%ymm2\n\t vmovdqa %%ymm0, %%ymm3\n\t vmovdqa %%ymm0, %%ymm4\n\t"   \
+    "vmovdqa %%ymm0, %%ymm5\n\t vmovdqa %%ymm0, %%ymm6\n\t vmovdqa %%ymm0, %%ymm7\n\t vmovdqa %%ymm0, %%ymm8\n\t"   \
+    "vmovdqa %%ymm0, %%ymm9\n\t vmovdqa %%ymm0, %%ymm10\n\t vmovdqa %%ymm0, %%ymm11\n\t"                           \
+    "1:\n\t"                                                                                                         \
+    ".if %c[prefetch]\n\t prefetcht0 %c[ahead](%[panel])\n\t .endif\n\t"                                               \
+    "vpmovsxbw (%[panel]), %%ymm12\n\t"                                                                               \
+    "vpmovsxbw 16(%[panel]), %%ymm13\n\t"                                                                             \
+    QUENDRA_PAIR_OF_ONE(0, 0, 1) QUENDRA_PAIR_OF_ONE(1, 2, 3) QUENDRA_PAIR_OF_ONE(2, 4, 5)                             \
+    QUENDRA_PAIR_OF_ONE(3, 6, 7) QUENDRA_PAIR_OF_ONE(4, 8, 9) QUENDRA_PAIR_OF_ONE(5, 10, 11)                           \
+    "add $32, %[panel]\n\t"                                                                                           \
+    "inc %[at]\n\t"                                                                                                   \
+    "cmp %[pairs], %[at]\n\t"                                                                                         \
+    "jb 1b\n\t"                                                                                                       \
+    "vmovdqu %%ymm0, (%[sums])\n\t vmovdqu %%ymm1, 32(%[sums])\n\t vmovdqu %%ymm2, 64(%[sums])\n\t"                 \
+    "vmovdqu %%ymm3, 96(%[sums])\n\t vmovdqu %%ymm4, 128(%[sums])\n\t vmovdqu %%ymm5, 160(%[sums])\n\t"              \
+    "vmovdqu %%ymm6, 192(%[sums])\n\t vmovdqu %%ymm7, 224(%[sums])\n\t vmovdqu %%ymm8, 256(%[sums])\n\t"             \
+    "vmovdqu %%ymm9, 288(%[sums])\n\t vmovdqu %%ymm10, 320(%[sums])\n\t vmovdqu %%ymm11, 352(%[sums])\n\t"
+    std::size_t at = 0;
+    __asm__ volatile(QUENDRA_PAIRS_OF_SIX
+                     : [panel] "+r"(panel), [at] "+r"(at)
+                     : [prefetch] "i"(Prefetch ? 1 : 0), [ahead] "i"(kPanelPrefetchBytes), [pairs] "r"(pairs), [sums] "r"(sums),
+                       [a0] "r"(vectors[0]), [a1] "r"(vectors[1]), [a2] "r"(vectors[2]), [a3] "r"(vectors[3]),
+                       [a4] "r"(vectors[4]), [a5] "r"(vectors[5])
+                     : "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",
+                       "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+#undef QUENDRA_PAIRS_OF_SIX
+#undef QUENDRA_PAIR_OF_ONE
+}
+
+// `Vectors` vectors of 16-bit integers (vector r's depths 2i and 2i + 1 at vectors[r][2i],
+// [2i + 1]) by one 8-bit panel of depths paired over `pairs` pairs: c[r · rowStep + lane] += the
+// sums, for the vectors and the panel's 16 rows; with `Prefetch`, the panel prefetched
+// kPanelPrefetchBytes ahead as it is read.
+template <std::size_t Vectors, bool Prefetch>
+PANEL_KERNEL inline void multiplyPairsByPanel(std::size_t pairs, const std::int16_t* const* vectors, const std::int8_t* panel,
+                                              double* c, std::size_t rowStep) {
+    static_assert(Vectors >= 1 && Vectors <= kGroupVectors);
+    if constexpr (Vectors == kGroupVectors) {
+        alignas(32) std::int32_t sums[kGroupVectors * kRowsPerPanel];
+        for (std::size_t begin = 0; begin < pairs; begin += kPairsPerFlush) {
+            const std::int16_t* from[kGroupVectors];
+            for (std::size_t r = 0; r < kGroupVectors; ++r) from[r] = vectors[r] + 2 * begin;
+            sumPairsOfSix<Prefetch>(std::min(kPairsPerFlush, pairs - begin), from, panel + begin * 2 * kRowsPerPanel, sums);
+#pragma GCC unroll 6
+            for (std::size_t r = 0; r < kGroupVectors; ++r) {
+                const auto* row = reinterpret_cast<const __m256i*>(sums + r * kRowsPerPanel);
+                addEightWidened(c + r * rowStep, _mm256_load_si256(row)), addEightWidened(c + r * rowStep + 8, _mm256_load_si256(row + 1));
+            }
+        }
+        return;
+    }
+    const std::int16_t* a[Vectors];
+#pragma GCC unroll 6
+    for (std::size_t r = 0; r < Vectors; ++r) a[r] = vectors[r];
+    for (std::size_t begin = 0; begin < pairs; begin += kPairsPerFlush) {
+        const std::size_t end = std::min(pairs, begin + kPairsPerFlush);
+        __m256i low[Vectors], high[Vectors];
+#pragma GCC unroll 6
+        for (std::size_t r = 0; r < Vectors; ++r) low[r] = high[r] = _mm256_setzero_si256();
+        for (std::size_t at = begin; at < end; ++at) {
+            if constexpr (Prefetch) _mm_prefetch(reinterpret_cast<const char*>(panel) + kPanelPrefetchBytes, _MM_HINT_T0);
+            const __m256i b0 = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(panel)));
+            const __m256i b1 = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(panel + 16)));
+#pragma GCC unroll 6
+            for (std::size_t r = 0; r < Vectors; ++r) {
+                std::int32_t pair;
+                std::memcpy(&pair, a[r] + 2 * at, sizeof pair);
+                const __m256i value = _mm256_set1_epi32(pair);
+                low[r] = _mm256_add_epi32(low[r], _mm256_madd_epi16(value, b0));
+                high[r] = _mm256_add_epi32(high[r], _mm256_madd_epi16(value, b1));
+            }
+            panel += 2 * kRowsPerPanel;
+        }
+#pragma GCC unroll 6
+        for (std::size_t r = 0; r < Vectors; ++r) addEightWidened(c + r * rowStep, low[r]), addEightWidened(c + r * rowStep + 8, high[r]);
+    }
+}
+
+template <bool Prefetch>
+PANEL_KERNEL void multiplyPairsOfSize(std::size_t count, std::size_t pairs, const std::int16_t* const* vectors,
+                                      const std::int8_t* panel, double* c, std::size_t rowStep) {
+    switch (count) {
+    case 6: return multiplyPairsByPanel<6, Prefetch>(pairs, vectors, panel, c, rowStep);
+    case 5: return multiplyPairsByPanel<5, Prefetch>(pairs, vectors, panel, c, rowStep);
+    case 4: return multiplyPairsByPanel<4, Prefetch>(pairs, vectors, panel, c, rowStep);
+    case 3: return multiplyPairsByPanel<3, Prefetch>(pairs, vectors, panel, c, rowStep);
+    case 2: return multiplyPairsByPanel<2, Prefetch>(pairs, vectors, panel, c, rowStep);
+    default: return multiplyPairsByPanel<1, Prefetch>(pairs, vectors, panel, c, rowStep);
+    }
+}
+// multiplyPairsByPanel for a group of `count` vectors, prefetching the panel when this is its
+// `firstReading` (the tile's first group).
+PANEL_KERNEL inline void multiplyPairs(std::size_t count, std::size_t pairs, const std::int16_t* const* vectors, const std::int8_t* panel,
+                          double* c, std::size_t rowStep, bool firstReading) {
+    if (firstReading) multiplyPairsOfSize<true>(count, pairs, vectors, panel, c, rowStep);
+    else multiplyPairsOfSize<false>(count, pairs, vectors, panel, c, rowStep);
 }
 
 }  // namespace coreml::mlprogram::panelkernel

@@ -1,9 +1,10 @@
-// 8-bit quantized weights packed in panels and multiplied by the float panel kernel: the packed
-// layout (ragged last panels, depths off the kernel's blocks), products against a float64 loop
-// over the widened weight at every edge of the blocking, zero points off zero, a weight on the
-// left by vectors its caller writes, the sums' fixed order bit for bit, the products the kernel
-// does not serve left to integers or widening, one packing per weight kept with its tensor across
-// products and predictions, and the same bits on one core and on four.
+// 8-bit quantized weights packed in panels and multiplied by the integer panel kernel: the packed
+// layout (depths in pairs, odd depths, ragged last panels), the activations' 16-bit quantizing,
+// products against a float64 loop over the widened weight at every edge of the blocking, zero
+// points off zero, a weight on the left by vectors its caller writes, the exact integer sums bit
+// for bit (levels at their extremes past the int32 flush), vectors that do not quantize, the
+// products the kernel does not serve left to integers or widening, one packing per weight kept
+// with its tensor across products and predictions, and the same bits on one core and on four.
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coreml::mlprogram {
@@ -40,11 +42,12 @@ struct QuantizedWeight {
     std::shared_ptr<QuantizedRows> rows = std::make_shared<QuantizedRows>();
     Tensor tensor;
 
-    QuantizedWeight(std::size_t rowCount, std::size_t depth, bool symmetric, bool halfPrecision = false)
+    // With `extreme`, every level is −128 (the largest products the integer sums hold).
+    QuantizedWeight(std::size_t rowCount, std::size_t depth, bool symmetric, bool halfPrecision = false, bool extreme = false)
         : values(rowCount * depth) {
         std::mt19937 generator(11);
         std::uniform_int_distribution<int> level(-128, 127);
-        for (auto& value : values) value = static_cast<std::int8_t>(level(generator));
+        for (auto& value : values) value = static_cast<std::int8_t>(extreme ? -128 : level(generator));
         rows->values = values.data();
         rows->rows = rowCount, rows->columns = depth;
         rows->halfPrecision = halfPrecision;
@@ -58,7 +61,7 @@ struct QuantizedWeight {
     }
 };
 
-TEST(QuantizedPanels, PackRowsDepthMajorWithZerosPastTheLastRow) {
+TEST(QuantizedPanels, PackRowsDepthMajorInPairsWithZerosPastTheLastRowAndDepth) {
     struct Case {
         std::size_t rows, depth;
     };
@@ -74,9 +77,13 @@ TEST(QuantizedPanels, PackRowsDepthMajorWithZerosPastTheLastRow) {
             const bool stored = row < c.rows;
             ASSERT_EQ(panels.scales()[row], stored ? weight.rows->scales[row] : 0.0f) << row;
             ASSERT_EQ(panels.zeros()[row], stored ? weight.rows->zeros[row] : 0.0f) << row;
+            ASSERT_EQ(panels.panel(row / kRowsPerPanel + 1) - panels.panel(row / kRowsPerPanel),
+                      std::ptrdiff_t(kRowsPerPanel * (c.depth + c.depth % 2)));
+            // Depths 2i and 2i + 1 of a row side by side, rows 0-7 then 8-15, pair after pair.
             const std::int8_t* panel = panels.panel(row / kRowsPerPanel);
-            for (std::size_t p = 0; p < c.depth; ++p)
-                ASSERT_EQ(panel[p * kRowsPerPanel + row % kRowsPerPanel], stored ? weight.values[row * c.depth + p] : 0)
+            for (std::size_t p = 0; p < c.depth + c.depth % 2; ++p)
+                ASSERT_EQ(panel[p / 2 * 2 * kRowsPerPanel + row % kRowsPerPanel * 2 + p % 2],
+                          stored && p < c.depth ? weight.values[row * c.depth + p] : 0)
                     << row << ", " << p;
         }
     }
@@ -94,26 +101,32 @@ struct QuantizedPanelCase {
 };
 
 // The product on panels, got(v, w) for vector v and weight row w, against a float64 loop over the
-// weight as it widens: within float rounding of the terms a·s·q and a·s·z it sums separately; a
-// float16 weight's widened values are rounded to half precision, which the kernel skips, so
-// within that rounding too.
+// weight as it widens: within float rounding of the terms a·s·q and a·s·z; on panels, within the
+// activations' 16-bit rounding (half the vector's step, max |a| / 32767, an element, times the
+// weight's |value|); a float16 weight's widened values are rounded to half precision, which the
+// kernel skips, so within that rounding too.
 template <typename Got>
 void expectMatchesTheWidenedWeight(const QuantizedPanelCase& c, const QuantizedWeight& weight, const std::vector<float>& x,
                                    const std::vector<float>& bias, bool onPanels, Got got) {
     const double rounding = c.halfPrecision && onPanels ? 0x1p-11 : 0;
-    for (std::size_t v = 0; v < c.vectors; ++v)
+    for (std::size_t v = 0; v < c.vectors; ++v) {
+        const float* a = x.data() + v * c.depth;
+        const double step = onPanels ? std::fabs(double(*std::max_element(a, a + c.depth, [](float l, float r) {
+            return std::fabs(l) < std::fabs(r);
+        }))) / 32767 : 0;
         for (std::size_t w = 0; w < c.weightRows; ++w) {
             const std::size_t row = c.skippedRows + w;
             const double scale = weight.rows->scales[row], zero = weight.rows->zeros[row];
-            double sum = c.bias ? bias[w] : 0, magnitude = std::fabs(sum), widened = 0;
+            double sum = c.bias ? bias[w] : 0, magnitude = std::fabs(sum), widened = 0, weightMagnitude = 0;
             for (std::size_t p = 0; p < c.depth; ++p) {
-                const double a = x[v * c.depth + p], value = weight.rows->value(row * c.depth + p);
-                sum += a * value, widened += std::fabs(a * value);
-                magnitude += std::fabs(a) * scale * (std::fabs(double(weight.values[row * c.depth + p])) + std::fabs(zero));
+                const double value = weight.rows->value(row * c.depth + p);
+                sum += a[p] * value, widened += std::fabs(a[p] * value), weightMagnitude += std::fabs(value);
+                magnitude += std::fabs(a[p]) * scale * (std::fabs(double(weight.values[row * c.depth + p])) + std::fabs(zero));
             }
-            ASSERT_NEAR(got(v, w), sum, 1e-5 * magnitude + rounding * widened + 1e-30)
+            ASSERT_NEAR(got(v, w), sum, 1e-6 * magnitude + 0.5 * step * weightMagnitude + rounding * widened + 1e-30)
                 << c.name << " at vector " << v << ", weight row " << w;
         }
+    }
 }
 
 // A linear's product: the weight transposed on the right of the activations' rows.
@@ -190,56 +203,141 @@ TEST(QuantizedPanels, AWeightOnTheLeftByWrittenVectorsMatchesTheWidenedWeight) {
     for (const auto& c : cases) expectLeftQuantizedProductMatches(c);
 }
 
-// The sums' fixed order, bit for bit, on both roads (a linear's product, a weight on the left by
-// written vectors): each result's Σ a·q block by block of 1024 from depth 0, each block's
-// products fused-multiply-added from zero in depth order and added to the sum, then scaled once,
-// s · (Σ a·q − z · Σ a), and added to its bias or zero; a panel wholly inside the rows has its 16
-// results scaled together, a part panel one by one. Against zero points off zero the activations
-// lie on a grid of eighths, so that Σ a is exact in whatever order it is summed.
-TEST(QuantizedPanels, ProductsAreTheFixedOrderSumsBitForBit) {
-    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
-    const std::vector<QuantizedPanelCase> cases = {
-        {"one vector, whole panels and a part one", 1, 64, 50},
-        {"a last group of two, tiles in two dimensions, a depth block and a part", 188, 1030, 48},
-        {"a depth block and one more, ragged groups and panels, a bias", 8, 1025, 21, false, 0, true},
-        {"two depth blocks and a part from stored row 20 on: part panels around a whole one", 30, 2100, 40, false, 20},
-        {"shorter than a group and a panel", 2, kSmallestQuantizedDepth, 2},
-        {"tiles in two dimensions, ragged, a bias", 190, 300, 129, false, 0, true},
-    };
-    for (const bool symmetric : {true, false})
-        for (QuantizedPanelCase c : cases) {
-            c.symmetric = symmetric;
-            const QuantizedWeight weight(c.skippedRows + c.weightRows, c.depth, symmetric);
-            std::vector<float> x = drawnActivations(c.vectors * c.depth, 2);
-            if (!symmetric)
-                for (float& value : x) value = std::round(value * 8) / 8;
-            const std::vector<float> bias = drawnActivations(c.weightRows, 3);
-            const MatrixElements elements = matrixElements(weight.tensor).from(c.skippedRows * c.depth);
-            std::vector<float> linear(c.vectors * c.weightRows), left(c.weightRows * c.vectors), written(c.vectors * c.depth);
-            multiplyMatrices(x.data(), false, elements, true, linear.data(), c.vectors, c.depth, c.weightRows,
-                             {.columns = c.bias ? bias.data() : nullptr});
-            ASSERT_TRUE(leftWeightRunsOnVectors(elements, c.depth)) << c.name;
-            const VectorWriter write = [&](std::size_t first, std::size_t count, float* rows) {
-                std::copy_n(x.begin() + std::ptrdiff_t(first * c.depth), count * c.depth, rows);
-            };
-            multiplyWeightByVectors(elements, c.weightRows, c.depth, c.vectors, write, written.data(), left.data(), c.vectors,
-                                    {.rows = c.bias ? bias.data() : nullptr});
-            for (std::size_t v = 0; v < c.vectors; ++v) {
-                const float* a = x.data() + v * c.depth;
-                const float activationSum = symmetric ? 0.0f : std::accumulate(a, a + c.depth, 0.0f);
-                for (std::size_t w = 0; w < c.weightRows; ++w) {
-                    const std::size_t row = c.skippedRows + w;
-                    const float sum =
-                        testing::panelSum(0.0f, a, [&](std::size_t p) { return float(weight.values[row * c.depth + p]); }, c.depth);
-                    const float expected =
-                        (c.bias ? bias[w] : 0.0f) + weight.rows->scales[row] * (sum - weight.rows->zeros[row] * activationSum);
-                    ASSERT_EQ(std::bit_cast<std::uint32_t>(linear[v * c.weightRows + w]), std::bit_cast<std::uint32_t>(expected))
-                        << c.name << (symmetric ? "" : ", zero points") << ": a linear's, at vector " << v << ", weight row " << w;
-                    ASSERT_EQ(std::bit_cast<std::uint32_t>(left[w * c.vectors + v]), std::bit_cast<std::uint32_t>(expected))
-                        << c.name << (symmetric ? "" : ", zero points") << ": on the left, at vector " << v << ", weight row " << w;
-                }
-            }
+// Each vector quantized on its own to 16 bits: its largest magnitude to ±32767, every value within
+// half a step (max |a| / 32767, and float rounding of a · 32767 / max |a|) of its level times the step, the levels' sum kept, the padding of
+// an odd depth zero; a vector of zeros at scale 0, one far below float's normal range still on
+// its full 16 bits, and one holding a value that is not finite marked by a NaN scale.
+TEST(QuantizedPanels, ActivationsQuantizeEachVectorToSixteenBits) {
+    const std::size_t depth = 37;
+    std::vector<float> x = drawnActivations(6 * depth, 12);
+    for (std::size_t p = 0; p < depth; ++p) {
+        x[depth + p] *= 1e-3f;   // a vector of its own scale
+        x[2 * depth + p] = 0;    // zeros
+        x[3 * depth + p] *= 1e-41f;  // denormal floats
+    }
+    x[depth + 5] = -2e-3f;  // a negative largest magnitude
+    x[4 * depth + 30] = INFINITY, x[5 * depth + 3] = std::nanf("");
+    QuantizedActivations quantized;
+    quantized.resize(6, depth);
+    quantized.quantize({x.data(), depth}, 3, 0);
+    quantized.quantize({x.data() + 3 * depth, depth}, 3, 3);
+    ASSERT_EQ(quantized.depth(), depth);
+    for (std::size_t v = 0; v < 4; ++v) {
+        SCOPED_TRACE("vector " + std::to_string(v));
+        const float* a = x.data() + v * depth;
+        const std::int16_t* q = quantized.values(v);
+        double largest = 0;
+        for (std::size_t p = 0; p < depth; ++p) largest = std::max(largest, std::fabs(double(a[p])));
+        ASSERT_EQ(quantized.scale(v), largest / 32767);
+        std::int64_t sum = 0;
+        int widest = 0;
+        for (std::size_t p = 0; p < depth; ++p) {
+            ASSERT_NEAR(double(q[p]) * quantized.scale(v), a[p], 0.51 * quantized.scale(v)) << p;
+            sum += q[p], widest = std::max(widest, std::abs(int(q[p])));
         }
+        EXPECT_EQ(widest, largest == 0 ? 0 : 32767);
+        EXPECT_EQ(quantized.sum(v), sum);
+        EXPECT_EQ(q[depth], 0) << "the padding of an odd depth";
+    }
+    EXPECT_EQ(quantized.values(1)[5], -32767);
+    EXPECT_TRUE(std::isnan(quantized.scale(4)));
+    EXPECT_TRUE(std::isnan(quantized.scale(5)));
+}
+
+// The exact sums bit for bit, on both roads (a linear's product, a weight on the left by written
+// vectors): each result float((s_w · s_a) · (Σ q_a · q − z · Σ q_a)) of the integers the
+// activations quantize to, added to its bias or zero, whatever the depth blocks, the groups, the
+// panels' part or whole and the tiles; and levels all at −128 against activations all at their
+// largest, whose sums leave int32 past 256 pairs of depths unless flushed in time.
+TEST(QuantizedPanels, ProductsAreTheExactIntegerSumsBitForBit) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    struct Case : QuantizedPanelCase {
+        bool extreme = false;
+    };
+    const auto extreme = [](QuantizedPanelCase c) {
+        Case made{std::move(c)};
+        made.extreme = true;
+        return made;
+    };
+    const std::vector<Case> cases = {
+        {{"one vector, whole panels and a part one", 1, 64, 50}},
+        {{"a last group of two, tiles in two dimensions, a depth block and a part", 188, 1030, 48}},
+        {{"a depth block and one more, ragged groups and panels, a bias", 8, 1025, 21, false, 0, true}},
+        {{"two depth blocks and a part from stored row 20 on: part panels around a whole one", 30, 2101, 40, false, 20}},
+        {{"shorter than a group and a panel", 2, kSmallestQuantizedDepth, 2}},
+        {{"tiles in two dimensions, ragged, an odd depth, a bias", 190, 301, 129, false, 0, true}},
+        {{"zero points off zero", 20, 700, 37}},
+        extreme({"the largest sums, a depth block and a part", 7, 1500, 20, true}),
+        extreme({"the largest sums against zero points", 13, 515, 16}),
+    };
+    for (const Case& c : cases) {
+        const QuantizedWeight weight(c.skippedRows + c.weightRows, c.depth, c.symmetric, false, c.extreme);
+        std::vector<float> x = drawnActivations(c.vectors * c.depth, 2);
+        if (c.extreme) std::fill(x.begin(), x.end(), 0.75f);
+        const std::vector<float> bias = drawnActivations(c.weightRows, 3);
+        const MatrixElements elements = matrixElements(weight.tensor).from(c.skippedRows * c.depth);
+        std::vector<float> linear(c.vectors * c.weightRows), left(c.weightRows * c.vectors), written(c.vectors * c.depth);
+        multiplyMatrices(x.data(), false, elements, true, linear.data(), c.vectors, c.depth, c.weightRows,
+                         {.columns = c.bias ? bias.data() : nullptr});
+        ASSERT_TRUE(leftWeightRunsOnVectors(elements, c.depth)) << c.name;
+        const VectorWriter write = [&](std::size_t first, std::size_t count, float* rows) {
+            std::copy_n(x.begin() + std::ptrdiff_t(first * c.depth), count * c.depth, rows);
+        };
+        multiplyWeightByVectors(elements, c.weightRows, c.depth, c.vectors, write, written.data(), left.data(), c.vectors,
+                                {.rows = c.bias ? bias.data() : nullptr});
+        QuantizedActivations quantized;
+        quantized.resize(c.vectors, c.depth);
+        quantized.quantize({x.data(), c.depth}, c.vectors, 0);
+        for (std::size_t v = 0; v < c.vectors; ++v)
+            for (std::size_t w = 0; w < c.weightRows; ++w) {
+                const std::size_t row = c.skippedRows + w;
+                const float expected =
+                    (c.bias ? bias[w] : 0.0f) +
+                    testing::quantizedPanelProduct(quantized, v, [&](std::size_t p) { return weight.values[row * c.depth + p]; },
+                                                   weight.rows->scales[row], weight.rows->zeros[row]);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(linear[v * c.weightRows + w]), std::bit_cast<std::uint32_t>(expected))
+                    << c.name << ": a linear's, at vector " << v << ", weight row " << w << ": " << linear[v * c.weightRows + w]
+                    << " against " << expected;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(left[w * c.vectors + v]), std::bit_cast<std::uint32_t>(expected))
+                    << c.name << ": on the left, at vector " << v << ", weight row " << w;
+            }
+    }
+}
+
+// A vector holding an infinity or a NaN does not quantize: its results are not finite, as floats
+// give them, on both roads, and every other vector's are the very bits they are without it.
+TEST(QuantizedPanels, AVectorThatDoesNotQuantizeIsSummedInFloats) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::size_t vectors = 20, depth = 300, rows = 40, bad = 7;
+    const QuantizedWeight weight(rows, depth, false);
+    const std::vector<float> clean = drawnActivations(vectors * depth, 13);
+    const auto products = [&](const std::vector<float>& x) {
+        std::vector<float> linear(vectors * rows), left(rows * vectors), written(vectors * depth);
+        multiplyMatrices(x.data(), false, matrixElements(weight.tensor), true, linear.data(), vectors, depth, rows);
+        multiplyWeightByVectors(matrixElements(weight.tensor), rows, depth, vectors,
+                                [&](std::size_t first, std::size_t count, float* to) {
+                                    std::copy_n(x.begin() + std::ptrdiff_t(first * depth), count * depth, to);
+                                },
+                                written.data(), left.data(), vectors);
+        return std::pair{linear, left};
+    };
+    const auto [cleanLinear, cleanLeft] = products(clean);
+    for (const float value : {INFINITY, -INFINITY, std::nanf("")}) {
+        SCOPED_TRACE(value);
+        std::vector<float> x = clean;
+        x[bad * depth + 100] = value;
+        const auto [linear, left] = products(x);
+        for (std::size_t v = 0; v < vectors; ++v)
+            for (std::size_t w = 0; w < rows; ++w) {
+                if (v == bad) {
+                    ASSERT_FALSE(std::isfinite(linear[v * rows + w])) << "a linear's, weight row " << w;
+                    ASSERT_FALSE(std::isfinite(left[w * vectors + v])) << "on the left, weight row " << w;
+                    continue;
+                }
+                ASSERT_EQ(linear[v * rows + w], cleanLinear[v * rows + w]) << v << ", " << w;
+                ASSERT_EQ(left[w * vectors + v], cleanLeft[w * vectors + v]) << v << ", " << w;
+            }
+    }
 }
 
 // The weight on the left read in place (a convolution's kernel on integers), transposed
@@ -332,6 +430,39 @@ TEST(QuantizedPanels, AWeightOnTheLeftIsPackedOnceAndItsResultsDoNotDependOnTheC
     EXPECT_EQ(QuantizedPanels::packedSoFar(), before + 1);
     EXPECT_EQ(alone, shared);
     for (std::size_t i = 0; i < rounded.size(); ++i) ASSERT_EQ(rounded[i], float(accelerate::Float16(shared[i]))) << i;
+}
+
+// A batch of products by one int8 weight (a matmul of a batch of activations by the weight
+// transposed), whose tiles quantize their own vectors: each product's results the very bits of
+// the same activations multiplied alone, quantized once for their product.
+TEST(QuantizedPanels, ABatchOfProductsGivesEachProductsOwnBits) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::int64_t batches = 3, vectors = 96, depth = 128, rows = 160;  // tiles in two dimensions
+    const std::vector<float> values = drawnActivations(std::size_t(rows * depth), 14);
+    const std::vector<float> input = drawnActivations(std::size_t(batches * vectors * depth), 15);
+    const std::string opset = testing::bothOpsets().front();
+    const auto matmul = [&](std::int64_t batch) {
+        return testing::DescribedFunction(
+            [&](mlbundle::BundleBuilder& b) {
+                auto x = b.input("x", mlbundle::DataType::float32, {batch, vectors, depth});
+                auto w = b.affineWeight("w", mlbundle::DataType::float32, {rows, depth}, values, 0);
+                b.output(b.op("matmul", {{"x", x}, {"y", w}, {"transpose_y", b.flag("ty", true)}},
+                              {"z", mlbundle::DataType::float32, {batch, vectors, rows}}));
+            },
+            opset);
+    };
+    const std::size_t before = QuantizedPanels::packedSoFar();
+    const auto batched = testing::elements(
+        matmul(batches).run({{"x", testing::floatTensor({batches, vectors, depth}, {input.begin(), input.end()})}}).at("z"));
+    ASSERT_EQ(QuantizedPanels::packedSoFar(), before + 1) << "the batch did not run on panels";
+    const auto alone = matmul(1);
+    for (std::int64_t batch = 0; batch < batches; ++batch) {
+        const auto from = input.begin() + batch * vectors * depth;
+        const auto single = testing::elements(
+            alone.run({{"x", testing::floatTensor({1, vectors, depth}, {from, from + vectors * depth})}}).at("z"));
+        for (std::size_t i = 0; i < single.size(); ++i)
+            ASSERT_EQ(batched[std::size_t(batch * vectors * rows) + i], single[i]) << "product " << batch << ", result " << i;
+    }
 }
 
 // A loaded function's int8 linear weight (both dialects' forms): packed by the first prediction

@@ -1,9 +1,13 @@
 #pragma once
-// The fixed order the panel product kernels (HalfPanels, QuantizedPanels) sum each result in,
-// written plainly for tests that check the kernels bit for bit.
+// What the panel product kernels compute for each result, written plainly for tests that check
+// the kernels bit for bit: the half-precision panels' fixed-order float sum (HalfPanels), and the
+// 8-bit panels' exact integer sum of the quantized activations, scaled once (QuantizedPanels).
+#include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace coreml::mlprogram::testing {
 
@@ -17,6 +21,18 @@ float panelSum(float start, const float* a, Weight weight, std::size_t depth) {
         start += block;
     }
     return start;
+}
+
+// The 8-bit panels' product of vector v of `activations` by a weight row of integer levels
+// `level(p)`, its scale and zero point: float((scale · s_v) · (Σ q_v · level − zero · Σ q_v)),
+// the integer sums exact, in double.
+template <typename Level>
+float quantizedPanelProduct(const QuantizedActivations& activations, std::size_t v, Level level, float scale, float zero) {
+    std::int64_t sum = 0;
+    const std::int16_t* q = activations.values(v);
+    for (std::size_t p = 0; p < activations.depth(); ++p) sum += std::int64_t(q[p]) * level(p);
+    return static_cast<float>((double(scale) * activations.scale(v)) *
+                              (double(sum) - double(zero) * double(activations.sum(v))));
 }
 
 }  // namespace coreml::mlprogram::testing

@@ -10,8 +10,9 @@
 
 namespace coreml::mlprogram {
 
-// Elements one task of parallelFor handles.
-inline constexpr std::size_t kElementsPerTask = 1 << 16;
+// Elements one task of parallelFor handles: a window's [188, 1024] in six, as the other kernels
+// cut it (parallelFor shares a job from four chunks on).
+inline constexpr std::size_t kElementsPerTask = 1 << 15;
 
 // function(double) of every element (integers converted), in the declared floating type.
 template <typename Function> std::vector<Tensor> mapFloats(const OpInputs& op, const Tensor& input, Function function) {

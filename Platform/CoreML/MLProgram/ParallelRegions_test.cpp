@@ -3,7 +3,8 @@
 // quantizing inside it, and none for an operation too small to be worth sharing. Each case is
 // one operation of the recognizer's encoder layer at its real width (1024, 8 heads of 128,
 // feed-forward 4096) over a 188-frame window, or over 752 frames (a 60 s window) where a 188-frame
-// one is too small to share or to quantize in chunks, between an fp16 input and an fp16 output, as the compiler writes them; the
+// one is too small to quantize in chunks, and a second's window (13 frames) whose elementwise steps
+// stay on the caller, between an fp16 input and an fp16 output, as the compiler writes them; the
 // pool's count of regions is read around a second prediction alone (weights are made at load,
 // and fp16 ones packed for the product kernel by the first).
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
@@ -56,7 +57,7 @@ std::size_t regionsOpenedBy(const RegionCase& c) {
 }
 
 TEST(ParallelRegions, AnOperationOpensOneRegionAtMostAndASmallOneNone) {
-    const mlbundle::Shape frames{188, 1024}, window{752, 1024}, channels{1, 1024, 188}, scores{1, 8, 188, 375};
+    const mlbundle::Shape second{13, 1024}, frames{188, 1024}, window{752, 1024}, channels{1, 1024, 188}, scores{1, 8, 188, 375};
     const std::vector<RegionCase> cases = {
         {"linear, fp16 weight", frames, [](NetworkWriter& net, const Value& x) { return net.linear(x, 4096, "up"); }, 1},
         {"linear, int8 weight: activations quantized in the product's region", window,
@@ -111,11 +112,26 @@ TEST(ParallelRegions, AnOperationOpensOneRegionAtMostAndASmallOneNone) {
         {"add over a 60 s window", window, [](NetworkWriter& net, const Value& x) { return net.binary("add", x, x, "sum"); }, 1},
         {"transpose over a 60 s window", window,
          [](NetworkWriter& net, const Value& x) { return net.transpose(x, {1, 0}, "turned"); }, 1},
-        // Small enough to run on the caller: the elementwise chain of a 188-frame window.
-        {"add, one window", frames, [](NetworkWriter& net, const Value& x) { return net.binary("add", x, x, "sum"); }, 0},
-        {"mul by a scalar, one window", frames, [](NetworkWriter& net, const Value& x) { return net.withScalar("mul", x, 0.5, "half"); }, 0},
-        {"layer_norm, one window", frames, [](NetworkWriter& net, const Value& x) { return net.layerNorm(x, 1e-5, "norm"); }, 0},
-        {"transpose, one window", frames, [](NetworkWriter& net, const Value& x) { return net.transpose(x, {1, 0}, "turned"); }, 0},
+        // The elementwise chain of a 188-frame window: on four threads its steps are worth sharing.
+        {"add, one window", frames, [](NetworkWriter& net, const Value& x) { return net.binary("add", x, x, "sum"); }, 1},
+        {"mul by a scalar, one window", frames, [](NetworkWriter& net, const Value& x) { return net.withScalar("mul", x, 0.5, "half"); }, 1},
+        {"layer_norm, one window", frames, [](NetworkWriter& net, const Value& x) { return net.layerNorm(x, 1e-5, "norm"); }, 1},
+        {"transpose, one window", frames, [](NetworkWriter& net, const Value& x) { return net.transpose(x, {1, 0}, "turned"); }, 1},
+        {"sigmoid over the convolution module's channels", channels,
+         [](NetworkWriter& net, const Value& x) { return net.unary("sigmoid", x, "gate"); }, 1},
+        {"cast to fp32, one window", frames, [](NetworkWriter& net, const Value& x) { return net.cast(x, DataType::float32, "wide"); }, 1},
+        {"split into the gated unit's halves, each one block of x", {1, 2048, 188},
+         [](NetworkWriter& net, const Value& x) {
+             auto& b = net.builder();
+             const auto halves = b.op("split", {{"x", x.name}, {"num_splits", b.integer("parts", 2)}, {"axis", b.integer("axis", 1)}},
+                                      std::vector<mlbundle::Output>{{"a", F16, {1, 1024, 188}}, {"g", F16, {1, 1024, 188}}});
+             return Value{halves[1], {1, 1024, 188}, F16};
+         },
+         1},
+        // Small enough to run on the caller: a second's window of 13 frames.
+        {"add, a second's window", second, [](NetworkWriter& net, const Value& x) { return net.binary("add", x, x, "sum"); }, 0},
+        {"layer_norm, a second's window", second, [](NetworkWriter& net, const Value& x) { return net.layerNorm(x, 1e-5, "norm"); }, 0},
+        {"transpose, a second's window", second, [](NetworkWriter& net, const Value& x) { return net.transpose(x, {1, 0}, "turned"); }, 0},
     };
     foundation::ComputePool& pool = foundation::ComputePool::shared();
     struct FourThreads {

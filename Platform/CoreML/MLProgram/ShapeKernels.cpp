@@ -1,6 +1,7 @@
 // Operations that move elements without computing: identity, reshape, reshape_like, transpose,
 // expand_dims, squeeze, shape, concat, stack, split and tile.
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
+#include "Platform/CoreML/MLProgram/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <cstring>
@@ -224,15 +225,22 @@ std::vector<Tensor> split(const OpInputs& op) {
     }
     if (total != extent || sizes.size() != op.outputCount())
         op.fail("split sizes must add up to " + std::to_string(extent) + " over the declared outputs.");
+    // Every part copied in one parallel region; moved half-precision values are rounded already.
     const auto strides = denseStridesOf(x.shape());
     std::vector<Tensor> parts;
+    std::vector<StridedView> views;
+    parts.reserve(sizes.size());
     std::int64_t begin = 0;
     for (auto size : sizes) {
         Shape shape = x.shape();
         shape[axis] = size;
-        parts.push_back(stridedCopy(x, shape, strides, begin * strides[axis]));
+        parts.push_back(Tensor::uninitialized(x.dtype(), shape));
+        views.push_back({elementBytes(x), mutableElementBytes(parts.back()), shape, strides, begin * strides[axis]});
         begin += size;
     }
+    copyStridedViews(views);
+    if (x.dtype() == DType::float16)
+        for (Tensor& part : parts) part.markRoundedToHalf();
     return parts;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -103,26 +104,37 @@ void copyTransposedTile(const char* from, std::int64_t source, std::int64_t stri
                         r * length + c);
 }
 
-}  // namespace
+// One view's copy cut into tasks of about kCopyElementsPerTask elements each, so that several
+// views' tasks can share one parallel region.
+struct CopyTasks {
+    std::size_t count = 0;
+    std::function<void(std::size_t task)> run;
+};
 
-void copyStrided(const char* from, char* to, const Shape& shape, const std::vector<std::int64_t>& strides,
-                 std::int64_t base) {
+CopyTasks copyTasks(const char* from, char* to, const Shape& shape, const std::vector<std::int64_t>& strides,
+                    std::int64_t base) {
     const std::size_t count = elementCount(shape);
-    if (count == 0) return;
+    if (count == 0) return {};
     std::vector<Axis> axes = mergedAxes(shape, strides);
-    if (axes.empty()) return copyElement(from, base, to, 0);
+    if (axes.empty()) return {1, [=](std::size_t) { copyElement(from, base, to, 0); }};
     const Axis inner = axes.back();
     axes.pop_back();
     const auto length = static_cast<std::size_t>(inner.size);
     const std::size_t rows = count / length;
     if (inner.stride == 1) {
-        // Rows that lie whole in the source.
-        parallelFor(rows, std::max<std::size_t>(1, kCopyElementsPerTask / length), [&](std::size_t begin, std::size_t end) {
-            for (std::size_t r = begin; r < end; ++r)
-                std::memcpy(to + r * length * kCopyElementBytes,
-                            from + static_cast<std::size_t>(base + offsetOf(axes, r)) * kCopyElementBytes, length * kCopyElementBytes);
-        });
-        return;
+        // Rows that lie whole in the source, copied in stretches of kCopyElementsPerTask elements
+        // whatever the rows' length: a part of a split or a slice that is one block of the source
+        // is copied on all cores too.
+        return {(count + kCopyElementsPerTask - 1) / kCopyElementsPerTask, [=](std::size_t task) {
+                    const std::size_t end = std::min(count, (task + 1) * kCopyElementsPerTask);
+                    for (std::size_t element = task * kCopyElementsPerTask; element < end;) {
+                        const std::size_t r = element / length, c = element % length, run = std::min(length - c, end - element);
+                        std::memcpy(to + element * kCopyElementBytes,
+                                    from + (static_cast<std::size_t>(base + offsetOf(axes, r)) + c) * kCopyElementBytes,
+                                    run * kCopyElementBytes);
+                        element += run;
+                    }
+                }};
     }
     if (!axes.empty() && axes.back().stride == 1) {
         // The last two axes transposed: out[r, c] = in[r + c · stride], in tiles.
@@ -130,25 +142,50 @@ void copyStrided(const char* from, char* to, const Shape& shape, const std::vect
         axes.pop_back();
         const auto height = static_cast<std::size_t>(transposed.size);
         const std::size_t tileRows = (height + kTile - 1) / kTile, tileColumns = (length + kTile - 1) / kTile;
-        const std::size_t tilesPerPlane = tileRows * tileColumns;
-        parallelFor(rows / height * tilesPerPlane, std::max<std::size_t>(1, kCopyElementsPerTask / (kTile * kTile)),
-                    [&](std::size_t begin, std::size_t end) {
-                        for (std::size_t t = begin; t < end; ++t) {
-                            const std::size_t plane = t / tilesPerPlane, tile = t % tilesPerPlane;
-                            const std::size_t r0 = tile / tileColumns * kTile, c0 = tile % tileColumns * kTile;
-                            copyTransposedTile(from, base + offsetOf(axes, plane), inner.stride,
-                                               to + plane * height * length * kCopyElementBytes, length, r0,
-                                               std::min(height, r0 + kTile), c0, std::min(length, c0 + kTile));
-                        }
-                    });
-        return;
+        const std::size_t tilesPerPlane = tileRows * tileColumns, tiles = rows / height * tilesPerPlane;
+        const std::size_t perTask = std::max<std::size_t>(1, kCopyElementsPerTask / (kTile * kTile));
+        return {(tiles + perTask - 1) / perTask, [=](std::size_t task) {
+                    for (std::size_t t = task * perTask; t < std::min(tiles, (task + 1) * perTask); ++t) {
+                        const std::size_t plane = t / tilesPerPlane, tile = t % tilesPerPlane;
+                        const std::size_t r0 = tile / tileColumns * kTile, c0 = tile % tileColumns * kTile;
+                        copyTransposedTile(from, base + offsetOf(axes, plane), inner.stride,
+                                           to + plane * height * length * kCopyElementBytes, length, r0,
+                                           std::min(height, r0 + kTile), c0, std::min(length, c0 + kTile));
+                    }
+                }};
     }
     // Any other view, row by row.
-    parallelFor(rows, std::max<std::size_t>(1, kCopyElementsPerTask / length), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t r = begin; r < end; ++r) {
-            const std::int64_t start = base + offsetOf(axes, r);
-            for (std::size_t c = 0; c < length; ++c)
-                copyElement(from, start + static_cast<std::int64_t>(c) * inner.stride, to, r * length + c);
+    const std::size_t perTask = std::max<std::size_t>(1, kCopyElementsPerTask / length);
+    return {(rows + perTask - 1) / perTask, [=](std::size_t task) {
+                for (std::size_t r = task * perTask; r < std::min(rows, (task + 1) * perTask); ++r) {
+                    const std::int64_t start = base + offsetOf(axes, r);
+                    for (std::size_t c = 0; c < length; ++c)
+                        copyElement(from, start + static_cast<std::int64_t>(c) * inner.stride, to, r * length + c);
+                }
+            }};
+}
+
+}  // namespace
+
+void copyStrided(const char* from, char* to, const Shape& shape, const std::vector<std::int64_t>& strides,
+                 std::int64_t base) {
+    copyStridedViews({{from, to, shape, strides, base}});
+}
+
+void copyStridedViews(const std::vector<StridedView>& views) {
+    std::vector<CopyTasks> tasks;
+    std::vector<std::size_t> firsts;  // each view's first task among all
+    std::size_t total = 0;
+    for (const StridedView& view : views) {
+        tasks.push_back(copyTasks(view.from, view.to, view.shape, view.strides, view.base));
+        firsts.push_back(total);
+        total += tasks.back().count;
+    }
+    // Tasks are chunks of one grain: the pool shares them as it does any kernel's chunks.
+    parallelFor(total, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t task = begin; task < end; ++task) {
+            const std::size_t view = std::size_t(std::upper_bound(firsts.begin(), firsts.end(), task) - firsts.begin()) - 1;
+            tasks[view].run(task - firsts[view]);
         }
     });
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Moving 4-byte elements from a strided view into dense storage: axes that follow each other in
-// memory are merged, contiguous runs are copied whole, and a view whose innermost axis is another
-// axis's transposition is copied in square tiles so both sides stay in cache. On all cores.
+// memory are merged, contiguous runs are copied in stretches of a fixed number of elements (one
+// block of the source, such as a half of a split, is shared among the cores as well as many short
+// rows are), and a view whose innermost axis is another axis's transposition is copied in square
+// tiles so both sides stay in cache. On all cores.
 #include "Platform/CoreML/MLProgram/Tensor.hpp"
 
 namespace coreml::mlprogram {
@@ -10,5 +12,15 @@ namespace coreml::mlprogram {
 // `shape`, element offsets counted in 4-byte elements.
 void copyStrided(const char* from, char* to, const Shape& shape, const std::vector<std::int64_t>& strides,
                  std::int64_t base);
+
+// Several such copies in one parallel region (the parts of a split).
+struct StridedView {
+    const char* from;
+    char* to;
+    Shape shape;
+    std::vector<std::int64_t> strides;
+    std::int64_t base;
+};
+void copyStridedViews(const std::vector<StridedView>& views);
 
 }  // namespace coreml::mlprogram

@@ -17,6 +17,8 @@ namespace coreml::mlprogram {
 namespace {
 
 constexpr std::size_t kTensorElementBytes = 4;  // float or int32, whatever the type
+// Elements one task of a floating conversion copies (and rounds): some tens of microseconds.
+constexpr std::size_t kConvertedPerChunk = std::size_t(1) << 15;
 
 }  // namespace
 
@@ -246,9 +248,18 @@ Tensor Tensor::converted(DType type) const {
     Tensor result = uninitialized(type, shape_);
     if (isFloating(type)) {
         float* to = result.mutableFloats();
-        if (isFloating(type_)) std::copy_n(floats(), count_, to);
-        else
-            for (std::size_t i = 0; i < count_; ++i) to[i] = static_cast<float>(number(i));
+        if (isFloating(type_)) {
+            // Copied and, to half precision, rounded chunk by chunk, in one parallel region.
+            const float* from = floats();
+            const bool rounds = type == DType::float16;
+            parallelFor(count_, kConvertedPerChunk, [from, to, rounds](std::size_t begin, std::size_t end) {
+                std::copy(from + begin, from + end, to + begin);
+                if (rounds) accelerate::roundToHalfPrecision({to + begin, end - begin});
+            });
+            if (type == DType::float16) result.markRoundedToHalf();
+            return result;
+        }
+        for (std::size_t i = 0; i < count_; ++i) to[i] = static_cast<float>(number(i));
         result.roundToHalf();
         return result;
     }

@@ -104,7 +104,8 @@ public:
     // roundToHalf() has nothing left to do; writing through mutableFloats() again takes it back.
     void markRoundedToHalf() noexcept { rounded_ = true; }
     // A copy converted to `type` (floats to integers truncate toward zero and clamp to the
-    // type's range; NaN becomes 0).
+    // type's range; NaN becomes 0). Between floating types it is copied, and rounded to half
+    // precision, chunk by chunk in one parallel region (a program's cast of its input and output).
     Tensor converted(DType type) const;
 
 private:

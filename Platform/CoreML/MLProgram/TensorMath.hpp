@@ -97,14 +97,17 @@ void forEachStrided(const Shape& shape, const std::vector<std::int64_t>& strides
 Tensor stridedCopy(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base);
 
 // Runs body(begin, end) over [0, count) in chunks of `grain`, on the process's compute pool when
-// there are at least kFewestSharedChunks chunks, else on the caller alone: the kernels size their
-// grains to some tens of microseconds of work, and a region costs about a tenth to a fifth of a
-// millisecond on a busy machine (bench_compute_pool: waking the workers and the join), so the
-// elementwise steps of one window (a [188, 1024] tensor) run on the caller, one after another,
-// while their data is still in its cache. Chunks are fixed by `grain` alone,
-// so results never depend on the core count. A chunk may fail the operation: no further chunks
-// start and the error reaches the caller once the running ones end.
-inline constexpr std::size_t kFewestSharedChunks = 8;
+// there are at least kFewestSharedChunks chunks, else on the caller alone. The kernels size their
+// grains to some tens of microseconds of work (32768 elements of an elementwise step), and a
+// region costs some tens of microseconds on four threads (bench_compute_pool: waking the workers
+// and the join), so from four chunks on a job gains from the pool: the elementwise steps, norms,
+// transposes, splits and casts of one 188-frame window ([188, 1024], six chunks) run on all the
+// pool's threads (run on the caller alone, they left three of four threads idle for a tenth of
+// the layer's time on four threads), a second's window (13 frames, one chunk) on the caller.
+// Chunks are fixed by `grain` alone, so results never depend on the core count. A chunk may fail
+// the operation: no further chunks start and the error reaches the caller once the running ones
+// end.
+inline constexpr std::size_t kFewestSharedChunks = 4;
 void parallelFor(std::size_t count, std::size_t grain,
                  const std::function<void(std::size_t begin, std::size_t end)>& body);
 // As parallelFor, for chunks each worth a core of its own however few they are (a product's

@@ -3,6 +3,7 @@
 // better), and whole tiny models' predictions per second (names ending in _Toy/_ToyModels).
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
+#include "bench/ScratchFolder.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
 #include <Eigen/Core>
@@ -20,10 +21,8 @@ using coreml::MLMultiArrayDataType;
 using mlbundle::DataType;
 using RowMajorMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
-std::filesystem::path scratchFolder() {
-    char pattern[] = "/tmp/bench-mlprogram-XXXXXX";
-    return mkdtemp(pattern);
-}
+// Removed with the program's scratch root also when a run is interrupted or killed.
+std::filesystem::path scratchFolder() { return bench::scratchFolder("bench-mlprogram"); }
 
 std::shared_ptr<MLMultiArray> filled(coreml::MLShape shape) {
     auto array = MLMultiArray::make(std::move(shape), MLMultiArrayDataType::float32);

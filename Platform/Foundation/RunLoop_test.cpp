@@ -114,7 +114,9 @@ TEST(SerialQueue, DelayedWorkRuns) {
     SerialQueue queue("test.delay");
     std::atomic<bool> ran{false};
     queue.asyncAfter(0.01, [&] { ran = true; });
-    for (int i = 0; i < 200 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Room for a loaded machine: the check is that it runs, not how soon.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ran && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(ran);
 }
 

@@ -37,7 +37,10 @@ TEST(QtRunLoopDriver, RepeatingTimersRepeatUntilInvalidatedAndCancelledDelaysNev
     repeating = loop.scheduleRepeating(0.005, [&] {
         if (++ticks == 3) repeating.invalidate();
     });
-    loop.runFor(0.15);
+    // However late a loaded machine lets the loop run, the third tick ends the timer: no fourth
+    // comes in the next 50 ms, nor the cancelled delay, due long before.
+    ASSERT_TRUE(loop.runUntil([&] { return ticks >= 3; }, 30));
+    loop.runFor(0.05);
     EXPECT_EQ(ticks, 3);
     EXPECT_EQ(cancelledRuns, 0);
 }

@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/Process.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Platform/X11/testing/X11TestSupport.hpp"
+
+// Last: X's macros (None, Bool, ...) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace appkit {
 // Failures print events readably.
@@ -217,20 +224,52 @@ protected:
     std::unique_ptr<testing::LoggingTerminal> terminal, other;
 };
 
-// The primary selection's owner (xclip) stays for one read.
+// The primary selection's owner (xclip) stays for one read. xclip takes the selection, then
+// forks into the background for that read: the process started ends once it owns the selection,
+// which on a loaded machine may take a while.
 void setPrimaryText(const std::string& text) {
     QProcess xclip;
     xclip.start("xclip", {"-selection", "primary", "-loops", "1"});
     ASSERT_TRUE(xclip.waitForStarted());
     xclip.write(text.data(), qint64(text.size()));
     xclip.closeWriteChannel();
-    xclip.waitForFinished(200);  // it forks into the background and stays for one read
+    ASSERT_TRUE(xclip.waitForFinished(30000)) << "xclip never took the primary selection";
+    ASSERT_EQ(xclip.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(xclip.exitCode(), 0);
 }
+
+// Holds a key down through XTest on a connection of its own and lets it go `after` seconds
+// later from a thread: no program to start then, so the release comes on time also on a loaded
+// machine, while the main thread is inside a call that waits for it.
+class HeldKey {
+public:
+    HeldKey(KeySym keysym, double after) : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        code_ = XKeysymToKeycode(display_, keysym);
+        XTestFakeKeyEvent(display_, code_, True, CurrentTime);
+        XSync(display_, False);
+        release_ = std::thread([this, after] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(after));
+            XTestFakeKeyEvent(display_, code_, False, CurrentTime);
+            XSync(display_, False);
+        });
+    }
+    ~HeldKey() {
+        if (release_.joinable()) release_.join();
+        if (display_) XCloseDisplay(display_);
+    }
+    bool pressed() const { return display_ && code_ != 0; }
+
+private:
+    Display* display_;
+    KeyCode code_ = 0;
+    std::thread release_;
+};
 
 // A stock xterm pastes the primary selection on Shift+Insert, which Command-V becomes there.
 TEST_F(X11KeyPostingTest, CommandVPastesThePrimarySelectionIntoTheXtermInFrontAndReturnFollows) {
     EXPECT_TRUE(keyboard->canPostEvents());
-    setPrimaryText("hello from the loan");
+    ASSERT_NO_FATAL_FAILURE(setPrimaryText("hello from the loan"));
     terminal->focus();
     EXPECT_EQ(keyboard->pasteSource(), appkit::PasteSource::primarySelection);
     EXPECT_TRUE(keyboard->postKey(terminal->pid(), appkit::KeyCode::v, true, command));
@@ -259,13 +298,15 @@ TEST_F(X11KeyPostingTest, WaitsForTheUsersModifiersAndGivesUpWhileTheyStayDown) 
     EXPECT_FALSE(keyboard->postKey(terminal->pid(), appkit::KeyCode::returnKey, true, 0));
     testing::runTool("xdotool", {"keyup", "Shift_R"});
     EXPECT_EQ(terminal->received(), "");
-    QProcess release;
-    release.start("sh", {"-c", "xdotool keydown Control_R; sleep 0.3; xdotool keyup Control_R"});
-    qtdesktop::testing::waitUntil([&] { return keyboard->modifierFlags() != 0; });
-    EXPECT_TRUE(keyboard->postKey(terminal->pid(), appkit::KeyCode::returnKey, true, 0));
+    {
+        // Right Control down now, up 0.3 s later: while the key is being posted.
+        HeldKey control(XK_Control_R, 0.3);
+        ASSERT_TRUE(control.pressed());
+        ASSERT_NE(keyboard->modifierFlags() & appkit::ModifierFlag::control, 0u);
+        EXPECT_TRUE(keyboard->postKey(terminal->pid(), appkit::KeyCode::returnKey, true, 0));
+    }
     EXPECT_TRUE(terminal->waitForReceived("\r"));
     EXPECT_EQ(terminal->received(), "\r") << "not Ctrl+Return";
-    release.waitForFinished();
 }
 
 }  // namespace

@@ -106,7 +106,9 @@ inline LoudPart loudPart(const std::vector<float>& samples, float threshold = 0.
 }
 
 // What the monitor of `sink` hears, 16 kHz mono, recorded by parec from the moment it records
-// (its first bytes) while `during` runs, and `tailSeconds` after.
+// (its first bytes) while `during` runs, and `tailSeconds` of sound after: counted in what parec
+// recorded, not in time passed, so on a loaded machine the tail still holds what was played last
+// (it gives up after 30 s).
 template <typename During>
 std::vector<float> recordMonitor(const std::string& sink, double tailSeconds, During during) {
     foundation::ChildProcess parec({"/usr/bin/parec", "-d", sink + ".monitor", "--raw", "--format=float32le",
@@ -118,12 +120,14 @@ std::vector<float> recordMonitor(const std::string& sink, double tailSeconds, Du
     }
     EXPECT_FALSE(bytes.empty()) << "parec recorded nothing";
     during();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(tailSeconds);
-    while (std::chrono::steady_clock::now() < until) {
-        bytes += parec.readAvailable();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     bytes += parec.readAvailable();
+    const std::size_t enough = bytes.size() + static_cast<std::size_t>(std::ceil(tailSeconds * 16000)) * sizeof(float);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (bytes.size() < enough && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bytes += parec.readAvailable();
+    }
+    EXPECT_GE(bytes.size(), enough) << "parec recorded less than the tail";
     std::vector<float> samples(bytes.size() / sizeof(float));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;

@@ -66,8 +66,9 @@ LoggingTerminal::LoggingTerminal() {
         start("xterm",
               {"-e", "sh", "-c", "stty raw -echo; exec dd bs=1 of=\"$0\" 2>/dev/null", log},
               environment);
-    // The terminal is ready once its shell has made the log.
-    if (shown) qtdesktop::testing::waitUntil([&] { return QFile::exists(log); });
+    // The terminal is raw once its shell has made the log (dd runs after stty), which on a
+    // loaded machine may take a while.
+    ready_ = shown && qtdesktop::testing::waitUntil([&] { return QFile::exists(log); }, 30);
 }
 
 std::string LoggingTerminal::received() const {

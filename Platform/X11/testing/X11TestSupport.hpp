@@ -45,14 +45,20 @@ protected:
 // terminal logs each byte it gets.
 class LoggingTerminal : public OtherApp {
 public:
-    LoggingTerminal();  // starts the xterm and waits for its window; check started()
+    LoggingTerminal();  // starts the xterm and waits for its window and its raw terminal; check started()
     ~LoggingTerminal() { stop(); }  // before its log goes
+    // Its window is there and its terminal is raw (a key typed before would reach the log
+    // cooked: Return as a line feed).
+    bool started() const { return OtherApp::started() && ready_; }
     // What the terminal received so far.
     std::string received() const;
-    bool waitForReceived(const std::string& piece, double seconds = 5) const;
+    // Whether `piece` arrived within the time: on a loaded machine the way through xterm, its
+    // terminal and the log can take several seconds.
+    bool waitForReceived(const std::string& piece, double seconds = 30) const;
 
 private:
     QTemporaryDir dir_;
+    bool ready_ = false;
 };
 
 // A Qt window with one text field (Ctrl+V pastes there, Ctrl+Shift+V does not).

@@ -9,6 +9,8 @@
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -25,10 +27,18 @@ protected:
         hardware = pulsedesktop::PulseAudioHardware::connect(loop, [] { return false; });
         ASSERT_TRUE(hardware);
     }
-    // Waits (up to 10 s) for a condition other threads make true.
+    // Waits (up to 30 s) for a condition other threads make true.
     static bool eventually(const std::function<bool()>& condition) {
-        for (int i = 0; i < 1000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return condition();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // The recorder's buffers that hold `seconds` of sound.
+    static int64_t bufferCount(double seconds) {
+        return static_cast<int64_t>(std::ceil(seconds * Recorder::sampleRate / Recorder::framesPerBuffer));
     }
     foundation::RunLoop loop;
     soundtesting::LoopWaker waker{loop};
@@ -44,7 +54,10 @@ TEST_F(OnTheSoundServer, RecorderRecordsTheToneTheMicrophoneHears) {
     EXPECT_EQ(recorder.state().deviceUID, soundtesting::testMicrophone());
     EXPECT_TRUE(recorder.state().queueStartedAt);
     soundtesting::playInto(soundtesting::microphoneFeed(), folder / "tone.wav");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last buffers on their way
+    // The tone's last buffers are on their way once 0.3 s more of what the microphone hears
+    // has arrived (the feed goes on with silence), however long that takes on a loaded machine.
+    const auto played = recorder.state().buffers;
+    ASSERT_TRUE(eventually([&] { return recorder.state().buffers >= played + bufferCount(0.3); }));
     auto samples = recorder.stop();
     auto tone = soundtesting::loudPart(samples);
     EXPECT_NEAR(double(tone.length), 48000, 800);
@@ -64,8 +77,15 @@ TEST_F(OnTheSoundServer, AMicrophoneVanishingMidRecordingEndsItsBuffers) {
     recorder.start(plugged.name());
     ASSERT_TRUE(eventually([&] { return recorder.state().buffers > 0; }));
     plugged.unplug();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    const auto buffers = recorder.state().buffers;
+    // The count settles once the stream is gone (however long the server takes to tell), then
+    // stays where it is.
+    int64_t buffers = -1;
+    ASSERT_TRUE(eventually([&] {
+        const auto before = recorder.state().buffers;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        buffers = recorder.state().buffers;
+        return buffers == before;
+    }));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(recorder.state().buffers, buffers);
     auto samples = recorder.stop();

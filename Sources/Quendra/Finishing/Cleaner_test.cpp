@@ -170,9 +170,15 @@ TEST_F(CleanerTest, ATerminalGetsOneLine) {
 
 using testdata::twelveSentences;
 
+// Waits for work on other threads, with room for a loaded machine; false when it never came.
 template <class Predicate>
-void waitFor(Predicate done) {
-    for (int wait = 0; wait < 1000 && !done(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+bool waitFor(Predicate done) {
+    const auto giveUp = Clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (Clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 TEST_F(CleanerTest, PrefetchedChunksAreReusedAtTheEnd) {
@@ -181,7 +187,7 @@ TEST_F(CleanerTest, PrefetchedChunksAreReusedAtTheEnd) {
     cleaner.paragraphCache().reset();
     std::string text = twelveSentences();
     cleaner.prefetch(text, CleanupLevel::smart, "Notes");
-    waitFor([&] { return cleaner.paragraphCache().stats().background == 2; });
+    ASSERT_TRUE(waitFor([&] { return cleaner.paragraphCache().stats().background == 2; }));
     auto result = cleaner.clean(text, CleanupLevel::smart, "Notes", false);
     EXPECT_EQ(cleaner.paragraphCache().stats().summary(),
               "3 chunks, 2 reused, 1 at end, 2 in background, 0 failed, 0 fact guard");

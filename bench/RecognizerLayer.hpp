@@ -1,15 +1,12 @@
 #pragma once
 // What the benchmarks of the real-size Conformer layer share: the recognizer's layer and encoder
-// figures, the interpreter's thread setting and a scratch folder for the bundles they write.
+// figures, the interpreter's thread setting, and the scratch folder for the bundles they write
+// (bench/ScratchFolder.hpp).
 #include "Platform/Foundation/ComputePool.hpp"
+#include "bench/ScratchFolder.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
 
-#include <stdlib.h>
-
 #include <cmath>
-#include <filesystem>
-#include <stdexcept>
-#include <string>
 
 namespace bench {
 
@@ -44,26 +41,5 @@ inline int allCoreThreads() {
     static const int all = int(foundation::ComputePool::shared().concurrency());
     return all;
 }
-
-// A folder in /tmp, removed with its contents.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& prefix) {
-        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder in /tmp");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 }  // namespace bench

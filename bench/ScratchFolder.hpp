@@ -94,4 +94,22 @@ inline std::filesystem::path scratchFolder(std::string_view prefix) {
     return folder;
 }
 
+// A folder of its own inside the program's root (scratchFolder), removed with its contents when
+// it goes.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::string_view prefix) : path_(scratchFolder(prefix)) {}
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 }  // namespace bench

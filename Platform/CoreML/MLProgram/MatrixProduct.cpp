@@ -294,6 +294,31 @@ private:
     std::atomic<std::size_t> ended_{0};
 };
 
+// A single product's activation vectors quantized once, chunk by chunk, by the first tasks of
+// its region (about kQuantizedPerChunk elements a chunk); its tiles wait for every chunk
+// (PhaseBarrier).
+class VectorChunks {
+public:
+    VectorChunks(std::size_t vectors, std::size_t k)
+        : vectors_(vectors), perChunk_(std::max<std::size_t>(1, kQuantizedPerChunk / k)), chunks_(ceilingDivision(vectors, perChunk_)),
+          ended_(chunks_) {}
+
+    std::size_t tasks() const { return chunks_; }
+
+    // quantize(first, count) over chunk `chunk`'s vectors, then the chunk's end.
+    template <typename Quantize> void run(std::size_t chunk, Quantize&& quantize) noexcept {
+        const std::size_t begin = chunk * perChunk_;
+        quantize(begin, std::min(perChunk_, vectors_ - begin));
+        ended_.arrive();
+    }
+
+    void await() const noexcept { ended_.await(); }
+
+private:
+    std::size_t vectors_, perChunk_, chunks_;
+    PhaseBarrier ended_;
+};
+
 // ---- products of half-precision and quantized weights on their packed panels
 
 // A product's form on packed panels: the weight's panels, half-precision or quantized (neither
@@ -346,37 +371,32 @@ void multiplyTileOnPanels(const PanelProduct& product, float* out, std::size_t s
     multiplyQuantizedPanels(*product.quantized, product.firstRow + column, width, *quantized, first, rows, height, out, strideC);
 }
 
-// The first phase of a single product on quantized panels, run as the first tasks of its
-// region: its activation vectors quantized once, chunk by chunk; tiles wait for them
-// (PhaseBarrier).
+// The first phase of a single product on quantized panels (VectorChunks).
 class PanelQuantizingPhase {
 public:
     PanelQuantizingPhase(const PanelActivations& activations, std::size_t vectors, std::size_t k, QuantizedActivations& out)
-        : activations_(activations), vectors_(vectors), perChunk_(std::max<std::size_t>(1, kQuantizedPerChunk / k)),
-          chunks_(ceilingDivision(vectors, perChunk_)), out_(out), quantized_(chunks_) {
+        : activations_(activations), out_(out), chunks_(vectors, k) {
         out.resize(vectors, k);
     }
 
-    std::size_t tasks() const { return chunks_; }
+    std::size_t tasks() const { return chunks_.tasks(); }
 
     void quantize(std::size_t chunk) noexcept {
-        const std::size_t begin = chunk * perChunk_;
-        out_.quantize({activations_.base + begin * activations_.stride, activations_.stride}, std::min(perChunk_, vectors_ - begin),
-                      begin);
-        quantized_.arrive();
+        chunks_.run(chunk, [this](std::size_t begin, std::size_t count) {
+            out_.quantize({activations_.base + begin * activations_.stride, activations_.stride}, count, begin);
+        });
     }
 
     // After every chunk has ended: the vectors.
     const QuantizedActivations* awaitVectors() const {
-        quantized_.await();
+        chunks_.await();
         return &out_;
     }
 
 private:
     PanelActivations activations_;
-    std::size_t vectors_, perChunk_, chunks_;
     QuantizedActivations& out_;
-    PhaseBarrier quantized_;
+    VectorChunks chunks_;
 };
 
 // c[row.., column..] of one tile: op(a) rows [row, row + height) times op(b) columns [column,
@@ -421,36 +441,34 @@ struct BatchedProduct {
     float* c;
 };
 
-// The quantizing phase of a single product on integers, run as the first tasks of the product's
-// region: tile tasks wait for them (PhaseBarrier) and then read the vectors, or floats where a
-// value did not quantize.
+// The first phase of a single product on integers (VectorChunks): its tiles then read the
+// vectors, or floats where a value did not quantize.
 class QuantizingPhase {
 public:
     QuantizingPhase(const IntegerProduct& product, std::size_t vectors, std::size_t k, QuantizedVectors& out)
-        : product_(product), vectors_(vectors), k_(k), perChunk_(std::max<std::size_t>(1, kQuantizedPerChunk / k)),
-          chunks_(ceilingDivision(vectors, perChunk_)), out_(out), quantized_(chunks_) {
+        : product_(product), k_(k), out_(out), chunks_(vectors, k) {
         out.resize(vectors, k);
     }
 
-    std::size_t tasks() const { return chunks_; }
+    std::size_t tasks() const { return chunks_.tasks(); }
 
     void quantize(std::size_t chunk) noexcept {
-        const std::size_t begin = chunk * perChunk_, count = std::min(perChunk_, vectors_ - begin);
-        if (!quantizeVectors(product_.layout, begin, count, k_, out_, begin)) finite_ = false;
-        quantized_.arrive();
+        chunks_.run(chunk, [this](std::size_t begin, std::size_t count) {
+            if (!quantizeVectors(product_.layout, begin, count, k_, out_, begin)) finite_ = false;
+        });
     }
 
     // After every chunk has ended: the vectors, or nullptr when a value did not quantize.
     const QuantizedVectors* awaitVectors() {
-        quantized_.await();
+        chunks_.await();
         return finite_.load() ? &out_ : nullptr;
     }
 
 private:
     const IntegerProduct& product_;
-    std::size_t vectors_, k_, perChunk_, chunks_;
+    std::size_t k_;
     QuantizedVectors& out_;
-    PhaseBarrier quantized_;
+    VectorChunks chunks_;
     std::atomic<bool> finite_{true};
 };
 

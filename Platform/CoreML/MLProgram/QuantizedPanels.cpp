@@ -22,6 +22,24 @@ constexpr std::int32_t kLargestLevel = 32767;                                   
 
 std::atomic<std::size_t> quantizedPanelPackings{0};
 
+// max(largest, |a[i]|) over i in [from, count), `finite` cleared by a value that is not.
+float largestMagnitudeFrom(const float* a, std::size_t from, std::size_t count, float largest, bool& finite) {
+    for (std::size_t i = from; i < count; ++i) largest = std::max(largest, std::fabs(a[i])), finite = finite && std::isfinite(a[i]);
+    return largest;
+}
+
+// q[i] = a[i] · inverse rounded in double to the nearest integer, within ±kLargestLevel, for
+// i < count; returns Σ q.
+std::int64_t quantizedLevelsInDouble(const float* a, std::size_t count, double inverse, std::int16_t* q) {
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto level = static_cast<std::int32_t>(
+            std::clamp(std::nearbyint(double(a[i]) * inverse), -double(kLargestLevel), double(kLargestLevel)));
+        q[i] = static_cast<std::int16_t>(level), sum += level;
+    }
+    return sum;
+}
+
 #if defined(__x86_64__)
 // max |a[i]| over i < count, and whether every a[i] is finite.
 PANEL_KERNEL float largestMagnitude(const float* a, std::size_t count, bool& finite) {
@@ -34,10 +52,8 @@ PANEL_KERNEL float largestMagnitude(const float* a, std::size_t count, bool& fin
     }
     alignas(32) float lanes[8];
     _mm256_store_ps(lanes, largest);
-    float result = *std::max_element(lanes, lanes + 8);
     finite = _mm256_movemask_ps(bounded) == 0xff;
-    for (; i < count; ++i) result = std::max(result, std::fabs(a[i])), finite = finite && std::isfinite(a[i]);
-    return result;
+    return largestMagnitudeFrom(a, i, count, *std::max_element(lanes, lanes + 8), finite);
 }
 
 // q[i] = a[i] · inverse rounded to the nearest integer (ties to even), for i < count, within
@@ -69,29 +85,16 @@ PANEL_KERNEL std::int64_t quantizedLevels(const float* a, std::size_t count, dou
         return sum;
     }
     // A vector of values far below float's normal range: its inverse scale only in double.
-    for (; i < count; ++i) {
-        const auto level = static_cast<std::int32_t>(
-            std::clamp(std::nearbyint(double(a[i]) * inverse), -double(kLargestLevel), double(kLargestLevel)));
-        q[i] = static_cast<std::int16_t>(level), sum += level;
-    }
-    return sum;
+    return quantizedLevelsInDouble(a, count, inverse, q);
 }
 #else
 float largestMagnitude(const float* a, std::size_t count, bool& finite) {
-    float result = 0;
     finite = true;
-    for (std::size_t i = 0; i < count; ++i) result = std::max(result, std::fabs(a[i])), finite = finite && std::isfinite(a[i]);
-    return result;
+    return largestMagnitudeFrom(a, 0, count, 0, finite);
 }
 
 std::int64_t quantizedLevels(const float* a, std::size_t count, double inverse, std::int16_t* q) {
-    std::int64_t sum = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto level = static_cast<std::int32_t>(
-            std::clamp(std::nearbyint(double(a[i]) * inverse), -double(kLargestLevel), double(kLargestLevel)));
-        q[i] = static_cast<std::int16_t>(level), sum += level;
-    }
-    return sum;
+    return quantizedLevelsInDouble(a, count, inverse, q);
 }
 #endif
 

@@ -256,7 +256,7 @@ Tensor Tensor::converted(DType type) const {
                 std::copy(from + begin, from + end, to + begin);
                 if (rounds) accelerate::roundToHalfPrecision({to + begin, end - begin});
             });
-            if (type == DType::float16) result.markRoundedToHalf();
+            if (rounds) result.markRoundedToHalf();
             return result;
         }
         for (std::size_t i = 0; i < count_; ++i) to[i] = static_cast<float>(number(i));

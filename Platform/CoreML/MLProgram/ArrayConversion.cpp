@@ -71,4 +71,12 @@ std::shared_ptr<MLMultiArray> arrayFromTensor(const Tensor& tensor, MLMultiArray
     return array;
 }
 
+std::shared_ptr<MLMultiArray> arrayOverStorage(Tensor tensor) {
+    const bool floating = isFloating(tensor.dtype());
+    void* bytes = floating ? static_cast<void*>(tensor.mutableFloats()) : static_cast<void*>(tensor.mutableInts());
+    const MLShape shape = tensor.shape();
+    return MLMultiArray::wrap(bytes, shape, floating ? MLMultiArrayDataType::float32 : MLMultiArrayDataType::int32,
+                              denseStrides(shape), [keeper = std::move(tensor)](void*) mutable { keeper = Tensor(); });
+}
+
 }  // namespace coreml::mlprogram

@@ -3,10 +3,20 @@
 #include <algorithm>
 #include <cstddef>
 #include <numeric>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace velomir::StringUtils {
+
+// Element equality for editDistance; a character of one byte (most of them) is compared as a byte.
+template <typename Element>
+bool sameElement(const Element& x, const Element& y) {
+    return x == y;
+}
+inline bool sameElement(const std::string& x, const std::string& y) {
+    return x.size() == y.size() && (x.size() == 1 ? x[0] == y[0] : x == y);
+}
 
 // Levenshtein distance between two sequences of equatable elements: insertion, deletion and
 // substitution each cost 1. One row of the table suffices, so memory is linear in `b`; for the
@@ -28,7 +38,7 @@ std::size_t editDistance(const Sequence& a, const Sequence& b) {
         row[0] = i;
         auto columnElement = std::begin(b);
         for (std::size_t j = 1; j <= n; ++j, ++columnElement) {
-            const std::size_t cost = (*rowElement == *columnElement) ? 0 : 1;
+            const std::size_t cost = sameElement(*rowElement, *columnElement) ? 0 : 1;
             const std::size_t above = row[j];
             row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + cost});
             diagonal = above;

@@ -4,7 +4,6 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLPredictionOptions.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
-#include "Velomir/Foundation/MLMultiArrayFill.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
@@ -49,11 +48,7 @@ ArrayRef requiredOutput(const coreml::MLFeatureProvider& outputs, const std::str
     return array;
 }
 
-ArrayRef copyArray(const coreml::MLMultiArray& source) {
-    auto copy = coreml::MLMultiArray::make(source.shape(), source.dataType());
-    velomir::copy(*copy, source);
-    return copy;
-}
+ArrayRef copyArray(const coreml::MLMultiArray& source) { return coreml::MLMultiArray::makeCopy(source); }
 
 std::vector<ArrayRef> copyArrays(const std::vector<ArrayRef>& arrays) {
     std::vector<ArrayRef> copies;

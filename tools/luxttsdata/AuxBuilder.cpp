@@ -84,7 +84,7 @@ std::vector<std::string> tableWords(std::string_view tablesJSON, const std::vect
         for (const auto& word : set) words.insert(lowerCase(word.get<std::string>()));
     for (const auto& [phrase, entry] : member(tables, "phrases").items())
         for (const auto& word : blankSeparated(phrase)) words.insert(lowerCase(word));
-    for (const auto& entry : heteronyms) words.insert(entry.word);
+    for (const auto& entry : heteronyms) words.insert(lowerCase(entry.word));
     return {words.begin(), words.end()};
 }
 

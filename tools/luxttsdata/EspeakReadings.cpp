@@ -1,9 +1,10 @@
 #include "tools/luxttsdata/EspeakReadings.hpp"
 
-#include <stdexcept>
 #include "Platform/Foundation/Process.hpp"
 
 #include <espeak-ng/speak_lib.h>
+
+#include <stdexcept>
 
 namespace luxttsdata {
 

@@ -17,6 +17,17 @@ bool isHeadword(std::string_view word) {
     return letter;
 }
 
+// "NASA", "MC": espeak-ng reads capitals before another word in ways of its own (it took
+// "MC cat" for the prefix of "McCat"), so they are read alone.
+bool isCapitals(std::string_view word) {
+    std::size_t letters = 0;
+    for (const char c : word) {
+        if (c >= 'a' && c <= 'z') return false;
+        letters += c >= 'A' && c <= 'Z' ? 1 : 0;
+    }
+    return letters >= 2;
+}
+
 bool hasPrimaryStress(std::string_view reading) { return reading.find("ˈ") != std::string_view::npos; }
 
 // What `word` sounds like before `follower`: the running reading of the two, less the
@@ -58,8 +69,8 @@ std::vector<LexiconRow> lexiconRows(const std::vector<std::string>& words, const
     const auto cat = sources.running("cat");
     for (const auto& word : words) {
         // Inside running speech, before a word that begins with a consonant; alone when
-        // espeak-ng joins the two.
-        auto inRunningSpeech = readingBefore(sources, word, "cat", cat);
+        // espeak-ng joins the two, and for capitals.
+        auto inRunningSpeech = isCapitals(word) ? std::string() : readingBefore(sources, word, "cat", cat);
         auto mid = symbols.map(inRunningSpeech.empty() ? sources.running(word) : inRunningSpeech);
         if (mid.empty()) continue;
         if (!hasPrimaryStress(mid)) weak.push_back(rows.size());
@@ -81,6 +92,7 @@ std::vector<LexiconRow> lexiconRows(const std::vector<std::string>& words, const
             row.pause = alone;
             row.unstr = row.mid;
         }
+        if (isCapitals(row.headword)) continue;
         if (const auto beforeVowel = symbols.map(readingBefore(sources, row.headword, "apple", apple));
             !beforeVowel.empty() && beforeVowel != row.mid)
             row.vowel = beforeVowel;

@@ -1,13 +1,13 @@
 #pragma once
 // The LuxTTS lexicon from a word list and espeak-ng's readings. Every headword's `mid` is its
 // reading inside running speech (before a word such as "cat"; said alone, espeak-ng reads "a"
-// as the letter and drops the plural of "CDs"). A word that reading leaves without a primary
-// stress (the weak
-// forms of the function words: "the", "a", "to", "of", "and", "for" and the like) also gets the
-// positions where English says it differently: `final` and `pause`, its stressed form said on
-// its own (a clause's end, before a break), `unstr`, the weak form itself, and `vowel` and
-// `rvar`, how it sounds before a word that begins with a vowel ("the" before "apple") or with
-// "ɹ", when that differs. Every other position stays empty.
+// as the letter and drops the plural of "CDs"; capitals are read alone). A word that reading
+// leaves without a primary stress (the weak forms of the function words: "the", "a", "to",
+// "of", "and", "for" and the like) also gets the positions where English says it differently:
+// `final` and `pause`, its stressed form said on its own (a clause's end, before a break),
+// `unstr`, the weak form itself, and `vowel` and `rvar`, how it sounds before a word that begins
+// with a vowel ("the" before "apple") or with "ɹ", when that differs. Every other position stays
+// empty.
 #include "tools/luxttsdata/LuxTtsSymbols.hpp"
 
 #include <functional>

@@ -51,12 +51,14 @@ TEST(LuxTtsLexiconBuilderTest, HeadwordsAreTheListsPlainWordsOnceInOrder) {
 }
 
 // Readings scripted as espeak-ng gives them: "the" weak inside a run and "ðɪ" before a vowel,
-// "cat" and "red" stressed, "humph" without phonemes, "AB" joined to what follows.
+// "cat" and "red" stressed, "humph" without phonemes, "mc" joined to what follows, "MC" read
+// otherwise before another word.
 ReadingSources scripted(std::vector<std::string>* askedAlone) {
     static const std::map<std::string, std::string> running{
         {"cat", "kˈæt"}, {"apple", "ˈæpəl"}, {"red", "ɹˈɛd"}, {"the", "ðə"}, {"the cat", "ðə kˈæt"},
         {"the apple", "ðɪ ˈæpəl"}, {"the red", "ðə ɹˈɛd"}, {"cat cat", "kˈæt kˈæt"}, {"red cat", "ɹˈɛd kˈæt"},
-        {"AB", "ˌeɪbˈiː"}, {"AB cat", "ˌeɪbˌiːkˈæt"}, {"humph", ""}, {"humph cat", "kˈæt"}};
+        {"mc", "mˈæk"}, {"mc cat", "məkˈæt"}, {"MC", "ˌɛmsˈiː"}, {"MC cat", "mə kˈæt"}, {"humph", ""},
+        {"humph cat", "kˈæt"}};
     return {.running = [](std::string_view text) {
                 const auto found = running.find(std::string(text));
                 return found == running.end() ? std::string("(unscripted)") : found->second;
@@ -72,18 +74,18 @@ ReadingSources scripted(std::vector<std::string>* askedAlone) {
 TEST(LuxTtsLexiconBuilderTest, AWeakWordGetsItsPositionFormsAndAStressedOneItsReadingAlone) {
     std::vector<std::string> askedAlone;
     SymbolMapper symbols;
-    const auto rows = lexiconRows({"the", "cat", "humph", "AB", "red"}, scripted(&askedAlone), symbols);
+    const auto rows = lexiconRows({"the", "cat", "humph", "mc", "MC", "red"}, scripted(&askedAlone), symbols);
     EXPECT_EQ(askedAlone, std::vector<std::string>{"the"});  // only the word without a stress
-    ASSERT_EQ(rows.size(), 4u);                               // "humph" has no phonemes
+    ASSERT_EQ(rows.size(), 5u);                               // "humph" has no phonemes
     EXPECT_EQ(rows[0].mid, "ðə");
     EXPECT_EQ(rows[0].final, "ðˈə");
     EXPECT_EQ(rows[0].pause, "ðˈə");
     EXPECT_EQ(rows[0].unstr, "ðə");
     EXPECT_EQ(rows[0].vowel, "ðɪ");
     EXPECT_EQ(rows[0].rvar, "");  // the same as inside the run
-    EXPECT_EQ(rows[2].headword, "AB");
-    EXPECT_EQ(rows[2].mid, "ˌeɪbˈiː");  // joined to "cat": read alone
-    EXPECT_EQ(lexiconText(rows), "the\tðə\tðˈə\tðə\tðɪ\tðˈə\ncat\tkˈæt\nAB\tˌeɪbˈiː\nred\tɹˈɛd\n");
+    EXPECT_EQ(rows[2].mid, "mˈæk");     // joined to "cat": read alone
+    EXPECT_EQ(rows[3].mid, "ˌɛmsˈiː");  // capitals: read alone
+    EXPECT_EQ(lexiconText(rows), "the\tðə\tðˈə\tðə\tðɪ\tðˈə\ncat\tkˈæt\nmc\tmˈæk\nMC\tˌɛmsˈiː\nred\tɹˈɛd\n");
 }
 
 TEST(LuxTtsAuxBuilderTest, TheHeteronymTableIsCheckedLineByLine) {

@@ -67,8 +67,7 @@ TEST_F(SpokenPipeline, RewritesSpansOfASentence) {
 }
 
 // Number words that English says side by side (a clock time, a year, two counts) are never added
-// up: a time where the time pass reads one, digit groups where they read as one number, else the
-// words as they were.
+// up: a time where the time pass reads one, a year's digit groups, else each number on its own.
 TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
     struct Case {
         const char* spoken;
@@ -80,7 +79,9 @@ TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
         {"nineteen eighty four", "1984"},
         {"we met at ten thirty in twenty twenty", "we met at 10:30 in 2020"},
         {"in nineteen eighty four", "in 1984"},
-        {"ten thirty", "1030"},
+        {"ten thirty", "10 30"},
+        {"a call of ten thirty minutes", "a call of 10 30 minutes"},
+        {"in twenty twenty one", "in 2021"},
         {"eleven hundred thousand", "1100 thousand"},
         {"nineteen hundred thousand people", "1900 thousand people"},
         {"two thousand three thousand", "2003 thousand"},

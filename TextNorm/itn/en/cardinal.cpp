@@ -152,6 +152,32 @@ std::optional<SpokenInteger> generalReading(const std::vector<std::string>& word
     return checkedSum(total, current);
 }
 
+// The words as spoken digit groups, from left to right: a tens word with a following unit word
+// from one to nine, a tens word alone, or a unit word (zero to nineteen); nothing when a word is
+// none of these (a scale word included).
+std::optional<std::vector<std::int64_t>> digitGroups(const std::vector<std::string>& words) {
+    std::vector<std::int64_t> groups;
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        if (const auto tens = tens_value(words[index])) {
+            const bool joined = index + 1 < words.size() && names_one_to_nine(words[index + 1]);
+            groups.push_back(*tens + (joined ? *unit_value(words[index + 1]) : 0));
+            if (joined) ++index;
+        } else if (const auto unit = unit_value(words[index])) {
+            groups.push_back(*unit);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return groups;
+}
+
+// The groups' decimal digits one after the other, read as one number.
+std::optional<SpokenInteger> joinedGroups(const std::vector<std::int64_t>& groups) {
+    std::string digits;
+    for (const auto group : groups) digits += decimalText(group);
+    return integerFromDigits(digits);
+}
+
 }  // namespace
 
 std::optional<char> spoken_digit(std::string_view word) {
@@ -194,32 +220,21 @@ std::optional<SpokenInteger> words_to_number_aviation(std::string_view text) {
     const auto words = number_words(unicode::lowercased(text));
     if (words.empty()) return std::nullopt;
     if (const auto run = digitRun(words)) return *run;
-    const bool scaled = std::any_of(words.begin(), words.end(),
-                                    [](const std::string& word) { return scaleValues().contains(word); });
-    if (scaled) return parse_number_words(words);
-    // Groups from left to right: a tens word with a following unit word from one to nine, a
-    // tens word alone, or a unit word (zero to nineteen).
-    std::vector<std::int64_t> groups;
-    for (std::size_t index = 0; index < words.size(); ++index) {
-        if (const auto tens = tens_value(words[index])) {
-            const bool joined = index + 1 < words.size() && names_one_to_nine(words[index + 1]);
-            groups.push_back(*tens + (joined ? *unit_value(words[index + 1]) : 0));
-            if (joined) ++index;
-        } else if (const auto unit = unit_value(words[index])) {
-            groups.push_back(*unit);
-        } else {
-            return parse_number_words(words);
-        }
-    }
-    if (groups.size() == 1) return parse_number_words(words);
-    std::string digits;
-    for (const auto group : groups) digits += decimalText(group);
-    return integerFromDigits(digits);
+    const auto groups = digitGroups(words);
+    if (!groups || groups->size() == 1) return parse_number_words(words);
+    return joinedGroups(*groups);
 }
 
 std::optional<SpokenInteger> words_to_number_or_groups(std::string_view text) {
     if (const auto value = words_to_number(text)) return value;
-    return words_to_number_aviation(text);
+    // Only the groups of a year ("nineteen eighty four", "twenty twenty one"): two-digit groups,
+    // the first above ten. Other numbers side by side ("ten thirty", "five ten", "one twenty
+    // three") are no one number without the grouped option, and stay words.
+    const auto words = number_words(unicode::lowercased(text));
+    const auto groups = digitGroups(words);
+    if (!groups || groups->size() < 2 || groups->front() < 11) return std::nullopt;
+    if (std::any_of(groups->begin(), groups->end(), [](std::int64_t group) { return group < 10; })) return std::nullopt;
+    return joinedGroups(*groups);
 }
 
 std::optional<std::int64_t> words_to_int64(std::string_view text) { return narrowedTo64(words_to_number(text)); }

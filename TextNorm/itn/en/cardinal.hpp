@@ -27,9 +27,9 @@ using NumberReader = std::optional<SpokenInteger> (*)(std::string_view text);
 
 std::optional<SpokenInteger> words_to_number(std::string_view text);
 std::optional<SpokenInteger> words_to_number_aviation(std::string_view text);
-// The plain reading, else the grouped one: the cardinal pass's reader when numbers are not read
-// as digit groups first, so that "in twenty twenty" is written "in 2020" rather than left to a
-// sum.
+// The plain reading, else the digit groups of a year (two-digit groups, the first above ten):
+// the cardinal pass's reader when numbers are not read as digit groups first, so that "in twenty
+// twenty" is written "in 2020" while "ten thirty" stays words.
 std::optional<SpokenInteger> words_to_number_or_groups(std::string_view text);
 // words_to_number's value when it fits in 64 bits: the reader of the passes that write days,
 // hours, minutes and amounts (a value beyond 64 bits is no number to them).

@@ -149,6 +149,10 @@ TEST(SpokenCardinalPass, WritesSpokenCardinalsAsDigits) {
                       // Numbers side by side are read as digit groups or left as words, never
                       // summed.
                       {"twenty twenty", "2020"},
+                      {"twenty twenty one", "2021"},
+                      {"ten thirty", none},
+                      {"five ten", none},
+                      {"nineteen oh five", none},
                       {"eleven hundred thousand", "1100000"},
                       {"two thousand three thousand", none},
                   });

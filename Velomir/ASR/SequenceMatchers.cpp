@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Streaming/SequenceMatchers.hpp"
+#include "Velomir/ASR/SequenceMatchers.hpp"
 
 #include <algorithm>
 

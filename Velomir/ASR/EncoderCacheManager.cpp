@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Parakeet/EncoderCacheManager.hpp"
+#include "Velomir/ASR/EncoderCacheManager.hpp"
 
 #include "Velomir/Foundation/MLMultiArrayFill.hpp"
 

@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
+#include "Velomir/ASR/AsrModelsError.hpp"
 
 namespace velomir {
 

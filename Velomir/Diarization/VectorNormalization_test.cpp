@@ -1,4 +1,4 @@
-#include "Velomir/Diarization/Offline/VectorNormalization.hpp"
+#include "Velomir/Diarization/VectorNormalization.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

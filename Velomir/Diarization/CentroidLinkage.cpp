@@ -1,4 +1,4 @@
-#include "Velomir/Diarization/Streaming/CentroidLinkage.hpp"
+#include "Velomir/Diarization/CentroidLinkage.hpp"
 
 #include <cmath>
 #include <new>

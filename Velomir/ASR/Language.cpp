@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Parakeet/Language.hpp"
+#include "Velomir/ASR/Language.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
 

@@ -1,4 +1,4 @@
-#include "Velomir/Diarization/Offline/LinearAssignment.hpp"
+#include "Velomir/Diarization/LinearAssignment.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Velomir/Diarization/Offline/DiarizationResult.hpp"
+#include "Velomir/Diarization/DiarizationResult.hpp"
 
 #include <algorithm>
 #include <array>

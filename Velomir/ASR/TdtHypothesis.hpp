@@ -1,7 +1,7 @@
 #pragma once
 // The result of one token-and-duration decode: kept tokens with their global frames, frame
 // advances and confidences, and the tokens suppressed before a given frame.
-#include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
+#include "Velomir/ASR/TdtDecoderState.hpp"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "Velomir/Diarization/Streaming/AHCClustering.hpp"
+#include "Velomir/Diarization/AHCClustering.hpp"
 
-#include "Velomir/Diarization/Streaming/CentroidLinkage.hpp"
+#include "Velomir/Diarization/CentroidLinkage.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // positions, and the longest common run (consecutive on both sides). Seam merges fall back to the
 // subsequence when no long contiguous run lines two windows up; the offline recognizers join
 // their windows at the run.
-#include "Velomir/ASR/Streaming/SequenceMatch.hpp"
+#include "Velomir/ASR/SequenceMatch.hpp"
 
 #include <algorithm>
 #include <cstddef>

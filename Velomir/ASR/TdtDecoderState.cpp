@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
+#include "Velomir/ASR/TdtDecoderState.hpp"
 
 #include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/Errors/ASRError.hpp"

@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Streaming/LongestCommonSubsequence.hpp"
+#include "Velomir/ASR/LongestCommonSubsequence.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 // The two token matchers that find where a new window repeats the end of the previous one.
 // Both are pure; an empty result means no repetition of two or more tokens was found.
-#include "Velomir/ASR/Streaming/SequenceMatch.hpp"
-#include "Velomir/ASR/Streaming/TimedToken.hpp"
+#include "Velomir/ASR/SequenceMatch.hpp"
+#include "Velomir/ASR/TimedToken.hpp"
 
 #include <cstdint>
 #include <optional>

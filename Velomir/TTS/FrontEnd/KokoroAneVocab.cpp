@@ -1,9 +1,9 @@
-#include "Velomir/TTS/Kokoro/KokoroAneVocab.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneVocab.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/FrontEnd/BoundedFileText.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -6,7 +6,7 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishPhonemizer.hpp"
 #include "Velomir/TTS/FrontEnd/LexiconAssetCache.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneVocab.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneVocab.hpp"
 
 #include <string>
 #include <unordered_set>

@@ -1,8 +1,8 @@
-#include "Velomir/TTS/Kokoro/KokoroAneEnglishFrontEnd.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneEnglishFrontEnd.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/FrontEnd/G2PModel.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneAssetDownloads.hpp"
 
 namespace velomir::KokoroAneEnglishFrontEnd {
 

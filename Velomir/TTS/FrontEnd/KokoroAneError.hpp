@@ -3,7 +3,7 @@
 // downloader and front ends. what() is the readable description; message() the case's main text
 // (the model or stage name, the detail, the path or the voice), the other accessors the rest of
 // its payload.
-#include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
 
 #include <filesystem>
 #include <stdexcept>

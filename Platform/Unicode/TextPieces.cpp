@@ -69,4 +69,18 @@ std::vector<TextPiece> sentencePieces(std::string_view text, std::size_t maximum
     return pieces;
 }
 
+std::string transformingPieces(std::string_view text, std::size_t maximumBytes,
+                               const std::function<std::string(std::string_view)>& transform) {
+    const auto pieces = sentencePieces(text, maximumBytes);
+    if (pieces.size() == 1 && !pieces.front().overlong) return transform(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (const auto& piece : pieces) {
+        out.append(piece.leading);
+        if (piece.overlong) out.append(piece.text);
+        else if (!piece.text.empty()) out.append(transform(piece.text));
+    }
+    return out;
+}
+
 }  // namespace unicode

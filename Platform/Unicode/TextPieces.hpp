@@ -5,6 +5,8 @@
 // apart, so the pieces and their leading white space, in order, are the text byte for byte.
 // Cuts fall only on ASCII white space, never inside a UTF-8 sequence.
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,5 +25,11 @@ struct TextPiece {
 // spaces, so that every piece holds at most that many bytes unless it is overlong. White space
 // at the very end is the leading white space of a last, empty piece. A bound below 1 counts as 1.
 std::vector<TextPiece> sentencePieces(std::string_view text, std::size_t maximumBytes);
+
+// `transform` of the whole text when it is within the bound, else of each of its pieces, put
+// back together with the white space between them as written; an overlong piece is kept as
+// written.
+std::string transformingPieces(std::string_view text, std::size_t maximumBytes,
+                               const std::function<std::string(std::string_view)>& transform);
 
 }  // namespace unicode

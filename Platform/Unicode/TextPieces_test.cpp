@@ -52,5 +52,12 @@ TEST(TextPiecesTest, PiecesAndTheirWhiteSpaceAreTheTextAndStayWithinTheBound) {
     }
 }
 
+TEST(TextPiecesTest, TransformingPiecesKeepsTheWhiteSpaceBetweenAndOverlongWords) {
+    const auto bracketed = [](std::string_view piece) { return "<" + std::string(piece) + ">"; };
+    EXPECT_EQ(transformingPieces(" One. Two. ", 20, bracketed), "< One. Two. >");
+    EXPECT_EQ(transformingPieces(" One.  Two.\n", 8, bracketed), " <One.>  <Two.>\n");
+    EXPECT_EQ(transformingPieces("ab enormousword cd", 8, bracketed), "<ab> enormousword <cd>");
+}
+
 }  // namespace
 }  // namespace unicode

@@ -260,16 +260,8 @@ std::string normalize_with(const LoadedGrammars& grammars, std::string_view text
 }
 
 std::string normalize_in_pieces(const LoadedGrammars& grammars, std::string_view text, std::size_t maximumBytes) {
-    const auto pieces = unicode::sentencePieces(text, maximumBytes);
-    if (pieces.size() == 1 && !pieces.front().overlong) return normalize_with(grammars, text);
-    std::string spoken;
-    spoken.reserve(text.size() + text.size() / 2);
-    for (const auto& piece : pieces) {
-        spoken.append(piece.leading);
-        if (piece.overlong) spoken.append(piece.text);
-        else if (!piece.text.empty()) spoken.append(normalize_with(grammars, piece.text));
-    }
-    return spoken;
+    return unicode::transformingPieces(text, maximumBytes,
+                                       [&](std::string_view piece) { return normalize_with(grammars, piece); });
 }
 
 std::string GrammarNormalizer::normalize(std::string_view text) const {

@@ -196,16 +196,8 @@ std::string normalizeEnglishPiece(std::string_view text, const EnglishGrammarSte
 }  // namespace
 
 std::string normalizeEnglishText(std::string_view text, const EnglishGrammarStep& grammars) {
-    const auto pieces = unicode::sentencePieces(text, maximumWholeEnglishTextBytes);
-    if (pieces.size() == 1 && !pieces.front().overlong) return normalizeEnglishPiece(text, grammars);
-    std::string spoken;
-    spoken.reserve(text.size() + text.size() / 2);
-    for (const auto& piece : pieces) {
-        spoken.append(piece.leading);
-        if (piece.overlong) spoken.append(piece.text);
-        else if (!piece.text.empty()) spoken.append(normalizeEnglishPiece(piece.text, grammars));
-    }
-    return spoken;
+    return unicode::transformingPieces(text, maximumWholeEnglishTextBytes,
+                                       [&](std::string_view piece) { return normalizeEnglishPiece(piece, grammars); });
 }
 
 std::string normalizeEnglishText(std::string_view text) {

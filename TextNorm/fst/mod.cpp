@@ -14,6 +14,7 @@
 #include <new>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -72,8 +73,13 @@ std::uint32_t trailerSize(std::span<const unsigned char> member) {
 }
 
 // What keeps a walked payload from being a transducer the engine can read; nothing when it is one.
-std::optional<std::string> formatFault(const std::optional<MemberFacts>& facts) {
-    if (!facts) return "its payload is no OpenFst binary transducer (a count runs past its bytes)";
+std::optional<std::string> formatFault(const std::vector<char>& payload, const std::optional<MemberFacts>& facts) {
+    if (!facts) {
+        std::int32_t magic = 0;
+        if (payload.size() >= sizeof magic) std::memcpy(&magic, payload.data(), sizeof magic);
+        return magic == openFstMagic ? "its payload is no OpenFst binary transducer (a count runs past its bytes)"
+                                     : "its payload is no OpenFst binary transducer (it does not begin with OpenFst's magic number)";
+    }
     if (facts->fstType != "vector" || facts->arcType != "standard")
         return "its transducer is of type " + facts->fstType + " with " + facts->arcType + " arcs, not vector with standard arcs";
     if (facts->version != 2 || facts->flags != 0) return "its transducer is of version " + std::to_string(facts->version) +
@@ -148,7 +154,7 @@ std::optional<InflatedMember> inflateMember(std::span<const unsigned char> membe
 
 GrammarHandle readGrammarMember(std::span<const unsigned char> member) {
     const InflatedMember inflated = inflatedMember(member);
-    if (const auto fault = formatFault(readPayloadFacts(inflated.payload))) notTransducer(*fault);
+    if (const auto fault = formatFault(inflated.payload, readPayloadFacts(inflated.payload))) notTransducer(*fault);
     GrammarHandle grammar(openfst::readGrammar(inflated.payload.data(), inflated.payload.size(), inflated.storedName.c_str()));
     if (!grammar) notTransducer("OpenFst cannot read its transducer");
     return grammar;

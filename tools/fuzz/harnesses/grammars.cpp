@@ -14,12 +14,13 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    const auto rest = fuzzharness::text(data + 1, size - 1);
-    switch (data[0] % 3) {
+    const auto input = fuzzharness::familyInput(data, size, 3);
+    if (!input) return 0;
+    const auto rest = input->text();
+    switch (input->reader) {
         case 0:
             try {
-                const auto grammar = textnorm::fst::readGrammarMember({data + 1, size - 1});
+                const auto grammar = textnorm::fst::readGrammarMember({input->data, input->size});
                 (void)textnorm::fst::apply_grammar(*grammar, "12 apples");
             } catch (const textnorm::fst::GrammarFileError&) {
             }

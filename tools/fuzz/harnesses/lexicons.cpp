@@ -31,21 +31,21 @@ void readJiebaTables(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    const auto text = fuzzharness::text(data + 1, size - 1);
+    const auto input = fuzzharness::familyInput(data, size, 7);
+    if (!input) return 0;
     try {
-        switch (data[0] % 7) {
+        switch (input->reader) {
             case 0: {
-                const auto model = velomir::ARPALanguageModel::load(fuzzharness::asFile(data + 1, size - 1, "model.arpa"));
+                const auto model = velomir::ARPALanguageModel::load(input->file("model.arpa"));
                 (void)model.score("a", "b");
                 break;
             }
-            case 1: (void)velomir::MandarinPinyinDict::loadSingles(text); break;
-            case 2: (void)velomir::MandarinPinyinDict::loadPhrases(text); break;
-            case 3: readJiebaTables(text); break;
-            case 4: (void)velomir::MandarinPolyphoneCatalog::parse(text); break;
-            case 5: (void)velomir::MandarinBertTokenizer::parseVocabulary(text); break;
-            case 6: (void)velomir::MandarinCustomLexicon::parse(text); break;
+            case 1: (void)velomir::MandarinPinyinDict::loadSingles(input->text()); break;
+            case 2: (void)velomir::MandarinPinyinDict::loadPhrases(input->text()); break;
+            case 3: readJiebaTables(input->text()); break;
+            case 4: (void)velomir::MandarinPolyphoneCatalog::parse(input->text()); break;
+            case 5: (void)velomir::MandarinBertTokenizer::parseVocabulary(input->text()); break;
+            case 6: (void)velomir::MandarinCustomLexicon::parse(input->text()); break;
         }
     } catch (const std::exception&) {
     }

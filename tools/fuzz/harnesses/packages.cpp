@@ -10,19 +10,20 @@
 #include <exception>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+    const auto input = fuzzharness::familyInput(data, size, 3);
+    if (!input) return 0;
     try {
-        switch (data[0] % 3) {
+        switch (input->reader) {
             case 0:
                 (void)coreml::mlpackage::packageModelFile(
-                    fuzzharness::asFile(data + 1, size - 1, "Manifest.json").parent_path());
+                    input->file("Manifest.json").parent_path());
                 break;
             case 1: {
-                const auto file = fuzzharness::asFile(data + 1, size - 1, "model.mlmodel");
+                const auto file = input->file("model.mlmodel");
                 (void)coreml::mlpackage::readModelSpecification(file, file.parent_path());
                 break;
             }
-            case 2: (void)velomir::speakersFromJSON(fuzzharness::text(data + 1, size - 1)); break;
+            case 2: (void)velomir::speakersFromJSON(input->text()); break;
         }
     } catch (const std::exception&) {
     }

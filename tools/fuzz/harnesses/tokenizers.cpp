@@ -15,25 +15,25 @@
 #include <exception>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    const auto text = fuzzharness::text(data + 1, size - 1);
+    const auto input = fuzzharness::familyInput(data, size, 7);
+    if (!input) return 0;
     try {
-        switch (data[0] % 7) {
+        switch (input->reader) {
             case 0: {
-                const velomir::Tokenizer tokenizer(fuzzharness::asFile(data + 1, size - 1, "vocab.json"));
+                const velomir::Tokenizer tokenizer(input->file("vocab.json"));
                 (void)tokenizer.decode({0, 1, 2, -1});
                 break;
             }
-            case 1: (void)velomir::readTokenVocabulary(fuzzharness::asFile(data + 1, size - 1, "vocab.json")); break;
+            case 1: (void)velomir::readTokenVocabulary(input->file("vocab.json")); break;
             case 2: {
-                const auto file = fuzzharness::asFile(data + 1, size - 1, "tokenizer.json");
+                const auto file = input->file("tokenizer.json");
                 (void)velomir::BpeTokenizer::load(file.parent_path())->encodeWord("hello", true);
                 break;
             }
-            case 3: (void)velomir::ChatterboxTokenizer::fromJSON(text).encode("Hello, world.", "en"); break;
-            case 4: (void)velomir::NeuTtsBpeTokenizer::fromJSON(text).encode("Hello, world."); break;
-            case 5: (void)velomir::readSafetensorsHeader({data + 1, size - 1}, velomir::NonObjectEntries::reject); break;
-            case 6: (void)velomir::CustomVocabularyContext::load(fuzzharness::asFile(data + 1, size - 1, "terms")); break;
+            case 3: (void)velomir::ChatterboxTokenizer::fromJSON(input->text()).encode("Hello, world.", "en"); break;
+            case 4: (void)velomir::NeuTtsBpeTokenizer::fromJSON(input->text()).encode("Hello, world."); break;
+            case 5: (void)velomir::readSafetensorsHeader({input->data, input->size}, velomir::NonObjectEntries::reject); break;
+            case 6: (void)velomir::CustomVocabularyContext::load(input->file("terms")); break;
         }
     } catch (const std::exception&) {
     }

@@ -27,7 +27,8 @@ TEST(NemoTnFst, AcceptsExactlyTheSevenLowerCaseCodes) {
     EXPECT_EQ(normalized("  abc 3  ", "en"), "abc three");
     EXPECT_EQ(normalized("  abc 3  ", "es"), "abc tres");
     EXPECT_EQ(normalized("  abc 3  ", "fr"), "abc trois");
-    for (const char* lang : {"de", "hi", "ja", "zh"}) EXPECT_EQ(normalized("  abc 3  ", lang), "  abc 3  ") << lang;
+    EXPECT_EQ(normalized("  abc 3  ", "de"), "abc drei");
+    for (const char* lang : {"hi", "ja", "zh"}) EXPECT_EQ(normalized("  abc 3  ", lang), "  abc 3  ") << lang;
     for (const char* lang : {"EN", "", "eng", "en-US", "e", "pt", "en\n", "\xC3\xA9n"})
         EXPECT_EQ(normalized("abc", lang), std::nullopt) << lang;
 }

@@ -27,11 +27,11 @@ expect_out "(null)"
 velomir 0 tn version
 expect_out "0.3.0
 same-pointer"
-for code in de hi ja zh; do
+for code in hi ja zh; do
   velomir 0 tn fst "$code" "  abc  "
   expect_out "  abc  "
 done
-for code in en es fr; do
+for code in de en es fr; do
   velomir 0 tn fst "$code" "  abc  "
   expect_out "abc"
 done
@@ -43,7 +43,7 @@ velomir 0 tn classify en "On Jan 5, 2024 at 3:30 pm"
 expect_out 'tokens { name: "On" } tokens { date { month: "january" day: "five" year: ", twenty twenty four" preserve_order: true } } tokens { name: "at" } tokens { time { hours: "three" minutes: "thirty" suffix: "PM" } }'
 velomir 0 tn classify en "I have 3 cats."
 expect_out 'tokens { name: "I" } tokens { name: "have" } tokens { cardinal { integer: "three" } } tokens { name: "cats." }'
-for case in "es|tengo 3 gatos|tengo tres gatos" "fr|3 pommes|trois pommes" \
+for case in "es|tengo 3 gatos|tengo tres gatos" "fr|3 pommes|trois pommes" "de|am 3. Mai|am dritten mai" \
             "en|I paid \$5 on May 5th|I paid five dollars on may fifth" "zh|2024年|2024年"; do
   code="${case%%|*}"; rest="${case#*|}"
   velomir 0 tn fst "$code" "${rest%%|*}"

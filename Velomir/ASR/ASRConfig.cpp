@@ -11,8 +11,7 @@ namespace velomir {
 namespace {
 
 void requireAtLeast(const char* field, std::int64_t value, std::int64_t lowest) {
-    if (value < lowest)
-        throw ASRError::processingFailed(fieldOutOfRange(field, "at least " + std::to_string(lowest), value));
+    if (auto problem = belowLowest(field, value, lowest)) throw ASRError::processingFailed(*problem);
 }
 
 std::string binsText(const std::vector<int>& bins) { return bracketedList({bins.begin(), bins.end()}); }

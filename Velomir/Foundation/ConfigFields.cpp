@@ -25,6 +25,11 @@ std::string fieldOutOfRange(std::string_view field, std::string_view rule, std::
     return fieldOutOfRange(field, rule, std::string_view(std::to_string(value)));
 }
 
+std::optional<std::string> belowLowest(std::string_view field, std::int64_t value, std::int64_t lowest) {
+    if (value >= lowest) return std::nullopt;
+    return fieldOutOfRange(field, "at least " + std::to_string(lowest), value);
+}
+
 std::string fieldOutOfRange(std::string_view field, std::string_view rule, int value) {
     return fieldOutOfRange(field, rule, std::int64_t(value));
 }

@@ -42,5 +42,7 @@ std::string fieldOutOfRange(std::string_view field, std::string_view rule, std::
 std::string fieldOutOfRange(std::string_view field, std::string_view rule, int value);
 std::string fieldOutOfRange(std::string_view field, std::string_view rule, double value);
 std::string fieldOutOfRange(std::string_view field, std::string_view rule, std::string_view value);
+// "<field> must be at least <lowest>, got <value>" when value is below lowest; nothing otherwise.
+std::optional<std::string> belowLowest(std::string_view field, std::int64_t value, std::int64_t lowest);
 
 }  // namespace velomir

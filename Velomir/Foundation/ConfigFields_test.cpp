@@ -36,6 +36,8 @@ TEST(ConfigFields, NamesTheFieldTheRuleAndTheValue) {
     EXPECT_EQ(fieldOutOfRange("count", "at most 8", std::int64_t(-9223372036854775807 - 1)),
               "count must be at most 8, got -9223372036854775808");
     EXPECT_EQ(fieldOutOfRange("bins", "not empty", std::string_view("[]")), "bins must be not empty, got []");
+    EXPECT_EQ(belowLowest("chunkLen", 0, 1), "chunkLen must be at least 1, got 0");
+    EXPECT_EQ(belowLowest("fifoLen", 0, 0), std::nullopt);
 }
 
 }  // namespace

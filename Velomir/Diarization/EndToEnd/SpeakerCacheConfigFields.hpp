@@ -15,10 +15,6 @@ namespace velomir::speakercache {
 // The message naming the first shared field out of range and its value; nothing when all hold.
 template <typename Config>
 std::optional<std::string> fieldProblem(const Config& config) {
-    const auto below = [](const char* field, int value, int lowest) -> std::optional<std::string> {
-        if (value >= lowest) return std::nullopt;
-        return fieldOutOfRange(field, "at least " + std::to_string(lowest), value);
-    };
     for (const auto& [field, value, lowest] : {std::tuple{"numSpeakers", config.numSpeakers, 1},
                                                 {"preEncoderDims", config.preEncoderDims, 1},
                                                 {"subsamplingFactor", config.subsamplingFactor, 1},
@@ -32,7 +28,7 @@ std::optional<std::string> fieldProblem(const Config& config) {
                                                 {"spkcacheUpdatePeriod", config.spkcacheUpdatePeriod, 1},
                                                 {"spkcacheSilFramesPerSpk", config.spkcacheSilFramesPerSpk, 0},
                                                 {"maxIndex", config.maxIndex, 0}})
-        if (auto problem = below(field, value, lowest)) return problem;
+        if (auto problem = belowLowest(field, value, lowest)) return problem;
     for (const auto& [field, value] : {std::pair{"silenceThreshold", config.silenceThreshold},
                                        {"predScoreThreshold", config.predScoreThreshold},
                                        {"scoresBoostLatest", config.scoresBoostLatest},

@@ -3,31 +3,26 @@
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/ConfigFields.hpp"
 
+#include <tuple>
+
 namespace velomir {
-namespace {
-
-void requireUnifiedAtLeast(const char* field, std::int64_t value, std::int64_t lowest) {
-    if (value < lowest)
-        throw ASRError::processingFailed(fieldOutOfRange(field, "at least " + std::to_string(lowest), value));
-}
-
-}  // namespace
 
 UnifiedConfig UnifiedConfig::standard(std::int64_t chunkFrames, std::int64_t rightFrames) {
     return {70, chunkFrames, rightFrames, 16000, 1280, 128, 2, 640, 1024, 10};
 }
 
 void UnifiedConfig::validate() const {
-    requireUnifiedAtLeast("leftFrames", leftFrames, 0);
-    requireUnifiedAtLeast("chunkFrames", chunkFrames, 1);
-    requireUnifiedAtLeast("rightFrames", rightFrames, 0);
-    requireUnifiedAtLeast("sampleRate", sampleRate, 1);
-    requireUnifiedAtLeast("frameSamples", frameSamples, 1);
-    requireUnifiedAtLeast("melFeatures", melFeatures, 1);
-    requireUnifiedAtLeast("decoderLayers", decoderLayers, 1);
-    requireUnifiedAtLeast("decoderHidden", decoderHidden, 1);
-    requireUnifiedAtLeast("blankIdx", blankIdx, 0);
-    requireUnifiedAtLeast("maxSymbolsPerFrame", maxSymbolsPerFrame, 1);
+    for (const auto& [field, value, lowest] : {std::tuple{"leftFrames", leftFrames, std::int64_t(0)},
+                                                {"chunkFrames", chunkFrames, std::int64_t(1)},
+                                                {"rightFrames", rightFrames, std::int64_t(0)},
+                                                {"sampleRate", sampleRate, std::int64_t(1)},
+                                                {"frameSamples", frameSamples, std::int64_t(1)},
+                                                {"melFeatures", melFeatures, std::int64_t(1)},
+                                                {"decoderLayers", decoderLayers, std::int64_t(1)},
+                                                {"decoderHidden", decoderHidden, std::int64_t(1)},
+                                                {"blankIdx", blankIdx, std::int64_t(0)},
+                                                {"maxSymbolsPerFrame", maxSymbolsPerFrame, std::int64_t(1)}})
+        if (auto problem = belowLowest(field, value, lowest)) throw ASRError::processingFailed(*problem);
 }
 
 std::string UnifiedConfig::describe() const {

@@ -104,10 +104,15 @@ expect_out "$(printf '\357\277\275')"
 velomir 0 tn apply "$grammars/epsilon-cycle.fst" ab
 expect_out "xz"
 
-velomir 134 tn fst en "a" --grammar-dir "$grammars/cut"
-expect_err "en_classify.fst: bundled grammar is valid gzip"
-velomir 134 tn fst en "a" --grammar-dir "$grammars/other"
-expect_err "en_classify.fst: bundled grammar is valid OpenFST binary"
+# A grammar file given to the driver is outside input: refused with its reason, never an abort.
+velomir 1 tn fst en "a" --grammar-dir "$grammars/cut"
+expect_err "cut/en_classify.fst is no grammar: a gzip member cut short"
+velomir 1 tn fst en "a" --grammar-dir "$grammars/other"
+expect_err "other/en_classify.fst is no grammar: its payload is no OpenFst binary transducer (it does not begin with OpenFst's magic number)"
+velomir 1 tn apply "$grammars/binary/tie.fst" a
+expect_err "binary/tie.fst is no grammar: not a gzip member"
+velomir 1 tn apply /dev/zero a
+expect_err "Not a regular file: /dev/zero is a character device"
 velomir 2 tn classify xx a
 velomir 2 tn nothing
 echo "velomir-dev tn: all checks passed"

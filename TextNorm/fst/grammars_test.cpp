@@ -39,7 +39,7 @@ std::vector<std::string> fieldNames(const TokenField& group) {
 }
 
 TEST(BuiltInGrammars, PassEveryRowOfTheirLanguagesCaseTable) {
-    for (const std::string code : {"en", "es", "fr", "ja", "zh"}) {
+    for (const std::string code : {"en", "es", "fr", "hi", "ja", "zh"}) {
         const auto rows = readCaseTable(std::filesystem::path(TEXTNORM_CASE_FOLDER) / (code + ".tsv"));
         EXPECT_FALSE(rows.empty()) << code;
         const auto grammars = builtIn(code);
@@ -89,7 +89,7 @@ TEST(BuiltInGrammars, VerbalizeADateWrittenYearFirstInTheOrderTheDriverFinds) {
 
 TEST(BuiltInGrammars, LeaveTheLanguagesWhoseFrontEndsReadDigitsToNullGrammars) {
     for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{
-             {"de", "am 5. Mai"}, {"hi", "5 किलो"}}) {
+             {"de", "am 5. Mai"}}) {
         const auto* normalizer = normalizerFor(code);
         EXPECT_EQ(normalizer->normalize(text), text) << code;
         EXPECT_EQ(apply_grammar(grammar(normalizer->classify), text), std::nullopt) << code;

@@ -29,7 +29,8 @@ TEST(NemoTnFst, AcceptsExactlyTheSevenLowerCaseCodes) {
     EXPECT_EQ(normalized("  abc 3  ", "fr"), "abc trois");
     EXPECT_EQ(normalized("  abc 3  ", "zh"), "abc 三");
     EXPECT_EQ(normalized("  abc 3  ", "ja"), "abc 三");
-    for (const char* lang : {"de", "hi"}) EXPECT_EQ(normalized("  abc 3  ", lang), "  abc 3  ") << lang;
+    EXPECT_EQ(normalized("  abc 3  ", "hi"), "abc तीन");
+    for (const char* lang : {"de"}) EXPECT_EQ(normalized("  abc 3  ", lang), "  abc 3  ") << lang;
     for (const char* lang : {"EN", "", "eng", "en-US", "e", "pt", "en\n", "\xC3\xA9n"})
         EXPECT_EQ(normalized("abc", lang), std::nullopt) << lang;
 }

@@ -27,11 +27,7 @@ expect_out "(null)"
 velomir 0 tn version
 expect_out "0.3.0
 same-pointer"
-for code in hi ja zh; do
-  velomir 0 tn fst "$code" "  abc  "
-  expect_out "  abc  "
-done
-for code in de en es fr; do
+for code in de en es fr hi ja zh; do
   velomir 0 tn fst "$code" "  abc  "
   expect_out "abc"
 done

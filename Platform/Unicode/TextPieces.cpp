@@ -1,6 +1,7 @@
 #include "Platform/Unicode/TextPieces.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace unicode {
 namespace {
@@ -10,6 +11,21 @@ bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 bool isClosing(char c) { return c == ')' || c == ']' || c == '}' || c == '"' || c == '\''; }
 
 bool isLowerOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+bool startsWithAny(std::string_view text, std::size_t at, std::initializer_list<std::string_view> marks) {
+    for (const auto mark : marks)
+        if (text.substr(at, mark.size()) == mark) return true;
+    return false;
+}
+
+// Sentence ends written without a space after them (Chinese and Japanese full stops, question and
+// exclamation marks), the closing brackets and quotes that follow them, and the pauses a sentence
+// without spaces can be cut at when it is too long (the ideographic and full-width commas). All
+// are three bytes of UTF-8.
+constexpr std::size_t wideMarkBytes = 3;
+bool isWideSentenceEnd(std::string_view text, std::size_t at) { return startsWithAny(text, at, {"。", "！", "？"}); }
+bool isWideClosing(std::string_view text, std::size_t at) { return startsWithAny(text, at, {"」", "』", "）", "”"}); }
+bool isWidePause(std::string_view text, std::size_t at) { return startsWithAny(text, at, {"，", "、", "；"}); }
 
 // Whether the run of white space at `run` (whose first byte follows a non-space) ends a sentence.
 // A point before a lower-case word or a digit is taken for an abbreviation's ("Jan. 5").
@@ -21,6 +37,8 @@ bool endsSentence(std::string_view text, std::size_t run, std::size_t runEnd) {
     while (at > 0 && isClosing(text[at - 1])) --at;
     if (at == 0) return false;
     if (text[at - 1] == '.') return runEnd == text.size() || !isLowerOrDigit(text[runEnd]);
+    // The Devanagari danda and double danda end a sentence as a point does.
+    if (at >= wideMarkBytes && startsWithAny(text, at - wideMarkBytes, {"।", "॥"})) return true;
     return text[at - 1] == '!' || text[at - 1] == '?';
 }
 
@@ -43,6 +61,22 @@ std::vector<TextPiece> sentencePieces(std::string_view text, std::size_t maximum
         std::size_t lastRun = std::string_view::npos;
         std::size_t at = start;
         while (at < textEnd) {
+            if (isWideSentenceEnd(text, at)) {
+                std::size_t after = at + wideMarkBytes;
+                while (after < textEnd && (isClosing(text[after]) || isWideClosing(text, after)))
+                    after += isClosing(text[after]) ? 1 : wideMarkBytes;
+                end = after - start > maximumBytes && lastRun != std::string_view::npos ? lastRun : after;
+                break;
+            }
+            if (isWidePause(text, at)) {
+                if (at + wideMarkBytes - start > maximumBytes && lastRun != std::string_view::npos) {
+                    end = lastRun;
+                    break;
+                }
+                at += wideMarkBytes;
+                lastRun = at;
+                continue;
+            }
             if (!isAsciiSpace(text[at])) {
                 ++at;
                 continue;

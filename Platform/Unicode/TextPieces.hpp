@@ -3,7 +3,8 @@
 // composition, a pass that looks at the whole text): at sentence ends, and a sentence longer
 // than the bound at its last space before the bound. The white space between two pieces stays
 // apart, so the pieces and their leading white space, in order, are the text byte for byte.
-// Cuts fall only on ASCII white space, never inside a UTF-8 sequence.
+// Cuts fall on ASCII white space, or right after a mark that Chinese and Japanese write without
+// a space (a sentence's end, or a comma in a sentence too long), never inside a UTF-8 sequence.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -20,9 +21,10 @@ struct TextPiece {
 };
 
 // A text of at most `maximumBytes` bytes is one piece, itself; a longer one is cut after each
-// sentence (a run of white space after ".", "!" or "?", closing brackets and quotes between
-// them, or a run that holds a line break), and a sentence still longer than `maximumBytes` at
-// spaces, so that every piece holds at most that many bytes unless it is overlong. White space
+// sentence (a run of white space after ".", "!", "?", "।" or "॥", closing brackets and quotes
+// between them, or a run that holds a line break; or right after "。", "！" or "？" and the
+// closing marks that follow them), and a sentence still longer than `maximumBytes` at spaces or
+// after "，", "、" or "；", so that every piece holds at most that many bytes unless it is overlong. White space
 // at the very end is the leading white space of a last, empty piece. A bound below 1 counts as 1.
 std::vector<TextPiece> sentencePieces(std::string_view text, std::size_t maximumBytes);
 

@@ -34,13 +34,19 @@ TEST(TextPiecesTest, LongTextsAreCutAtSentenceEndsThenAtSpaces) {
         {"tiny enormousword tiny", 8, {"[]tiny", "![ ]enormousword", "[ ]tiny"}},
         {"enormousword", 4, {"![]enormousword"}},
         {"a b", 0, {"[]a", "[ ]b"}},
+        // Chinese and Japanese end sentences, and pause, without a space; Hindi ends them with a danda.
+        // (Bounds count bytes: these letters take three each.)
+        {"我有3个苹果。你呢？「好。」他说", 24, {"[]我有3个苹果。", "[]你呢？", "[]「好。」", "[]他说"}},
+        {"一二三四，五六七八、九十", 16, {"[]一二三四，", "[]五六七八、", "[]九十"}},
+        {"मेरे पास 3 सेब हैं। तुम्हारे?", 60, {"[]मेरे पास 3 सेब हैं।", "[ ]तुम्हारे?"}},
     };
     for (const auto& row : rows) EXPECT_EQ(shown(row.text, row.bound), row.pieces) << row.text;
 }
 
 TEST(TextPiecesTest, PiecesAndTheirWhiteSpaceAreTheTextAndStayWithinTheBound) {
     std::string text;
-    for (int i = 0; i < 2000; ++i) text += i % 7 == 0 ? "Ünïcode wörds, 3:30 pm.\n" : i % 5 == 0 ? "x" + std::string(40, 'y') + " " : "word ";
+    for (int i = 0; i < 2000; ++i)
+        text += i % 7 == 0 ? "Ünïcode wörds, 3:30 pm.\n" : i % 5 == 0 ? "x" + std::string(40, 'y') + " " : i % 3 == 0 ? "苹果，三个。" : "word ";
     for (const std::size_t bound : {1u, 16u, 100u, 5000u}) {
         std::string joined;
         for (const auto& piece : sentencePieces(text, bound)) {

@@ -51,6 +51,13 @@ TEST(NemoTnFst, ReadsALongTextSentenceBySentence) {
     EXPECT_EQ(normalized(text.c_str(), "en"), expected);
     const std::string word(3u << 20, 'x');
     EXPECT_EQ(normalized(word.c_str(), "en"), word);
+    // Chinese writes no space between its sentences: a long text is still read sentence by sentence.
+    const auto chinese = normalized("我有3个苹果。", "zh");
+    ASSERT_TRUE(chinese);
+    ASSERT_NE(*chinese, "我有3个苹果。");
+    std::string longChinese, expectedChinese;
+    for (int i = 0; i < 600; ++i) longChinese += "我有3个苹果。", expectedChinese += *chinese;
+    EXPECT_EQ(normalized(longChinese.c_str(), "zh"), expectedChinese);
 }
 
 TEST(NemoTnFst, GivesNullForNullArgumentsAndMalformedUtf8) {

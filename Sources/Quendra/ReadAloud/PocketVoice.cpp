@@ -17,6 +17,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 
 namespace quendra {
 
@@ -115,6 +116,13 @@ PocketVoice& PocketVoice::shared() {
 }
 
 double PocketVoice::now() const { return dispatcher_.clock().monotonicSeconds(); }
+
+void PocketVoice::waitForQueuedWork() const {
+    std::promise<void> done;
+    auto ran = done.get_future();
+    queue_->post([&done] { done.set_value(); });
+    ran.wait();
+}
 
 void PocketVoice::later(foundation::Executor& executor, std::function<void()> work) {
     executor.post([alive = alive_, work = std::move(work)] {

@@ -149,6 +149,8 @@ public:
     // the engine is loaded, and unless `keepReady` restarts the idle unload ("natural voice: en
     // unloaded (idle 60s)" 60 s later on the main loop).
     void finishedReading(const Pack& pack, bool keepReady);
+    // Blocks until the work posted to the owner's queue so far (clips, prewarms) has run.
+    void waitForQueuedWork() const;
     // Loads ahead of a read ("natural voice: <language> loading ahead of a read (<reason>)"),
     // unless the engine is loaded or loading, a prewarm waits or a read goes on; once loaded, and
     // with no read going on, the idle unload starts (on the main loop). A failure is logged

@@ -15,6 +15,8 @@
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 
+#include <future>
+
 namespace quendra {
 namespace {
 
@@ -36,6 +38,14 @@ Speaker::Speaker(Services services)
 Speaker::~Speaker() {
     if (runStopped_) *runStopped_ = true;
     macUtterances_.clear();
+}
+
+void Speaker::waitForVoiceWork() const {
+    std::promise<void> done;
+    auto ran = done.get_future();
+    services_.voiceQueue->post([&done] { done.set_value(); });
+    ran.wait();
+    services_.voice.waitForQueuedWork();
 }
 
 Speaker& Speaker::shared() {

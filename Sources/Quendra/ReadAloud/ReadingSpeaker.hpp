@@ -86,6 +86,11 @@ public:
     std::optional<long long> readAt() const override { return readAt_; }
     const std::optional<Choice>& lastChoice() const { return lastChoice_; }
     PocketVoice& voice() const { return services_.voice; }  // the natural voice's packs and engines
+    // Blocks until the work posted to the voice queue so far has run, then the voice packs' own
+    // (a read whose audio has all been played may still be ending its session, and its pack
+    // making its clips). A command-line mode waits for it before the process ends, so that no
+    // session is still speaking while the program's objects go.
+    void waitForVoiceWork() const;
     PocketPlayer& player() { return *player_; }
 
 private:

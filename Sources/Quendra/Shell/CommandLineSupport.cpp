@@ -88,6 +88,7 @@ void readThroughSpeaker(Speaker& speaker, foundation::MainLoop& loop, const std:
         speaker.speak(text, cue, keepClip);
     });
     loop.runUntil([ended] { return *ended; }, seconds);
+    speaker.waitForVoiceWork();
 }
 
 }  // namespace quendra

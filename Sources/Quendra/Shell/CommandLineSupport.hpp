@@ -46,7 +46,8 @@ std::optional<std::string> secondsText(std::optional<double> seconds);
 
 // Reads `text` through the speaker (`cue`: "Reading." first; `keepClip`: a short text's audio
 // kept as its reply clip) and returns at the first end the speaker reports, running `loop`
-// meanwhile (the speaker's end callback is replaced). Gives up after `seconds`.
+// meanwhile (the speaker's end callback is replaced), then waits for the voice's work to end.
+// Gives up after `seconds`.
 void readThroughSpeaker(Speaker& speaker, foundation::MainLoop& loop, const std::string& text, bool cue,
                         double seconds = 600, bool keepClip = false);
 

@@ -2,7 +2,9 @@
 // (the build's tngrammar step), what its first nemo_tn_fst call costs (decompressing and parsing
 // its two or three built-in grammars, done fresh in each iteration) and the memory they hold
 // once loaded, a sentence normalized once the grammars are loaded, and the English rule
-// pipelines over long paragraphs, whole and span by span, in both directions.
+// pipelines over long paragraphs, whole and span by span, in both directions. With
+// TEXTNORM_BENCH_GRAMMARS set to a folder of members (tngrammar's output), the sentence is read
+// with those in place of the built-in ones, so that two grammars compare in interleaved runs.
 #include "TextNorm/fst/EmbeddedGrammars.hpp"
 #include "TextNorm/fst/mod.hpp"
 #include "TextNorm/lib/textnorm.h"
@@ -10,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <fstream>
@@ -80,6 +83,7 @@ const char* sentenceOf(const std::string& language) {
 }
 
 void BM_SteadyStateSentence(benchmark::State& state) {
+    if (const char* folder = std::getenv("TEXTNORM_BENCH_GRAMMARS")) textnorm::fst::useGrammarFiles(folder);
     const char* lang = languages[state.range(0)];
     const char* sentence = sentenceOf(lang);
     nemo_free_string(nemo_tn_fst(sentence, lang));

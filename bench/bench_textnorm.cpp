@@ -4,7 +4,9 @@
 // once loaded, a sentence normalized once the grammars are loaded, and the English rule
 // pipelines over long paragraphs, whole and span by span, in both directions; and nemo_tn_fst
 // over long English texts of numbers, dates and times, cut into sentences, with what each byte
-// costs in time and the memory the call's peak adds.
+// costs in time and the memory the call's peak adds. With TEXTNORM_BENCH_GRAMMARS set to a folder
+// of members (tngrammar's output), the sentence is read with those in place of the built-in ones,
+// so that two grammars compare in interleaved runs.
 #include "TextNorm/fst/EmbeddedGrammars.hpp"
 #include "TextNorm/fst/mod.hpp"
 #include "TextNorm/lib/textnorm.h"
@@ -13,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <chrono>
@@ -87,6 +90,7 @@ const char* sentenceOf(const std::string& language) {
 }
 
 void BM_SteadyStateSentence(benchmark::State& state) {
+    if (const char* folder = std::getenv("TEXTNORM_BENCH_GRAMMARS")) textnorm::fst::useGrammarFiles(folder);
     const char* lang = languages[state.range(0)];
     const char* sentence = sentenceOf(lang);
     nemo_free_string(nemo_tn_fst(sentence, lang));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -77,6 +78,28 @@ TEST(BuiltInGrammars, TagWordsAsNamesWithTheirPunctuationAndNumbersApart) {
     EXPECT_EQ(inner(marked[1]).name, "measure");
     EXPECT_EQ(inner(marked[2]), (TokenField{"name", "),"}));
     EXPECT_EQ(inner(marked[3]), (TokenField{"name", "yes."}));
+}
+
+void collectNames(const TokenField& field, std::set<std::string>& names) {
+    names.insert(field.name);
+    if (const auto* group = std::get_if<std::vector<TokenField>>(&field.value))
+        for (const auto& inner : *group) collectNames(inner, names);
+}
+
+TEST(BuiltInGrammars, TagEnglishWithEveryGroupAndFieldItsVerbalizerReads) {
+    std::set<std::string> names;
+    for (const std::string_view text :
+         {"a 1st try of 1/2, 3 1/4 and 1.5", "-2 or 2.5 million", "Jan 5, 2024 and mid-1980s and April 29th's",
+          "3:30 pm EST or 9:30:15", "5 kg", "$5.50, $2 billion or $0.02", "+1 555-123-4567 ext. 89",
+          "john@example.com or https://example.com"})
+        for (const auto& token : classified("en", text)) collectNames(token, names);
+    const std::set<std::string> vocabulary{
+        "tokens", "name", "cardinal", "ordinal", "fraction", "decimal", "date", "time", "measure", "money",
+        "telephone", "electronic", "integer", "negative", "integer_part", "fractional_part", "numerator",
+        "denominator", "day", "month", "year", "quantity", "units", "currency_maj", "currency_min", "text", "hours",
+        "minutes", "seconds", "suffix", "zone", "country_code", "number_part", "extension", "protocol", "username",
+        "domain", "morphosyntactic_features", "preserve_order"};
+    EXPECT_EQ(names, vocabulary);
 }
 
 TEST(BuiltInGrammars, VerbalizeADateWrittenYearFirstInTheOrderTheDriverFinds) {

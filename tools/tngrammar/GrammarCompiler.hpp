@@ -17,6 +17,8 @@
 //   table("f.tsv") the union of the rows of a tab-separated file: input, output (absent: the
 //                 input itself), weight (absent: 0); "#" starts a comment line
 //   delete(e), insert(e)  e's input side to nothing, nothing to e's output side
+//   optimize(e)   e compacted as an export is (same paths, fewest states): a large part used
+//                 several times is then determinized once, not in every place it stands
 //   (e)           grouping
 //   e*  e+  e?  e<1.5>    closures and an added weight (weights are never negative, so no
 //                 cycle of the compiled grammar can lower a path's weight)

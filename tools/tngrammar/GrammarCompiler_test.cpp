@@ -78,6 +78,9 @@ TEST_F(GrammarCompilerTest, CompilesEachConstructToWhatItMeans) {
         {R"(wrap(x, y) = insert("<") x insert(y) insert(">"); export g = wrap("a", "|") wrap("b" | "c", "!");)", "ac", "<a|><c!>"},
         {R"(f = "f"; export g = f ("x");)", "fx", "fx"},
         {"# a comment\nexport g = \"a\"; # another\n", "a", "a"},
+        // optimize() keeps every path with its weight, and the part still joins the rest.
+        {R"(export g = optimize("1":"one" <2> | "1":"uno" <1> | "12":"twelve") " " "x"*;)", "1 xx", "uno xx"},
+        {R"(export g = optimize("1":"one" <2> | "1":"uno" <1> | "12":"twelve") " " "x"*;)", "12 ", "twelve "},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.source, c.input), c.output) << c.source << " over " << c.input;
 }
@@ -113,6 +116,7 @@ TEST_F(GrammarCompilerTest, ReportsFaultsWithTheirPlace) {
         {"export g = \"a\"", "main.grm:1: expected ';'"},
         {"export g = [z-a];", "a byte range runs backwards"},
         {"h = \"a\";", "no export 'g'"},
+        {"export g = optimize(\"a\", \"b\");", "main.grm:1: optimize takes one expression"},
     };
     for (const auto& c : cases) {
         try {

@@ -36,6 +36,11 @@ Transducer Evaluator::evaluate(const Node& node, const Scope& scope) {
     case Node::Kind::call: return call(node, scope);
     case Node::Kind::remove: return oneSided(evaluate(*node.children[0], scope), true);
     case Node::Kind::add: return oneSided(evaluate(*node.children[0], scope), false);
+    case Node::Kind::optimize: {
+        Transducer machine = evaluate(*node.children[0], scope);
+        compact(machine);
+        return machine;
+    }
     case Node::Kind::star:
     case Node::Kind::plus: {
         Transducer result = evaluate(*node.children[0], scope);

@@ -201,6 +201,10 @@ private:
             if (arguments.size() != 1) fail(name + " takes one expression");
             return node(name == "delete" ? Node::Kind::remove : Node::Kind::add, std::move(arguments), at);
         }
+        if (name == "optimize") {
+            if (arguments.size() != 1) fail("optimize takes one expression");
+            return node(Node::Kind::optimize, std::move(arguments), at);
+        }
         auto made = node(Node::Kind::call, std::move(arguments), at);
         made->text = name;
         return made;

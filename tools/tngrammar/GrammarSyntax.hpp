@@ -15,8 +15,8 @@ struct Node;
 using NodePtr = std::shared_ptr<const Node>;
 
 struct Node {
-    enum class Kind { string, byteClass, reference, call, table, remove, add, star, plus, optional, weight, cross,
-                      concat, compose, alternatives };
+    enum class Kind { string, byteClass, reference, call, table, remove, add, optimize, star, plus, optional, weight,
+                      cross, concat, compose, alternatives };
     Kind kind;
     std::string text;  // string bytes, reference or call name, table path
     std::bitset<256> bytes;

@@ -36,9 +36,9 @@ done
 velomir 0 tn fst en "On Jan 5, 2024 at 3:30 pm"
 expect_out "On january fifth, twenty twenty four at three thirty PM"
 velomir 0 tn classify en "On Jan 5, 2024 at 3:30 pm"
-expect_out 'tokens { name: "On" } tokens { date { month: "january" day: "five" year: ", twenty twenty four" preserve_order: true } } tokens { name: "at" } tokens { time { hours: "three" minutes: "thirty" suffix: "PM" } }'
+expect_out 'tokens { name: "On" } tokens { date { month: "january" day: "five" year: ", twenty twenty four" preserve_order: true } } tokens { name: "at" } tokens { time { hours: "three" minutes: "thirty" suffix: "PM" } } '
 velomir 0 tn classify en "I have 3 cats."
-expect_out 'tokens { name: "I" } tokens { name: "have" } tokens { cardinal { integer: "three" } } tokens { name: "cats." }'
+expect_out 'tokens { name: "I" } tokens { name: "have" } tokens { cardinal { integer: "three" } } tokens { name: "cats." } '
 for case in "es|tengo 3 gatos|tengo tres gatos" "fr|3 pommes|trois pommes" "de|am 3. Mai|am dritten mai" \
             "en|I paid \$5 on May 5th|I paid five dollars on may fifth" "zh|2024年|二零二四年" "hi|₹1,25,000|एक लाख पच्चीस हज़ार रुपए" "ja|3時|三時"; do
   code="${case%%|*}"; rest="${case#*|}"

@@ -50,7 +50,7 @@ TEST_F(StyleTTS2PhonemizerTest, BlankTextGivesNothingAndPunctuationStands) {
 }
 
 TEST_F(StyleTTS2PhonemizerTest, ResolvesWordsInOrder) {
-    g2p.answers = {{"ABCDEF", {"\u0251", "b"}}, {"A1", {"e", "W"}}, {"world", {"w", "\u025D", "l", "d"}}};
+    g2p.answers = {{"ABCDEF", {"\u0251", "b"}}, {"one", {"w", "\u028C", "n"}}, {"world", {"w", "\u025D", "l", "d"}}};
     const auto p = withLexicon();
     EXPECT_EQ(p.phonemize("Hello, world!"), "h\u0259lo\u028A , w\u025Dld !");
     EXPECT_EQ(p.phonemize("NASA"), "n\u00E6s\u0259");      // the lexicon's word, not its letters
@@ -58,8 +58,9 @@ TEST_F(StyleTTS2PhonemizerTest, ResolvesWordsInOrder) {
     EXPECT_EQ(p.phonemize("AI"), "e\u026A a\u026A");       // the override
     EXPECT_EQ(p.phonemize("hey"), "he\u026A");
     EXPECT_THAT(g2p.asked, ElementsAre("world"));
-    EXPECT_EQ(p.phonemize("ABCDEF A1"), "\u0251b ea\u028A");  // six letters and a digit go to the model
-    EXPECT_THAT(g2p.asked, ElementsAre("world", "ABCDEF", "A1"));
+    // Six letters go to the model; a code's digits are read as words first ("A1" is "A one").
+    EXPECT_EQ(p.phonemize("ABCDEF A1"), "\u0251b e\u026A w\u028Cn");
+    EXPECT_THAT(g2p.asked, ElementsAre("world", "ABCDEF", "one"));
 }
 
 TEST_F(StyleTTS2PhonemizerTest, MissingLetterNamesAndEmptyEntriesFallThrough) {

@@ -190,7 +190,7 @@ QtStatusItem::QtStatusItem(Reporter report, FocusKeeper keepFocus)
 QtStatusItem::~QtStatusItem() = default;
 
 void QtStatusItem::setImage(const appkit::Image& image) {
-    impl_->icon = iconFor(image);
+    impl_->icon = trayIconFor(image);
     if (impl_->tray) impl_->tray->setIcon(impl_->icon);
     if (impl_->fallback) impl_->fallback->setWindowIcon(impl_->icon);
 }

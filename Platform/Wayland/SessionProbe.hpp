@@ -31,6 +31,9 @@ struct SessionFindings {
     // evdev keys: the user switched them on, and may read /dev/input (the input group).
     bool evdevOptedIn = false;
     bool inInputGroup = false;
+    // The desktop's RemoteDesktop portal allows an application outside a sandbox without a
+    // dialog (KDE Plasma's does): nothing the portal can tell, so known from the desktop's name.
+    bool remoteDesktopAsksNothing = false;
 };
 
 enum class KeysBackend { x11, globalShortcutsPortal, evdev, links };
@@ -52,6 +55,9 @@ struct BackendChoice {
     PostingBackend posting = PostingBackend::none;
     BarBackend bar = BarBackend::plainWindow;
     FrontAppBackend frontApp = FrontAppBackend::unknown;
+    // The RemoteDesktop session is made at start, not at the first dictation: a session made
+    // while the dictation key is held makes the desktop end the key's press.
+    bool postingAtStart = false;
 };
 
 // The first backend of each service's order that the findings allow. Without a Wayland

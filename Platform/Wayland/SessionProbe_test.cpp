@@ -103,15 +103,24 @@ TEST(SessionProbe, NotesTellTheUserWhatOnlyTheyCanDo) {
 
     SessionFindings gnome = wayland();
     gnome.remoteDesktopPortal = 2, gnome.xDisplay = true, gnome.globalShortcutsPortal = 1;
-    // A GlobalShortcuts portal that is only listed (KDE's backend installed beside GNOME's)
-    // keeps the links hint until it has given a shortcut.
+    // Where a GlobalShortcuts portal is listed, its own answer tells whether a key is given
+    // (the shortcut's unavailable line has the links hint): no note says so before it.
     const auto gnomeNotes = setupNotes(gnome, chooseBackends(gnome));
-    ASSERT_EQ(gnomeNotes.size(), 4u);
-    EXPECT_NE(gnomeNotes[0].find("bind a key to the links quendra://start"), std::string::npos) << gnomeNotes[0];
-    EXPECT_NE(gnomeNotes[1].find("asks at the first dictation"), std::string::npos) << gnomeNotes[1];
-    EXPECT_NE(gnomeNotes[2].find("Quendra's clipboard is its own"), std::string::npos) << gnomeNotes[2];
-    EXPECT_NE(gnomeNotes[3].find("known only from applications that take part in accessibility"), std::string::npos)
-        << gnomeNotes[3];
+    ASSERT_EQ(gnomeNotes.size(), 3u);
+    EXPECT_NE(gnomeNotes[0].find("asks at the first dictation"), std::string::npos) << gnomeNotes[0];
+    EXPECT_NE(gnomeNotes[1].find("Quendra's clipboard is its own"), std::string::npos) << gnomeNotes[1];
+    EXPECT_NE(gnomeNotes[2].find("known only from applications that take part in accessibility"), std::string::npos)
+        << gnomeNotes[2];
+    // Where the desktop asks nothing (Plasma), the session is made at start and nothing is said
+    // of a dialog.
+    SessionFindings kde = gnome;
+    kde.remoteDesktopAsksNothing = true;
+    const auto kdeChoice = chooseBackends(kde);
+    EXPECT_TRUE(kdeChoice.postingAtStart);
+    EXPECT_FALSE(chooseBackends(gnome).postingAtStart);
+    const auto kdeNotes = setupNotes(kde, kdeChoice);
+    ASSERT_EQ(kdeNotes.size(), 2u);
+    EXPECT_EQ(kdeNotes[0], gnomeNotes[1]);
 
     SessionFindings x11Session;
     x11Session.xDisplay = true;

@@ -11,6 +11,7 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -439,10 +440,11 @@ TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowO
 }
 
 // On KDE Plasma (headless KWin with its portal): the desktop's GlobalShortcuts portal gives the
-// dictation shortcut at start; a first dictation by the links is typed into a GTK window
-// through KWin's RemoteDesktop portal (asked for as the recording starts; KDE asks nothing of an
-// application outside a sandbox); the user sets another key in the desktop's shortcut settings,
-// and its press and release record a second dictation; what the user had copied comes back.
+// dictation shortcut at start, and KWin's RemoteDesktop session is made then too (KDE asks nothing
+// of an application outside a sandbox). The first hold of the shortcut after the start, 3 s
+// long, records until its release and is typed into a GTK window; a dictation by the links
+// follows; the user sets another key in the desktop's shortcut settings, and its press and
+// release record a third; what the user had copied comes back each time.
 TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoAGtkWindow) {
     if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
         GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
@@ -466,12 +468,46 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
     const std::string listed = "hotkey: GlobalShortcuts portal shortcut \"dictate\" listed, key Meta+Space";
     EXPECT_TRUE(session->logHas(listed));
+    EXPECT_TRUE(session->logHas("] posting: the desktop allowed key posting (RemoteDesktop portal)")) << session->log();
     // Promptly, on a bus where this start is the first to turn accessibility on: the desktop's
     // portal, a Qt program, joins the accessibility bus then, and a join that waits for a
     // registry out of reach would hold the shortcut back for two D-Bus timeouts (50 s).
     const auto listedAfter = secondsIntoLog(session->log(), listed);
     ASSERT_TRUE(listedAfter.has_value()) << session->log();
     EXPECT_LT(*listedAfter, 20) << session->log();
+    // The first hold, 3 s of Meta+Space from press to release, some words in the middle.
+    {
+        const size_t logBefore = session->log().size();
+        const QString wav = scratch.filePath("first.wav");
+        writeWav(wav, velomir::testing::scriptedToneSamples({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}));
+        shortcutKeys = {125, 57};  // Left Meta, Space
+        QProcess room;
+        room.start("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), scratch.filePath("room.wav")});
+        ASSERT_TRUE(room.waitForStarted());
+        QElapsedTimer held;
+        held.start();
+        start(Road::desktopKeys);
+        EXPECT_TRUE(waitUntil([&] { return session->log().find("] mic start: ", logBefore) != std::string::npos; },
+                              underLoadSeconds));
+        runTool("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), wav}, 20);
+        waitUntil([&] { return held.elapsed() >= 3000; }, 5);
+        end(Road::desktopKeys);
+        room.kill();
+        room.waitForFinished();
+        EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output() << session->log();
+        const std::string log = session->log().substr(logBefore);
+        const auto timings = linesWith(log, " words=");
+        ASSERT_EQ(timings.size(), 1u) << log;
+        const auto at = timings[0].find(" audio=");
+        ASSERT_NE(at, std::string::npos) << timings[0];
+        double audio = 0;
+        std::from_chars(timings[0].data() + at + 7, timings[0].data() + timings[0].size(), audio);
+        EXPECT_GT(audio, 2.0) << timings[0];
+        EXPECT_LT(audio, 4.0) << timings[0];
+        EXPECT_EQ(linesWith(log, "hotkey: released (Deactivated at ").size(), 1u) << log;
+        EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
+    }
+
     // As System Settings › Shortcuts does: another key for Quendra's shortcut, Meta+F9.
     const int meta = 0x10000000, f9 = 0x01000038;
     const Finished chosen = session->run(
@@ -484,15 +520,16 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
         << session->log();
 
     dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::linksToQuendra);
-    EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output() << session->log();
+    EXPECT_TRUE(window.waitForText("Hello world. Hello world.", underLoadSeconds)) << window.output() << session->log();
     EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
 
     shortcutKeys = {125, 67};  // Left Meta, F9
     dictate({Slot::again, Slot::world, Slot::fullStop}, Road::desktopKeys);
-    EXPECT_TRUE(window.waitForText("Hello world. Again world.", underLoadSeconds)) << window.output() << session->log();
+    EXPECT_TRUE(window.waitForText("Hello world. Hello world. Again world.", underLoadSeconds))
+        << window.output() << session->log();
     EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
     const std::string log = session->log();
-    EXPECT_EQ(linesWith(log, "] mic start: ").size(), 2u) << log;
+    EXPECT_EQ(linesWith(log, "] mic start: ").size(), 3u) << log;
     EXPECT_THAT(log, ::testing::HasSubstr("keys: the desktop's shortcut (GlobalShortcuts portal), key Meta+Space"));
 }
 

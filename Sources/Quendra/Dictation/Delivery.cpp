@@ -82,7 +82,7 @@ bool Delivery::joinsPrevious(const std::string& text, bool mayJoin, int32_t rece
     return !startsAttached(text);
 }
 
-bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, std::function<void()> unread) {
+bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, Unread unread) {
     log_("paste: " + paster_.diagnostics());
     if (!paster_.canPostKeys()) {
         holdOnClipboard(text);
@@ -123,14 +123,15 @@ bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, std:
 }
 
 void Delivery::pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay,
-                            std::function<void()> unread) {
+                            Unread unread) {
     if (join) text = " " + text;
     const std::optional<LastPaste> delivered = lastPaste;
-    paster_.paste(text, [this, alive = std::weak_ptr(alive_), delivered, unread = std::move(unread)](bool taken) {
+    paster_.paste(text, [this, alive = std::weak_ptr(alive_), delivered, unread = std::move(unread)](bool taken,
+                                                                                                 const std::string& whyNot) {
         if (taken || alive.expired()) return;
         // Nothing continues a text that never arrived.
         if (lastPaste == delivered) lastPaste.reset();
-        if (unread) unread();
+        if (unread) unread(whyNot);
     });
     if (send) paster_.pressReturn(returnDelay);
     if (settingsWasKey && delay > 0 && desktop_.raiseSettingsWindow)

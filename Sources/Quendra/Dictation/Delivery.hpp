@@ -62,11 +62,13 @@ public:
 
     // True when the paste was scheduled, false when the text was left on the clipboard.
     // `mayJoin`: no text was selected when the dictation started; `send`: press Return after;
-    // `unread` runs on the main loop when no app read the pasted text (it is on the clipboard).
-    bool insertText(const std::string& text, bool mayJoin, bool send, std::function<void()> unread = {});
+    // `unread` runs on the main loop when no app read the pasted text, with the paster's reason
+    // (empty when the app just did not read it).
+    using Unread = std::function<void(const std::string& whyNot)>;
+    bool insertText(const std::string& text, bool mayJoin, bool send, Unread unread = {});
     // The scheduled second step.
     void pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay,
-                      std::function<void()> unread = {});
+                      Unread unread = {});
 
     // Whether the text continues the previous paste into `receiver` at `now`. Where the field can
     // be read (accessibility), `mayJoin` says it may; where it cannot, a text that starts with

@@ -85,7 +85,7 @@ void ApplicationShell::startDictationSession() {
         [] { return foundation::SystemProcessInfo::shared().residentBytes(); },
         [](HistoryItem item) { History::shared().append(std::move(item)); },
         {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
-        [](const foundation::UUID& id) { History::shared().markNotPasted(id); }};
+        [](const foundation::UUID& id, const std::string& reason) { History::shared().markNotPasted(id, reason); }};
     delegate.startDictation(
         std::move(ground), [this](DictationSession& session) { connectDictation(session); }, std::move(finishing),
         knownWords(d_.spellChecker));
@@ -233,7 +233,8 @@ void ApplicationShell::startDesktopShortcut() {
          .unavailable =
              [](const std::string& reason) {
                  appLog("keys: the desktop's shortcut is unavailable (" + reason +
-                        "); the quendra: links stay the way to dictate");
+                        "); the quendra: links stay the way to dictate: bind a key to the links quendra://start (press) "
+                        "and quendra://stop (release) in the desktop's or compositor's settings (see the README)");
              },
          .ready =
              [](const std::string& trigger) {

@@ -351,6 +351,7 @@ TEST_F(DesktopDictation, AStartThatArrivesAfterALaterStopStartsNothing) {
     ASSERT_TRUE(startReady()) << "the models never loaded";
     const size_t logBefore = session->log().size();
     const int64_t pressed = bootClockNow();
+    waitUntil([] { return false; }, 0.02);  // the release came 20 ms later
     EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0);
     const Finished late = session->run(
         "dbus-send", {"--session", "--print-reply", "--dest=app.quendra.Quendra", "/app/quendra/Quendra",
@@ -362,6 +363,47 @@ TEST_F(DesktopDictation, AStartThatArrivesAfterALaterStopStartsNothing) {
     EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://start"}).status, 0);
     EXPECT_TRUE(waitUntil([&] { return countAfter(session->log(), "] link: dictating into ", logBefore) == 1; }, 10))
         << session->log().substr(logBefore);
+    EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0);
+}
+
+// A key bound on sway to start on its press and stop on its release, tapped quickly ten times:
+// each pair is exec'd 20 ms apart and the two race to the instance; however they arrive, no
+// recording is left running, and the next start records as ever.
+TEST_F(DesktopDictation, OnSwayQuickTapsOfALinkKeyLeaveNoRecordingRunning) {
+    SKIP_WITHOUT_SWAY();
+    session->environment().remove("DISPLAY");
+    session->environment().insert("WAYLAND_DISPLAY", QString::fromStdString(waylanddesktop::testing::swayDisplay()));
+    session->environment().insert("QT_QPA_PLATFORM", "wayland");
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+    const size_t logBefore = session->log().size();
+    std::vector<std::unique_ptr<QProcess>> links;
+    auto exec = [&](const char* link) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(session->environment());
+        process->start(QUENDRA_EXECUTABLE, {link});
+        links.push_back(std::move(process));
+    };
+    for (int tap = 0; tap < 10; ++tap) {
+        exec("quendra://start");
+        waitUntil([] { return false; }, 0.02);
+        exec("quendra://stop");
+        waitUntil([] { return false; }, 0.3);
+    }
+    for (auto& link : links) EXPECT_TRUE(link->state() == QProcess::NotRunning || link->waitForFinished(20000));
+    // Once what the taps recorded is finished, the instance is idle: a start records.
+    bool recorded = false;
+    for (int attempt = 0; attempt < 20 && !recorded; ++attempt) {
+        const size_t before = session->log().size();
+        EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://start"}).status, 0);
+        ASSERT_TRUE(waitUntil([&] { return countAfter(session->log(), "] link: start", before) >= 1; }, 10));
+        waitUntil([] { return false; }, 0.3);
+        const std::string answer = session->log().substr(before);
+        ASSERT_EQ(answer.find("start ignored: app is recording"), std::string::npos) << session->log().substr(logBefore);
+        recorded = answer.find("] link: dictating into ") != std::string::npos;
+        if (!recorded) waitUntil([] { return false; }, 0.5);  // still finishing a tap's recording
+    }
+    EXPECT_TRUE(recorded) << session->log().substr(logBefore);
+    RecordProperty("startsDropped", int(countAfter(session->log(), "] link: start dropped", logBefore)));
     EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0);
 }
 
@@ -502,6 +544,7 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
         ASSERT_NE(at, std::string::npos) << timings[0];
         double audio = 0;
         std::from_chars(timings[0].data() + at + 7, timings[0].data() + timings[0].size(), audio);
+        RecordProperty("firstHold", timings[0]);
         EXPECT_GT(audio, 2.0) << timings[0];
         EXPECT_LT(audio, 4.0) << timings[0];
         EXPECT_EQ(linesWith(log, "hotkey: released (Deactivated at ").size(), 1u) << log;

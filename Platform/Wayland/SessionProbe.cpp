@@ -99,7 +99,9 @@ std::string describe(BarBackend backend) {
     case BarBackend::x11Window: return "X11 window";
     case BarBackend::layerShell: return "layer-shell overlay";
     case BarBackend::xwaylandWindow: return "XWayland window (Qt runs on XWayland)";
-    case BarBackend::plainWindow: return "plain Wayland window, placed by the compositor";
+    case BarBackend::plainWindow:
+        return "none shown (a window would take the keyboard focus; the tray shows the state, notices come as "
+               "notifications)";
     }
     return {};
 }

@@ -40,6 +40,7 @@ enum class KeysBackend { x11, globalShortcutsPortal, evdev, links };
 // `none`: a clipboard of this process only, which no other app reads.
 enum class ClipboardBackend { x11, extDataControl, wlrDataControl, none };
 enum class PostingBackend { xtest, virtualKeyboard, remoteDesktopPortal, none };
+// `plainWindow`: no surface keeps the focus off, so the bar is not shown at all.
 enum class BarBackend { x11Window, layerShell, xwaylandWindow, plainWindow };
 // The front app: X11's active window, the compositor's window list, else the window that is
 // active on the accessibility bus (only apps that take part in accessibility tell it).

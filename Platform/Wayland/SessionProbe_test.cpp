@@ -81,15 +81,15 @@ TEST(SessionProbe, TheLineNamesWhatWasFoundWhatIsMissingAndTheChoices) {
               "desktop probe: Wayland wayland-0 found data-control (ext v1); missing virtual-keyboard, layer-shell, "
               "foreign-toplevel; portal GlobalShortcuts v1, RemoteDesktop v2; X display yes; keys: quendra: links until "
               "the GlobalShortcuts portal gives a shortcut, clipboard: data-control (ext), posting: RemoteDesktop "
-              "portal (asked at the first key), bar: plain Wayland window, placed by the compositor, front app: AT-SPI "
-              "active window");
+              "portal (asked at the first key), bar: none shown (a window would take the keyboard focus; the tray "
+              "shows the state, notices come as notifications), front app: AT-SPI active window");
     SessionFindings none;
     none.waylandProblem = "no Wayland compositor answers at wayland-9 (No such file or directory)";
     EXPECT_EQ(probeLogLine(none, chooseBackends(none)),
               "desktop probe: no Wayland compositor (no Wayland compositor answers at wayland-9 (No such file or "
               "directory)); portal GlobalShortcuts absent, RemoteDesktop absent; X display no; keys: quendra: links, "
-              "clipboard: this process only, posting: none, bar: plain Wayland window, placed by the compositor, "
-              "front app: unknown");
+              "clipboard: this process only, posting: none, bar: none shown (a window would take the keyboard focus; "
+              "the tray shows the state, notices come as notifications), front app: unknown");
 }
 
 TEST(SessionProbe, NotesTellTheUserWhatOnlyTheyCanDo) {

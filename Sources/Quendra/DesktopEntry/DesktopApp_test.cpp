@@ -355,7 +355,7 @@ TEST(DesktopApp, OnGnomeThePasteTestTypesIntoAGtkWindowOnceAllowedWithoutTheClip
     EXPECT_EQ(pasteTest.exitCode(), 0);
     const std::string log = session.log();
     for (const char* line : {"clipboard: this process only, posting: RemoteDesktop portal",
-                             "bar: plain Wayland window, placed by the compositor",
+                             "bar: none shown (a window would take the keyboard focus",
                              "] paste: typed 12 characters as keys; the clipboard is untouched"})
         EXPECT_NE(log.find(line), std::string::npos) << line << " not in: " << log;
     EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();

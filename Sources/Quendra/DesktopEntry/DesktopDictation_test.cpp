@@ -446,9 +446,9 @@ TEST_F(DesktopDictation, OnWaylandThePortalsShortcutPressAndReleaseRecordAndTheW
 
 // On GNOME (headless mutter with its portal): no virtual keyboard, no data-control, no
 // layer-shell. The links start and end the recording, the desktop asks at the first dictation
-// and the user allows it, and the words are typed into a GTK window, which keeps the focus
-// though the recording bar took it while shown; what the user had copied stays on GNOME's
-// clipboard.
+// and the user allows it, and the words are typed into a GTK window; what the user had copied
+// stays on GNOME's clipboard. No bar is shown there (mutter would give it the focus): from a
+// dictation's start to its typing the window never loses the keyboard focus.
 TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowOnceAllowed) {
     if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_MUTTER_DISPLAY"))
         GTEST_SKIP() << "needs the headless mutter of scripts/desktop-test";
@@ -479,6 +479,15 @@ TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowO
     EXPECT_TRUE(session->logHas("] paste: typed 12 characters as keys; the clipboard is untouched"));
     EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
     EXPECT_EQ(clipboard.read(), "copied before") << clipboard.output();
+
+    // Allowed now: a second dictation, during which the window keeps the focus all along.
+    const size_t seen = window.output().size();
+    dictate({Slot::again, Slot::world, Slot::fullStop}, Road::links);
+    EXPECT_TRUE(window.waitForText("Hello world. Again world.", underLoadSeconds)) << window.output() << session->log();
+    const std::string during = window.output().substr(seen);
+    const size_t typed = during.find("text: Hello world. A");
+    ASSERT_NE(typed, std::string::npos) << during;
+    EXPECT_EQ(during.substr(0, typed).find("unfocused"), std::string::npos) << during;
 }
 
 // On KDE Plasma (headless KWin with its portal): the desktop's GlobalShortcuts portal gives the

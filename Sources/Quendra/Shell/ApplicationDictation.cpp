@@ -9,6 +9,7 @@
 #include "Platform/AppKit/Application.hpp"
 #include "Platform/AppKit/DesktopShortcut.hpp"
 #include "Platform/AppKit/Pasteboard.hpp"
+#include "Platform/AppKit/UserNotifications.hpp"
 #include "Platform/AppKit/StatusItem.hpp"
 #include "Platform/AppKit/Workspace.hpp"
 #include "Platform/Foundation/Clock.hpp"
@@ -50,6 +51,8 @@ void ApplicationShell::makeDictationParts() {
     parts_->bar = std::make_unique<Overlay>(Overlay::Environment{
         d_.panels, [this] { return d_.application.screens(); }, loop, d_.dispatcher.clock()});
     parts_->bar->readSettings(d_.settings);
+    if (auto* notices = d_.desktopNotices)
+        parts_->bar->unseenNotice = [notices](const std::string& message) { notices->post({"Quendra", message, {}}); };
     parts_->bar->readMicrophone(d_.settings, d_.hardware, d_.defaults);
     parts_->sounds = std::make_unique<SoundPlayback>(d_.dispatcher, d_.audioOutput);
     parts_->notices =

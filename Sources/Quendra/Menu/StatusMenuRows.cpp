@@ -80,7 +80,8 @@ std::vector<Row> rows(const State& state) {
     rows.push_back(Row::separator());
     const bool wakeUsable = readiness == Kind::ready || readiness == Kind::needsAccessibility;
     rows.push_back(Row::action(Action::toggleWake,
-                               "Enable wake word " + quotedWakePhrase(state.wakePhrase, CommandWord::current()), "l",
+                               "Enable wake word " + quotedWakePhrase(state.wakePhrase, CommandWord::current()),
+                               unicode::lowercased(GlobalKeys::toggleListening.keyName),
                                wakeUsable, state.wakeOn));
     rows.push_back(Row::separator());
     rows.push_back(Row::action(Action::settings, "Settings\u2026", ","));

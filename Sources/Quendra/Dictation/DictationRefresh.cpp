@@ -28,6 +28,7 @@ DictationRefresh::DictationRefresh(Services services) : s_(services) {}
 
 void DictationRefresh::refresh(DictationState previous) {
     refreshStatusIcon();
+    core_.updateMenu();  // its head says what runs
     updateBar(previous);
     DictationCore::dictationBusy() = !core_.state.isAtRest();
     const bool ended = isRunning(previous) && core_.state.isAtRest();

@@ -25,8 +25,9 @@ void appendReadiness(const State& state, std::vector<Row>& rows) {
         rows.push_back(Row::action(Action::allowAccessibility, "Allow Accessibility\u2026"));
         break;
     case Kind::ready:
-        rows.push_back(Row::head("Ready to Dictate", false));
-        rows.push_back(Row::hint(state.note.value_or("Hold " + state.hotkey.mouseName() + " to dictate")));
+        rows.push_back(Row::head(state.dictating.empty() ? "Ready to Dictate" : state.dictating, false));
+        rows.push_back(
+            Row::hint(state.note.value_or(state.startHint.value_or("Hold " + state.hotkey.mouseName() + " to dictate"))));
         break;
     case Kind::gettingReady:
         rows.push_back(Row::head("Getting Ready\u2026", false));

@@ -115,6 +115,20 @@ TEST(StatusMenu, NotesSubtitlesReadingAndTheQuotedPhraseFollowTheState) {
     EXPECT_EQ(lines(state)[1], "   Paused while you type");
 }
 
+// The window that stands in for a tray shows the menu all along: its head says what runs, and
+// where the dictation key is not heard its hint says how a dictation starts there.
+TEST(StatusMenu, TheHeadFollowsARunningDictationAndTheHintTheWayToStart) {
+    State state = sample("3b-ready-before-first-dictation");
+    state.startHint = "Hold Meta+Space to dictate";
+    const auto shown = lines(state);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 2),
+              (std::vector<std::string>{"** Ready to Dictate", "   Hold Meta+Space to dictate"}));
+    state.dictating = "Recording\u2026";
+    EXPECT_EQ(lines(state)[0], "** Recording\u2026");
+    state.note = "Reading aloud";
+    EXPECT_EQ(lines(state)[1], "   Reading aloud");  // a note still comes first
+}
+
 TEST(StatusMenu, FilledIntoTheStatusItemHidesTheOptionItemsAndQuitsThroughTheApplication) {
     desktop::MemoryDesktop desktop;
     auto menu = std::make_shared<appkit::Menu>();

@@ -114,6 +114,8 @@ void ApplicationShell::connectDictation(DictationSession& session) {
     };
     core.updateMenu = [this] { updateMenu(); };
     core.hearsKeys = [&keyboard = d_.keyboard] { return keyboard.hearsSessionKeys(); };
+    if (auto* shortcut = d_.desktopShortcut)
+        core.desktopShortcutKey = [shortcut] { return shortcut->trigger(); };
     auto& refresh = session.refresh().hooks;
     refresh.setStatusIcon = [this](int style, bool listening) {
         if (auto image = menuBarIcon(MenuBarIconStyle(style), listening)) parts_->item->setImage(*image);

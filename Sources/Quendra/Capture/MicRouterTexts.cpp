@@ -25,7 +25,12 @@ std::string MicRouter::reason(const std::optional<MicInput>& dictation, const st
                               const std::vector<std::string>& headsets) {
     if (!dictation) return "System default mic · nothing in your order is connected";
     std::string why;
-    if (choice == MicRoute::automaticChoice) {
+    const bool noneOfAKind = std::none_of(inputs.begin(), inputs.end(), [](const MicInput& input) {
+        return MicKindClassify::classify(input).has_value();
+    });
+    if (choice == MicRoute::automaticChoice && !MicKindClassify::classify(*dictation) && noneOfAKind) {
+        why = "your computer's default mic (none in your order is connected)";
+    } else if (choice == MicRoute::automaticChoice) {
         MicKind kind = MicKindClassify::classify(*dictation).value_or(MicKind::usb);
         auto at = std::find(order.begin(), order.end(), kind);
         if (at == order.begin()) {

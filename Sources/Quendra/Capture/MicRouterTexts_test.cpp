@@ -23,6 +23,8 @@ TEST(MicRouterTexts, Reason) {
         {input(builtIn), "auto", {input(builtIn), input(usb)}, {}, "MacBook Pro Microphone · higher mics in your order can't be used now"},
         {input(builtIn), "auto", {input(builtIn)}, {}, "MacBook Pro Microphone · first connected in your order"},
         {input(virtualMic), "auto", {input(virtualMic), input(airPods)}, {}, "Loopback Audio · higher mics in your order can't be used now"},
+        {input(virtualMic), "auto", {input(virtualMic)}, {},
+         "Loopback Audio · your computer's default mic (none in your order is connected)"},
         {input(usb), "", {input(usb)}, {}, "Blue Yeti · your computer's default mic"},
         {input(usb), "usb-uid", {input(usb)}, {}, "Blue Yeti · your preferred mic"},
         {input(usb), "gone-uid", {input(usb)}, {}, "Blue Yeti · preferred mic not connected"},

@@ -77,7 +77,8 @@ double Delivery::refocusTarget(const std::optional<appkit::RunningApplication>& 
 
 bool Delivery::joinsPrevious(const std::string& text, bool mayJoin, int32_t receiver,
                              std::chrono::system_clock::time_point now) const {
-    if (!lastPaste || lastPaste->pid != receiver || now - lastPaste->at >= joinWindow) return false;
+    const auto pasted = pastesByApp_.find(receiver);
+    if (pasted == pastesByApp_.end() || now - pasted->second >= joinWindow) return false;
     if (desktop_.accessibility.isProcessTrusted(false)) return mayJoin;
     return !startsAttached(text);
 }
@@ -116,10 +117,21 @@ bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, Unre
     if (delay > 0) desktop_.dispatcher.mainLoop().postAfter(delay, step);
     else desktop_.dispatcher.mainLoop().post(step);
 
-    if (send) lastPaste.reset();
-    else lastPaste = LastPaste{receiver, now};
+    std::erase_if(pastesByApp_, [&](const auto& entry) { return now - entry.second >= joinWindow; });
+    if (send) {
+        lastPaste.reset();
+        pastesByApp_.erase(receiver);
+    } else {
+        lastPaste = LastPaste{receiver, now};
+        pastesByApp_[receiver] = now;
+    }
     lastDictation = IdleSend::Last{receiver, now, send};
     return true;
+}
+
+void Delivery::forgetLastPaste() {
+    if (lastPaste) pastesByApp_.erase(lastPaste->pid);
+    lastPaste.reset();
 }
 
 void Delivery::pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay,
@@ -130,7 +142,7 @@ void Delivery::pasteIntoApp(bool join, std::string text, bool send, bool setting
                                                                                                  const std::string& whyNot) {
         if (taken || alive.expired()) return;
         // Nothing continues a text that never arrived.
-        if (lastPaste == delivered) lastPaste.reset();
+        if (lastPaste == delivered) forgetLastPaste();
         if (unread) unread(whyNot);
     });
     if (send) paster_.pressReturn(returnDelay);

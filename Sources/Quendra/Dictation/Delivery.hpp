@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,12 +89,18 @@ public:
     std::optional<std::string> deliverNote;
     std::optional<LastPaste> lastPaste;
     std::optional<IdleSend::Last> lastDictation;
+    // The last paste no longer continues its field (it was deleted).
+    void forgetLastPaste();
 
 private:
     // The delay before the paste: 0, or refocusDelay when the target had to be brought back.
     double refocusTarget(const std::optional<appkit::RunningApplication>& front);
     void holdOnClipboard(const std::string& text);
     void showStage(std::string stage);
+
+    // The last paste into each app within the join window, so a dictation back in an app after one
+    // elsewhere still continues that app's text.
+    std::map<int32_t, std::chrono::system_clock::time_point> pastesByApp_;
 
     Desktop desktop_;
     Paster& paster_;

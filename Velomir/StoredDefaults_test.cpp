@@ -1,7 +1,7 @@
 // The initial values the package's types start with: logger categories, fixed fields, fields that
 // start absent and objects each owner gets a new one of.
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
-#include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
+#include "Velomir/ASR/TdtDecoderState.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Audio/AudioSourceFactory.hpp"
 #include "Velomir/Audio/AudioStream.hpp"

@@ -7,7 +7,9 @@
 # TABLE lists ROOT's top-level folders, one per line from the bottom up ("<folder> <layer words>",
 # "#" starts a comment); a subfolder has no line of its own: it stands with its parent, and a
 # table that lists one is refused. A line written "+ <folder> <layer words>" stands beside the line
-# above it: folders side by side share a layer and include none of each other. Every .cpp and
+# above it: folders side by side share a layer and include none of each other. The folder "."
+# names the files directly in ROOT (and its testdata/): an area's shared floor, where the table
+# lists it; without such a line those files sit above every folder. Every .cpp and
 # .hpp file under ROOT is read; an include of "<PREFIX>/<Folder>/..." must name the file's own
 # folder or a folder on an earlier line that does not stand beside it. PREFIX is how the project
 # includes ROOT's files: ROOT's path from the project root unless given. Files directly in ROOT
@@ -26,6 +28,9 @@ endif()
 string(REGEX REPLACE "/+$" "" PREFIX "${PREFIX}")
 string(REGEX REPLACE "([][+.*()^$?|])" "\\\\\\1" prefix_pattern "${PREFIX}")
 
+# The name the files directly in ROOT go by in the table's variables.
+set(root_key "_files_directly_in_root_")
+
 # The table: the rank of each folder is its line's place among the lines that do not stand
 # beside the one above; its place is its line's place among the folders.
 file(STRINGS "${TABLE}" table_lines)
@@ -42,7 +47,9 @@ foreach(line IN LISTS table_lines)
   set(beside "${CMAKE_MATCH_1}")
   set(folder "${CMAKE_MATCH_2}")
   string(REPLACE ";" "," layer "${CMAKE_MATCH_3}")
-  if(folder MATCHES "/")
+  if(folder STREQUAL ".")
+    set(folder "${root_key}")
+  elseif(folder MATCHES "/")
     message(FATAL_ERROR "${TABLE}: ${folder} is a subfolder: the table lists top-level folders only "
                         "(a subfolder stands with its parent, or becomes a top-level folder of its own)")
   endif()
@@ -66,16 +73,21 @@ math(EXPR top_rank "${rank} + 1")
 function(describe folder out)
   if(folder STREQUAL "")
     set(${out} "the top (files directly in ${PREFIX})" PARENT_SCOPE)
+  elseif(folder STREQUAL root_key)
+    set(${out} "the files directly in ${PREFIX} (${layer_of_${folder}}, folder ${place_of_${folder}} of the table)" PARENT_SCOPE)
   else()
     set(${out} "${folder} (${layer_of_${folder}}, folder ${place_of_${folder}} of the table)" PARENT_SCOPE)
   endif()
 endfunction()
 
-# The folder a path below ROOT belongs to: its first level; "" for a file directly in ROOT.
+# The folder a path below ROOT belongs to: its first level; for a file directly in ROOT (or in
+# ROOT/testdata), the table's "." line where it has one, else "" (the top).
 function(listed_folder path out)
   set(folder "")
-  if(path MATCHES "^([^/]+)/")
+  if(path MATCHES "^([^/]+)/" AND NOT CMAKE_MATCH_1 STREQUAL "testdata")
     set(folder "${CMAKE_MATCH_1}")
+  elseif(DEFINED rank_of_${root_key})
+    set(folder "${root_key}")
   endif()
   set(${out} "${folder}" PARENT_SCOPE)
 endfunction()

@@ -45,4 +45,9 @@ private:
 namespace foundation {
 // Seconds to whole nanoseconds, rounded; negative amounts become zero.
 int64_t toNanoseconds(double seconds);
+
+// The seconds of the monotonic clock (steady_clock) since `start`: how long a stage took.
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 }  // namespace foundation

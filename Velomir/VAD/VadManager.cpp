@@ -10,6 +10,7 @@
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 #include "Velomir/Foundation/SystemInfoReporter.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "Platform/Foundation/Clock.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -21,12 +22,9 @@ namespace {
 using coreml::MLMultiArrayDataType;
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::string elapsedText(Clock::time_point start) {
-    return foundation::fixedDecimal(secondsSince(start), 2);
+    return foundation::fixedDecimal(foundation::secondsSince(start), 2);
 }
 
 // Exactly one chunk: cut to its first 4096 samples, or padded with copies of its last sample
@@ -139,7 +137,7 @@ VadResult VadManager::processChunk(std::span<const float> chunk,
     result.outputState.hiddenState = std::move(output.hiddenState);
     result.outputState.cellState = std::move(output.cellState);
     result.outputState.context.assign(samples.end() - VadConstants::contextSize, samples.end());
-    result.processingTime = secondsSince(start);
+    result.processingTime = foundation::secondsSince(start);
     return result;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The LuxTTS G2P's two data files as this project writes them: a small English lexicon (every
-// variant column, a headword given twice, a line without a tab) and an aux file (phrases,
-// homographs, the nine flag sets, the letters a to z). The pronunciations are our own. The
-// package ships these until a full lexicon is chosen, and the tests read the same files.
+// For tests: a small LuxTTS G2P data set written by hand, whose every row a test can name: an
+// English lexicon of 74 lines (every variant column, a headword given twice, a line without a
+// tab) and an aux file (phrases, homographs, the nine flag sets, the letters a to z). The
+// package ships the data the build makes from the word list and espeak-ng instead.
 #include <filesystem>
 #include <string>
 
@@ -12,8 +12,7 @@ namespace luxttsdata {
 const std::string& lexiconText();
 const std::string& auxJSON();
 
-// Writes "luxtts_en_us_lexicon.tsv.zz" (raw DEFLATE) and "luxtts_en_us_g2p_aux.json" into
-// `folder`, made when missing. Throws foundation::Error.
+// The two files of these tables (or of the texts given) in `folder`, as writeG2pFiles writes them.
 void writeResources(const std::filesystem::path& folder, const std::string& lexicon = lexiconText(),
                     const std::string& aux = auxJSON());
 

@@ -3,6 +3,7 @@
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
 #include "tools/mlbundle/NetworkWriter.hpp"
+#include "tools/luxttsdata/LuxTtsSymbols.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -75,15 +76,7 @@ void writeVocoder(const fs::path& bundle, std::int64_t frames, const LuxTtsBundl
 
 }  // namespace
 
-std::vector<std::string> luxTtsTokens() {
-    std::vector<std::string> tokens{"_", " ", ",", ".", ";", ":", "!", "?", "-"};
-    for (char letter = 'a'; letter <= 'z'; ++letter) tokens.emplace_back(1, letter);
-    for (const char* symbol : {"ɑ", "æ", "ʌ", "ɔ", "ə", "ɚ", "ɛ", "ɜ", "ɝ", "ɪ", "ʊ", "ʃ", "ʒ", "θ", "ð", "ŋ", "ɹ",
-                               "ɾ", "ʔ", "ɡ", "ˈ", "ˌ", "ː", "ᵻ", "ɐ", "ɒ", "ɫ", "ʤ", "ʧ", "ʲ", "ɬ", "ɨ", "ʉ", "'",
-                               "ʍ", "ɣ", "ç", "χ", "ɲ", "ɕ", "ʑ", "\u0303", "\u0329"})
-        tokens.emplace_back(symbol);
-    return tokens;
-}
+std::vector<std::string> luxTtsTokens() { return luxttsdata::luxTtsVocabulary(); }
 
 void writeLuxTtsBundles(const fs::path& repositoryFolder, const LuxTtsBundles& layout) {
     for (const char* variant : {"gpu", "ane"}) {

@@ -13,7 +13,7 @@
 //     generated frames, 10 × target), silence for the padded frames (ln 1e-7), each sample
 //     offset by 0.001 × the frame's band 1 (so the audio follows the decoder's result).
 // tokens.txt maps "_" (the pad) to 0, the space and the seven pause marks, a–z and the IPA
-// symbols of the package's English G2P to ids from 1.
+// symbols of the package's English G2P to ids from 1 (tools/luxttsdata/LuxTtsSymbols.hpp).
 #include <filesystem>
 #include <string>
 #include <vector>

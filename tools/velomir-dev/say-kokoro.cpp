@@ -6,7 +6,7 @@
 #include "tools/velomir-dev/CommandGroup.hpp"
 #include "tools/velomir-dev/SayEngine.hpp"
 
-#include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneManager.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Assets.hpp"

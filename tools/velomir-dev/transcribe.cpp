@@ -2,7 +2,7 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
-#include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
+#include "Velomir/ASR/TdtDecoderState.hpp"
 #include "Velomir/ASR/Vocabulary/VocabularyBoostingSession.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Foundation/RawValues.hpp"

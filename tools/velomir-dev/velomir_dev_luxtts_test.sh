@@ -1,7 +1,7 @@
 #!/bin/sh
 # velomir-dev's LuxTTS front end over the G2P data the package ships (FOLDER): phonemes of
-# marks, dashes and non-ASCII letters, the normalizer's numbers and money, the tokenizer's
-# vocabulary errors and its one warning, and a lexicon cut short.
+# marks, dashes, non-ASCII letters and an ordinary sentence, the normalizer's numbers and money,
+# the tokenizer's vocabulary errors and its one warning, and a lexicon cut short.
 set -eu
 driver="$1"
 data="$2"
@@ -24,6 +24,10 @@ sˌiːˌeɪˈɛf ˈ'
 # The package's own resources are the same data.
 velomir 0 luxtts-phonemize "Hello, world!"
 expect_out "həlˈoʊ, wˈɜːld!"
+# An ordinary sentence: every word from the lexicon, "reads" as a verb and "read" after "it" in
+# its past.
+velomir 0 luxtts-phonemize "The quick brown fox reads a book it read yesterday."
+expect_out "ðə kwˈɪk bɹˈaʊn fˈɑːks ɹˈiːdz ɐ bˈʊk ɪt ɹˈɛd jˈɛstɚdˌeɪ."
 
 velomir 0 luxtts-normalize "1905"
 expect_out " nineteen oh five "

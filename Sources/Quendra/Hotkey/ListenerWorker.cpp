@@ -5,6 +5,7 @@
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Hotkey/ListenerInput.hpp"
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
+#include "Platform/Foundation/Clock.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +19,6 @@ constexpr double kFirstSummarySeconds = 20;
 constexpr double kSummaryEverySeconds = 900;
 constexpr int kSilentChunksAfterFile = 8;
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 }  // namespace
 
 void Listener::resetStats() {
@@ -83,7 +81,7 @@ void Listener::runWorker(Chunks& chunks, const std::string& phrase, const Detect
         }
         if (found.started) speaking = true;
         if (found.ended) speaking = false;
-        if (!firstSummaryDone && secondsSince(started) > kFirstSummarySeconds) {
+        if (!firstSummaryDone && foundation::secondsSince(started) > kFirstSummarySeconds) {
             logSummary(false);
             firstSummaryDone = true;
         }
@@ -117,7 +115,7 @@ void Listener::runWorker(Chunks& chunks, const std::string& phrase, const Detect
             if (check(step.segment, phrase, step.speechStarted, step.check == WakeSegmenter::Check::final, heldAt))
                 segmenter.woke = true;
         }
-        if (secondsSince(lastSummary) > kSummaryEverySeconds) {
+        if (foundation::secondsSince(lastSummary) > kSummaryEverySeconds) {
             lastSummary = std::chrono::steady_clock::now();
             logSummary(false);
         }
@@ -137,7 +135,7 @@ void Listener::listenFile(const std::vector<float>& samples, const std::string& 
 }
 
 std::optional<std::string> Listener::summaryLine(bool final) const {
-    const double minutes = secondsSince(stats_.since) / 60;
+    const double minutes = foundation::secondsSince(stats_.since) / 60;
     if (!(minutes > 0.1)) return std::nullopt;
     const double cpu = cpuSeconds ? (cpuSeconds() - stats_.cpuAtStart) / (minutes * 60) * 100 : 0;
     const long long averageMs = stats_.transcribed ? stats_.asrMs / stats_.transcribed : 0;

@@ -1,5 +1,5 @@
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
-#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
+#include "Velomir/ASR/AsrModelVersion.hpp"
 
 #include <sstream>
 

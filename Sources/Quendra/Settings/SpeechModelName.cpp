@@ -1,6 +1,6 @@
 #include "Sources/Quendra/Settings/SpeechModelName.hpp"
 
-#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
+#include "Velomir/ASR/AsrModelVersion.hpp"
 
 namespace quendra {
 

@@ -13,6 +13,7 @@
 #include "Sources/Quendra/Vocabulary/DictionaryReplacement.hpp"
 #include "Sources/Quendra/Vocabulary/SnippetExpansion.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
+#include "Platform/Foundation/Clock.hpp"
 
 #include <algorithm>
 #include <array>
@@ -26,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::string megabytes(uint64_t bytes) { return fixedColumn(double(bytes) / 1048576.0, 0); }
 
@@ -99,7 +99,7 @@ void run(const fs::path& folder, long long repeats) {
     } catch (...) {
         // The warm-up only pays the first run's cost; its result does not matter.
     }
-    const double modelLoad = secondsSince(loadStart);
+    const double modelLoad = foundation::secondsSince(loadStart);
 
     const Settings& settings = Settings::shared();
     std::vector<double> recognition, finishing;

@@ -57,8 +57,6 @@ std::vector<Item> loadItems(const std::string& source, long count, const std::fi
 
 // The speaking pace the bench and the demo assume, in words a second.
 inline constexpr double wordsPerSecond = 2.5;
-// Seconds of the steady clock since `start`.
-double secondsSince(std::chrono::steady_clock::time_point start);
 
 // 2 × the longest common word sequence over both word counts; 1 for two texts without words.
 double wordSimilarity(const std::string& first, const std::string& second);

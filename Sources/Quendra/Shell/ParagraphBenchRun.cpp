@@ -15,6 +15,7 @@
 #include "Sources/Quendra/Shell/ParagraphBench.hpp"
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
+#include "Platform/Foundation/Clock.hpp"
 
 namespace quendra::ParagraphBench {
 namespace {
@@ -122,7 +123,6 @@ std::string summary(const std::string& source, size_t count, CleanupLevel level,
 
 }  // namespace
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void run(long count, const std::string& source, CleanupLevel level, const Environment& environment) {
     if (!modelAvailable(environment)) return;
@@ -150,7 +150,7 @@ void run(long count, const std::string& source, CleanupLevel level, const Enviro
         environment.settle();
         auto start = Clock::now();
         CleanResult wholeResult = formatted(whole, dictation.text, level);
-        double wholeSeconds = secondsSince(start);
+        double wholeSeconds = foundation::secondsSince(start);
         if (startsWith(wholeResult.note, "failed")) ++totals.failures;
         if (startsWith(wholeResult.note, "facts changed")) ++totals.wholeFactTrips;
 
@@ -164,14 +164,14 @@ void run(long count, const std::string& source, CleanupLevel level, const Enviro
             auto passStart = Clock::now();
             paragraphs.prefetch(pass.heard, level, app);
             cache.waitForBackground();
-            backgroundEnd = std::max(pass.seconds, backgroundEnd) + secondsSince(passStart);
+            backgroundEnd = std::max(pass.seconds, backgroundEnd) + foundation::secondsSince(passStart);
         }
         bool hidden = backgroundEnd <= dictation.talkSeconds;
         if (!hidden) ++totals.unfinished;
         environment.settle();
         start = Clock::now();
         CleanResult endResult = formatted(paragraphs, dictation.text, level);
-        double endSeconds = secondsSince(start);
+        double endSeconds = foundation::secondsSince(start);
         ParagraphCache::Stats stats = cache.stats();
 
         double overrunMs = std::max(0.0, backgroundEnd - dictation.talkSeconds) * 1000;
@@ -195,7 +195,7 @@ void run(long count, const std::string& source, CleanupLevel level, const Enviro
         std::string shortId;
         for (size_t i = 0; i < std::min<size_t>(8, idCharacters.size()); ++i) shortId += idCharacters[i];
         environment.write("[" + padded(long(position + 1), 2) + "/" + number(long(items.size())) + " " +
-                          fixedColumn(secondsSince(runStart), 0, 4) + "s] " + shortId +
+                          fixedColumn(foundation::secondsSince(runStart), 0, 4) + "s] " + shortId +
                           " chars=" + number(long(unicode::characterCount(dictation.text))) +
                           " talk=" + fixedColumn(dictation.talkSeconds, 0) + "s passes=" +
                           number(long(dictation.passes.size())) + " | whole " + fixedColumn(wholeMs, 0, 5) +

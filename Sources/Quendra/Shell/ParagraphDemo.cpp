@@ -7,6 +7,7 @@
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 #include "Sources/Quendra/Shell/ParagraphBench.hpp"
+#include "Platform/Foundation/Clock.hpp"
 
 namespace quendra::ParagraphBench {
 namespace {
@@ -64,12 +65,12 @@ bool demo(double speed, const std::function<void(const std::string&)>& print) {
     auto nextPass = passes.begin();
     for (size_t index = 0; index < words.size(); ++index) {
         double due = double(index + 1) / rate;
-        double waited = secondsSince(start);
+        double waited = foundation::secondsSince(start);
         if (due > waited && due - waited < 3600)
             std::this_thread::sleep_for(std::chrono::duration<double>(due - waited));
         printNewEvents(cache, printed, print);
         if (nextPass == passes.end() || nextPass->words != index + 1) continue;
-        print("t=" + fixedColumn(secondsSince(start), 2, 5) + "s pass: " + std::to_string(index + 1) +
+        print("t=" + fixedColumn(foundation::secondsSince(start), 2, 5) + "s pass: " + std::to_string(index + 1) +
               " words heard, " + std::to_string(ParagraphCache::settledChunks(nextPass->heard).size()) +
               " stretches settled\n");
         cleaner.prefetch(nextPass->heard, CleanupLevel::smart, "Notes");
@@ -77,13 +78,13 @@ bool demo(double speed, const std::function<void(const std::string&)>& print) {
     }
     printNewEvents(cache, printed, print);
     auto speechEnded = Clock::now();
-    print("t=" + fixedColumn(secondsSince(start), 2, 5) + "s speech ended\n");
+    print("t=" + fixedColumn(foundation::secondsSince(start), 2, 5) + "s speech ended\n");
     CleanResult result = cleaner.clean(demoText(), CleanupLevel::smart, "Notes", false);
     printNewEvents(cache, printed, print);
     std::string summary = cache.stats().summary();
     std::string via = cleaner.aiReasonUsed().value_or("-");
-    print("t=" + fixedColumn(secondsSince(start), 2, 5) + "s pasted: end wait " +
-          fixedColumn(secondsSince(speechEnded), 2) + "s; " + summary +
+    print("t=" + fixedColumn(foundation::secondsSince(start), 2, 5) + "s pasted: end wait " +
+          fixedColumn(foundation::secondsSince(speechEnded), 2) + "s; " + summary +
           "; via ai for " + via + "\n");
     print("--- output ---\n" + result.text + "\n");
     return true;

@@ -18,6 +18,7 @@
 #include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsSession.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsSynthesizerLog.hpp"
+#include "Platform/Foundation/Clock.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -64,7 +65,6 @@ const char* const kLongSentence =
 
 void print(const std::string& line) { writeAll(STDOUT_FILENO, "pocket-test: " + line + "\n"); }
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 int wordCount(const std::string& text) {
     int count = 0;
@@ -100,11 +100,11 @@ void runText(const NamedText& named, velomir::PocketTtsManager& manager, long lo
         std::vector<float> samples;
         double firstAudio = -1;
         while (auto frame = session->frames().next()) {
-            if (firstAudio < 0) firstAudio = secondsSince(start);
+            if (firstAudio < 0) firstAudio = foundation::secondsSince(start);
             samples.insert(samples.end(), frame->samples.begin(), frame->samples.end());
         }
         if (saveFolder && *saveFolder) saveSamples(samples, saveFolder, named.name, run);
-        const double wall = secondsSince(start);
+        const double wall = foundation::secondsSince(start);
         const double cpu = foundation::SystemProcessInfo::shared().cpuSeconds() - cpuStart;
         const double audio = static_cast<double>(samples.size()) / kSampleRate;
         print(named.name + " run " + std::to_string(run) + ": first audio " + fixedDecimal(firstAudio, 3) + "s, made " +
@@ -165,7 +165,7 @@ void runPieces(const PocketVoice::Pack& pack, velomir::PocketTtsManager& manager
               " pieces, largest " + std::to_string(largest) + " units");
         const auto start = Clock::now();
         readAloud(text, true);
-        print(name + " read through Speaker in " + fixedDecimal(secondsSince(start), 1) +
+        print(name + " read through Speaker in " + fixedDecimal(foundation::secondsSince(start), 1) +
               "s (any failure is logged above as \"Pocket failed\")");
     }
 }
@@ -194,13 +194,13 @@ int runMode(const Options& options) {
     auto start = Clock::now();
     PocketVoice::download(pack);
     print(std::string("download ") + (wasInstalled ? "(already there)" : "done in") + " " +
-          fixedDecimal(secondsSince(start), 1) + "s, " + std::to_string(PocketVoice::locatePack(pack)) +
+          fixedDecimal(foundation::secondsSince(start), 1) + "s, " + std::to_string(PocketVoice::locatePack(pack)) +
           " bytes on disk");
     if (options.downloadOnly) return 0;
     if (options.memory) printMemory("before loading");
     start = Clock::now();
     const auto manager = PocketVoice::shared().manager(pack);
-    print("load " + fixedDecimal(secondsSince(start), 2) + "s");
+    print("load " + fixedDecimal(foundation::secondsSince(start), 2) + "s");
     if (options.memory) printMemory("loaded, idle");
     if (options.pieces) {
         runPieces(pack, *manager);
@@ -211,7 +211,7 @@ int runMode(const Options& options) {
         if (options.speak) {
             const auto spoken = Clock::now();
             readAloud(named.text, false);
-            print(named.name + " read through Speaker in " + fixedDecimal(secondsSince(spoken), 2) + "s");
+            print(named.name + " read through Speaker in " + fixedDecimal(foundation::secondsSince(spoken), 2) + "s");
         }
         if (options.memory) printMemory("after making " + named.name);
     }

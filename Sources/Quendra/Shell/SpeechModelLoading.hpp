@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Platform/Foundation/TimerHandle.hpp"
-#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
+#include "Velomir/ASR/AsrModelVersion.hpp"
 
 namespace foundation {
 class Dispatcher;

@@ -4,7 +4,7 @@
 #include "Platform/Foundation/Folders.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
-#include "Velomir/Diarization/Offline/DiarizationResult.hpp"
+#include "Velomir/Diarization/DiarizationResult.hpp"
 #include "Sources/Quendra/Vocabulary/DictionaryReplacement.hpp"
 
 #include <algorithm>

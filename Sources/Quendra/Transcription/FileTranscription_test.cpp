@@ -8,7 +8,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
-#include "Velomir/Diarization/Offline/DiarizationResult.hpp"
+#include "Velomir/Diarization/DiarizationResult.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

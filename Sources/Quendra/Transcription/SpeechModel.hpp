@@ -1,7 +1,7 @@
 #pragma once
 // Which transducer model the application dictates with, the marker that the newer model has
 // loaded on this machine, and freeing the older model's disk space once the newer one works.
-#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
+#include "Velomir/ASR/AsrModelVersion.hpp"
 
 #include <filesystem>
 #include <optional>

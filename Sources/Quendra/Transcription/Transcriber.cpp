@@ -6,7 +6,7 @@
 #include "Velomir/ASR/ASRConfig.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
-#include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
+#include "Velomir/ASR/TdtDecoderState.hpp"
 
 namespace quendra {
 

@@ -7,7 +7,7 @@
 // call starts a new one; a loaded recognizer stays for the life of the transcriber.
 #include "Sources/Quendra/Transcription/HeardScores.hpp"
 #include "Sources/Quendra/Transcription/ModelDownloadObserver.hpp"
-#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
+#include "Velomir/ASR/AsrModelVersion.hpp"
 
 #include <functional>
 #include <future>

@@ -2,7 +2,7 @@
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/ASR/Chunked/ChunkVocabulary.hpp"
-#include "Velomir/ASR/Streaming/LongestCommonSubsequence.hpp"
+#include "Velomir/ASR/LongestCommonSubsequence.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // recognition call; holds no state between calls.
 #include "Velomir/ASR/ASRResult.hpp"
 #include "Velomir/ASR/Chunked/ChunkToken.hpp"
-#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
-#include "Velomir/ASR/Parakeet/Language.hpp"
+#include "Velomir/ASR/AsrModelVersion.hpp"
+#include "Velomir/ASR/Language.hpp"
 #include "Velomir/ASR/TokenVocabulary.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 

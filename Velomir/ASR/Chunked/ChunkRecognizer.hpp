@@ -7,9 +7,9 @@
 // process is still running, so it must not hold its own (non-recursive) lock across process.
 #include "Velomir/ASR/ASRConfig.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
-#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
-#include "Velomir/ASR/Parakeet/Language.hpp"
-#include "Velomir/ASR/Parakeet/TdtHypothesis.hpp"
+#include "Velomir/ASR/AsrModelVersion.hpp"
+#include "Velomir/ASR/Language.hpp"
+#include "Velomir/ASR/TdtHypothesis.hpp"
 #include "Velomir/ASR/TokenVocabulary.hpp"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Offline/LongClipWindows.hpp"
 
-#include "Velomir/ASR/Streaming/LongestCommonSubsequence.hpp"
+#include "Velomir/ASR/LongestCommonSubsequence.hpp"
 
 #include <algorithm>
 #include <stdexcept>

@@ -16,11 +16,6 @@
 namespace velomir {
 namespace {
 
-using Clock = std::chrono::system_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Deletes the disk-backed source's temporary file on every way out.
 class RemoveSampleFile {
@@ -77,7 +72,7 @@ ASRResult AsrManager::transcribeURL(const std::filesystem::path& url, TdtDecoder
 
 ASRResult AsrManager::transcribeDiskBacked(const std::filesystem::path& url, std::optional<Language> language) {
     if (!isAvailable()) throw ASRError::notInitialized();
-    const auto startTime = Clock::now();
+    const auto startTime = std::chrono::system_clock::now();
     auto source = std::make_shared<DiskBackedAudioSampleSource>(
         AudioSourceFactory().makeDiskBackedSource(url, config_.sampleRate).first);
     RemoveSampleFile removeSampleFile(*source);
@@ -95,7 +90,7 @@ ASRResult AsrManager::transcribeCore(const std::vector<float>& samples, TdtDecod
     }
     if (int64_t(samples.size()) < ASRConstants::minimumSampleCount(config_.sampleRate))
         throw ASRError::invalidAudioData();
-    const auto startTime = Clock::now();
+    const auto startTime = std::chrono::system_clock::now();
     if (samples.size() > size_t(ASRConstants::maxModelSamples))
         return processChunks(std::make_shared<ArrayAudioSampleSource>(samples), int64_t(samples.size()),
                              startTime, language);
@@ -103,7 +98,7 @@ ASRResult AsrManager::transcribeCore(const std::vector<float>& samples, TdtDecod
 }
 
 ASRResult AsrManager::transcribeWindow(std::vector<float> samples, TdtDecoderState& decoderState,
-                                       std::optional<Language> language, Clock::time_point startTime) {
+                                       std::optional<Language> language, std::chrono::system_clock::time_point startTime) {
     const size_t given = samples.size();
     auto [aligned, validLength] = padToWholeFrames(std::move(samples), true);
     aligned.resize(size_t(ASRConstants::maxModelSamples), 0.0f);
@@ -121,12 +116,12 @@ ASRResult AsrManager::transcribeWindow(std::vector<float> samples, TdtDecoderSta
                                             unicode::trimmedWhitespace(result.text).empty(),
                                             hypothesis.tokenConfidences);
     result.duration = double(given) / double(config_.sampleRate);
-    result.processingTime = secondsSince(startTime);
+    result.processingTime = std::chrono::duration<double>(std::chrono::system_clock::now() - startTime).count();
     return result;
 }
 
 ASRResult AsrManager::processChunks(std::shared_ptr<const AudioSampleSource> source, int64_t totalSamples,
-                                    Clock::time_point startTime, std::optional<Language> language) {
+                                    std::chrono::system_clock::time_point startTime, std::optional<Language> language) {
     ChunkProcessor processor;
     processor.sampleSource = std::move(source);
     processor.totalSamples = totalSamples;

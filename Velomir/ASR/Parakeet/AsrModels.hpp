@@ -2,7 +2,7 @@
 // A loaded recognizer model set and everything about a version's files: their names, where
 // they are cached, how they are found, loaded and downloaded. Copies of the record share the
 // model objects.
-#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
+#include "Velomir/ASR/AsrModelVersion.hpp"
 #include "Velomir/ASR/TokenVocabulary.hpp"
 #include "Velomir/ModelHub/DownloadProgress.hpp"
 #include "Velomir/ModelHub/ModelNameSet.hpp"

@@ -1,6 +1,6 @@
 // Turning a version's cached folder into a loaded model set.
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
-#include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
+#include "Velomir/ASR/AsrModelsError.hpp"
 
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"

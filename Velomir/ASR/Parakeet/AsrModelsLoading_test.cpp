@@ -1,6 +1,6 @@
 // Loading and downloading model sets through the local test hub.
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
-#include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
+#include "Velomir/ASR/AsrModelsError.hpp"
 
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"

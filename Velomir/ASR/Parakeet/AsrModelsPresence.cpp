@@ -1,6 +1,6 @@
 // Reading a version's vocabulary, and the presence and validation checks of its files.
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
-#include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
+#include "Velomir/ASR/AsrModelsError.hpp"
 
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"

@@ -1,5 +1,5 @@
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
-#include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
+#include "Velomir/ASR/AsrModelsError.hpp"
 
 #include "Velomir/ModelHub/Repo.hpp"
 

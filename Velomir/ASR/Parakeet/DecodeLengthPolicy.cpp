@@ -1,7 +1,7 @@
 #include "Velomir/ASR/Parakeet/DecodeLengthPolicy.hpp"
 
 #include "Velomir/ASR/ASRConstants.hpp"
-#include "Velomir/ASR/Parakeet/TdtHypothesis.hpp"
+#include "Velomir/ASR/TdtHypothesis.hpp"
 #include "Velomir/Foundation/Audio/AudioValidation.hpp"
 
 #include <algorithm>

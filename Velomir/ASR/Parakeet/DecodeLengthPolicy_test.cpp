@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Parakeet/DecodeLengthPolicy.hpp"
 
-#include "Velomir/ASR/Parakeet/TdtHypothesis.hpp"
+#include "Velomir/ASR/TdtHypothesis.hpp"
 
 #include <gtest/gtest.h>
 

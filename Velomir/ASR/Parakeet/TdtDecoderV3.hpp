@@ -4,8 +4,8 @@
 // one window to the next. One decoder decodes one window at a time (its prediction options are
 // rewritten before every model call). Blocking; checks the current cancellation token.
 #include "Velomir/ASR/ASRConfig.hpp"
-#include "Velomir/ASR/Parakeet/Language.hpp"
-#include "Velomir/ASR/Parakeet/TdtHypothesis.hpp"
+#include "Velomir/ASR/Language.hpp"
+#include "Velomir/ASR/TdtHypothesis.hpp"
 #include "Velomir/ASR/Parakeet/TdtModelInference.hpp"
 #include "Velomir/ASR/TokenVocabulary.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"

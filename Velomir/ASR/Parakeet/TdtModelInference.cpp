@@ -2,7 +2,7 @@
 
 #include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/Parakeet/EncoderFrameView.hpp"
-#include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
+#include "Velomir/ASR/TdtDecoderState.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/ANEMemoryUtils.hpp"
 

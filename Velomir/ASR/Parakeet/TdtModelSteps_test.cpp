@@ -1,7 +1,7 @@
 // The decoder state, the encoder frame view, the encoder caches and the model-step checks.
-#include "Velomir/ASR/Parakeet/EncoderCacheManager.hpp"
+#include "Velomir/ASR/EncoderCacheManager.hpp"
 #include "Velomir/ASR/Parakeet/EncoderFrameView.hpp"
-#include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
+#include "Velomir/ASR/TdtDecoderState.hpp"
 #include "Velomir/ASR/Parakeet/TdtModelInference.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Where a decode call meets its neighbours: the first frame it decodes (from the carried time
 // jump) and what it writes back into the in-out state for the next window.
-#include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
+#include "Velomir/ASR/TdtDecoderState.hpp"
 
 #include <cstdint>
 #include <memory>

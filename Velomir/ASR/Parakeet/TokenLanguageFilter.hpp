@@ -2,7 +2,7 @@
 // Keeps a token emitted under a language hint in the hint's script: a token whose piece holds
 // a character outside it is replaced by the best top-K candidate written in it. For French, a
 // fixed set of confusable token ids is replaced as well.
-#include "Velomir/ASR/Parakeet/Language.hpp"
+#include "Velomir/ASR/Language.hpp"
 #include "Velomir/ASR/TokenVocabulary.hpp"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "Velomir/ASR/Parakeet/TokenSeam.hpp"
 
 #include "Velomir/ASR/ASRConstants.hpp"
-#include "Velomir/ASR/Streaming/SequenceMatchers.hpp"
+#include "Velomir/ASR/SequenceMatchers.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // The token seam between neighbouring windows of a stream: the new window's leading tokens that
 // repeat the previous window's last tokens, found by token id and, when known, global frame.
-#include "Velomir/ASR/Streaming/TimedToken.hpp"
+#include "Velomir/ASR/TimedToken.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Streaming/ParakeetLanguageModels.hpp"
 
-#include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
+#include "Velomir/ASR/AsrModelsError.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/SystemInfoReporter.hpp"

@@ -4,7 +4,7 @@
 #include "Velomir/ASR/Streaming/ParakeetLanguageModels.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
-#include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
+#include "Velomir/ASR/AsrModelsError.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 

@@ -5,7 +5,7 @@
 // been received and a window's confidence reaches confirmationThreshold. Seconds become 16 kHz
 // samples truncated toward zero, each quantity on its own.
 #include "Velomir/ASR/ASRConfig.hpp"
-#include "Velomir/ASR/Parakeet/Language.hpp"
+#include "Velomir/ASR/Language.hpp"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 // error recovery. The windows themselves are in SlidingWindowAsrWindows.cpp.
 #include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
 
-#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
+#include "Velomir/ASR/AsrModelVersion.hpp"
 #include "Velomir/Audio/DecimalText.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"

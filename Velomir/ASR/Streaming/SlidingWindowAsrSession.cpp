@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Streaming/SlidingWindowAsrSession.hpp"
 
-#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
+#include "Velomir/ASR/AsrModelVersion.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowAsrError.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManager.hpp"

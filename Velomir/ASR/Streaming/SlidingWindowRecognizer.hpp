@@ -5,8 +5,8 @@
 // it, sharing the recognizer with whoever made it.
 #include "Velomir/ASR/ASRResult.hpp"
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
-#include "Velomir/ASR/Parakeet/Language.hpp"
-#include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
+#include "Velomir/ASR/Language.hpp"
+#include "Velomir/ASR/TdtDecoderState.hpp"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "Velomir/ASR/Streaming/StreamingEouEncoder.hpp"
 
 #include "Velomir/Errors/ASRError.hpp"
-#include "Velomir/ASR/Parakeet/EncoderCacheManager.hpp"
+#include "Velomir/ASR/EncoderCacheManager.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"

@@ -11,6 +11,7 @@
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "Velomir/Foundation/testdata/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,21 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::LogCapture;
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "eou-set-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testing::ScratchFolder;
 
 class FusedSwitch {
 public:

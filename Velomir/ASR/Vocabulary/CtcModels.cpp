@@ -2,7 +2,7 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/FileIO.hpp"
-#include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
+#include "Velomir/ASR/AsrModelsError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/CompiledModelLocation.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"

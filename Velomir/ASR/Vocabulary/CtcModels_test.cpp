@@ -5,7 +5,7 @@
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
-#include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
+#include "Velomir/ASR/AsrModelsError.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 

@@ -9,6 +9,7 @@
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 #include "Velomir/ModelHub/CompiledModelLocation.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
+#include "Platform/Foundation/Clock.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -22,9 +23,6 @@ const AppLogger& offlineModelsLogger() {
     return instance;
 }
 
-double secondsSinceLoadStart(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 
@@ -35,7 +33,7 @@ OfflineSortformerModels OfflineSortformerModels::load(const OfflineSortformerCon
     coreml::MLModelConfiguration configuration;
     configuration.computeUnits = computeUnits;
     auto model = loadCompiledOrPackage(mainModelPath, configuration);
-    const double elapsed = secondsSinceLoadStart(start);
+    const double elapsed = foundation::secondsSince(start);
     offlineModelsLogger().info("Loaded offline Sortformer model in " + foundation::fixedDecimal(elapsed, 2) + "s (computeUnits=" +
                   std::to_string(coreml::rawValue(configuration.computeUnits)) + ")");
     return OfflineSortformerModels(config, std::move(model), elapsed);
@@ -58,7 +56,7 @@ OfflineSortformerModels OfflineSortformerModels::downloadAndLoad(const OfflineSo
     auto found = loaded.find(path);
     if (found == loaded.end() || !found->second)
         throw SortformerError::modelLoadFailed("Failed to load offline Sortformer model from HuggingFace");
-    const double elapsed = secondsSinceLoadStart(start);
+    const double elapsed = foundation::secondsSince(start);
     offlineModelsLogger().info("Offline Sortformer model loaded from HuggingFace in " + foundation::fixedDecimal(elapsed, 2) + "s");
     return OfflineSortformerModels(config, std::move(found->second), elapsed);
 }

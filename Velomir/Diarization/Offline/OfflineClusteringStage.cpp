@@ -1,13 +1,14 @@
 #include "Velomir/Diarization/Offline/OfflineClusteringStage.hpp"
 
 #include "Velomir/Diarization/Offline/EmbeddingExport.hpp"
-#include "Velomir/Diarization/Offline/LinearAssignment.hpp"
+#include "Velomir/Diarization/LinearAssignment.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
 #include "Velomir/Diarization/Offline/PublicChunkEmbeddings.hpp"
 #include "Velomir/Diarization/Offline/SpeakerAssignment.hpp"
 #include "Velomir/Diarization/Offline/VBxClustering.hpp"
-#include "Velomir/Diarization/Streaming/AHCClustering.hpp"
+#include "Velomir/Diarization/AHCClustering.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
+#include "Platform/Foundation/Clock.hpp"
 
 #include <chrono>
 #include <map>
@@ -17,9 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 template <typename T>
 std::vector<T> gathered(const std::vector<T>& values, const std::vector<std::size_t>& indices) {
@@ -96,7 +94,7 @@ DiarizationResult clusterAndReconstruct(const OfflineDiarizerConfig& config,
     }
     const auto table = chunkSpeakerAssignments(input.segmentation, timed, assignments,
                                                static_cast<int>(centroids.size()));
-    const double clusteringSeconds = secondsSince(clusteringStart);
+    const double clusteringSeconds = foundation::secondsSince(clusteringStart);
     logger.debug("Clustering completed in " + numberDescription(clusteringSeconds) + "s with " +
                  std::to_string(centroids.size()) + " centroids (assignment histogram: " +
                  histogramText(assignments) + ")");
@@ -114,7 +112,7 @@ DiarizationResult clusterAndReconstruct(const OfflineDiarizerConfig& config,
     result.timings = PipelineTimings::offline(
         input.modelCompilationSeconds, input.audioLoadingSeconds, input.segmentationSeconds,
         input.embeddingExtractionSeconds, clusteringSeconds, input.prepareWallSeconds,
-        secondsSince(stageStart));
+        foundation::secondsSince(stageStart));
     return result;
 }
 

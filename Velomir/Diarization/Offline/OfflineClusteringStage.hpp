@@ -2,7 +2,7 @@
 // The clustering half of an offline run: prepared embeddings become global speakers (warm start
 // by agglomerative clustering, VBx over the PLDA features, optional speaker-count enforcement),
 // every local speaker is assigned, and reconstruction rebuilds the turns.
-#include "Velomir/Diarization/Offline/DiarizationResult.hpp"
+#include "Velomir/Diarization/DiarizationResult.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerConfig.hpp"
 #include "Velomir/Diarization/Offline/OfflineReconstruction.hpp"
 #include "Velomir/Diarization/Offline/OfflineStageRecords.hpp"

@@ -23,7 +23,7 @@ struct TwoVoices {
     std::vector<TimedEmbedding> timed;
 };
 
-std::vector<float> voice(int which, int variant) {
+std::vector<float> speakerVoice(int which, int variant) {
     std::vector<float> embedding(256, 0.0f);
     embedding[which == 0 ? 3 : 200] = 1.0f;
     embedding[(variant * 7) % 256] += 0.05f;
@@ -51,7 +51,7 @@ TwoVoices twoVoices() {
             t.endFrame = slot * 5 + 4;
             t.startTime = 5.0 * c + 2.5 * slot;
             t.endTime = t.startTime + 2.5;
-            t.embedding256 = voice(speaker, c);
+            t.embedding256 = speakerVoice(speaker, c);
             t.rho128.assign(128, 0.0);
             t.rho128[speaker == 0 ? 1 : 100] = 30.0;
             t.rho128[c] += 0.3;

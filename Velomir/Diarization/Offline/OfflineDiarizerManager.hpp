@@ -5,7 +5,7 @@
 //
 // No lock: callers finish prepareModels before process and never prepare models on a manager
 // while it processes. Concurrent process calls share only the immutable models.
-#include "Velomir/Diarization/Offline/DiarizationResult.hpp"
+#include "Velomir/Diarization/DiarizationResult.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerConfig.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerModels.hpp"
 #include "Velomir/Diarization/Offline/PreparedDiarization.hpp"

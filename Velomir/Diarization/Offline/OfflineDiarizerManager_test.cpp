@@ -4,7 +4,7 @@
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Audio/AudioWAV.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
-#include "Velomir/Diarization/Offline/testdata/FunctionModels.hpp"
+#include "Velomir/Diarization/testdata/FunctionModels.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "tools/testhub/TestSupport.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
-#include "Velomir/Diarization/Offline/testdata/FunctionModels.hpp"
+#include "Velomir/Diarization/testdata/FunctionModels.hpp"
 
 #include <gtest/gtest.h>
 

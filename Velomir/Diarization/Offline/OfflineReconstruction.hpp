@@ -1,7 +1,7 @@
 #pragma once
 // Lays every window's local speakers, mapped to global speakers, onto one frame grid, lets the
 // windows vote per frame, and turns the per-frame choice into cleaned speaker turns.
-#include "Velomir/Diarization/Offline/DiarizationResult.hpp"
+#include "Velomir/Diarization/DiarizationResult.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerConfig.hpp"
 #include "Velomir/Diarization/Offline/OfflineStageRecords.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"

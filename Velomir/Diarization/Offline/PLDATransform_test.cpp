@@ -1,7 +1,7 @@
 #include "Velomir/Diarization/Offline/PLDATransform.hpp"
 
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
-#include "Velomir/Diarization/Offline/testdata/FunctionModels.hpp"
+#include "Velomir/Diarization/testdata/FunctionModels.hpp"
 
 #include <gtest/gtest.h>
 

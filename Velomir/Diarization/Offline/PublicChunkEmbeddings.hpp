@@ -1,6 +1,6 @@
 #pragma once
 // The per-chunk embeddings a result may expose, each with its global speaker's label.
-#include "Velomir/Diarization/Offline/DiarizationResult.hpp"
+#include "Velomir/Diarization/DiarizationResult.hpp"
 #include "Velomir/Diarization/Offline/OfflineStageRecords.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 

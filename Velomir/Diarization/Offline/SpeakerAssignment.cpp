@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/Offline/SpeakerAssignment.hpp"
 
-#include "Velomir/Diarization/Offline/LinearAssignment.hpp"
+#include "Velomir/Diarization/LinearAssignment.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 
 #include <algorithm>

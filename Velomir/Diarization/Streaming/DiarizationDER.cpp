@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/Streaming/DiarizationDER.hpp"
 
-#include "Velomir/Diarization/Offline/LinearAssignment.hpp"
+#include "Velomir/Diarization/LinearAssignment.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // first appearance; the slots' frames become timed segments. Given loaded models by
 // initialize() before it diarizes; it never downloads. No lock: calls on one manager must not
 // overlap. Blocking.
-#include "Velomir/Diarization/Offline/DiarizationResult.hpp"
+#include "Velomir/Diarization/DiarizationResult.hpp"
 #include "Velomir/Diarization/Streaming/DiarizerConfig.hpp"
 #include "Velomir/Diarization/Streaming/DiarizerModels.hpp"
 #include "Velomir/Diarization/Streaming/SegmentationProcessor.hpp"

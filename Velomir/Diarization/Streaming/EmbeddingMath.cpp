@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/Streaming/EmbeddingMath.hpp"
 
-#include "Velomir/Diarization/Offline/VectorNormalization.hpp"
+#include "Velomir/Diarization/VectorNormalization.hpp"
 
 #include <algorithm>
 #include <limits>

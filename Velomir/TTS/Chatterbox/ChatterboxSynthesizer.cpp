@@ -11,6 +11,7 @@
 #include "Velomir/TTS/Chatterbox/ChatterboxConstants.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxFlowStage.hpp"
+#include "Platform/Foundation/Clock.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +31,6 @@ constexpr std::size_t vocabulary = C::speechVocabularySize;
 constexpr std::size_t keyPositions = C::cachePositions;
 constexpr int attentionHeads = 3;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // destination[k] = a[k] + b[k] over one row.
 void addRows(float* destination, std::span<const float> a, std::span<const float> b) {
@@ -120,7 +120,7 @@ ChatterboxSynthesizer::Result ChatterboxSynthesizer::synthesize(const std::strin
     const auto valuesArray = multiArrayOutput(*prefillOutput, "kv_v");
     if (!logitsArray || !attentionArray || !keysArray || !valuesArray)
         throw ChatterboxError::processingFailed("prefill outputs missing");
-    result.prefillSeconds = secondsSince(prefillStart);
+    result.prefillSeconds = foundation::secondsSince(prefillStart);
 
     const auto state = models.decode->makeState();
     loadChatterboxLayerCaches(*state, cacheLayout, readChatterboxFloats(*keysArray), readChatterboxFloats(*valuesArray));
@@ -165,7 +165,7 @@ ChatterboxSynthesizer::Result ChatterboxSynthesizer::synthesize(const std::strin
             break;
         }
     }
-    result.decodeSeconds = secondsSince(decodeStart);
+    result.decodeSeconds = foundation::secondsSince(decodeStart);
 
     if (speechTokens.empty()) throw ChatterboxError::processingFailed("no speech tokens generated");
     const auto promptCount = static_cast<int>(models.voice->promptTokens.size());
@@ -177,10 +177,10 @@ ChatterboxSynthesizer::Result ChatterboxSynthesizer::synthesize(const std::strin
                                              C::vocoderFrames};
     const auto flowStart = Clock::now();
     const auto mel = ChatterboxFlowStage::runFlow(bucket, speechTokens, random);
-    result.flowSeconds = secondsSince(flowStart);
+    result.flowSeconds = foundation::secondsSince(flowStart);
     const auto vocoderStart = Clock::now();
     result.samples = ChatterboxFlowStage::runVocoder(bucket, *mel, 2 * speechCount, random);
-    result.vocoderSeconds = secondsSince(vocoderStart);
+    result.vocoderSeconds = foundation::secondsSince(vocoderStart);
     result.speechTokenCount = speechCount;
     return result;
 }

@@ -6,7 +6,7 @@
 #include "Velomir/TTS/Compact/LorimelError.hpp"
 #include "Velomir/TTS/Compact/LorimelSynthesizer.hpp"
 #include "Velomir/TTS/FrontEnd/EnglishTextNormalizer.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneEnglishFrontEnd.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneEnglishFrontEnd.hpp"
 #include "Velomir/TTS/SynthesisTextChunker.hpp"
 
 namespace velomir {

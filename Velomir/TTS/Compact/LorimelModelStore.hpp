@@ -10,7 +10,7 @@
 #include "Platform/CoreML/MLModelConfiguration.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/Compact/LorimelConstants.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneVocab.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneVocab.hpp"
 
 #include <filesystem>
 #include <memory>

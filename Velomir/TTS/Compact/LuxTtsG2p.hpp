@@ -5,7 +5,9 @@
 // over tab-separated lines: headword, then the word's forms in the middle of a run, at its end,
 // unstressed, before a vowel, before a pause, at a run's start, before "ɹ") and an auxiliary
 // JSON file ("luxtts_en_us_g2p_aux.json": phrases, homographs, word-class flag sets, letter
-// names). The record is immutable once loaded and may be read from any number of threads.
+// names); the build makes the package's pair from a US English word list and espeak-ng's
+// readings (tools/luxttsdata). The record is immutable once loaded and may be read from any
+// number of threads.
 //
 // The pipeline: fixed punctuation replacements, the English normalizer, a tokenizer into words
 // and marks, then a walk that groups the words between marks into segments and pronounces each

@@ -2,7 +2,6 @@
 
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
-#include "Velomir/Foundation/PackageResources.hpp"
 #include "Velomir/TTS/Compact/LuxTtsError.hpp"
 #include "Velomir/TTS/Compact/LuxTtsLazyG2p.hpp"
 #include "tools/luxttsdata/LuxTtsData.hpp"
@@ -125,15 +124,6 @@ TEST_F(LuxTtsG2pFilesTest, ALexiconThatIsNotUtf8OrNotDeflateIsRefused) {
     foundation::writeFileAtomically(lexicon(), std::string_view("plain text, not a stream"));
     EXPECT_EQ(failure().rfind("LuxTTS tokenizer failure: cannot decompress lexicon: ", 0), 0u);
     EXPECT_THROW(LuxTtsG2p::load(folder / "missing.zz", aux()), foundation::Error);
-}
-
-TEST(LuxTtsG2pResourcesTest, ThePackageShipsTheDataBesideItsLibrary) {
-    ASSERT_TRUE(packageResources()) << "the build writes share/velomir beside Velomir/";
-    const auto shipped = LuxTtsG2p::loadFromResources();
-    const auto written = LuxTtsG2p::fromTexts(luxttsdata::lexiconText(), luxttsdata::auxJSON());
-    EXPECT_EQ(shipped.entries(), written.entries());
-    EXPECT_EQ(shipped.letters().size(), 26u);
-    EXPECT_EQ(shipped.entries().at("live").mid, "lˈaɪv");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // scripted where their pauses matter.
 #include "Velomir/TTS/Compact/LuxTtsManager.hpp"
 
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/TTS/Compact/LuxTtsTokenizer.hpp"
 #include "Velomir/TTS/Compact/testdata/LuxTtsTestSet.hpp"
 #include "Velomir/TTS/Compact/testdata/LuxTtsTestSignals.hpp"
 
@@ -206,6 +208,22 @@ TEST_F(LuxTtsManagerTest, SpansAreTrimmedToTheirSpeechAndCrossfaded) {
     ASSERT_EQ(passes.size(), 2u);
     ASSERT_EQ(passes[0].textTokens.size(), cut);
     EXPECT_EQ(paused.samples.size(), 700 * 48 + second - 1440);
+}
+
+TEST_F(LuxTtsManagerTest, AnOrdinarySentenceIsSpokenWithATokenForEveryPhonemeTheLexiconGives) {
+    auto manager = scripted([](std::size_t) { return toneBursts(1500, {{0, 1500}}); });
+    const std::string sentence = "The quick brown fox reads a book it read yesterday.";
+    const auto phonemes = manager->ensureG2p()->phonemize(sentence);
+    const auto prompt = promptFile(tone(48000));
+    manager->synthesize(sentence, prompt, "This is my voice.", 7, 0, 1);
+    std::vector<std::int32_t> spoken;
+    for (const auto& pass : passes) spoken.insert(spoken.end(), pass.textTokens.begin(), pass.textTokens.end());
+    // Every phoneme symbol the lexicon gives is a token of the voice's vocabulary, and only those
+    // are spoken: no word was spelled out letter by letter.
+    const LuxTtsTokenizer tokenizer(repository() / "tokens.txt");
+    EXPECT_EQ(spoken, tokenizer.encode(phonemes));
+    EXPECT_EQ(spoken.size(), unicode::codePoints(phonemes).size());
+    EXPECT_EQ(phonemes.find("ˌ"), phonemes.rfind("ˌ")) << phonemes;  // only "yesterday" has one
 }
 
 }  // namespace

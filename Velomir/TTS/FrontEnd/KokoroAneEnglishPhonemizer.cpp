@@ -4,7 +4,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/FrontEnd/G2PModel.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 #include <algorithm>
 #include <array>

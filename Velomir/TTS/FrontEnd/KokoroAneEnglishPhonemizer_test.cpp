@@ -2,7 +2,7 @@
 
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 #include "Velomir/TTS/FrontEnd/testdata/FrontEndTestdata.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/FrontEnd/BoundedFileText.hpp"
 #include "Velomir/TTS/FrontEnd/LexiconJson.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 #include <nlohmann/json.hpp>
 

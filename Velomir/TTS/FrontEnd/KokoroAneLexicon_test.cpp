@@ -1,7 +1,7 @@
 #include "Velomir/TTS/FrontEnd/KokoroAneLexicon.hpp"
 
 #include "Velomir/TTS/FrontEnd/testdata/FrontEndTestdata.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 #include <gtest/gtest.h>
 

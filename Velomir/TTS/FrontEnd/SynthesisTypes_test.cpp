@@ -1,6 +1,5 @@
 #include "Velomir/TTS/FrontEnd/TTSError.hpp"
 #include "Velomir/TTS/FrontEnd/TtsComputeUnitPreset.hpp"
-#include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +58,6 @@ TEST(TTSError, DescriptionsPutFixedWordsAroundTheText) {
     for (const auto& [error, description] : errors) EXPECT_EQ(error.what(), description);
     EXPECT_EQ(TTSError::modelNotFound("kokoro").message(), "kokoro");
     EXPECT_EQ(TTSError::corruptedModel("x").errorCase(), TTSError::Case::corruptedModel);
-    // The Pocket engine's error reads the same.
-    EXPECT_STREQ(PocketTTSError::corruptedModel("mimi").what(), "Model mimi is corrupted");
-    EXPECT_EQ(PocketTTSError::processingFailed("x").errorCase(), TTSError::Case::processingFailed);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include "Platform/Foundation/MappedData.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/Japanese/JapaneseCutlet.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 namespace velomir {
 

@@ -1,7 +1,7 @@
 #include "Velomir/TTS/Japanese/JapaneseMecabDictionary.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 namespace velomir {
 namespace {

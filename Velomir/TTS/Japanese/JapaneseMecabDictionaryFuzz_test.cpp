@@ -4,7 +4,7 @@
 // result that breaks its own invariants (an entry longer than the text, words not in the text).
 #include "Velomir/TTS/Japanese/JapaneseTokenizer.hpp"
 #include "Velomir/TTS/Japanese/testdata/MecabFixture.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "tools/fuzz/Fuzz.hpp"
 #include "tools/testhub/TestSupport.hpp"
 

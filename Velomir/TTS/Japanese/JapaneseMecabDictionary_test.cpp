@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Error.hpp"
 #include "Velomir/TTS/Japanese/testdata/MecabFixture.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>

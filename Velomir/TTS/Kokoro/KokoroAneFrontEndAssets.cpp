@@ -8,7 +8,7 @@
 #include "Velomir/ModelHub/ModelNames.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "Velomir/TTS/Japanese/JapaneseMecabDictionary.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
 
 #include <array>

@@ -6,7 +6,7 @@
 #include "Velomir/TTS/French/FrenchG2P.hpp"
 #include "Velomir/TTS/FrontEnd/MultilingualG2PModel.hpp"
 #include "Velomir/TTS/Japanese/JapaneseG2P.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneFrontEndAssets.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
 #include "Velomir/TTS/Mandarin/MandarinBertTokenizer.hpp"

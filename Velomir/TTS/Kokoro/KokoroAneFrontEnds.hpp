@@ -11,7 +11,7 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneLexicon.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
 #include "Velomir/TTS/Mandarin/MandarinCustomLexicon.hpp"
 #include "Velomir/TTS/Mandarin/MandarinG2P.hpp"
 

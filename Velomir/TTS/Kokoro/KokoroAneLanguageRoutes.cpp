@@ -12,7 +12,7 @@
 #include "Velomir/TTS/FrontEnd/SpanishG2P.hpp"
 #include "Velomir/TTS/Japanese/JapaneseG2P.hpp"
 #include "Velomir/TTS/Japanese/JapaneseTextPreparation.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
 

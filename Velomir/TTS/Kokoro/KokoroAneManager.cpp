@@ -4,11 +4,11 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Audio/AudioWAV.hpp"
 #include "Velomir/TTS/FrontEnd/EnglishTextNormalizer.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneEnglishFrontEnd.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneEnglishFrontEnd.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesizer.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneVocab.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneVocab.hpp"
 #include "Velomir/TTS/SynthesisTextChunker.hpp"
 
 namespace velomir {

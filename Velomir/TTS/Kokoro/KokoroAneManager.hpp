@@ -12,7 +12,7 @@
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishPhonemizer.hpp"
 #include "Velomir/TTS/FrontEnd/LexiconAssetCache.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneComputeUnits.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesisTypes.hpp"
 #include "Velomir/TTS/Mandarin/MandarinCustomLexicon.hpp"
 

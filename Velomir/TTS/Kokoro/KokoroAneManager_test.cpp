@@ -3,7 +3,7 @@
 // the English custom lexicon, and the store's life.
 #include "Velomir/TTS/Kokoro/KokoroAneManager.hpp"
 
-#include "Velomir/TTS/Kokoro/KokoroAneVocab.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneVocab.hpp"
 #include "Velomir/TTS/Kokoro/testdata/KokoroAneTestSet.hpp"
 #include "tools/mlbundle/KokoroBundles.hpp"
 

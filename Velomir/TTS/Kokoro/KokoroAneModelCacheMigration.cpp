@@ -5,7 +5,7 @@
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/RepoDownload.hpp"
 #include "Velomir/ModelHub/SynthesisModelNames.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 #include <algorithm>
 #include <fstream>

@@ -10,11 +10,11 @@
 // across a download or a model load.
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneComputeUnits.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneFrontEnds.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesisTypes.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Pipeline.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneVocab.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneVocab.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneVoicePack.hpp"
 
 #include "Platform/Foundation/Cancellation.hpp"

@@ -2,12 +2,13 @@
 // The Kokoro engine's downloads. Every call makes one kind of file present in the model cache
 // (~/.cache/velomir/Models, or the models folder the caller names) and says where it lies: a
 // variant's seven stage bundles with vocab.json and its default voice (after the flexible-shape
-// cache migration), one voice pack (fetched as .bin, else converted from the repository's JSON
-// form), the English lexicon cache, the shared English G2P models and the multilingual G2P
-// models. No state but the cache; calls may run at once. Blocks.
-#include "Platform/Network/URL.hpp"
+// cache migration) and one voice pack (fetched as .bin, else converted from the repository's JSON
+// form); the front-end assets (English lexicon cache, shared and multilingual G2P models) come
+// from FrontEnd/KokoroAneAssetDownloads.hpp, in the same namespace. No state but the cache;
+// calls may run at once. Blocks.
+#include "Velomir/TTS/FrontEnd/KokoroAneAssetDownloads.hpp"
 #include "Velomir/ModelHub/DownloadProgress.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,17 +18,8 @@
 
 namespace velomir::KokoroAneResourceDownloader {
 
-// `directory`, else the cache root + "Models" (the cache root's failure throws).
-std::filesystem::path modelsDirectory(const std::optional<std::filesystem::path>& directory);
 // The models folder + the variant's repository folder ("kokoro-82m-coreml/ANE", "-zh", "-ja").
 std::filesystem::path repoDirectory(KokoroAneVariant variant, const std::optional<std::filesystem::path>& directory);
-
-// The address of a file of the Kokoro repository (revision "main"); an unparsable one throws
-// ModelRegistry::Error.
-network::URL rootAddress(const std::string& remotePath);
-// One GET of a repository file: the body of a 2xx answer, else AssetDownloader::Error.
-std::vector<std::uint8_t> directFetch(const std::string& description, const std::string& remotePath,
-                                      std::uint64_t maximumBytes);
 
 // Runs the cache migration, then downloads the repository unless every required name is there.
 // Throws the migration's and the download's errors.
@@ -41,21 +33,5 @@ std::filesystem::path ensureModels(KokoroAneVariant variant, const std::optional
 // rejected body is never written.
 std::filesystem::path ensureVoicePack(const std::string& name, const std::filesystem::path& repoDirectory,
                                       KokoroAneVariant variant);
-
-// Models/kokoro/<name>, fetched from the repository's root when missing.
-std::filesystem::path ensureLexiconCache(const std::string& name, const std::optional<std::filesystem::path>& directory);
-// The folder Models/kokoro holding us_lexicon_cache.json, or none (one warning) when it cannot
-// be had.
-std::optional<std::filesystem::path> ensureEnglishLexicon(const std::optional<std::filesystem::path>& directory);
-// G2PEncoder.mlmodelc, G2PDecoder.mlmodelc and g2p_vocab.json in Models/kokoro.
-void ensureSharedG2PAssets(const std::optional<std::filesystem::path>& directory,
-                           const DownloadProgressHandler& progressHandler = {});
-
-// MultilingualG2PDecoder.mlmodelc, then MultilingualG2PEncoder.mlmodelc, in Models/kokoro: a
-// bundle missing any of coremldata.bin, model.mil, metadata.json, weights/weight.bin and
-// analytics/coremldata.bin is downloaded (what it holds is kept). A failed download is thrown;
-// a bundle completed before it stays.
-void ensureMultilingualG2P(const std::optional<std::filesystem::path>& directory,
-                           const DownloadProgressHandler& progressHandler = {});
 
 }  // namespace velomir::KokoroAneResourceDownloader

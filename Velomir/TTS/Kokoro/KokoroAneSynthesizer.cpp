@@ -5,8 +5,8 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneTensors.hpp"
 
 #include <chrono>

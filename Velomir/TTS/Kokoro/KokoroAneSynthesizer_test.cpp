@@ -5,7 +5,7 @@
 #include "Platform/CoreML/MLFeatureValue.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelBackend.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneTensors.hpp"
 #include "Velomir/TTS/Kokoro/testdata/KokoroAneTestSet.hpp"
 #include "tools/mlbundle/KokoroBundles.hpp"

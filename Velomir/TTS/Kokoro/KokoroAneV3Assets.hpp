@@ -16,7 +16,7 @@
 // KokoroAneError values; fetch errors of the hub client pass unchanged. Blocks; no state beyond
 // the pinned values and the folder.
 #include "Platform/Network/URL.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
 
 #include <array>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "Velomir/ModelHub/HubReplies.hpp"
 #include "Velomir/ModelHub/HubTreeLister.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 #include <set>
 

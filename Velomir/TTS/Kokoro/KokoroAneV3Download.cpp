@@ -8,8 +8,8 @@
 #include "Velomir/ModelHub/CachePaths.hpp"
 #include "Velomir/ModelHub/FileFetcher.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneVocab.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneVocab.hpp"
 #include "Velomir/TTS/TtsCacheDirectory.hpp"
 
 namespace velomir::KokoroAneV3Assets {

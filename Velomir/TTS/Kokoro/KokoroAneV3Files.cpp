@@ -1,7 +1,7 @@
 #include "Velomir/TTS/Kokoro/KokoroAneV3Files.hpp"
 
 #include "Velomir/ModelHub/CachePaths.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Assets.hpp"
 
 #include <system_error>

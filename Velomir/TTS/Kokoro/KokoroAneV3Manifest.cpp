@@ -4,7 +4,7 @@
 #include "Velomir/TTS/Kokoro/KokoroAneV3Json.hpp"
 
 #include "Velomir/ModelHub/ContentIdentity.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 #include <nlohmann/json.hpp>
 

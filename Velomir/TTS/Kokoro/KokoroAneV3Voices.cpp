@@ -4,7 +4,7 @@
 #include "Velomir/TTS/Kokoro/KokoroAneV3Files.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneVoicePack.hpp"
 
 #include <nlohmann/json.hpp>

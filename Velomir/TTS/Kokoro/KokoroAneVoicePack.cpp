@@ -1,7 +1,7 @@
 #include "Velomir/TTS/Kokoro/KokoroAneVoicePack.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Mandarin/MandarinBopomofoMap.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Mandarin/MandarinCustomLexicon.hpp"
 
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>

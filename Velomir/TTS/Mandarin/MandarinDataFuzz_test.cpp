@@ -3,7 +3,7 @@
 // whose words must give back the text), the polyphone catalog and the BERT vocabulary. A refusal
 // is the reader's own error type; anything else escaping fails the run.
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Mandarin/MandarinBertTokenizer.hpp"
 #include "Velomir/TTS/Mandarin/MandarinG2P.hpp"
 #include "Velomir/TTS/Mandarin/MandarinPolyphoneCatalog.hpp"

@@ -3,7 +3,7 @@
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Mandarin/MandarinBopomofoMap.hpp"
 #include "Velomir/TTS/Mandarin/MandarinErhua.hpp"
 #include "Velomir/TTS/Mandarin/MandarinG2pwModel.hpp"

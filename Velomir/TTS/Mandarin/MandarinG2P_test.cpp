@@ -2,7 +2,7 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Mandarin/MandarinG2pwModel.hpp"
 #include "Velomir/TTS/Mandarin/testdata/MandarinFixture.hpp"
 #include "tools/mlbundle/G2pwBundles.hpp"

@@ -7,6 +7,7 @@
 #include "Velomir/ASR/Offline/LongClipWindows.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
+#include "Platform/Foundation/Clock.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +26,6 @@ constexpr double kMaskedOut = -10000;
 constexpr int kCohereMergeSearchWindow = 32;
 constexpr int kCohereMergeMinOverlap = 4;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The element type of the decoder's "k_cache_0", Float16 when it declares none.
 MLMultiArrayDataType cacheType(const coreml::MLModel& decoder) {
@@ -83,7 +83,7 @@ CoherePipeline::TranscriptionResult CoherePipeline::transcribe(std::span<const f
     TranscriptionResult result;
     result.tokenIds = decodeWindow(audio, models, decoding, result.encoderSeconds, result.decoderSeconds);
     result.text = detokenize(result.tokenIds, models.vocabulary);
-    result.totalSeconds = secondsSince(start);
+    result.totalSeconds = foundation::secondsSince(start);
     return result;
 }
 
@@ -103,7 +103,7 @@ CoherePipeline::TranscriptionResult CoherePipeline::transcribeLong(std::span<con
         result.tokenIds = mergeTokens(result.tokenIds, tokens, kCohereMergeSearchWindow, kCohereMergeMinOverlap);
     }
     result.text = detokenize(result.tokenIds, models.vocabulary);
-    result.totalSeconds = secondsSince(start);
+    result.totalSeconds = foundation::secondsSince(start);
     return result;
 }
 
@@ -115,7 +115,7 @@ std::vector<std::int64_t> CoherePipeline::decodeWindow(std::span<const float> au
     if (fitted.validFrames < 1) throw CohereAsrError::invalidInput("Audio too short to extract mel features");
     const auto encodeStart = Clock::now();
     const auto [states, length] = encode(fitted.mel, fitted.validFrames, *models.encoder);
-    encoderSeconds += secondsSince(encodeStart);
+    encoderSeconds += foundation::secondsSince(encodeStart);
     // The greatest id the scores must reach.
     std::size_t vocabularyIds = 0;
     for (const auto& [id, piece] : models.vocabulary)
@@ -123,7 +123,7 @@ std::vector<std::int64_t> CoherePipeline::decodeWindow(std::span<const float> au
     const auto decodeStart = Clock::now();
     auto tokens = decode(states, length, decoding, *models.decoder, usesFixedAttentionMask(models.decoderVariant),
                          vocabularyIds, &lastDecoderSteps_);
-    decoderSeconds += secondsSince(decodeStart);
+    decoderSeconds += foundation::secondsSince(decodeStart);
     return tokens;
 }
 

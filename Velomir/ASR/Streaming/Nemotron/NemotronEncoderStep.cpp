@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Streaming/Nemotron/NemotronEncoderStep.hpp"
 
-#include "Velomir/ASR/Parakeet/EncoderCacheManager.hpp"
+#include "Velomir/ASR/EncoderCacheManager.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayFill.hpp"
 

@@ -2,7 +2,7 @@
 // installed together, released; and the stream's fresh state.
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronModels.hpp"
-#include "Velomir/ASR/Parakeet/EncoderCacheManager.hpp"
+#include "Velomir/ASR/EncoderCacheManager.hpp"
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"

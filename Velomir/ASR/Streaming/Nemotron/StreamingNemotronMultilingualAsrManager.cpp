@@ -2,7 +2,7 @@
 // stream, fresh model state, release.
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
 
-#include "Velomir/ASR/Parakeet/EncoderCacheManager.hpp"
+#include "Velomir/ASR/EncoderCacheManager.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualTokenizer.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"

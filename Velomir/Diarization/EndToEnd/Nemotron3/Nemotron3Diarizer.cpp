@@ -3,6 +3,7 @@
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Error.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
+#include "Platform/Foundation/Clock.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +18,6 @@ const AppLogger& diarizerLogger() {
     return instance;
 }
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Whether any mask entry of [from, to) says speech.
 bool anySpeech(const std::vector<bool>& mask, std::int64_t from, std::int64_t to) {
@@ -58,7 +58,7 @@ Nemotron3Diarizer::TimedChunk Nemotron3Diarizer::runChunk(std::span<const float>
     auto start = Clock::now();
     const auto output = config_.splitGraph ? models_.runSplit(features, length, state_, config_)
                                            : models_.run(features, length, state_, config_);
-    timed.inferenceSeconds = secondsSince(start);
+    timed.inferenceSeconds = foundation::secondsSince(start);
     timed.inputPrepSeconds = output.inputPrepSeconds;
     timed.predictSeconds = output.predictSeconds;
     timed.readbackSeconds = output.readbackSeconds;
@@ -76,7 +76,7 @@ Nemotron3Diarizer::TimedChunk Nemotron3Diarizer::runChunk(std::span<const float>
     start = Clock::now();
     timed.result = updater_.streamingUpdate(state_, output.chunkEmbeddings, output.chunkLength, output.predictions,
                                             output.highResPredictions, left, right);
-    timed.stateUpdateSeconds = secondsSince(start);
+    timed.stateUpdateSeconds = foundation::secondsSince(start);
     return timed;
 }
 
@@ -93,7 +93,7 @@ Nemotron3Diarizer::OfflineResult Nemotron3Diarizer::process(std::span<const floa
     auto mark = Clock::now();
     const auto mel = makeNemotron3MelSpectrogram(Nemotron3StreamingFrontend::preemph);
     const auto features = mel->computeFlat(samples, 0, AudioMelSpectrogram::PaddingMode::center);
-    profile.melSeconds = secondsSince(mark);
+    profile.melSeconds = foundation::secondsSince(mark);
     const int frames = features.frameCount, paddedFrames = samples.empty() ? 0 : features.paddedFrameCount;
     const std::size_t S = std::size_t(config_.numSpeakers);
 
@@ -104,7 +104,7 @@ Nemotron3Diarizer::OfflineResult Nemotron3Diarizer::process(std::span<const floa
     while (true) {
         mark = Clock::now();
         auto chunk = loader.next();
-        profile.chunkSliceSeconds += secondsSince(mark);
+        profile.chunkSliceSeconds += foundation::secondsSince(mark);
         if (!chunk) break;
         if (speechMask && !anySpeech(*speechMask, chunk->coreStart, std::min<std::int64_t>(frames, chunk->coreStart + coreMel))) {
             const int left = leftEncoderFrames(chunk->leftContext), right = rightEncoderFrames(chunk->rightContext);
@@ -122,10 +122,10 @@ Nemotron3Diarizer::OfflineResult Nemotron3Diarizer::process(std::span<const floa
         profile.stateUpdateSeconds += timed.stateUpdateSeconds;
         mark = Clock::now();
         output.insert(output.end(), timed.result.probabilities.begin(), timed.result.probabilities.end());
-        profile.outputAppendSeconds += secondsSince(mark);
+        profile.outputAppendSeconds += foundation::secondsSince(mark);
         ++profile.chunkCount;
     }
-    profile.totalSeconds = secondsSince(start);
+    profile.totalSeconds = foundation::secondsSince(start);
     lastProfile_ = profile;
     OfflineResult result;
     result.frameCount = int(std::min(output.size() / S, std::size_t(paddedFrames)));

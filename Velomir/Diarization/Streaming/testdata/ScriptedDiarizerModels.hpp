@@ -2,7 +2,7 @@
 // For tests: the streaming diarizer's model pair as functions. The segmentation model answers
 // every window with the scripted speaker slots of each frame (as one-hot powerset scores); the
 // embedding model answers each mask with `embed` of the mask's row 0. Both keep what they read.
-#include "Velomir/Diarization/Offline/testdata/FunctionModels.hpp"
+#include "Velomir/Diarization/testdata/FunctionModels.hpp"
 #include "Velomir/Diarization/Streaming/DiarizerModels.hpp"
 
 #include <array>

@@ -2,7 +2,7 @@
 // For tests: the generated Kokoro repository (tools/mlbundle/KokoroBundles.hpp) served by a test
 // hub, a private models folder, and what a call throws as text.
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Assets.hpp"
 #include "tools/mlbundle/KokoroBundles.hpp"
 #include "tools/mlbundle/KokoroV3Bundles.hpp"

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Dictation/Delivery.hpp"
 
+#include "Platform/AppKit/Events.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -127,6 +128,21 @@ bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, Unre
     }
     lastDictation = IdleSend::Last{receiver, now, send};
     return true;
+}
+
+void Delivery::keyTyped(uint16_t keyCode) {
+    constexpr uint16_t keypadEnter = 76, backspace = 51, forwardDelete = 117;
+    if (keyCode != appkit::KeyCode::returnKey && keyCode != keypadEnter && keyCode != backspace &&
+        keyCode != forwardDelete)
+        return;
+    const auto front = desktop_.workspace.frontmostApplication();
+    if (!front) {
+        pastesByApp_.clear();
+        lastPaste.reset();
+        return;
+    }
+    pastesByApp_.erase(front->processIdentifier);
+    if (lastPaste && lastPaste->pid == front->processIdentifier) lastPaste.reset();
 }
 
 void Delivery::forgetLastPaste() {

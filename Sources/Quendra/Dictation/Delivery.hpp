@@ -91,6 +91,10 @@ public:
     std::optional<IdleSend::Last> lastDictation;
     // The last paste no longer continues its field (it was deleted).
     void forgetLastPaste();
+    // A key the user typed, heard where the desktop tells the keys: after Return or a deleting
+    // key the field in front may be on a fresh line or empty, so the next dictation there no
+    // longer continues the last paste with a space.
+    void keyTyped(uint16_t keyCode);
 
 private:
     // The delay before the paste: 0, or refocusDelay when the target had to be brought back.

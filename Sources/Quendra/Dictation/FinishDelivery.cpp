@@ -35,9 +35,11 @@ std::optional<int32_t> frontPid(const appkit::Workspace& workspace) {
 }  // namespace
 
 std::string unreadPasteNotice(const std::string& app, const std::string& whyNot, bool onClipboard) {
+    // A window the desktop told nothing about has no name worth showing.
+    const std::string where = app.empty() || app == "unknown" ? "the app in front" : app;
     if (whyNot.empty())
-        return "Couldn't type into " + app + (onClipboard ? "; the text is on the clipboard." : "; the text is in History.");
-    return "Couldn't type into " + app + ": " + whyNot +
+        return "Couldn't type into " + where + (onClipboard ? "; the text is on the clipboard." : "; the text is in History.");
+    return "Couldn't type into " + where + ": " + whyNot +
            (onClipboard ? ". The text is on the clipboard." : ". The text is in History.");
 }
 

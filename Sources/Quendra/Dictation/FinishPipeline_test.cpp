@@ -253,6 +253,24 @@ TEST_F(FinishPipelineTest, APasteNoAppReadIsReportedAndMarkedNotPasted) {
     EXPECT_THAT(notPasted, SizeIs(1));
 }
 
+TEST(UnreadPasteNotice, SaysWhyWhereKnownAndWhereTheTextIs) {
+    struct Row {
+        const char* app;
+        const char* whyNot;
+        bool onClipboard;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"Notes", "", true, "Couldn't type into Notes; the text is on the clipboard."},
+        {"Notes", "", false, "Couldn't type into Notes; the text is in History."},
+        {"gedit", "your keyboard layout has no key for \u201C\u0436\u201D", false,
+         "Couldn't type into gedit: your keyboard layout has no key for \u201C\u0436\u201D. The text is in History."},
+        {"unknown", "this desktop lets no app type text", false,
+         "Couldn't type into the app in front: this desktop lets no app type text. The text is in History."},
+    };
+    for (const Row& row : rows) EXPECT_EQ(unreadPasteNotice(row.app, row.whyNot, row.onClipboard), row.want) << row.app;
+}
+
 // Typing the desktop refused (its dialog declined) or the layout could not do: the bar and the
 // history say why, and the text waits on the clipboard.
 TEST_F(FinishPipelineTest, ATypingRefusedSaysWhyOnTheBarAndInTheHistory) {

@@ -130,7 +130,7 @@ std::string probeLogLine(const SessionFindings& f, const BackendChoice& choice) 
     line += "; keys: " + describe(choice.keys) +
             (choice.askGlobalShortcuts ? " until the GlobalShortcuts portal gives a shortcut" : "") +
             ", clipboard: " + describe(choice.clipboard) +
-            ", posting: " + describe(choice.posting) + (choice.postingAtStart ? ", made at start" : "") +
+            ", posting: " + (choice.postingAtStart ? "RemoteDesktop portal (its session made at start)" : describe(choice.posting)) +
             ", bar: " + describe(choice.bar) +
             ", front app: " + describe(choice.frontApp);
     return line;

@@ -557,6 +557,11 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
         EXPECT_GT(audio, 2.0) << timings[0];
         EXPECT_LT(audio, 4.0) << timings[0];
         EXPECT_EQ(linesWith(log, "hotkey: released (Deactivated at ").size(), 1u) << log;
+        // Nothing was asked of the portal while the key was down: the session was made before.
+        const std::string whole = session->log();
+        const size_t pressedAt = whole.find("] hotkey: pressed (Activated at ");
+        EXPECT_LT(whole.find("] posting: the desktop allowed key posting"), pressedAt) << whole;
+        EXPECT_EQ(whole.find("] posting: asking the desktop", pressedAt), std::string::npos) << whole;
         EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
     }
 

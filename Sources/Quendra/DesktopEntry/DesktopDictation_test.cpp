@@ -367,8 +367,10 @@ TEST_F(DesktopDictation, AStartThatArrivesAfterALaterStopStartsNothing) {
 }
 
 // A key bound on sway to start on its press and stop on its release, tapped quickly ten times:
-// each pair is exec'd 20 ms apart and the two race to the instance; however they arrive, no
-// recording is left running, and the next start records as ever.
+// each pair is exec'd 20 ms apart through a shell (as sway's exec runs them), the start's slower
+// to come up (its shell waits 0.1 s before it runs quendra, as a start loading from a cold disk
+// would), so the stop reaches the instance first; however they arrive, no recording is left
+// running, and the next start records as ever.
 TEST_F(DesktopDictation, OnSwayQuickTapsOfALinkKeyLeaveNoRecordingRunning) {
     SKIP_WITHOUT_SWAY();
     session->environment().remove("DISPLAY");
@@ -377,16 +379,16 @@ TEST_F(DesktopDictation, OnSwayQuickTapsOfALinkKeyLeaveNoRecordingRunning) {
     ASSERT_TRUE(startReady()) << "the models never loaded";
     const size_t logBefore = session->log().size();
     std::vector<std::unique_ptr<QProcess>> links;
-    auto exec = [&](const char* link) {
+    auto exec = [&](const char* link, const char* delay) {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(session->environment());
-        process->start(QUENDRA_EXECUTABLE, {link});
+        process->start("/bin/sh", {"-c", QString("sleep %1; exec \"$0\" %2").arg(delay, link), QUENDRA_EXECUTABLE});
         links.push_back(std::move(process));
     };
     for (int tap = 0; tap < 10; ++tap) {
-        exec("quendra://start");
+        exec("quendra://start", "0.1");
         waitUntil([] { return false; }, 0.02);
-        exec("quendra://stop");
+        exec("quendra://stop", "0");
         waitUntil([] { return false; }, 0.3);
     }
     for (auto& link : links) EXPECT_TRUE(link->state() == QProcess::NotRunning || link->waitForFinished(20000));

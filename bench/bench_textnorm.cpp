@@ -2,16 +2,20 @@
 // (the build's tngrammar step), what its first nemo_tn_fst call costs (decompressing and parsing
 // its two or three built-in grammars, done fresh in each iteration) and the memory they hold
 // once loaded, a sentence normalized once the grammars are loaded, and the English rule
-// pipelines over long paragraphs, whole and span by span, in both directions.
+// pipelines over long paragraphs, whole and span by span, in both directions; and nemo_tn_fst
+// over long English texts of numbers, dates and times, cut into sentences, with what each byte
+// costs in time and the memory the call's peak adds.
 #include "TextNorm/fst/EmbeddedGrammars.hpp"
 #include "TextNorm/fst/mod.hpp"
 #include "TextNorm/lib/textnorm.h"
 #include "tools/tngrammar/GrammarCompiler.hpp"
+#include "bench/PeakResident.hpp"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -117,6 +121,31 @@ void BM_RulePipelineOverAParagraph(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_RulePipelineOverAParagraph)->ArgsProduct({{0, 1}, {4, 32}})->Unit(benchmark::kMillisecond);
+
+// English of `bytes` bytes (the paragraphs above, whole sentences) through the grammars, once:
+// "us_per_byte" is the call's time by the text's length, "peak_MiB" what the call's peak resident
+// set adds to the process's once the grammars are loaded.
+void BM_LongEnglishTextThroughTheGrammars(benchmark::State& state) {
+    std::string text;
+    for (std::int64_t sentences = 4; static_cast<std::int64_t>(text.size()) < state.range(0); sentences *= 2)
+        text = paragraph(sentences);
+    text.resize(text.rfind(". ", static_cast<std::size_t>(state.range(0))) + 1);
+    nemo_free_string(nemo_tn_fst("1", "en"));
+    double seconds = 0, peak = 0;
+    for (auto _ : state) {
+        const double before = bench::restartPeakResident();
+        const auto began = std::chrono::steady_clock::now();
+        char* result = nemo_tn_fst(text.c_str(), "en");
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        peak = bench::peakResidentBytes() - before;
+        if (!result) state.SkipWithError("nemo_tn_fst gave no result");
+        nemo_free_string(result);
+    }
+    state.counters["us_per_byte"] = seconds * 1e6 / static_cast<double>(text.size());
+    state.counters["peak_MiB"] = peak / (1024.0 * 1024.0);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_LongEnglishTextThroughTheGrammars)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A paragraph of recognized speech: `sentences` sentences mixing plain words with what the
 // spoken-to-written passes read.

@@ -29,6 +29,7 @@ struct AVAudioConverter::Impl {
     std::vector<float> scratch;
     bool inputEnded = false;
     bool flushed = false;
+    bool downmix = false;
 
     Impl(const AVAudioFormat& f, const AVAudioFormat& t) : from(f), to(t), pending(t.channelCount()) {}
     ~Impl() {
@@ -69,9 +70,13 @@ struct AVAudioConverter::Impl {
         if (frames == 0) return;
         PlanarSamples remapped(to.channelCount());
         remapped.resize(frames);
-        for (uint32_t c = 0; c < to.channelCount(); ++c) {
-            if (c < from.channelCount() || from.channelCount() == 1)
-                input.copyChannelAsFloat(std::min(c, from.channelCount() - 1), 0, frames, remapped.channel(c));
+        if (downmix && to.channelCount() == 1 && from.channelCount() > 1) {
+            mixInto(input, remapped.channel(0));
+        } else {
+            for (uint32_t c = 0; c < to.channelCount(); ++c) {
+                if (c < from.channelCount() || from.channelCount() == 1)
+                    input.copyChannelAsFloat(std::min(c, from.channelCount() - 1), 0, frames, remapped.channel(c));
+            }
         }
         if (!needsResampling()) {
             pending.append(remapped, 0, frames);
@@ -84,6 +89,19 @@ struct AVAudioConverter::Impl {
             for (auto& pointer : in) pointer += size_t(done) * sizeof(float);
             runResampler(in, int(std::min(slice, frames - done)));
         }
+    }
+
+    // The average of every input channel: their sum in channel order, times one over their count.
+    void mixInto(const AVAudioPCMBuffer& input, float* mono) {
+        const uint32_t frames = input.frameLength();
+        std::fill(mono, mono + frames, 0.0f);
+        scratch.resize(frames);
+        for (uint32_t c = 0; c < from.channelCount(); ++c) {
+            input.copyChannelAsFloat(c, 0, frames, scratch.data());
+            for (uint32_t i = 0; i < frames; ++i) mono[i] += scratch[i];
+        }
+        const float scale = 1.0f / float(from.channelCount());
+        for (uint32_t i = 0; i < frames; ++i) mono[i] *= scale;
     }
 
     void runResampler(std::vector<const uint8_t*> in, int frames) {
@@ -123,6 +141,7 @@ void AVAudioConverter::setSampleRateConverterAlgorithm(std::string algorithm) {
     impl_->algorithm = std::move(algorithm);
 }
 void AVAudioConverter::setSampleRateConverterQuality(int quality) { impl_->quality = quality; }
+void AVAudioConverter::setDownmix(bool downmix) { impl_->downmix = downmix; }
 
 AVAudioConverterOutputStatus AVAudioConverter::convert(AVAudioPCMBuffer& output,
                                                        std::optional<foundation::Error>& outError,

@@ -1,8 +1,9 @@
 #pragma once
 // Converts PCM buffers between formats: sample type, layout, channel count and rate.
 // The caller pulls output; the converter asks an input block for source buffers as it needs them.
-// Channels are remapped, never mixed: output channel c takes input channel c (a mono input feeds
-// every output channel; output channels beyond a multi-channel input are silent).
+// Channels are remapped: output channel c takes input channel c (a mono input feeds every output
+// channel; output channels beyond a multi-channel input are silent), unless downmix is set and the
+// output has one channel, which then takes the average of every input channel.
 #include "Platform/AVFoundation/AVAudioFormat.hpp"
 #include "Platform/Foundation/Error.hpp"
 
@@ -42,6 +43,7 @@ public:
     // resampler with a very long filter; the normal one a shorter, faster filter.
     void setSampleRateConverterAlgorithm(std::string algorithm);
     void setSampleRateConverterQuality(int quality);
+    void setDownmix(bool downmix);
 
     // Fills `output` (of the output format) from its start; its frame length tells how much.
     // endOfStream once the input has ended and every frame was delivered; inputRanDry when the

@@ -4,10 +4,9 @@
 #include "Platform/AVFoundation/RIFFDataSize.hpp"
 
 #include "Platform/AVFoundation/FFmpegLibrary.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace avfoundation::ffmpeg {
@@ -17,15 +16,6 @@ namespace {
 foundation::Error fileError(long code, const std::filesystem::path& path, const std::string& why) {
     return foundation::Error(kOSStatusErrorDomain, code,
                              "The audio file \u201C" + path.filename().string() + "\u201D " + why, path);
-}
-
-// What a file that is neither a regular file nor a folder is, as a phrase.
-std::string fileKindName(mode_t mode) {
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "a file of an unknown kind";
 }
 
 }  // namespace
@@ -59,20 +49,7 @@ bool shortLastPacketIsTheEnd(const AVFormatContext* container, const AVCodecPara
            hasOpenRIFFDataSize(path);
 }
 
-void checkReadableFile(const std::filesystem::path& path) {
-    // Non-blocking, so a pipe without a writer is examined instead of waited on.
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) throw foundation::Error::posix(errno, "Cannot open " + path.string(), path);
-    struct stat info {};
-    const bool described = ::fstat(descriptor, &info) == 0;
-    const int statError = errno;
-    ::close(descriptor);
-    if (!described) throw foundation::Error::posix(statError, "Cannot examine " + path.string(), path);
-    if (S_ISREG(info.st_mode)) return;
-    if (S_ISDIR(info.st_mode)) throw foundation::Error::posix(EISDIR, "Not a file: " + path.string(), path);
-    throw foundation::Error(foundation::kPOSIXErrorDomain, EINVAL,
-                            "Not a regular file: " + path.string() + " is " + fileKindName(info.st_mode), path);
-}
+void checkReadableFile(const std::filesystem::path& path) { foundation::checkRegularFile(path); }
 
 AVFormatContext* openContainer(const std::filesystem::path& path) {
     // Failures reach the caller as errors; FFmpeg's own console chatter would only add noise.

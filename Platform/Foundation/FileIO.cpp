@@ -67,33 +67,69 @@ FileTooLargeError::FileTooLargeError(const std::filesystem::path& path, std::uin
             path.string() + " holds " + std::to_string(size) + " bytes, more than " + std::to_string(maximum), path),
       size_(size), maximum_(maximum) {}
 
-std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, std::uintmax_t maximumBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw readError(errno, path);
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && std::uintmax_t(status.st_size) > maximumBytes) {
-        ::close(fd);
-        throw FileTooLargeError(path, std::uintmax_t(status.st_size), maximumBytes);
+namespace {
+
+// What a file that is neither a regular file nor a folder is, as a phrase.
+std::string fileKindName(mode_t mode) {
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a file of an unknown kind";
+}
+
+void checkRegular(const struct stat& info, const std::filesystem::path& path) {
+    if (S_ISREG(info.st_mode)) return;
+    if (S_ISDIR(info.st_mode)) throw Error::posix(EISDIR, "Not a file: " + path.string(), path);
+    throw Error(kPOSIXErrorDomain, EINVAL, "Not a regular file: " + path.string() + " is " + fileKindName(info.st_mode), path);
+}
+
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
     }
+};
+
+// Reads to the end, refusing more than `maximumBytes`.
+std::vector<uint8_t> readToEnd(int fd, const std::filesystem::path& path, std::uintmax_t maximumBytes) {
     std::vector<uint8_t> bytes;
     uint8_t block[65536];
     for (;;) {
         ssize_t got = ::read(fd, block, sizeof block);
         if (got < 0) {
             if (errno == EINTR) continue;
-            int saved = errno;
-            ::close(fd);
-            throw readError(saved, path);
+            throw readError(errno, path);
         }
         if (got == 0) break;
-        if (std::uintmax_t(got) > maximumBytes - bytes.size()) {
-            ::close(fd);
+        if (std::uintmax_t(got) > maximumBytes - bytes.size())
             throw FileTooLargeError(path, bytes.size() + std::uintmax_t(got), maximumBytes);
-        }
         bytes.insert(bytes.end(), block, block + got);
     }
-    ::close(fd);
     return bytes;
+}
+
+}  // namespace
+
+void checkRegularFile(const std::filesystem::path& path) {
+    // Non-blocking, so a pipe without a writer is examined instead of waited on.
+    const Descriptor descriptor{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (descriptor.fd < 0) throw Error::posix(errno, "Cannot open " + path.string(), path);
+    struct stat info {};
+    if (::fstat(descriptor.fd, &info) != 0) throw Error::posix(errno, "Cannot examine " + path.string(), path);
+    checkRegular(info, path);
+}
+
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, std::uintmax_t maximumBytes) {
+    // Non-blocking, so a pipe without a writer is refused instead of waited on; a regular file
+    // reads as it would without.
+    const Descriptor descriptor{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (descriptor.fd < 0) throw readError(errno, path);
+    struct stat info {};
+    if (::fstat(descriptor.fd, &info) != 0) throw readError(errno, path);
+    checkRegular(info, path);
+    if (std::uintmax_t(info.st_size) > maximumBytes) throw FileTooLargeError(path, std::uintmax_t(info.st_size), maximumBytes);
+    return readToEnd(descriptor.fd, path, maximumBytes);
 }
 
 std::string readFileText(const std::filesystem::path& path, std::uintmax_t maximumBytes) {
@@ -102,7 +138,9 @@ std::string readFileText(const std::filesystem::path& path, std::uintmax_t maxim
 }
 
 std::vector<uint8_t> readFileBytes(const std::filesystem::path& path) {
-    return readFileBytes(path, std::numeric_limits<std::uintmax_t>::max());
+    const Descriptor descriptor{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (descriptor.fd < 0) throw readError(errno, path);
+    return readToEnd(descriptor.fd, path, std::numeric_limits<std::uintmax_t>::max());
 }
 
 std::string readFileText(const std::filesystem::path& path) {

@@ -28,11 +28,19 @@ private:
     std::uintmax_t size_, maximum_;
 };
 
-// The whole file when it holds at most `maximumBytes`, for files from outside (downloads, the
-// user's files): the size is checked before a byte is read, and a file that grows past the bound
-// while being read is refused too. Throws FileTooLargeError past it, else as the reads above.
+// The whole file when it is a regular file holding at most `maximumBytes`, for files from outside
+// (downloads, the user's files, model files): a pipe, device or socket is refused without waiting
+// on it (as checkRegularFile says), the size is checked before a byte is read, and a file that
+// grows past the bound while being read is refused too. Throws FileTooLargeError past it, else
+// as the reads above.
 std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, std::uintmax_t maximumBytes);
 std::string readFileText(const std::filesystem::path& path, std::uintmax_t maximumBytes);
+
+// Throws foundation::Error unless `path` names a regular file (links followed): "Not a file:
+// <path>" (EISDIR) for a folder, "Not a regular file: <path> is a pipe" (kPOSIXErrorDomain,
+// EINVAL) for a pipe, device or socket, "Cannot open <path>" with the errno when it cannot be
+// opened. A pipe is examined without waiting for a writer.
+void checkRegularFile(const std::filesystem::path& path);
 
 // Creates missing parent folders. A new file gets `mode` (default: 0666 less the user's umask); a
 // file that already exists keeps its own mode, so a rewrite never widens or narrows who may read

@@ -165,6 +165,37 @@ TEST_F(FileIOTest, FailuresCarryDomainCodeAndPath) {
               1);
 }
 
+TEST_F(FileIOTest, BoundedReadsTakeOnlyRegularFilesAndNeverWaitOnAPipe) {
+    std::filesystem::create_directories(folder);
+    const auto fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zeros.json");
+    struct Row {
+        std::filesystem::path path;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"/dev/zero", "Not a regular file: /dev/zero is a character device"},
+        {folder / "zeros.json", "Not a regular file: " + (folder / "zeros.json").string() + " is a character device"},
+        {fifo, "Not a regular file: " + fifo.string() + " is a pipe"},
+        {folder, "Not a file: " + folder.string()},
+    };
+    for (const auto& row : rows) {
+        for (const bool checkOnly : {false, true}) {
+            try {
+                if (checkOnly) checkRegularFile(row.path);
+                else readFileBytes(row.path, 1 << 20);
+                ADD_FAILURE() << row.path << " was read";
+            } catch (const Error& error) {
+                EXPECT_EQ(std::string(error.what()).substr(0, row.message.size()), row.message);
+            }
+        }
+    }
+    EXPECT_THROW(checkRegularFile(folder / "missing"), Error);
+    EXPECT_NO_THROW(checkRegularFile("/proc/self/status"));  // no size told, still a regular file
+    EXPECT_FALSE(readFileText("/proc/self/status", 1 << 20).empty());
+}
+
 TEST_F(FileIOTest, BoundedReadsRefuseAFileBeforeReadingItAndOneThatNeverEnds) {
     const auto file = folder / "ten.bin";
     writeFileAtomically(file, std::string_view("0123456789"));
@@ -179,13 +210,6 @@ TEST_F(FileIOTest, BoundedReadsRefuseAFileBeforeReadingItAndOneThatNeverEnds) {
         EXPECT_EQ(error.maximum(), 9u);
         EXPECT_EQ(error.filePath(), file);
         EXPECT_EQ(std::string(error.what()), file.string() + " holds 10 bytes, more than 9");
-    }
-    // A device tells no size: the read itself stops at the bound.
-    try {
-        readFileBytes("/dev/zero", 100000);
-        ADD_FAILURE() << "read /dev/zero to its end";
-    } catch (const FileTooLargeError& error) {
-        EXPECT_GT(error.size(), 100000u);
     }
     EXPECT_THROW(readFileText(folder / "missing", 10), Error);
 }

@@ -209,11 +209,20 @@ std::optional<std::string> Regex::replaceFirst(std::string_view text, std::strin
 std::string Regex::replacingMatches(
     std::string_view text, const std::function<std::optional<std::string>(const RegexMatch&)>& replacement) const {
     const auto matches = allMatches(text);
-    std::string out(text);
-    for (auto match = matches.rbegin(); match != matches.rend(); ++match)
-        if (auto replaced = replacement(*match))
-            out.replace(match->range.start, match->range.end - match->range.start, *replaced);
-    return out;
+    // Asked last to first, as callers are promised; written first to last, so that each byte of
+    // the text is copied once however many matches it holds.
+    std::vector<std::optional<std::string>> replacements(matches.size());
+    for (std::size_t index = matches.size(); index-- > 0;) replacements[index] = replacement(matches[index]);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t index = 0; index < matches.size(); ++index) {
+        if (!replacements[index]) continue;
+        const auto& range = matches[index].range;
+        out.append(text.substr(copied, range.start - copied)).append(*replacements[index]);
+        copied = range.end;
+    }
+    return out.append(text.substr(copied));
 }
 
 std::string replaceAll(const std::optional<Regex>& regex, std::string_view text,

@@ -40,10 +40,20 @@ size_t byteOffsetOfUTF16(std::string_view text, size_t units) {
 }
 
 std::string_view lastUTF16Units(std::string_view text, size_t units) {
-    const size_t total = utf16Length(text);
-    if (units >= total) return text;
-    // The start falls after the first (total - units) units; inside a pair it moves past it.
-    return text.substr(byteOffsetOfUTF16(text, total - units));
+    // Counted back from the end, so the cost is the tail's, not the text's; a pair that would
+    // only half fit stays out.
+    auto at = static_cast<int32_t>(text.size());
+    size_t counted = 0;
+    while (at > 0) {
+        int32_t before = at;
+        UChar32 c;
+        U8_PREV(text.data(), 0, before, c);
+        const size_t n = c > 0xFFFF ? 2u : 1u;
+        if (counted + n > units) break;
+        counted += n;
+        at = before;
+    }
+    return text.substr(size_t(at));
 }
 
 }  // namespace unicode

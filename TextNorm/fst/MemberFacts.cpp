@@ -61,9 +61,14 @@ bool MemberFacts::meetsEngineFormat() const {
 std::optional<MemberFacts> readMemberFacts(std::span<const unsigned char> member) {
     const auto inflated = inflateMember(member);
     if (!inflated) return std::nullopt;
-    PayloadReader reader(inflated->payload);
+    auto facts = readPayloadFacts(inflated->payload);
+    if (facts) facts->storedName = inflated->storedName;
+    return facts;
+}
+
+std::optional<MemberFacts> readPayloadFacts(const std::vector<char>& payload) {
+    PayloadReader reader(payload);
     MemberFacts facts;
-    facts.storedName = inflated->storedName;
     facts.magic = reader.read<std::int32_t>();
     facts.fstType = reader.text();
     facts.arcType = reader.text();

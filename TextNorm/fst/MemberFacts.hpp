@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace textnorm::fst {
 
@@ -35,6 +36,9 @@ struct MemberFacts {
 
 inline constexpr std::int32_t openFstMagic = 2125659606;
 
+// The facts of an inflated payload (storedName left empty); nothing when it is no OpenFst binary
+// file of the shape above. Every count is checked against the bytes that remain.
+std::optional<MemberFacts> readPayloadFacts(const std::vector<char>& payload);
 // Nothing when the bytes are no gzip member or the payload is no OpenFst binary file of the
 // shape above (a header, then every state with its arcs).
 std::optional<MemberFacts> readMemberFacts(std::span<const unsigned char> member);

@@ -1,6 +1,7 @@
 #include "TextNorm/fst/driver.hpp"
 
 #include "TextNorm/fst/engine.hpp"
+#include "Platform/Unicode/TextPieces.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <algorithm>
@@ -258,9 +259,14 @@ std::string normalize_with(const LoadedGrammars& grammars, std::string_view text
     return collapsingSpaces(restore_punctuation_spacing(text, spoken));
 }
 
+std::string normalize_in_pieces(const LoadedGrammars& grammars, std::string_view text, std::size_t maximumBytes) {
+    return unicode::transformingPieces(text, maximumBytes,
+                                       [&](std::string_view piece) { return normalize_with(grammars, piece); });
+}
+
 std::string GrammarNormalizer::normalize(std::string_view text) const {
-    return normalize_with({grammar(classify), grammar(verbalize), postprocess ? &grammar(*postprocess) : nullptr, joiner},
-                          text);
+    return normalize_in_pieces(
+        {grammar(classify), grammar(verbalize), postprocess ? &grammar(*postprocess) : nullptr, joiner}, text);
 }
 
 }  // namespace textnorm::fst

@@ -66,6 +66,18 @@ struct LoadedGrammars {
 // reading of it. Never fails.
 std::string normalize_with(const LoadedGrammars& grammars, std::string_view text);
 
+// The longest text composed whole. A composition's memory and time grow with its text (about
+// 25 KB and 0.3 ms a byte with the English grammars), so a longer text is composed piece by
+// piece: a few dozen megabytes at most, whatever the text's length.
+inline constexpr std::size_t maximumPieceBytes = 2048;
+
+// normalize_with on each piece of a longer text (unicode::sentencePieces: its sentences, and a
+// sentence longer than `maximumBytes` cut at spaces), the white space between pieces kept as
+// written; a word longer than the bound is kept as written too. A text within the bound is
+// normalized whole.
+std::string normalize_in_pieces(const LoadedGrammars& grammars, std::string_view text,
+                                std::size_t maximumBytes = maximumPieceBytes);
+
 // One language's normalizer over its grammar cells.
 struct GrammarNormalizer {
     GrammarMember classify;
@@ -73,7 +85,8 @@ struct GrammarNormalizer {
     std::optional<GrammarMember> postprocess;
     std::string_view joiner;
 
-    // normalize_with the language's grammars, all of them loaded first whatever the text.
+    // normalize_in_pieces with the language's grammars, all of them loaded first whatever the
+    // text.
     std::string normalize(std::string_view text) const;
 };
 

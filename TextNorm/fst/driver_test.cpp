@@ -151,5 +151,23 @@ TEST_F(NormalizeWith, HandsBackTextTheClassifierCannotTagByteForByte) {
     EXPECT_EQ(normalize(longWord + " 9"), longWord + " nine");
 }
 
+TEST_F(NormalizeWith, ALongTextGoesSentenceBySentenceKeepingTheSpaceBetween) {
+    const LoadedGrammars grammars{*classify, *verbalize, postprocess.get(), " "};
+    struct Row {
+        std::string text;
+        std::string spoken;
+    };
+    const Row rows[] = {
+        // Within the bound: whole, as normalize_with reads it.
+        {"I have 3 cats.", "I have three cats."},
+        {"I have 3 cats.  I have 3 cats.\nI have 3 cats. ", "I have three cats.  I have three cats.\nI have three cats. "},
+        // A sentence past the bound is cut at spaces; a word past it is kept as written.
+        {"I have 3 cats and 3 cats and 3 cats", "I have three cats and three cats and three cats"},
+        {"I have 3 " + std::string(40, 'x') + " 9", "I have three " + std::string(40, 'x') + " nine"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(normalize_in_pieces(grammars, row.text, 20), row.spoken) << row.text;
+    EXPECT_EQ(normalize_in_pieces(grammars, "  two  spaces  ", 20), normalize("  two  spaces  "));
+}
+
 }  // namespace
 }  // namespace textnorm::fst

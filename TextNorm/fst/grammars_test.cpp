@@ -39,7 +39,7 @@ std::vector<std::string> fieldNames(const TokenField& group) {
 }
 
 TEST(BuiltInGrammars, PassEveryRowOfTheirLanguagesCaseTable) {
-    for (const std::string code : {"en", "es", "fr"}) {
+    for (const std::string code : {"de", "en", "es", "fr"}) {
         const auto rows = readCaseTable(std::filesystem::path(TEXTNORM_CASE_FOLDER) / (code + ".tsv"));
         EXPECT_FALSE(rows.empty()) << code;
         const auto grammars = builtIn(code);
@@ -87,9 +87,26 @@ TEST(BuiltInGrammars, VerbalizeADateWrittenYearFirstInTheOrderTheDriverFinds) {
     EXPECT_EQ(verbalize_token(builtIn("en").verbalize, tokens[0]), "january fifth twenty twenty four");
 }
 
+TEST(BuiltInGrammars, InflectOrdinalsByTheirFeaturesInSpanishAndByTheArticleInGerman) {
+    // Spanish writes the masculine form and a feature; the verbalizer makes the feminine.
+    const auto spanish = classified("es", "2.ª");
+    ASSERT_EQ(spanish.size(), 1u);
+    EXPECT_EQ(inner(spanish[0]), (TokenField{"ordinal", std::vector<TokenField>{{"integer", "segundo"},
+                                                                              {"morphosyntactic_features", "gender_fem"}}}));
+    EXPECT_EQ(verbalize_token(builtIn("es").verbalize, spanish[0]), "segunda");
+    // German: the article in front picks the ending, and stays a word of its own.
+    for (const auto& [text, ordinal] : std::vector<std::pair<std::string, std::string>>{
+             {"3.", "dritter"}, {"der 3.", "dritte"}, {"am 3.", "dritten"}, {"Zum 21.", "ein und zwanzigsten"}}) {
+        const auto tokens = classified("de", text);
+        ASSERT_FALSE(tokens.empty()) << text;
+        EXPECT_EQ(inner(tokens.back()), (TokenField{"ordinal", std::vector<TokenField>{{"integer", ordinal}}})) << text;
+        EXPECT_EQ(tokens.size(), text.find(' ') == std::string::npos ? 1u : 2u) << text;
+    }
+}
+
 TEST(BuiltInGrammars, LeaveTheLanguagesWhoseFrontEndsReadDigitsToNullGrammars) {
     for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{
-             {"zh", "2024年"}, {"ja", "3時"}, {"de", "am 5. Mai"}, {"hi", "5 किलो"}}) {
+             {"zh", "2024年"}, {"ja", "3時"}, {"hi", "5 किलो"}}) {
         const auto* normalizer = normalizerFor(code);
         EXPECT_EQ(normalizer->normalize(text), text) << code;
         EXPECT_EQ(apply_grammar(grammar(normalizer->classify), text), std::nullopt) << code;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,24 +48,50 @@ struct GrammarDeleter {
 };
 using GrammarHandle = std::unique_ptr<const Grammar, GrammarDeleter>;
 
-// Decompresses one gzip member and parses its OpenFst payload; `name` is the member's name for
-// the message when either fails, which ends the process.
+// A grammar member that is not one: `reason` says what is wrong ("not a gzip member", "a
+// state's arc count runs past the end of the payload"...).
+class GrammarFileError : public std::runtime_error {
+public:
+    enum class Kind { gzip, transducer };
+    GrammarFileError(Kind kind, const std::string& reason) : std::runtime_error(reason), kind_(kind) {}
+    Kind kind() const noexcept { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+// The largest payload a member may inflate to; the largest built-in one is 33 MB.
+inline constexpr std::size_t maximumPayloadBytes = std::size_t{128} << 20;
+
+// One gzip member inflated, with the file name its header stores. The payload's size is taken
+// from the member's trailer before a byte is inflated, so a member claiming more than
+// maximumPayloadBytes, or inflating past its claim, costs no memory beyond it.
+struct InflatedMember {
+    std::vector<char> payload;
+    std::string storedName;
+};
+// Throws GrammarFileError (gzip) when the bytes are not one whole, valid gzip member.
+InflatedMember inflatedMember(std::span<const unsigned char> member);
+// The same, nothing for a member that is not one.
+std::optional<InflatedMember> inflateMember(std::span<const unsigned char> member);
+
+// A member from outside the library: inflated, its payload walked (every count checked against
+// the bytes that remain, every arc's target state in range, the type, version and flags the
+// engine reads) before OpenFst parses it. Throws GrammarFileError.
+GrammarHandle readGrammarMember(std::span<const unsigned char> member);
+
+// A built-in member, which cannot be wrong unless the build is: one that does not decompress or
+// parse ends the process with a message naming it.
 GrammarHandle load_grammar(std::span<const unsigned char> member, std::string_view name);
 
 // The bytes of a cell's member: the replacement file's (useGrammarFiles) or the built-in one.
 std::span<const unsigned char> memberBytes(GrammarMember member);
 
-// One gzip member inflated (at most 256 MiB), with the file name its header stores; nothing when
-// it is not a whole, valid gzip member.
-struct InflatedMember {
-    std::vector<char> payload;
-    std::string storedName;
-};
-std::optional<InflatedMember> inflateMember(std::span<const unsigned char> member);
-
 // For the developer driver: the members found as files in `folder` (under their member names)
-// take the place of the built-in ones. Effective for cells not yet loaded; call it before the
-// first normalization. Files larger than 256 MiB are refused (std::runtime_error).
+// take the place of the built-in ones. Each is read (a regular file of at most
+// maximumPayloadBytes) and checked as readGrammarMember does before any takes effect; one that
+// fails throws std::runtime_error naming the file and what is wrong with it. Effective for cells
+// not yet loaded; call it before the first normalization.
 void useGrammarFiles(const std::filesystem::path& folder);
 
 }  // namespace textnorm::fst

@@ -27,7 +27,7 @@ namespace {
 
 using SpokenPass = std::optional<std::string> (*)(std::string_view);
 
-std::optional<std::string> plainSpokenCardinal(std::string_view text) { return itn::en::cardinal::parse(text, itn::en::words_to_number); }
+std::optional<std::string> plainSpokenCardinal(std::string_view text) { return itn::en::cardinal::parse(text, itn::en::words_to_number_or_groups); }
 
 constexpr std::array<SpokenPass, 14> SPOKEN_TEXT_PASSES = {
     custom_rules::parse,         itn::en::whitelist::parse, itn::en::punctuation::parse, itn::en::word::parse,

@@ -66,6 +66,34 @@ TEST_F(SpokenPipeline, RewritesSpansOfASentence) {
     EXPECT_EQ(sentence("one hundred twenty three thousand four", 0, 0, 0), "123 thousand 4");
 }
 
+// Number words that English says side by side (a clock time, a year, two counts) are never added
+// up: a time where the time pass reads one, a year's digit groups, else each number on its own.
+TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
+    struct Case {
+        const char* spoken;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"at ten thirty", "at 10:30"},
+        {"twenty twenty", "2020"},
+        {"nineteen eighty four", "1984"},
+        {"we met at ten thirty in twenty twenty", "we met at 10:30 in 2020"},
+        {"in nineteen eighty four", "in 1984"},
+        {"ten thirty", "10 30"},
+        {"a call of ten thirty minutes", "a call of 10 30 minutes"},
+        {"in twenty twenty one", "in 2021"},
+        {"eleven hundred thousand", "1100 thousand"},
+        {"nineteen hundred thousand people", "1900 thousand people"},
+        {"two thousand three thousand", "2003 thousand"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plainSentence(c.spoken), c.sentence) << c.spoken;
+    // The whole-text form reads a text only as one number.
+    EXPECT_EQ(normalized("nineteen eighty four"), "1984");
+    EXPECT_EQ(normalized("at ten thirty"), "at 10:30");
+    EXPECT_EQ(normalized("two thousand three thousand"), "2003 thousand");
+    EXPECT_EQ(normalized("we met at ten thirty in twenty twenty"), "we met at ten thirty in twenty twenty");
+}
+
 TEST_F(SpokenPipeline, RulesMatchSpansOfASentence) {
     nemo_add_rule("my company", "AcMe Corp");
     EXPECT_EQ(plainSentence("i work at My Company now"), "i work at AcMe Corp now");

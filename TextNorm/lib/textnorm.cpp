@@ -1,5 +1,6 @@
 // The C interface: arguments checked, the language's normalizer run, the result handed over as a
-// malloc'd C string. No exception crosses into C: a fault inside the library ends the process.
+// malloc'd C string. No exception crosses into C: a failure for one input (memory running out)
+// gives NULL, and only a broken built-in grammar ends the process (in the grammar cells).
 #include "TextNorm/lib/textnorm.h"
 
 #include "TextNorm/fst/normalizers.hpp"
@@ -8,10 +9,8 @@
 #include "TextNorm/lib/tn_pipeline.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -26,20 +25,13 @@ char* handedOver(const std::string& result) {
     return copy;
 }
 
-[[noreturn]] void internalFault(const char* what) {
-    std::fprintf(stderr, "velomir-textnorm: internal fault: %s\n", what);
-    std::abort();
-}
-
-// The work's result handed over; an exception out of the library's own code is an internal fault.
+// The work's result handed over; NULL when the work failed for this input.
 template <typename Work>
 char* handedOverResultOf(Work work) {
     try {
         return handedOver(work());
-    } catch (const std::exception& error) {
-        internalFault(error.what());
     } catch (...) {
-        internalFault("unknown exception");
+        return nullptr;
     }
 }
 

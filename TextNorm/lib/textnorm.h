@@ -1,7 +1,8 @@
 /* The text-normalization library's C interface (libvelomir-textnorm).
  *
  * Strings in are NUL-terminated UTF-8. A string the library returns belongs to the caller until
- * it is handed back, once, to nemo_free_string; NULL means no result. There is no set-up or
+ * it is handed back, once, to nemo_free_string; NULL means no result (also when the work for one
+ * text failed, as when memory ran out). There is no set-up or
  * shut-down call: grammars load on first use and stay until the process ends. Every function
  * may be called from any thread at the same time. */
 #ifndef VELOMIR_TEXTNORM_H
@@ -16,7 +17,10 @@ extern "C" {
 
 /* Written text as spoken text in one language: "de", "en", "es", "fr", "hi", "ja" or "zh"
  * (lower case, exactly). NULL for a NULL argument, text or code that is not valid UTF-8, or any
- * other code; a text the grammars have no reading of comes back unchanged. */
+ * other code; a text the grammars have no reading of comes back unchanged. A text longer than 2 KB
+ * is normalized sentence by sentence (a sentence longer than that in pieces cut at spaces), the
+ * white space between them kept as written, so memory stays bounded and time grows with the
+ * text; a word longer than 2 KB is kept as written. */
 char* nemo_tn_fst(const char* text, const char* lang);
 
 /* English written text as spoken text by the hand-written rules. nemo_tn_normalize offers the

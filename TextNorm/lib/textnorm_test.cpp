@@ -27,9 +27,28 @@ TEST(NemoTnFst, AcceptsExactlyTheSevenLowerCaseCodes) {
     EXPECT_EQ(normalized("  abc 3  ", "en"), "abc three");
     EXPECT_EQ(normalized("  abc 3  ", "es"), "abc tres");
     EXPECT_EQ(normalized("  abc 3  ", "fr"), "abc trois");
-    for (const char* lang : {"de", "hi", "ja", "zh"}) EXPECT_EQ(normalized("  abc 3  ", lang), "  abc 3  ") << lang;
+    EXPECT_EQ(normalized("  abc 3  ", "de"), "abc drei");
+    for (const char* lang : {"hi", "ja", "zh"}) EXPECT_EQ(normalized("  abc 3  ", lang), "  abc 3  ") << lang;
     for (const char* lang : {"EN", "", "eng", "en-US", "e", "pt", "en\n", "\xC3\xA9n"})
         EXPECT_EQ(normalized("abc", lang), std::nullopt) << lang;
+}
+
+// A text longer than one composition's bound is read sentence by sentence: each comes back as it
+// would alone, the white space between them as written; a word with no space to cut it at is kept.
+TEST(NemoTnFst, ReadsALongTextSentenceBySentence) {
+    const std::string sentence = "On Jan 5, 2024 at 3:30 pm I paid $5.50 for 3 cats.";
+    const auto alone = normalized(sentence.c_str(), "en");
+    ASSERT_TRUE(alone);
+    ASSERT_NE(*alone, sentence);
+    std::string text, expected;
+    for (int i = 0; text.size() <= 3000; ++i) {
+        const char* between = i == 0 ? "" : i % 5 == 0 ? "\n\n" : " ";
+        text += between + sentence;
+        expected += between + *alone;
+    }
+    EXPECT_EQ(normalized(text.c_str(), "en"), expected);
+    const std::string word(3u << 20, 'x');
+    EXPECT_EQ(normalized(word.c_str(), "en"), word);
 }
 
 TEST(NemoTnFst, GivesNullForNullArgumentsAndMalformedUtf8) {

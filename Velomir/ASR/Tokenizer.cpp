@@ -11,8 +11,11 @@
 namespace velomir {
 
 Tokenizer::Tokenizer(const std::filesystem::path& vocabularyURL) {
-    const std::string text = foundation::readFileText(vocabularyURL);
-    const nlohmann::json document = nlohmann::json::parse(text);
+    const std::string text = foundation::readFileText(vocabularyURL, maxTokenVocabularyBytes);
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded())
+        throw foundation::Error(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileReadCorruptFile,
+                                "The vocabulary " + vocabularyURL.string() + " is not JSON.", vocabularyURL);
     auto notAnObjectOfStrings = [&] {
         return foundation::Error(foundation::kCocoaErrorDomain,
                                  foundation::CocoaErrorCode::fileReadCorruptFile,

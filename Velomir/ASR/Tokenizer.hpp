@@ -15,9 +15,9 @@ namespace velomir {
 
 class Tokenizer {
 public:
-    // Throws the read error of the file, the JSON parser's error for text that is not JSON
-    // (json::parse_error, or json::out_of_range for a number no double holds), and
-    // foundation::Error naming the file for JSON that is not an object of strings.
+    // Throws the bounded read's error (foundation::Error: not a regular file, or
+    // FileTooLargeError past maxTokenVocabularyBytes), and foundation::Error naming the file for
+    // text that is not JSON or JSON that is not an object of strings.
     explicit Tokenizer(const std::filesystem::path& vocabularyURL);
 
     std::optional<std::string> token(std::int64_t forId) const;

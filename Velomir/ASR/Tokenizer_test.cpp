@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velomir {
@@ -47,9 +48,7 @@ TEST_F(TokenizerTest, DecodesPiecesAndKeepsControlTokens) {
 }
 
 TEST_F(TokenizerTest, RefusesFilesThatAreNotObjectsOfStrings) {
-    EXPECT_THROW(Tokenizer(write("not json")), nlohmann::json::parse_error);
-    EXPECT_THROW(Tokenizer(write("{\"1\": \"a\"} trailing")), nlohmann::json::parse_error);
-    for (const char* text : {"[\"a\", \"b\"]", "42", "{\"1\": 7}"}) {
+    for (const char* text : {"not json", "{\"1\": \"a\"} trailing", "[\"a\", \"b\"]", "42", "{\"1\": 7}", "1e999999"}) {
         try {
             Tokenizer tokenizer(write(text));
             FAIL() << text;
@@ -58,6 +57,22 @@ TEST_F(TokenizerTest, RefusesFilesThatAreNotObjectsOfStrings) {
         }
     }
     EXPECT_THROW(Tokenizer(folder / "missing.json"), foundation::Error);
+}
+
+TEST_F(TokenizerTest, RefusesPipesDevicesAndHugeFilesBeforeReadingThem) {
+    const auto fifo = folder / "pipe.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto huge = folder / "huge.json";
+    { std::ofstream(huge) << "{"; }
+    fs::resize_file(huge, maxTokenVocabularyBytes + 1);  // sparse: no disk, no memory
+    for (const fs::path& file : {fs::path("/dev/zero"), fifo, folder, huge}) {
+        try {
+            Tokenizer tokenizer(file);
+            ADD_FAILURE() << file << " was read";
+        } catch (const foundation::Error& error) {
+            EXPECT_EQ(error.filePath(), file);
+        }
+    }
 }
 
 TEST_F(TokenizerTest, VocabularyFilesAreReadWithoutFailing) {
@@ -77,8 +92,6 @@ TEST_F(TokenizerTest, VocabularyFilesAreReadWithoutFailing) {
             for (const auto& [id, piece] : tokenizer.idToToken())
                 if (tokenizer.token(id) != piece) throw std::logic_error("a piece not found by its id");
             (void)tokenizer.decode({0, 1, 2, -1});
-        } catch (const nlohmann::json::parse_error&) {
-        } catch (const nlohmann::json::out_of_range&) {  // a number too large for a double
         } catch (const foundation::Error&) {
         }
     }, options));

@@ -66,7 +66,7 @@ AVAudioConverterOutputStatus convertOnce(AVAudioConverter& converter, AVAudioPCM
     return status;
 }
 
-// A file block as one channel at its own rate: the first channel when there are several.
+// A file block as one channel at its own rate: the average of its channels when there are several.
 std::vector<float> monoBlock(const AVAudioPCMBuffer& block) {
     if (block.frameLength() == 0) return {};
     const auto& format = block.format();
@@ -79,6 +79,7 @@ std::vector<float> monoBlock(const AVAudioPCMBuffer& block) {
     AVAudioFormat mono = monoFloatFormat(format.sampleRate());
     auto converter = AVAudioConverter::make(format, mono);
     if (!converter) throw AudioConverterError::failedToCreateConverter();
+    converter->setDownmix(true);
     auto output = makeBuffer(mono, block.frameCapacity());
     convertOnce(*converter, *output, oneShotInput(block));
     std::vector<float> result;
@@ -186,6 +187,8 @@ std::vector<float> AudioConverter::convertWithPlatformConverter(const AVAudioPCM
     if (!converter) throw AudioConverterError::failedToCreateConverter();
     converter->setSampleRateConverterAlgorithm(avfoundation::AVSampleRateConverterAlgorithm_Mastering);
     converter->setSampleRateConverterQuality(avfoundation::AVAudioQualityMax);
+    // A voice on the second channel of a stereo recording is as much the recording as the first.
+    converter->setDownmix(true);
     const double ratio = format.sampleRate() / buffer.format().sampleRate();
     const double firstCapacity = std::ceil(ratio * inputFrames);
     if (!(firstCapacity < 4294967296.0)) throw AudioConverterError::failedToCreateBuffer();

@@ -33,7 +33,7 @@ public:
     const avfoundation::AVAudioFormat& targetFormat() const noexcept { return targetFormat_; }
     bool debug() const noexcept { return debug_; }
 
-    // The whole file, first channel, at the target rate. Throws the file's foundation::Error
+    // The whole file, its channels averaged, at the target rate. Throws the file's foundation::Error
     // (open and read failures, a damaged file and a rate outside 1-768 kHz included) or
     // AudioConverterError. Memory follows what the file holds, never its header's stated length.
     std::vector<float> resampleAudioFile(const std::filesystem::path& path) const;
@@ -46,7 +46,8 @@ public:
     // The sample buffer copied into a PCM buffer of its own format.
     std::unique_ptr<avfoundation::AVAudioPCMBuffer> makePCMBuffer(
         const avfoundation::CMSampleBuffer& sampleBuffer) const;
-    // Channel 0 of `buffer` converted to `format`; three or more channels are averaged instead.
+    // `buffer` converted to `format` with its channels averaged; channel 0 of the result. Three or
+    // more channels are averaged and interpolated here, without the platform's resampler.
     std::vector<float> convertBuffer(const avfoundation::AVAudioPCMBuffer& buffer,
                                      const avfoundation::AVAudioFormat& format) const;
 

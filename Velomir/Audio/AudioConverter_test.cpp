@@ -44,8 +44,8 @@ TEST(AudioConverterTest, FilesOfEveryKindBecome16kHzMonoOfTheRightLengthAndPitch
         std::function<void(const std::filesystem::path&)> make;
     };
     const Row rows[] = {
-        // The second channel plays another tone: only the first may come through.
-        {"stereo.wav", 1.5, [](auto& p) { audiofixtures::writeToneWAV(p, 44100, {1000, 300}, 1.5); }},
+        // The second channel is silent.
+        {"stereo.wav", 1.5, [](auto& p) { audiofixtures::writeToneWAV(p, 44100, {1000, 0}, 1.5); }},
         {"tone.mp3", 1.5, [](auto& p) { audiofixtures::makeToneWithFfmpeg(p, 48000, 1.5, false); }},
         {"tone.m4a", 1.5, [](auto& p) { audiofixtures::makeToneWithFfmpeg(p, 48000, 1.5, false); }},
         {"clip.mp4", 1.5, [](auto& p) { audiofixtures::makeToneWithFfmpeg(p, 48000, 1.5, true); }},
@@ -151,13 +151,70 @@ TEST(AudioConverterTest, BuffersInTheTargetFormatAreCopiedOthersConverted) {
     EXPECT_EQ(converter.resampleBuffer(*interleaved), copied);
 }
 
-TEST(AudioConverterTest, StereoKeepsItsFirstChannelAndResamples) {
+double rootMeanSquare(const std::vector<float>& samples) {
+    double sum = 0;
+    for (const float sample : samples) sum += double(sample) * sample;
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+// A voice on the second channel only, and the two channels of one tone in opposite phase: every
+// road into the converter averages the channels, so the first is heard at half its level and the
+// second cancels out.
+TEST(AudioConverterTest, EveryChannelIsMixedIntoTheMonoSamples) {
+    TemporaryFolder folder;
     AudioConverter converter;
-    auto stereo = bufferOf(*AVAudioFormat::standard(48000, 2), 48000,
-                           [](uint32_t c, uint32_t i) { return tone(c == 0 ? 1000 : 250, 48000, i); });
-    auto samples = converter.resampleBuffer(*stereo);
-    EXPECT_NEAR(double(samples.size()), 16000, 1);
-    EXPECT_NEAR(audiofixtures::dominantFrequency(samples, 16000), 1000, 2);
+    const auto sampleBufferOf = [](double rate, const std::vector<float>& interleaved) {
+        avfoundation::CMSampleBuffer sampleBuffer;
+        const auto format = *AVAudioFormat::make(AVAudioCommonFormat::pcmFormatInt16, rate, 2, true);
+        sampleBuffer.formatDescription = avfoundation::CMAudioFormatDescription{format.streamDescription()};
+        sampleBuffer.numSamples = int64_t(interleaved.size() / 2);
+        std::vector<int16_t> pcm(interleaved.size());
+        for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(std::lround(interleaved[i] * 32767));
+        sampleBuffer.dataBuffer.resize(pcm.size() * 2);
+        std::memcpy(sampleBuffer.dataBuffer.data(), pcm.data(), sampleBuffer.dataBuffer.size());
+        return sampleBuffer;
+    };
+    struct Road {
+        const char* name;
+        std::function<std::vector<float>(double rate, const std::function<float(uint32_t, uint32_t)>& values)> convert;
+    };
+    const Road roads[] = {
+        {"buffer",
+         [&](double rate, const auto& values) {
+             return converter.resampleBuffer(*bufferOf(*AVAudioFormat::standard(rate, 2), uint32_t(rate), values));
+         }},
+        {"interleaved 16-bit sample buffer",
+         [&](double rate, const auto& values) {
+             std::vector<float> interleaved(size_t(rate) * 2);
+             for (uint32_t i = 0; i < uint32_t(rate); ++i)
+                 for (uint32_t c = 0; c < 2; ++c) interleaved[2 * i + c] = values(c, i);
+             return converter.resampleSampleBuffer(sampleBufferOf(rate, interleaved));
+         }},
+        {"16-bit WAV file",
+         [&](double rate, const auto& values) {
+             const auto path = folder / "stereo.wav";
+             avfoundation::WAVFileWriter writer(path, rate, 2);
+             std::vector<float> interleaved(size_t(rate) * 2);
+             for (uint32_t i = 0; i < uint32_t(rate); ++i)
+                 for (uint32_t c = 0; c < 2; ++c) interleaved[2 * i + c] = values(c, i);
+             writer.write(interleaved);
+             writer.close();
+             return converter.resampleAudioFile(path);
+         }},
+    };
+    for (const auto& road : roads) {
+        for (const double rate : {16000.0, 48000.0}) {
+            const auto secondOnly = road.convert(rate, [&](uint32_t c, uint32_t i) { return c == 1 ? tone(1000, rate, i) : 0.0f; });
+            EXPECT_NEAR(double(secondOnly.size()), 16000, 1) << road.name << " " << rate;
+            EXPECT_NEAR(audiofixtures::dominantFrequency(secondOnly, 16000), 1000, 2) << road.name << " " << rate;
+            // A tone of amplitude 0.5 has a level of 0.354; averaged with silence, half of it.
+            EXPECT_NEAR(rootMeanSquare(secondOnly), 0.177, 0.01) << road.name << " " << rate;
+            const auto opposite = road.convert(rate, [&](uint32_t c, uint32_t i) {
+                return c == 0 ? tone(1000, rate, i) : -tone(1000, rate, i);
+            });
+            EXPECT_LT(rootMeanSquare(opposite), 0.001) << road.name << " " << rate;
+        }
+    }
 }
 
 TEST(AudioConverterTest, SixChannelsAreAveragedAndInterpolated) {
@@ -221,7 +278,7 @@ TEST(AudioConverterTest, SampleBuffersConvertAndReportAMissingFormat) {
         },
         AudioConverterError);
 
-    // 32 kHz interleaved 16-bit stereo, a 1 kHz tone on the first channel.
+    // 32 kHz interleaved 16-bit stereo, a 1 kHz tone on the first channel, the second silent.
     auto format = *AVAudioFormat::make(AVAudioCommonFormat::pcmFormatInt16, 32000, 2, true);
     sampleBuffer.formatDescription = avfoundation::CMAudioFormatDescription{format.streamDescription()};
     std::vector<int16_t> pcm(64000);

@@ -168,6 +168,7 @@ std::pair<DiskBackedAudioSampleSource, double> AudioSourceFactory::makeDiskBacke
         if (!converter)
             throw AudioSourceError::processingFailed("Unsupported audio format " + inputFormat.description() +
                                                      "; failed to create converter");
+        converter->setDownmix(true);
         logger_.debug("Streaming conversion " + decimalWithFraction(inputFormat.sampleRate()) + "Hz\u00D7" +
                       std::to_string(inputFormat.channelCount()) + "ch \u2192 " +
                       decimalWithFraction(target->sampleRate()) + "Hz\u00D7" +

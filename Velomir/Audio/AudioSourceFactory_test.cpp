@@ -46,7 +46,8 @@ protected:
 
 TEST_F(AudioSourceFactoryTest, ConvertsToAPrivateSampleFileAndMatchesTheInMemoryConversion) {
     auto path = inputs / "stereo.wav";
-    audiofixtures::writeToneWAV(path, 44100, {1000, 300}, 2.0);
+    // The voice is on the second channel only: the channels are averaged, not the first kept.
+    audiofixtures::writeToneWAV(path, 44100, {0, 1000}, 2.0);
     auto [source, seconds] = AudioSourceFactory().makeDiskBackedSource(path, 16000);
     EXPECT_GE(seconds, 0.0);
     EXPECT_NEAR(double(source.sampleCount()), 32000, 1);
@@ -62,6 +63,9 @@ TEST_F(AudioSourceFactoryTest, ConvertsToAPrivateSampleFileAndMatchesTheInMemory
     std::vector<float> samples(size_t(source.sampleCount()));
     source.copySamples(samples.data(), 0, source.sampleCount());
     EXPECT_NEAR(audiofixtures::dominantFrequency(samples, 16000), 1000, 2);
+    double energy = 0;
+    for (const float sample : samples) energy += double(sample) * sample;
+    EXPECT_NEAR(std::sqrt(energy / double(samples.size())), 0.177, 0.01);  // half of a 0.5 tone's level
 
     source.cleanup();
     source.cleanup();  // already gone: no failure

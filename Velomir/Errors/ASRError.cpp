@@ -13,7 +13,7 @@ std::string describe(ASRError::Case errorCase, const std::string& message,
     case Case::fileAccessFailed:
         return "Failed to access audio file at " + url.string() + ": " + message;
     case Case::encoderInstantiationFailed:
-        return "Encoder ANE program failed to instantiate: " + message;
+        return "Encoder program failed to instantiate: " + message;
     case Case::notInitialized: return "AsrManager not initialized. Call initialize() first.";
     case Case::invalidAudioData:
         return "Invalid audio data provided. Must be at least 300ms of 16kHz audio.";

@@ -41,4 +41,29 @@ bool isLocalFileFailure(const std::exception_ptr& error) {
     return false;
 }
 
+bool isNoAnswerFailure(const std::exception_ptr& error) {
+    const auto noAnswer = [](const foundation::Error& e) {
+        namespace Code = foundation::URLErrorCode;
+        if (e.domain() != foundation::kURLErrorDomain) return false;
+        switch (e.code()) {
+            case Code::timedOut:
+            case Code::cannotFindHost:
+            case Code::cannotConnectToHost:
+            case Code::networkConnectionLost:
+            case Code::dnsLookupFailed:
+            case Code::notConnectedToInternet: return true;
+            default: return false;
+        }
+    };
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const foundation::Error&) {
+        return anyErrorInChain(error, noAnswer);
+    } catch (const DownloadError& e) {
+        return isNoAnswerFailure(e.underlying());
+    } catch (...) {
+    }
+    return false;
+}
+
 }  // namespace velomir

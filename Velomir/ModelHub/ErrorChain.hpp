@@ -20,4 +20,9 @@ bool anyErrorInChain(const std::exception_ptr& error,
 // full disk is such a failure; another source would not mend it.
 bool isLocalFileFailure(const std::exception_ptr& error);
 
+// True when no server answered at all: the host not found, no connection, the connection lost
+// or timed out (a URL error of that kind in the chain, or a download error that carries one).
+// A server's bad answer is not one.
+bool isNoAnswerFailure(const std::exception_ptr& error);
+
 }  // namespace velomir

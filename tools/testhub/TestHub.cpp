@@ -67,6 +67,18 @@ Fault Fault::redirect(std::string location) {
 
 namespace {
 
+// The first byte a "Range: bytes=N-" or "bytes=N-M" header asks for; nothing for any other
+// header, which a server ignores and answers whole, as HTTP lets it.
+std::optional<size_t> rangeStart(std::string_view range) {
+    if (!range.starts_with("bytes=")) return std::nullopt;
+    range.remove_prefix(6);
+    size_t first = 0;
+    const auto [end, error] = std::from_chars(range.data(), range.data() + range.size(), first);
+    if (error != std::errc() || end == range.data() || end == range.data() + range.size() || *end != '-')
+        return std::nullopt;
+    return first;
+}
+
 struct Reply {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -382,8 +394,7 @@ struct TestHub::Impl {
         std::optional<size_t> first;
         bool validatorHolds = !request.ifRange || *request.ifRange == modified ||
                               (etagStyle == ETagStyle::strong && *request.ifRange == tag);
-        if (request.range && request.range->starts_with("bytes=") && validatorHolds)
-            first = std::stoul(request.range->substr(6));
+        if (request.range && validatorHolds) first = rangeStart(*request.range);
         if (fault.kind == Fault::Kind::wrongRange) first = 0;
         if (first && *first >= bytes->size()) {
             Reply refused = jsonReply(416, "{}");

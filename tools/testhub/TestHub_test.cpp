@@ -2,6 +2,8 @@
 // (its listing request and its next-page link reading), as the downloader reads the public hub.
 #include "tools/testhub/TestHub.hpp"
 
+#include "Platform/Network/HTTPSession.hpp"
+#include "Platform/Network/URL.hpp"
 #include "Velomir/ModelHub/HubReplies.hpp"
 #include "Velomir/ModelHub/HubSession.hpp"
 #include "Velomir/ModelHub/HubTreeLister.hpp"
@@ -143,6 +145,39 @@ TEST_F(TestHubListingTest, EveryReplyIsReportedWithItsTargetStatusAndBodyBytes) 
         EXPECT_EQ(replies[index].target, cases[index].target);
         EXPECT_EQ(replies[index].status, cases[index].status);
         EXPECT_EQ(replies[index].bytes, cases[index].bytes);
+    }
+}
+
+// A file's Range header as clients send it, and as no client should: a start it can read gives
+// the rest of the file (206), anything else is ignored and the whole file sent (200), as HTTP
+// lets a server do; none ends the hub's connection thread.
+TEST_F(TestHubListingTest, ARangeHeaderItCannotReadIsIgnored) {
+    const auto file = *onDisk("", false).begin();
+    const auto whole = fs::file_size(repository() / file);
+    ASSERT_GT(whole, 2u);
+    const std::string address =
+        hub.baseURL() + "/" + velomir::remotePath(velomir::Repo::pocketTts) + "/resolve/main/" + file;
+    struct Row {
+        std::string range;
+        int status;
+        std::uint64_t bytes;
+    };
+    const Row rows[] = {
+        {"bytes=2-", 206, whole - 2},
+        {"bytes=1-" + std::to_string(whole - 1), 206, whole - 1},
+        {"bytes=abc-", 200, whole},
+        {"bytes=99999999999999999999999-", 200, whole},
+        {"bytes=-5", 200, whole},
+        {"bytes=5", 200, whole},
+        {"items=2-", 200, whole},
+        {"bytes=", 200, whole},
+    };
+    for (const auto& row : rows) {
+        network::HTTPRequest request{*network::URL::parse(address)};
+        request.headers.set("Range", row.range);
+        const auto [body, response] = velomir::hubSession().data(request, 1 << 24);
+        EXPECT_EQ(response.statusCode, row.status) << row.range;
+        EXPECT_EQ(body.size(), row.bytes) << row.range;
     }
 }
 

@@ -99,10 +99,11 @@ std::filesystem::path inputFile(const std::filesystem::path& file) {
 std::string inputText(const std::filesystem::path& file) {
     constexpr std::uintmax_t maximumBytes = 64u << 20;
     inputFile(file);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (!error && size > maximumBytes) throw std::runtime_error(file.string() + " is larger than 64 MiB");
-    return foundation::readFileText(file);
+    try {
+        return foundation::readFileText(file, maximumBytes);
+    } catch (const foundation::FileTooLargeError&) {
+        throw std::runtime_error(file.string() + " is larger than 64 MiB");
+    }
 }
 
 std::string quotedPiece(const std::string& piece) {

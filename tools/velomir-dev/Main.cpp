@@ -1,6 +1,7 @@
 // velomir-dev: drives the speech package from outside, one command group per engine (see
 // CommandGroups.cpp). Results go to standard output, the package's log to standard error; a
 // failure exits 1 with its text, a usage error 2.
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 #include "tools/velomir-dev/ConsoleLog.hpp"
 
@@ -70,11 +71,13 @@ int main(int argc, char** argv) {
         return std::cout ? status : 1;
     } catch (const UsageError& error) {
         std::cout.flush();
-        std::cerr << "velomir-dev: " << error.what() << "\n";
+        std::cerr << "velomir-dev: " << unicode::replacingControlCharacters(error.what()) << "\n";
         return 2;
     } catch (const std::exception& error) {
+        // A failure may quote a file's text (a catalog's line, a lexicon's entry): as one line,
+        // with nothing in it that a terminal acts on.
         std::cout.flush();
-        std::cerr << "velomir-dev: " << error.what() << "\n";
+        std::cerr << "velomir-dev: " << unicode::replacingControlCharacters(error.what()) << "\n";
         return 1;
     }
 }

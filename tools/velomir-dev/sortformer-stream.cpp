@@ -57,10 +57,15 @@ void runSortformerStream(commandline::CommandArguments& arguments) {
     }
     for (std::size_t at = 0; at < samples.size(); at += pieceSamples) {
         const std::size_t count = std::min(pieceSamples, samples.size() - at);
-        if (const auto update = diarizer.process(std::span<const float>(samples).subspan(at, count), std::nullopt))
-            std::cout << "window at " << at + count << " samples: " << update->chunkResult.finalizedFrameCount
-                      << " confirmed from frame " << update->chunkResult.startFrame << ", "
-                      << update->chunkResult.tentativeFrameCount << " tentative\n";
+        const auto update = diarizer.process(std::span<const float>(samples).subspan(at, count), std::nullopt);
+        if (!update) continue;
+        // Where the update's last window was cut in the samples received, not where the piece
+        // that completed it ended.
+        const auto& chunk = update->chunkResult;
+        const auto cutAt = config.samplesThroughModelFrames(chunk.startFrame + chunk.finalizedFrameCount +
+                                                            chunk.tentativeFrameCount);
+        std::cout << "window at " << cutAt << " samples: " << chunk.finalizedFrameCount << " confirmed from frame "
+                  << chunk.startFrame << ", " << chunk.tentativeFrameCount << " tentative\n";
     }
     const auto last = diarizer.finalizeSession();
     std::cout << "finalized " << (last ? last->chunkResult.finalizedFrameCount : 0) << " more frames; frames "
@@ -81,7 +86,8 @@ CommandGroup sortformerStreamGroup() {
             {{"sortformer-stream FILE [--models PATH | --without-models] [--enroll NAME:CLIP]... [--overwrite]\n"
               "      [--complete | --piece-samples N] [--after-finalize N]",
               "streams FILE in pieces of N samples (160), printing \"window at S samples: C confirmed from\n"
-              "      frame F, T tentative\" per update, then finalizes and prints \"segment SLOT [NAME] [START,\n"
+              "      frame F, T tentative\" per update (S: the samples received when its last window was cut,\n"
+              "      whatever N), then finalizes and prints \"segment SLOT [NAME] [START,\n"
               "      END) S-E s\" per finalized segment (\"no segments\" for none); --complete diarizes the\n"
               "      whole recording in one call. Each --enroll names the slot a clip's voice lands in first\n"
               "      (--overwrite renames a named slot). The model is the hub's default variant, or PATH;\n"

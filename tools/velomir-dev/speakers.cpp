@@ -1,4 +1,5 @@
 // speakers: the streaming diarizer's speaker database over a file of known speakers.
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Platform/Foundation/FileIO.hpp"  // writeFileInPlace
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Diarization/Streaming/SpeakerJSON.hpp"
@@ -37,7 +38,9 @@ void runSpeakers(commandline::CommandArguments& arguments) {
     std::vector<velomir::Speaker> loaded;
     for (const auto& id : manager.speakerIds()) {
         const auto speaker = *manager.getSpeaker(id);
-        std::cout << "speaker " << id << " \"" << speaker.name << "\" history " << speaker.rawEmbeddings.size()
+        // The file's texts quoted: a name cannot forge a line of its own.
+        std::cout << "speaker " << unicode::replacingControlCharacters(id) << " " << quotedPiece(speaker.name)
+                  << " history " << speaker.rawEmbeddings.size()
                   << " duration " << foundation::fixedDecimal(speaker.duration, 2) << " updates "
                   << speaker.updateCount << (speaker.isPermanent ? " permanent" : "") << "\n";
         loaded.push_back(speaker);

@@ -44,20 +44,23 @@ public:
     static constexpr double quietSeconds = 1.0;
 
     CommitPrinter() {
-        layer_->setUpdateCallback([](const velomir::CommitLayerUpdate& update) {
+        // Every commit, a quiet spell's too, moves the committed part of the transcript on: what
+        // was handed over less the ghost that stays.
+        layer_->setUpdateCallback([this](const velomir::CommitLayerUpdate& update) {
+            if (update.lastCommitReason)
+                consumed_ = std::max(consumed_, handedFrom_ + handed_ - std::min(handed_, update.ghostText.size()));
             std::cout << "commit " << quotedPiece(update.committedText) << " | " << quotedPiece(update.ghostText)
                       << (update.lastCommitReason ? " " + velomir::description(*update.lastCommitReason) : "") << "\n";
         });
     }
+    CommitPrinter(const CommitPrinter&) = delete;
+    CommitPrinter& operator=(const CommitPrinter&) = delete;
+
     void pushed(double seconds) { loop_.advance(seconds); }
     // The layer is handed what the transcript holds beyond the text it committed.
-    void transcript(const std::string& text) {
-        const auto rest = uncommitted(text);
-        const auto update = layer_->update(rest);
-        if (update.lastCommitReason) consumed_ += rest.size() - update.ghostText.size();
-    }
+    void transcript(const std::string& text) { hand(text); }
     void endOfUtterance(const std::string& text) {
-        if (const auto rest = uncommitted(text); !rest.empty()) layer_->update(rest);
+        if (!uncommitted(text).empty()) hand(text);
         consumed_ = std::max(consumed_, text.size());
         layer_->commitEndOfUtterance();
     }
@@ -67,6 +70,12 @@ public:
     }
 
 private:
+    void hand(const std::string& text) {
+        const auto rest = uncommitted(text);
+        handedFrom_ = consumed_;
+        handed_ = rest.size();
+        layer_->update(rest);
+    }
     // The text after the committed part, without the blanks at the junction (the layer puts
     // them in the committed text).
     std::string uncommitted(const std::string& text) {
@@ -78,7 +87,9 @@ private:
     foundation::ManualRunLoop loop_{clock_};
     std::shared_ptr<velomir::PunctuationCommitLayer> layer_ =
         velomir::PunctuationCommitLayer::make({".", "?", "!"}, true, quietSeconds, loop_, clock_);
-    std::size_t consumed_ = 0;  // bytes of the transcript in the committed text
+    std::size_t consumed_ = 0;    // bytes of the transcript in the committed text
+    std::size_t handedFrom_ = 0;  // where the text last handed to the layer began in the transcript
+    std::size_t handed_ = 0;      // its bytes
 };
 
 void runEndOfUtterance(commandline::CommandArguments& arguments, const std::string& sizeName) {
@@ -202,21 +213,34 @@ void runUnified(commandline::CommandArguments& arguments, const std::string& var
     std::cout << "final " << text << "\n" << manager.displayName() << "\n";
 }
 
-// Any model of the catalogue through the streaming protocol alone.
+// Any model of the catalogue through the streaming protocol alone; with --commit its running
+// transcript goes through the punctuation commit layer, and an end-of-utterance engine's
+// confirmed ends commit as well.
 void runEngine(commandline::CommandArguments& arguments, const std::string& id) {
+    const bool commit = arguments.flag("--commit");
     const std::filesystem::path file = arguments.positional("FILE");
     arguments.finish();
     const auto variant = velomir::fromRawValue<velomir::StreamingModelVariant>(id);
     if (!variant) throw std::invalid_argument("no streaming model '" + id + "' (velomir-dev variants lists them)");
     inputFile(file);
     const auto manager = velomir::createManager(*variant);
-    manager->setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+    std::optional<CommitPrinter> commits;
+    if (commit) {
+        commits.emplace();
+        manager->setPartialCallback([&](const std::string& text) { commits->transcript(text); });
+        if (auto* endOfUtterance = dynamic_cast<velomir::StreamingEouAsrManager*>(manager.get()))
+            endOfUtterance->setEouCallback([&](const std::string& text) { commits->endOfUtterance(text); });
+    } else {
+        manager->setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+    }
     manager->loadModels();
     pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) {
         manager->appendAudio(buffer);
         manager->processBufferedAudio();
+        if (commits) commits->pushed(double(buffer.frameLength()) / buffer.format().sampleRate());
     });
     const auto text = manager->finish();
+    if (commits) commits->finished(text);
     std::cout << "final " << text << "\n" << manager->displayName() << "\n";
 }
 
@@ -309,9 +333,11 @@ CommandGroup streamGroup() {
               "      latency fed 100 ms at a time with \"partial TEXT\" after each window with tokens, or offline in\n"
               "      15 s windows; \"token START END \"PIECE\"\" per token (seconds) with --timestamps, then \"final\n"
               "      TEXT\" and the model's name"},
-             {"stream --engine ID FILE",
+             {"stream --engine ID FILE [--commit]",
               "the streaming model ID of the catalogue (velomir-dev variants) through the streaming protocol,\n"
-              "      fed 100 ms at a time: \"partial TEXT\" lines as it reports them, \"final TEXT\" and its name"}},
+              "      fed 100 ms at a time: \"partial TEXT\" lines as it reports them, \"final TEXT\" and its name;\n"
+              "      --commit prints the punctuation commit layer's \"commit\" lines instead of the partial lines,\n"
+              "      as with --eou"}},
             runStream};
 }
 

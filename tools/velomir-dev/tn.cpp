@@ -84,7 +84,12 @@ void runApply(commandline::CommandArguments& arguments) {
     inputFile(file);
     const std::string bytes = inputText(file);
     const auto member = std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    const auto grammar = textnorm::fst::load_grammar(member, file.filename().string());
+    textnorm::fst::GrammarHandle grammar;
+    try {
+        grammar = textnorm::fst::readGrammarMember(member);
+    } catch (const textnorm::fst::GrammarFileError& error) {
+        throw std::runtime_error(file.string() + " is no grammar: " + error.what());
+    }
     printAnswer(textnorm::fst::apply_grammar(*grammar, text));
 }
 

@@ -15,15 +15,17 @@ pass() {
   cmp -s "$scratch/out" "$scratch/expected" || fail "tn pass $1 '$2': '$(cat "$scratch/out")', not '$3'"
 }
 
-pass itn.cardinal 'nineteen eighty four' 103
+pass itn.cardinal 'nineteen eighty four' 1984
 pass itn.cardinal 'nineteen eighty four' 1984 --aviation
-pass itn.cardinal 'twenty twenty' 40
+pass itn.cardinal 'twenty twenty' 2020
 pass itn.cardinal 'twenty twenty' 2020 --aviation
 pass itn.cardinal 'minus zero' -0
 pass itn.cardinal Twelve Twelve
 pass itn.cardinal twelve 12
 pass itn.cardinal Seven 7
-pass itn.cardinal 'eleven hundred thousand' 2100
+pass itn.cardinal 'eleven hundred thousand' 1100000
+pass itn.cardinal 'two thousand three thousand' '(none)'
+pass itn.time 'at ten thirty' 'at 10:30'
 pass itn.cardinal 'five apples' '(none)'
 pass itn.cardinal twenty-one '(none)'
 

@@ -27,6 +27,8 @@ prints second tn itn-sentence --keep-second second
 prints "$("$driver" tn itn-sentence 'i paid five dollars on may fifth')" tn itn-sentence --max-span 0 'i paid five dollars on may fifth'
 prints '5 dollars' tn itn-sentence --max-span 1 'five dollars'
 prints 1984 tn itn-sentence --grouped 'nineteen eighty four'
+# Numbers said side by side are a time, a year or the words, never their sum.
+prints 'we met at 10:30 in 2020' tn itn-sentence 'we met at ten thirty in twenty twenty'
 prints 'Hi' tn itn-sentence --rule 'Hello World=Hi' '  HELLO WORLD '
 prints 'hello' tn itn-sentence --rule ' hello=x' hello
 prints 'b' tn itn-sentence --rule hello=a --rule HELLO=b hello

@@ -11,16 +11,17 @@ start_testhub "$hub_program" --set lseend
 . "$(dirname "$0")/driver_test_session.sh"
 use_testhub_folders
 
-velomir 0 write-recording voices A2,B2,A2 "$scratch/v.wav"
-# The running mean the front end normalises by makes a recording's opening voice its baseline:
-# the generated model hears a voice once another came before it.
+velomir 0 write-recording voices A4,B4 "$scratch/v.wav"
 velomir 0 write-recording voices B2,A2 "$scratch/a1.wav"
 velomir 0 lseend --variant dih3 --step 100ms "$scratch/v.wav"
 expect_in err "; downloading optimized/dih3/100ms/ls_eend_dih3_100ms.mlmodelc…" "the download"
 expect_in out "progress 3200 " "the first chunk's progress"
 expect_in out "progress 6400 " "the second chunk's progress"
-expect_in out "segment 1 2.00-4.00 s" "voice B in slot 1"
-expect_in out "segment 0 4.00-" "voice A in slot 0"
+# Both voices, the opening one too: A from the start to 4 s in slot 0, B from 4 s to the end in
+# slot 1 (the last 0.2 s are only context), and nothing else.
+awk '$1 == "segment" { n++; split($3, t, "-"); if ($2 == 0) { a0 = t[1]; a1 = t[2] } else if ($2 == 1) { b0 = t[1]; b1 = t[2] } }
+     END { exit !(n == 2 && a0 <= 0.5 && a1 >= 3.7 && a1 <= 4.1 && b0 >= 3.9 && b0 <= 4.2 && b1 >= 7.7) }' "$scratch/out" ||
+  fail "the two voices' segments: $(cat "$scratch/out")"
 before="$(requests)"
 velomir 0 lseend --variant dih3 --step 100ms "$scratch/v.wav"
 if grep -qF "Models not found" "$scratch/err"; then fail "the cached model was fetched again"; fi

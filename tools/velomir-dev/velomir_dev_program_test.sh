@@ -130,6 +130,10 @@ printf '%s\n' 'commit "" | "Hel"' 'commit "" | "Hello"' 'commit "" | "Hello worl
   'commit "Hello world again. " | "" punctuation('"'.'"')' 'commit "Hello world again. " | "" endOfUtterance' 'end 2640' \
   'final Hello world again.' 'Parakeet EOU 120M (160ms)' > "$scratch/expected-commit"
 cmp -s "$scratch/out" "$scratch/expected-commit" || fail "stream --eou 160ms --commit: $(cat "$scratch/out")"
+# The same engine through the catalogue: the streaming protocol takes --commit too.
+velomir 0 stream "$scratch/eou.wav" --engine parakeet-eou-160ms --commit
+grep -v '^end ' "$scratch/expected-commit" > "$scratch/expected-engine-commit"
+cmp -s "$scratch/out" "$scratch/expected-engine-commit" || fail "stream --engine parakeet-eou-160ms --commit: $(cat "$scratch/out")"
 velomir 0 stream "$scratch/eou.wav" --eou 160ms
 [ "$(grep -c "EOU confirmed at chunk 32 (2640ms)" "$scratch/err")" = 1 ] && [ "$(grep -c "EOU confirmed" "$scratch/err")" = 1 ] ||
   fail "the end under 160ms: $(cat "$scratch/err")"

@@ -51,6 +51,7 @@ velomir 0 write-recording voices A1 "$scratch/short.wav"
 velomir 0 sortformer-stream --piece-samples 1 --after-finalize 1600 "$scratch/v.wav"
 expect_in out "window at 16680 samples: 6 confirmed from frame 0, 7 tentative" "the first window"
 expect_in out "window at 24360 samples: 6 confirmed from frame 6, 7 tentative" "the second window"
+grep "^window" "$scratch/out" > "$scratch/windows-1"
 [ "$(requests)" -gt 0 ] || fail "the first stream asked the hub nothing"
 awk '$1 == "segment" { n++; if ($2 == 0) { s0 = $5 } else if ($2 == 1) { s1 = $5 } } END {
        split(s0, a, "-"); split(s1, b, "-");
@@ -59,6 +60,13 @@ awk '$1 == "segment" { n++; if ($2 == 0) { s0 = $5 } else if ($2 == 1) { s1 = $5
 grep "^segment" "$scratch/out" > "$scratch/streamed"
 [ "$(grep -cF "Audio added after finalizeSession is ignored; call reset() to start a new session" "$scratch/err")" = 1 ] ||
   fail "audio after the end: $(cat "$scratch/err")"
+# Pieces of any size below a window's stride give the same windows at the same samples.
+for piece in 160 7 7680; do
+  velomir 0 sortformer-stream --piece-samples "$piece" "$scratch/v.wav"
+  grep "^window" "$scratch/out" > "$scratch/windows-$piece"
+  cmp -s "$scratch/windows-1" "$scratch/windows-$piece" ||
+    fail "windows of pieces of $piece samples: $(cat "$scratch/windows-$piece") / of one sample: $(cat "$scratch/windows-1")"
+done
 velomir 0 sortformer-stream --complete "$scratch/v.wav"
 grep "^segment" "$scratch/out" > "$scratch/whole"
 cmp -s "$scratch/streamed" "$scratch/whole" || fail "whole and streamed differ: $(cat "$scratch/whole") / $(cat "$scratch/streamed")"

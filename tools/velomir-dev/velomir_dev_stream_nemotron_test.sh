@@ -50,7 +50,7 @@ done
 velomir 0 write-bundles nemotron-zero-encoder "$work/hub"
 export XDG_DATA_HOME="$testhub_folder/data-zero"
 velomir 1 stream "$scratch/talk.wav" --nemotron 560ms
-expect_in err "Encoder ANE program failed to instantiate: Nemotron int8 encoder returned all-zero output on a load-time probe — the ANE program did not instantiate (see CoreML ANEProgramProcessRequestDirect status=0x12). This is the iPadOS cold-start failure in issue #739; re-download or update the encoder model." \
+expect_in err "Encoder program failed to instantiate: Nemotron int8 encoder returned all-zero output on a load-time probe — the encoder program did not instantiate on this computer. This is a known cold-start failure; re-download or update the encoder model." \
   "the zero encoder"
 ! grep -q "^final" "$scratch/out" || fail "a text from a zero encoder: $(cat "$scratch/out")"
 echo "stream --nemotron: all cases hold"

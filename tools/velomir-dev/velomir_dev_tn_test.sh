@@ -27,11 +27,11 @@ expect_out "(null)"
 velomir 0 tn version
 expect_out "0.3.0
 same-pointer"
-for code in de hi ja zh; do
+for code in hi ja zh; do
   velomir 0 tn fst "$code" "  abc  "
   expect_out "  abc  "
 done
-for code in en es fr; do
+for code in de en es fr; do
   velomir 0 tn fst "$code" "  abc  "
   expect_out "abc"
 done
@@ -43,7 +43,7 @@ velomir 0 tn classify en "On Jan 5, 2024 at 3:30 pm"
 expect_out 'tokens { name: "On" } tokens { date { month: "january" day: "five" year: ", twenty twenty four" preserve_order: true } } tokens { name: "at" } tokens { time { hours: "three" minutes: "thirty" suffix: "PM" } }'
 velomir 0 tn classify en "I have 3 cats."
 expect_out 'tokens { name: "I" } tokens { name: "have" } tokens { cardinal { integer: "three" } } tokens { name: "cats." }'
-for case in "es|tengo 3 gatos|tengo tres gatos" "fr|3 pommes|trois pommes" \
+for case in "es|tengo 3 gatos|tengo tres gatos" "fr|3 pommes|trois pommes" "de|am 3. Mai|am dritten mai" \
             "en|I paid \$5 on May 5th|I paid five dollars on may fifth" "zh|2024年|2024年"; do
   code="${case%%|*}"; rest="${case#*|}"
   velomir 0 tn fst "$code" "${rest%%|*}"
@@ -104,10 +104,15 @@ expect_out "$(printf '\357\277\275')"
 velomir 0 tn apply "$grammars/epsilon-cycle.fst" ab
 expect_out "xz"
 
-velomir 134 tn fst en "a" --grammar-dir "$grammars/cut"
-expect_err "en_classify.fst: bundled grammar is valid gzip"
-velomir 134 tn fst en "a" --grammar-dir "$grammars/other"
-expect_err "en_classify.fst: bundled grammar is valid OpenFST binary"
+# A grammar file given to the driver is outside input: refused with its reason, never an abort.
+velomir 1 tn fst en "a" --grammar-dir "$grammars/cut"
+expect_err "cut/en_classify.fst is no grammar: a gzip member cut short"
+velomir 1 tn fst en "a" --grammar-dir "$grammars/other"
+expect_err "other/en_classify.fst is no grammar: its payload is no OpenFst binary transducer (it does not begin with OpenFst's magic number)"
+velomir 1 tn apply "$grammars/binary/tie.fst" a
+expect_err "binary/tie.fst is no grammar: not a gzip member"
+velomir 1 tn apply /dev/zero a
+expect_err "Not a regular file: /dev/zero is a character device"
 velomir 2 tn classify xx a
 velomir 2 tn nothing
 echo "velomir-dev tn: all checks passed"

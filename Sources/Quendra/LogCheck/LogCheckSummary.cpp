@@ -141,12 +141,15 @@ CommandOutcome summaryCommand(const std::vector<std::string>& paths) {
     if (!rules) return {false, "the rules inside the app don't load\n"};
     json all = json::object();
     for (const std::string& path : paths) {
+        // The app keeps its log under 2 MB; a file far beyond that, a pipe or a device is no log.
+        constexpr std::uintmax_t maximumLogBytes = std::uintmax_t{64} << 20;
         std::optional<std::string> text;
         try {
-            text = foundation::readFileText(path);
+            text = foundation::readFileText(path, maximumLogBytes);
         } catch (...) {
         }
-        if (!text || !unicode::isValidUTF8(*text)) return {false, "can't read " + path + "\n"};
+        if (!text || !unicode::isValidUTF8(*text))
+            return {false, "can't read " + unicode::replacingControlCharacters(path) + "\n"};
         all[std::filesystem::path(path).filename().string()] = summary(check(*text, rules));
     }
     auto printed = summaryText(all);

@@ -29,7 +29,7 @@ struct CommandOutcome {
     std::string printed;  // the one line the mode prints
 };
 // The summaries of the log files, keyed by file name: "can't read <path>" for the first file
-// that is missing or not UTF-8.
+// that is missing, not a regular file, larger than 64 MiB or not UTF-8.
 CommandOutcome summaryCommand(const std::vector<std::string>& paths);
 
 }  // namespace quendra::LogCheck

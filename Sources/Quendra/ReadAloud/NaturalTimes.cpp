@@ -158,19 +158,27 @@ std::optional<std::string> clockTime(const Groups& g, std::string_view before, c
 
 std::string replaceMatches(const naturallanguage::Regex& pattern, std::string_view text, const Transform& transform) {
     const auto matches = pattern.allMatches(text);
-    std::string result(text);
-    for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+    // The replacements found last to first, then written first to last: each byte copied once.
+    std::vector<std::optional<std::string>> replacements(matches.size());
+    for (size_t index = matches.size(); index-- > 0;) {
         Groups groups;
-        for (const auto& group : match->groups)
+        for (const auto& group : matches[index].groups)
             groups.push_back(group ? std::optional<std::string>(text.substr(group->start, group->end - group->start))
                                    : std::nullopt);
-        auto replacement = transform(groups, text.substr(0, match->range.start));
-        if (!replacement) continue;
-        size_t end = match->range.end;
-        if (!replacement->empty() && replacement->back() == '.' && end < text.size() && text[end] == '.') ++end;
-        result.replace(match->range.start, end - match->range.start, *replacement);
+        replacements[index] = transform(groups, text.substr(0, matches[index].range.start));
     }
-    return result;
+    std::string result;
+    result.reserve(text.size());
+    size_t copied = 0;
+    for (size_t index = 0; index < matches.size(); ++index) {
+        const auto& replacement = replacements[index];
+        if (!replacement || matches[index].range.start < copied) continue;
+        size_t end = matches[index].range.end;
+        if (!replacement->empty() && replacement->back() == '.' && end < text.size() && text[end] == '.') ++end;
+        result.append(text.substr(copied, matches[index].range.start - copied)).append(*replacement);
+        copied = end;
+    }
+    return result.append(text.substr(copied));
 }
 
 std::optional<std::string> clockText(int hour, int minute) {

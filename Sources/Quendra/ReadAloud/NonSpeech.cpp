@@ -59,20 +59,17 @@ std::string removePatterns(std::string_view text) {
 }
 
 std::string removeHeaders(std::string_view text) {
-    const auto matches = headerPattern().allMatches(text);
-    std::string out(text);
-    for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
-        const std::string_view whole = match->group(text, 0);
-        const std::string_view names = match->group(text, 1);
-        const bool replyMark = match->groups[2].has_value() || match->groups[3].has_value();
+    return headerPattern().replacingMatches(text, [&](const naturallanguage::RegexMatch& match) -> std::optional<std::string> {
+        const std::string_view whole = match.group(text, 0);
+        const std::string_view names = match.group(text, 1);
+        const bool replyMark = match.groups[2].has_value() || match.groups[3].has_value();
         const bool stamp = secondsAndZone().search(whole);
-        const bool numbered = match->groups[1].has_value();
+        const bool numbered = match.groups[1].has_value();
         const bool hyphenatedName = names.find('-') != std::string_view::npos;
         const bool sentenceLike = names.find_first_of(".!?,;:") != std::string_view::npos;
-        if ((replyMark || (stamp && (numbered || hyphenatedName))) && !sentenceLike)
-            out.erase(match->range.start, match->range.end - match->range.start);
-    }
-    return out;
+        if ((replyMark || (stamp && (numbered || hyphenatedName))) && !sentenceLike) return "";
+        return std::nullopt;
+    });
 }
 
 std::string dropDanglingLabels(std::string_view text) {

@@ -304,14 +304,24 @@ void PocketVoice::loadForReply(const Pack& pack) {
 }
 
 void PocketVoice::makeClips(const Pack& pack) {
-    const auto texts = PocketRead::missingClips(pack);
-    if (texts.empty()) return;
-    const auto engine = loaded(pack.language);
-    if (!engine) return;
+    // The pack's one maker first, then what is missing: a second call that found the same clips
+    // missing before the first had made them would make them all again, writing the same files.
     {
         std::lock_guard lock(mutex_);
         if (!makingClip_.insert(pack.language).second) return;
     }
+    struct Release {
+        PocketVoice& voice;
+        const std::string& language;
+        ~Release() {
+            std::lock_guard lock(voice.mutex_);
+            voice.makingClip_.erase(language);
+        }
+    } release{*this, pack.language};
+    const auto texts = PocketRead::missingClips(pack);
+    if (texts.empty()) return;
+    const auto engine = loaded(pack.language);
+    if (!engine) return;
     for (const auto& text : texts) {
         try {
             const auto session = engine->makeSession(pack.voice, std::nullopt, kNaturalVoiceTemperature);
@@ -329,8 +339,6 @@ void PocketVoice::makeClips(const Pack& pack) {
                    ")");
         }
     }
-    std::lock_guard lock(mutex_);
-    makingClip_.erase(pack.language);
 }
 
 }  // namespace quendra

@@ -66,11 +66,10 @@ std::string applied(std::string text, const std::vector<Rule>& rules, size_t cou
     return text;
 }
 
-std::string withoutCodeTokens(std::string text) {
-    const auto matches = codeTokenPattern().allMatches(text);
-    for (auto match = matches.rbegin(); match != matches.rend(); ++match)
-        if (looksLikeCode(match->group(text, 0))) text.erase(match->range.start, match->range.end - match->range.start);
-    return text;
+std::string withoutCodeTokens(const std::string& text) {
+    return codeTokenPattern().replacingMatches(text, [&](const naturallanguage::RegexMatch& match) {
+        return looksLikeCode(match.group(text, 0)) ? std::optional<std::string>("") : std::nullopt;
+    });
 }
 
 }  // namespace
@@ -99,7 +98,7 @@ std::string prepareForSpeech(std::string_view text, bool skip, bool literal, con
     std::string out(text);
     if (optimized) out = NonSpeech::removePatterns(NonSpeech::removeHeaders(out));
     out = applied(std::move(out), markupRules(), literal ? 6 : 7);
-    if (!literal) out = withoutCodeTokens(std::move(out));
+    if (!literal) out = withoutCodeTokens(out);
     if (optimized) out = NaturalTimes::rewrite(NonSpeech::dropDanglingLabels(out), timeZone, now);
     out = applied(std::move(out), finalRules(), finalRules().size());
     return unicode::trimmedWhitespace(out);

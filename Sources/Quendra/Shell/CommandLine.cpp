@@ -80,6 +80,14 @@ ModeRun readingFile(size_t index, ModeRun run) {
                                         (folder ? std::string("a folder") : std::strerror(unreadable)) + ").\n");
             return 1;
         }
+        // A pipe or a device would block the mode or feed it without end, as --transcribe refuses.
+        try {
+            foundation::checkRegularFile(path);
+        } catch (const foundation::Error& failure) {
+            writeAll(STDERR_FILENO, option + ": can't read " + unicode::replacingControlCharacters(path) + " (" +
+                                        unicode::replacingControlCharacters(failure.what()) + ").\n");
+            return 1;
+        }
         return run(arguments);
     };
 }

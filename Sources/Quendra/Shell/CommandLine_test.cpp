@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
@@ -176,6 +177,32 @@ TEST(CommandLine, EveryModeRefusesAnEmptyAMissingAndAMalformedArgumentWithAReaso
                 << label << ": status " << result.exitStatus << ", " << result.standardError;
             EXPECT_FALSE(result.standardError.empty() && result.standardOutput.empty()) << label << ": no reason";
         }
+    }
+}
+
+// The modes that read a text file refuse a pipe (which would block them) and a device (which
+// would feed them without end) at once, as --transcribe does, naming what the path is.
+TEST(CommandLine, FileReadingModesRefusePipesAndDevices) {
+    testing::TemporaryHome home;
+    const auto pipe = home.root() / "texts.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Row {
+        std::vector<std::string> mode;
+        std::string message;
+    };
+    const Row rows[] = {
+        {{"--read-aloud-audit", pipe.string()}, "is a pipe"},
+        {{"--read-aloud-audit", "/dev/zero"}, "/dev/zero is a character device"},
+        {{"--log-check-summary", pipe.string()}, "can't read " + pipe.string()},
+        {{"--log-check-summary", "/dev/zero"}, "can't read /dev/zero"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> arguments{"timeout", "20", QUENDRA_EXECUTABLE};
+        arguments.insert(arguments.end(), row.mode.begin(), row.mode.end());
+        const auto result = foundation::runProcess(arguments);
+        EXPECT_EQ(result.exitStatus, 1) << row.mode[0] << " " << row.mode[1];
+        EXPECT_NE((result.standardError + result.standardOutput).find(row.message), std::string::npos)
+            << result.standardError << result.standardOutput;
     }
 }
 

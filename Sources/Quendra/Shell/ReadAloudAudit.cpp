@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/Calendar/TimeZone.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
 #include "Sources/Quendra/ReadAloud/SpeechPreparation.hpp"
 
@@ -30,11 +31,13 @@ std::vector<std::string> readAloudAuditLines(const Texts& texts, const foundatio
 int runReadAloudAuditMode(const std::vector<std::string>& arguments) {
     Texts texts;
     try {
-        texts = Texts::decode(foundation::readFileText(arguments[2]));
+        // A file of texts to read aloud: 16 MiB is thousands of pages.
+        constexpr std::uintmax_t maximumFileBytes = std::uintmax_t{16} << 20;
+        texts = Texts::decode(foundation::readFileText(arguments[2], maximumFileBytes));
     } catch (const std::exception& error) {
         foundation::writeAll(STDERR_FILENO, "--read-aloud-audit needs a JSON file of the form "
                                             "{\"texts\":[{\"raw\":\"...\"}]} (" +
-                                                std::string(error.what()) + ")\n");
+                                                unicode::replacingControlCharacters(error.what()) + ")\n");
         return 1;
     }
     for (const auto& line : readAloudAuditLines(texts, foundation::TimeZone::current(), std::chrono::system_clock::now()))

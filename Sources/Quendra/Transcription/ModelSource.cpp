@@ -130,9 +130,14 @@ void withModelSources(const std::string& logName, const ModelSourceAttempt& oper
         appLog(forLog(logName + ": DOWNLOAD FAILED from both " + sources.primary + " and " +
                           sources.fallback + ": " + describeError(std::current_exception()),
                       sources));
-        // A failure on this machine (a full disk) is the real reason; the fallback's own failure
-        // ("could not connect") would hide it.
-        auto reason = velomir::isLocalFileFailure(firstFailure) ? firstFailure : std::current_exception();
+        // The first real reason wins: a failure on this machine (a full disk), or our copy's bad
+        // answer when the fallback could not be reached at all; its "could not connect" would
+        // hide either.
+        const auto fallbackFailure = std::current_exception();
+        const bool firstIsTheReason =
+            velomir::isLocalFileFailure(firstFailure) ||
+            (velomir::isNoAnswerFailure(fallbackFailure) && !velomir::isNoAnswerFailure(firstFailure));
+        auto reason = firstIsTheReason ? firstFailure : fallbackFailure;
         throw ModelUnavailable(logName, sources, reason, watch.modelBytes());
     }
 }

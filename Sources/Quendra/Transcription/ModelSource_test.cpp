@@ -123,17 +123,29 @@ TEST_F(ModelSourceTest, LogLinesAndTheFailureNeverShowUserInformationOfABase) {
 // A full disk under the first source is the real reason: the fallback's own failure (it cannot
 // be reached) is logged but does not replace it; a failure of the servers leaves the last word
 // to the fallback as before.
-TEST_F(ModelSourceTest, AFailureOnThisMachineIsTheReasonGivenWhateverTheFallbackSays) {
+// The first real reason wins: a full disk, or our copy's bad answer, is what the user reads when
+// the fallback could not even be reached; when our copy gave no answer either, the fallback's
+// failure is the reason.
+TEST_F(ModelSourceTest, TheFirstRealReasonIsGivenWhenTheFallbackCannotBeReached) {
     const ModelSources sources{"https://copy.example/models", "https://hub.example"};
     const auto diskFull = std::make_exception_ptr(velomir::DownloadError::downloadFailed(
         "weights.bin", std::make_exception_ptr(foundation::Error::posix(ENOSPC, "cannot write the partial file"))));
     const auto unreachable = std::make_exception_ptr(foundation::Error(
         foundation::kURLErrorDomain, foundation::URLErrorCode::cannotConnectToHost, "Could not connect to the server."));
+    const auto badReply = std::make_exception_ptr(velomir::DownloadError::downloadFailed(
+        "weights.bin", std::make_exception_ptr(foundation::Error(foundation::kURLErrorDomain,
+                                                                 foundation::URLErrorCode::badServerResponse,
+                                                                 "The server sent 120 bytes, more than the 100 listed."))));
     const auto serverDown = std::make_exception_ptr(std::runtime_error("HTTP 503"));
+    const auto noSuchHost = std::make_exception_ptr(foundation::Error(
+        foundation::kURLErrorDomain, foundation::URLErrorCode::cannotFindHost, "No server has the name."));
     const struct {
         std::exception_ptr first;
         const char* reason;
-    } rows[] = {{diskFull, "No space left on device"}, {serverDown, "Could not connect to the server."}};
+    } rows[] = {{diskFull, "No space left on device"},
+                {badReply, "more than the 100 listed"},
+                {serverDown, "HTTP 503"},
+                {noSuchHost, "Could not connect to the server."}};
     for (const auto& row : rows) {
         std::filesystem::remove(appLogFile());
         int attempt = 0;

@@ -75,7 +75,9 @@ std::optional<std::optional<SpokenInteger>> digitRun(const std::vector<std::stri
 SpokenInteger countOrOne(SpokenInteger current) { return current > 1 ? current : 1; }
 
 // "nineteen hundred", "nineteen hundred five", "twenty hundred": a teen or tens word and
-// "hundred", then any cardinal. Nothing leaves the words to the general reading.
+// "hundred", then the tens and units of that hundred. What follows must stay below a hundred:
+// "nineteen hundred thousand" is nineteen hundred thousands, which the general reading reads,
+// not 1900 plus 1000. Nothing leaves the words to the general reading.
 std::optional<SpokenInteger> hundredPair(const std::vector<std::string>& words) {
     if (words.size() < 2 || words[1] != "hundred") return std::nullopt;
     const auto unit = unit_value(words[0]);
@@ -85,31 +87,95 @@ std::optional<SpokenInteger> hundredPair(const std::vector<std::string>& words) 
     const SpokenInteger hundreds = 100 * (teen ? *unit : *tens);
     if (words.size() == 2) return hundreds;
     const auto rest = words_to_number(joinedWords(std::span(words).subspan(2)));
-    if (!rest) return std::nullopt;
-    return checkedSum(hundreds, *rest);
+    if (!rest || *rest >= 100) return std::nullopt;
+    return hundreds + *rest;
 }
+
+// Which places of the count before the next scale word are said: a unit word ("five",
+// "fifteen") fills the last two, a tens word the tens, and only a unit from one to nine may
+// follow a tens word. Two number words that would fill one place are two numbers side by side
+// ("twenty twenty", "ten thirty"), never their sum.
+class CountPlaces {
+public:
+    bool takeTens() {
+        if (tensSaid_ || unitsSaid_) return false;
+        tensSaid_ = true;
+        return true;
+    }
+    bool takeUnit(std::int64_t unit) {
+        if (unitsSaid_ || (tensSaid_ && (unit < 1 || unit > 9))) return false;
+        unitsSaid_ = true;
+        return true;
+    }
+    void clear() { tensSaid_ = unitsSaid_ = false; }
+
+private:
+    bool tensSaid_ = false;
+    bool unitsSaid_ = false;
+};
 
 std::optional<SpokenInteger> generalReading(const std::vector<std::string>& words) {
     SpokenInteger total = 0, current = 0;
+    // The last scale word above a hundred: each next one must be smaller ("one million two
+    // hundred thousand"); "two thousand three thousand" is two numbers.
+    std::optional<SpokenInteger> lastScale;
+    CountPlaces places;
     for (const auto& word : words) {
         std::optional<SpokenInteger> next;
         if (const auto unit = unit_value(word)) {
+            // "zero" is a number only alone: "one hundred zero" is no cardinal.
+            if (*unit == 0 && words.size() > 1) return std::nullopt;
+            if (!places.takeUnit(*unit)) return std::nullopt;
             next = checkedSum<SpokenInteger>(current, *unit);
         } else if (const auto tens = tens_value(word)) {
+            if (!places.takeTens()) return std::nullopt;
             next = checkedSum<SpokenInteger>(current, *tens);
         } else if (word == "hundred") {
+            // A count that already holds hundreds takes no second "hundred" ("one hundred two
+            // hundred").
+            if (current >= 100) return std::nullopt;
             next = checkedProduct<SpokenInteger>(countOrOne(current), 100);
+            places.clear();
         } else if (const auto scale = lookUp(scaleValues(), word)) {
+            if (lastScale && *scale >= *lastScale) return std::nullopt;
+            lastScale = *scale;
             const auto scaled = checkedProduct(*scale, countOrOne(current));
             const auto sum = scaled ? checkedSum(total, *scaled) : std::nullopt;
             if (!sum) return std::nullopt;
             total = *sum;
             next = 0;
+            places.clear();
         }
         if (!next) return std::nullopt;
         current = *next;
     }
     return checkedSum(total, current);
+}
+
+// The words as spoken digit groups, from left to right: a tens word with a following unit word
+// from one to nine, a tens word alone, or a unit word (zero to nineteen); nothing when a word is
+// none of these (a scale word included).
+std::optional<std::vector<std::int64_t>> digitGroups(const std::vector<std::string>& words) {
+    std::vector<std::int64_t> groups;
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        if (const auto tens = tens_value(words[index])) {
+            const bool joined = index + 1 < words.size() && names_one_to_nine(words[index + 1]);
+            groups.push_back(*tens + (joined ? *unit_value(words[index + 1]) : 0));
+            if (joined) ++index;
+        } else if (const auto unit = unit_value(words[index])) {
+            groups.push_back(*unit);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return groups;
+}
+
+// The groups' decimal digits one after the other, read as one number.
+std::optional<SpokenInteger> joinedGroups(const std::vector<std::int64_t>& groups) {
+    std::string digits;
+    for (const auto group : groups) digits += decimalText(group);
+    return integerFromDigits(digits);
 }
 
 }  // namespace
@@ -154,27 +220,21 @@ std::optional<SpokenInteger> words_to_number_aviation(std::string_view text) {
     const auto words = number_words(unicode::lowercased(text));
     if (words.empty()) return std::nullopt;
     if (const auto run = digitRun(words)) return *run;
-    const bool scaled = std::any_of(words.begin(), words.end(),
-                                    [](const std::string& word) { return scaleValues().contains(word); });
-    if (scaled) return parse_number_words(words);
-    // Groups from left to right: a tens word with a following unit word from one to nine, a
-    // tens word alone, or a unit word (zero to nineteen).
-    std::vector<std::int64_t> groups;
-    for (std::size_t index = 0; index < words.size(); ++index) {
-        if (const auto tens = tens_value(words[index])) {
-            const bool joined = index + 1 < words.size() && names_one_to_nine(words[index + 1]);
-            groups.push_back(*tens + (joined ? *unit_value(words[index + 1]) : 0));
-            if (joined) ++index;
-        } else if (const auto unit = unit_value(words[index])) {
-            groups.push_back(*unit);
-        } else {
-            return parse_number_words(words);
-        }
-    }
-    if (groups.size() == 1) return parse_number_words(words);
-    std::string digits;
-    for (const auto group : groups) digits += decimalText(group);
-    return integerFromDigits(digits);
+    const auto groups = digitGroups(words);
+    if (!groups || groups->size() == 1) return parse_number_words(words);
+    return joinedGroups(*groups);
+}
+
+std::optional<SpokenInteger> words_to_number_or_groups(std::string_view text) {
+    if (const auto value = words_to_number(text)) return value;
+    // Only the groups of a year ("nineteen eighty four", "twenty twenty one"): two-digit groups,
+    // the first above ten. Other numbers side by side ("ten thirty", "five ten", "one twenty
+    // three") are no one number without the grouped option, and stay words.
+    const auto words = number_words(unicode::lowercased(text));
+    const auto groups = digitGroups(words);
+    if (!groups || groups->size() < 2 || groups->front() < 11) return std::nullopt;
+    if (std::any_of(groups->begin(), groups->end(), [](std::int64_t group) { return group < 10; })) return std::nullopt;
+    return joinedGroups(*groups);
 }
 
 std::optional<std::int64_t> words_to_int64(std::string_view text) { return narrowedTo64(words_to_number(text)); }

@@ -2,14 +2,17 @@
 // Spoken cardinals: the two readers every spoken-to-written pass asks for the value of number
 // words, and the cardinal pass over them ("twenty five" is written "25", "minus three" "-3").
 //
-// The plain reader, words_to_number, adds units and tens and multiplies by scale words: "two
-// thousand five hundred" is 2500, "nineteen eighty four" 19 + 80 + 4 = 103. A teen or a tens word
+// The plain reader, words_to_number, reads one cardinal as English says it: units after tens,
+// tens and units after "hundred", each scale word smaller than the one before ("two thousand
+// five hundred" is 2500, "one million two hundred thousand" 1200000). A teen or a tens word
 // before "hundred" makes a hundred pair ("nineteen hundred five" is 1905, "eleven hundred
-// thousand" 1100 + 1000), and "lakh" and "crore" are scales beside "thousand" and "million". The
-// grouped reader, words_to_number_aviation, reads the digit groups of years and codes one after
-// the other ("nineteen eighty four" is 1984, "nine eleven" 911). Both lower-case any text, drop
-// the words "a" and "and", and read a run of two or more digit words ("oh seven", "one two
-// three") as a digit string. Nothing when the text is no spoken cardinal.
+// thousand" 1100000), and "lakh" and "crore" are scales beside "thousand" and "million". Words
+// that would fill a place already said are numbers side by side, never summed: "twenty twenty"
+// and "nineteen eighty four" are no cardinal to it. The grouped reader, words_to_number_aviation,
+// reads such digit groups one after the other ("nineteen eighty four" is 1984, "nine eleven"
+// 911). Both lower-case any text, drop the words "a" and "and", and read a run of two or more
+// digit words ("oh seven", "one two three") as a digit string. Nothing when the text is no
+// spoken cardinal.
 #include "TextNorm/itn/en/spoken_text.hpp"
 
 #include <cstdint>
@@ -24,6 +27,10 @@ using NumberReader = std::optional<SpokenInteger> (*)(std::string_view text);
 
 std::optional<SpokenInteger> words_to_number(std::string_view text);
 std::optional<SpokenInteger> words_to_number_aviation(std::string_view text);
+// The plain reading, else the digit groups of a year (two-digit groups, the first above ten):
+// the cardinal pass's reader when numbers are not read as digit groups first, so that "in twenty
+// twenty" is written "in 2020" while "ten thirty" stays words.
+std::optional<SpokenInteger> words_to_number_or_groups(std::string_view text);
 // words_to_number's value when it fits in 64 bits: the reader of the passes that write days,
 // hours, minutes and amounts (a value beyond 64 bits is no number to them).
 std::optional<std::int64_t> words_to_int64(std::string_view text);

@@ -35,9 +35,9 @@ TEST(SpokenNumberReaders, ReadTheTableOfBothReaders) {
         {"two crore", "20000000", "20000000"},
         {"nineteen hundred", "1900", "1900"},
         {"nineteen hundred and five", "1905", "1905"},
-        {"eleven hundred thousand", "2100", "2100"},
-        {"nineteen eighty four", "103", "1984"},
-        {"twenty twenty", "40", "2020"},
+        {"eleven hundred thousand", "1100000", "1100000"},
+        {"nineteen eighty four", std::nullopt, "1984"},
+        {"twenty twenty", std::nullopt, "2020"},
         {"one two three", "123", "123"},
         {"one oh one", "101", "101"},
         {"oh seven", "7", "7"},
@@ -49,12 +49,12 @@ TEST(SpokenNumberReaders, ReadTheTableOfBothReaders) {
         {"and", std::nullopt, std::nullopt},
         {"", std::nullopt, std::nullopt},
         // Beyond the table: the grouped reader's groups, scales, and the 128-bit range.
-        {"nine eleven", "20", "911"},
-        {"twenty twenty one", "41", "2021"},
-        {"ten ten", "20", "1010"},
-        {"twenty zero", "20", "200"},
-        {"one twenty three", "24", "123"},
-        {"nineteen hundred thousand", "2900", "2900"},
+        {"nine eleven", std::nullopt, "911"},
+        {"twenty twenty one", std::nullopt, "2021"},
+        {"ten ten", std::nullopt, "1010"},
+        {"twenty zero", std::nullopt, "200"},
+        {"one twenty three", std::nullopt, "123"},
+        {"nineteen hundred thousand", "1900000", "1900000"},
         {"one million two hundred thousand", "1200000", "1200000"},
         {"hundred thousand", "100000", "100000"},
         {"thousand", "1000", "1000"},
@@ -64,8 +64,24 @@ TEST(SpokenNumberReaders, ReadTheTableOfBothReaders) {
         {"nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine "
          "nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine",
          std::nullopt, std::nullopt},
-        {"sextillion sextillion sextillion", "3000000000000000000000", "3000000000000000000000"},
+        {"sextillion sextillion sextillion", std::nullopt, std::nullopt},
         {"twenty apples", std::nullopt, std::nullopt},
+        // Words side by side are two numbers, never one sum.
+        {"ten thirty", std::nullopt, "1030"},
+        {"fifteen five", std::nullopt, "155"},
+        {"five twenty", std::nullopt, "520"},
+        {"twenty thirty", std::nullopt, "2030"},
+        {"one hundred two hundred", std::nullopt, std::nullopt},
+        {"two thousand three thousand", std::nullopt, std::nullopt},
+        {"one thousand one million", std::nullopt, std::nullopt},
+        {"one hundred zero", std::nullopt, std::nullopt},
+        {"twenty twenty thousand", std::nullopt, std::nullopt},
+        // What one number says, place by place, still reads.
+        {"nine hundred ninety nine thousand nine hundred ninety nine", "999999", "999999"},
+        {"twenty five hundred", "2500", "2500"},
+        {"one crore five lakh twenty thousand", "10520000", "10520000"},
+        {"nineteen hundred ninety", "1990", "1990"},
+        {"two thousand and twenty", "2020", "2020"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(asText(words_to_number(c.text)), c.plain) << "plain: " << c.text;
@@ -92,12 +108,15 @@ TEST(SpokenNumberReaders, SpokenDigitIsExact) {
 }
 
 TEST(SpokenNumberReaders, GiveNothingBeyondThe128BitRange) {
-    std::string hundreds = "one";
-    for (int count = 0; count < 19; ++count) hundreds += " hundred";
-    EXPECT_EQ(asText(words_to_number(hundreds)), "1" + std::string(38, '0'));
-    EXPECT_EQ(words_to_number(hundreds + " hundred"), std::nullopt);
-    EXPECT_EQ(words_to_number(hundreds + " sextillion"), std::nullopt);
-    EXPECT_EQ(words_to_number_aviation(hundreds + " thousand"), std::nullopt);
+    // 2^127 - 1 has 39 digits: 38 digit words read, 40 do not; 19 groups of "ninety nine" are 38
+    // digits, 20 are too many.
+    std::string digits = "one", groups = "ninety nine";
+    for (int count = 1; count < 38; ++count) digits += " one";
+    for (int count = 1; count < 19; ++count) groups += " ninety nine";
+    EXPECT_EQ(asText(words_to_number(digits)), std::string(38, '1'));
+    EXPECT_EQ(words_to_number(digits + " one one"), std::nullopt);
+    EXPECT_EQ(asText(words_to_number_aviation(groups)), std::string(38, '9'));
+    EXPECT_EQ(words_to_number_aviation(groups + " ninety nine"), std::nullopt);
 }
 
 TEST(SpokenNumberReaders, Int64ReaderDropsValuesBeyond64Bits) {
@@ -106,7 +125,7 @@ TEST(SpokenNumberReaders, Int64ReaderDropsValuesBeyond64Bits) {
 }
 
 TEST(SpokenCardinalPass, WritesSpokenCardinalsAsDigits) {
-    expectAnswers([](std::string_view text) { return cardinal::parse(text, words_to_number); },
+    expectAnswers([](std::string_view text) { return cardinal::parse(text, words_to_number_or_groups); },
                   {
                       {"twenty five", "25"},
                       {"minus three", "-3"},
@@ -120,13 +139,22 @@ TEST(SpokenCardinalPass, WritesSpokenCardinalsAsDigits) {
                       {"twelve", "12"},
                       {"Seven", "7"},
                       {"one thousand", "1000"},
-                      {"nineteen eighty four", "103"},
+                      {"nineteen eighty four", "1984"},
                       {"five apples", none},
                       // Beyond the table: trimming, a capital that is no name, signs that are no words.
                       {"  twenty five \n", "25"},
                       {"Twelve apples", none},
                       {"Minus Twelve", "-12"},
                       {"minuses three", none},
+                      // Numbers side by side are read as digit groups or left as words, never
+                      // summed.
+                      {"twenty twenty", "2020"},
+                      {"twenty twenty one", "2021"},
+                      {"ten thirty", none},
+                      {"five ten", none},
+                      {"nineteen oh five", none},
+                      {"eleven hundred thousand", "1100000"},
+                      {"two thousand three thousand", none},
                   });
     expectAnswers([](std::string_view text) { return cardinal::parse(text, words_to_number_aviation); },
                   {

@@ -43,11 +43,13 @@ std::string joinedFrom(const std::vector<std::string>& words, std::size_t first,
     return joinedWords(std::span(words).subspan(first, end - first));
 }
 
-// The year after "two thousand" or "one thousand": nothing said is the round thousand.
+// The year after "two thousand" or "one thousand": nothing said is the round thousand. What
+// follows stays below a thousand: "two thousand three thousand" is two numbers, not 5000.
 std::optional<std::int64_t> yearAfterThousand(std::int64_t thousand, std::string_view rest) {
     if (rest.empty()) return thousand;
     const auto value = words_to_int64(rest);
-    return value ? checkedSum(thousand, *value) : std::nullopt;
+    if (!value || *value >= 1000) return std::nullopt;
+    return thousand + *value;
 }
 
 std::optional<std::int64_t> eraYear(std::string_view spoken) {

@@ -66,7 +66,8 @@ TEST(SpokenMoneyPass, WritesSpokenAmounts) {
 TEST(SpokenMoneyPass, ReadsPriceShortcutsAndDigitRuns) {
     EXPECT_EQ(dollar_amount("twelve hundred"), 1200);
     EXPECT_EQ(dollar_amount("one twenty five"), 125);
-    EXPECT_EQ(dollar_amount("zero fifty"), 50);
+    // "zero" and "fifty" are two numbers side by side, not fifty.
+    EXPECT_EQ(dollar_amount("zero fifty"), std::nullopt);
     EXPECT_EQ(dollar_amount("five nine"), 59);
     EXPECT_EQ(dollar_amount("apples"), std::nullopt);
     EXPECT_EQ(digits_from_words("oh five"), "05");

@@ -19,7 +19,7 @@
 namespace textnorm::itn::en {
 namespace {
 
-std::optional<std::string> plainCardinal(std::string_view text) { return cardinal::parse(text, words_to_number); }
+std::optional<std::string> plainCardinal(std::string_view text) { return cardinal::parse(text, words_to_number_or_groups); }
 
 constexpr std::array<tn::en::NamedPass, 13> SPOKEN_PASSES = {{
     {"itn.whitelist", whitelist::parse},

@@ -137,8 +137,10 @@ std::optional<std::int64_t> minuteWordsValue(const std::vector<std::string>& wor
     return std::nullopt;
 }
 
-// "seven p m", "seven thirty", "ten oh five", "twelve fifteen p m".
-std::optional<std::string> hourAndMinutesForm(std::string_view rest, const ClockSuffix& suffix) {
+// "seven p m", "seven thirty", "ten oh five", "twelve fifteen p m". `saidAsClock` is true when
+// the words came after "at": then "ten thirty" is a time too, not only with a day period.
+std::optional<std::string> hourAndMinutesForm(std::string_view rest, const ClockSuffix& suffix,
+                                              bool saidAsClock = false) {
     const auto words = wordsOf(rest);
     if (words.size() == 1) {
         if (!suffix.any()) return std::nullopt;
@@ -151,7 +153,7 @@ std::optional<std::string> hourAndMinutesForm(std::string_view rest, const Clock
     if (!hour) return std::nullopt;
     const auto minute = minuteWordsValue({words.begin() + 1, words.end()});
     if (!minute) return std::nullopt;
-    if (!suffix.any() && !names_one_to_nine(words[0]) && *minute > 9) return std::nullopt;
+    if (!suffix.any() && !saidAsClock && !names_one_to_nine(words[0]) && *minute > 9) return std::nullopt;
     return format_clock(*hour, *minute, suffix.marker, suffix.zone);
 }
 
@@ -159,6 +161,18 @@ void appendTwoDigits(std::string& out, std::int64_t value) {
     const std::string digits = decimalText(value);
     if (digits.size() < 2) out.push_back('0');
     out += digits;
+}
+
+// "at ten thirty": an hour and its minutes after "at" are a clock time, whatever the hour; the
+// word "at" stays as it was typed.
+std::optional<std::string> atClockForm(const CasedText& span, std::string_view rest, const ClockSuffix& suffix) {
+    constexpr std::string_view at = "at ";
+    if (!rest.starts_with(at)) return std::nullopt;
+    const std::string clockWords = trimmedText(rest.substr(at.size()));
+    if (wordsOf(clockWords).size() < 2) return std::nullopt;
+    const auto clock = hourAndMinutesForm(clockWords, suffix, true);
+    if (!clock) return std::nullopt;
+    return std::string(span.writtenPiece(0, at.size() - 1)) + " " + *clock;
 }
 
 }  // namespace
@@ -187,6 +201,7 @@ std::optional<std::string> parse(std::string_view text) {
     if (!quarterTo) {
         if (auto time = minutesToForm(rest, span, suffix)) return time;
     }
+    if (auto time = atClockForm(span, rest, suffix)) return time;
     return hourAndMinutesForm(rest, suffix);
 }
 

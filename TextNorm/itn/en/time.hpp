@@ -3,7 +3,8 @@
 // "quarter to eight" "07:45", "half past ten in the evening" "10:30 p.m.", "nine a m g m t"
 // "09:00 a.m. gmt". A time zone keeps the case it was typed in, without its spaces; "a m" and "p
 // m" typed in capitals give "A.M." and "P.M.". Hours ten to twelve with two-digit minutes ("ten
-// thirty") are too often other things to be read as a time without a day period or zone.
+// thirty") are too often other things to be read as a time without a day period, a zone, or an
+// "at" before them ("at ten thirty" is written "at 10:30").
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -57,6 +57,15 @@ TEST(SpokenTimePass, WritesSpokenClockTimes) {
         {"twenty five p m", none},
         {"ten oh twelve", none},
         {"seven thirty five six", none},
+        // After "at" an hour and its minutes are a clock time whatever the hour.
+        {"at ten thirty", "at 10:30"},
+        {"At twelve fifteen", "At 12:15"},
+        {"at ten thirty p m", "at 10:30 p.m."},
+        {"at seven forty five", "at 07:45"},
+        {"at ten", none},
+        {"at thirteen thirty", none},
+        {"at ten sixty", none},
+        {"at ten thirty in", none},
     });
 }
 

@@ -128,6 +128,7 @@ void SlidingWindowAsrManager::start(AudioSource source) {
     lastWindowRenderedLastWord_.reset();
     failedWindowCount_ = 0;
     lastWindowError_.reset();
+    loopFailure_.reset();
     startTime_ = std::chrono::system_clock::now();
     loopToken_ = foundation::CancellationToken();
     loop_ = std::thread([this, token = loopToken_] { recognitionLoop(token); });
@@ -165,6 +166,20 @@ std::vector<float> SlidingWindowAsrManager::convert(const avfoundation::AVAudioP
 }
 
 void SlidingWindowAsrManager::recognitionLoop(foundation::CancellationToken token) {
+    // Nothing may leave the loop's thread: a failure anywhere in it (rescoring, an update, the
+    // last samples) ends the loop and fails finish() instead of the process.
+    try {
+        runRecognitionLoop(token);
+    } catch (...) {
+        const auto failure = std::current_exception();
+        if (token.isCancelled() || RetryPolicy::isCancellation(failure)) return;
+        std::lock_guard lock(mutex_);
+        loopFailure_ = SlidingWindowAsrError::modelProcessingFailed(failure);
+        logger_.error("Recognition task failed: " + std::string(loopFailure_->what()));
+    }
+}
+
+void SlidingWindowAsrManager::runRecognitionLoop(const foundation::CancellationToken& token) {
     foundation::CancellationScope scope(token);
     logger_.info("Recognition task started, waiting for audio...");
     Lock lock(mutex_);
@@ -215,6 +230,7 @@ std::string SlidingWindowAsrManager::finish() {
     }
     if (loop.joinable()) loop.join();
     std::lock_guard lock(mutex_);
+    if (loopFailure_) throw *loopFailure_;
     if (processedChunks_ == 0 && lastWindowError_) {
         logger_.error("All " + std::to_string(failedWindowCount_) +
                       " window(s) failed to process; throwing last error instead of returning an empty transcript");

@@ -109,6 +109,7 @@ private:
 
     void validateConfiguration() const;
     void recognitionLoop(foundation::CancellationToken token);
+    void runRecognitionLoop(const foundation::CancellationToken& token);
     void appendSamplesAndProcess(Lock& lock, std::vector<float> samples, const foundation::CancellationToken& token);
     void processRemainingSamples(Lock& lock, const foundation::CancellationToken& token);
     void processWindow(Lock& lock, std::vector<float> samples, int windowStartSample, bool isLastChunk,
@@ -152,6 +153,7 @@ private:
     int processedChunks_ = 0;
     int failedWindowCount_ = 0;
     std::optional<SlidingWindowAsrError> lastWindowError_;
+    std::optional<SlidingWindowAsrError> loopFailure_;  // what ended the loop's thread, for finish()
     std::shared_ptr<const WindowRescorer> vocabularyBoosting_;
     // Counts reset() calls: a window whose decode a reset overtook belongs to the old utterance.
     std::uint64_t resets_ = 0;

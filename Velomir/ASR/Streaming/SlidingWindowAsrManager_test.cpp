@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 #include <numeric>
+#include <stdexcept>
 
 namespace velomir {
 namespace {
@@ -327,6 +328,33 @@ TEST(SlidingWindowAsrManagerTest, BoostingRewritesWindowsAndTheTranscriptKeepsTh
     EXPECT_EQ(run.transcript, "Kube w2 w3");  // confirmed + " " + volatile, not the tokens again
     EXPECT_THAT(rescorer->seenStarts, ElementsAre(0.0, 0.0, 0.0));  // timings relative to the window
     EXPECT_THAT(rescorer->seenSamples, ElementsAre(208000u, 240000u, 208000u));
+}
+
+// A failure outside the decode (here the rescorer's, which a session never throws but another
+// rescorer may) ends the loop's thread quietly and fails finish() with it, not the process.
+class BrokenRescorer final : public WindowRescorer {
+public:
+    std::optional<Output> apply(const std::string&, const std::vector<TokenTiming>&, std::span<const float>) const override {
+        throw std::runtime_error("the rescorer broke");
+    }
+};
+
+TEST(SlidingWindowAsrManagerTest, AFailureAnywhereInTheLoopFailsFinish) {
+    testing::LogCapture log("SlidingWindowASR");
+    SlidingWindowAsrManager manager;
+    manager.loadRecognizer(std::make_shared<RecordingRecognizer>(std::vector<RecordingRecognizer::Reply>{{{1}}}));
+    manager.setVocabularyBoosting(std::make_shared<BrokenRescorer>());
+    manager.start(AudioSource::microphone);
+    feed(manager, 30);
+    try {
+        manager.finish();
+        ADD_FAILURE() << "finish() gave a transcript";
+    } catch (const SlidingWindowAsrError& error) {
+        EXPECT_EQ(error.kind(), SlidingWindowAsrError::Case::modelProcessingFailed);
+        EXPECT_THAT(error.what(), HasSubstr("the rescorer broke"));
+    }
+    EXPECT_THAT(log.messages(), ::testing::Contains(HasSubstr("Recognition task failed: Model processing failed:")));
+    manager.cancel();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Velomir/ASR/Streaming/StreamingAsrUtils.hpp"
 
+#include "Velomir/Errors/ASRError.hpp"
+
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 
@@ -11,7 +13,14 @@ namespace velomir::StreamingAsrUtils {
 void appendAudio(const avfoundation::AVAudioPCMBuffer& buffer, const AudioConverter& converter,
                  std::vector<float>& samples) {
     const auto converted = converter.resampleBuffer(buffer);
+    checkBufferRoom(samples, converted.size());
     samples.insert(samples.end(), converted.begin(), converted.end());
+}
+
+void checkBufferRoom(const std::vector<float>& samples, std::size_t adding) {
+    if (adding > maximumBufferedSamples - std::min(samples.size(), maximumBufferedSamples))
+        throw ASRError::processingFailed("more than an hour of audio would wait unprocessed; process the stream before "
+                                         "appending more");
 }
 
 void resetBuffers(std::vector<float>& samples, std::vector<std::int64_t>& tokenIds, int& processedChunks) {

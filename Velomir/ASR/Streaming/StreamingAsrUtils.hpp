@@ -1,6 +1,7 @@
 #pragma once
 // Helpers the streaming recognizers share over their sample buffer (16 kHz mono float samples
 // not yet consumed), their decoded token ids, their processed-chunk counter and their tokenizer.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -18,10 +19,17 @@ class Tokenizer;
 
 namespace StreamingAsrUtils {
 
+// The most audio a streaming recognizer holds unprocessed: an hour at 16 kHz (230 MB), so a
+// caller that appends without ever processing cannot take all memory.
+inline constexpr std::size_t maximumBufferedSamples = std::size_t{3600} * 16000;
+
 // Converts `buffer` with AudioConverter::resampleBuffer and appends the result to `samples`;
-// on a conversion error (thrown) `samples` is unchanged.
+// on a conversion error (thrown) `samples` is unchanged. Throws ASRError::processingFailed, the
+// samples unchanged, when they would hold more than maximumBufferedSamples.
 void appendAudio(const avfoundation::AVAudioPCMBuffer& buffer, const AudioConverter& converter,
                  std::vector<float>& samples);
+// The check alone, for `adding` more samples.
+void checkBufferRoom(const std::vector<float>& samples, std::size_t adding);
 
 // Empties both lists and sets the counter to 0.
 void resetBuffers(std::vector<float>& samples, std::vector<std::int64_t>& tokenIds, int& processedChunks);

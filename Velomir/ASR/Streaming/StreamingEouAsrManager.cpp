@@ -67,7 +67,11 @@ void StreamingEouAsrManager::processBufferedAudio() {
 void StreamingEouAsrManager::appendSilence(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0 || seconds > kLongestSilenceSeconds)
         throw std::invalid_argument("appended silence needs a duration from 0 to 3600 seconds");
-    calls_.run([&] { audioBuffer_.resize(audioBuffer_.size() + std::size_t(seconds * kSampleRate), 0.0f); });
+    calls_.run([&] {
+        const auto samples = std::size_t(seconds * kSampleRate);
+        StreamingAsrUtils::checkBufferRoom(audioBuffer_, samples);
+        audioBuffer_.resize(audioBuffer_.size() + samples, 0.0f);
+    });
 }
 
 void StreamingEouAsrManager::processChunk(std::span<const float> samples) {

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace velomir {
 namespace {
@@ -53,19 +56,64 @@ TEST(ARPALanguageModelTest, ALineThatIsNotUTF8EndsTheModelWithAWarning) {
                                                        " is not UTF-8; the model ends before it"});
 }
 
-TEST(ARPALanguageModelTest, LinesLongerThanAChunkAndAMissingFile) {
+TEST(ARPALanguageModelTest, LinesAcrossChunksAndLinesPastTheBound) {
     testhub::TemporaryFolder folder;
-    const std::string word(ARPALineReader::chunkSize + 10, 'w');
-    foundation::writeFileAtomically(folder.path() / "long.arpa", "\\1-grams:\r\n-1.0\t" + word + "\r\n-2.0\tshort\r\n");
+    testing::LogCapture log("ARPALanguageModel");
+    // Short lines until one straddles the first chunk's end, then a line far past the bound.
+    std::string text = "\\1-grams:\r\n";
+    for (int i = 0; text.size() < ARPALineReader::chunkSize + 100; ++i) text += "-1.0\tw" + std::to_string(i) + "\n";
+    text += "-1.0\t" + std::string(5 * ARPALineReader::chunkSize, 'x') + "\r\n-2.0\tshort\r\n";
+    foundation::writeFileAtomically(folder.path() / "long.arpa", text);
     const auto model = ARPALanguageModel::load(folder.path() / "long.arpa");
-    EXPECT_TRUE(model.unigrams.count(word));
     EXPECT_EQ(model.unigrams.at("short").logProb, -2.0f * 2.3025851f);
-    try {
-        ARPALanguageModel::load("/no/such.arpa");
-        ADD_FAILURE() << "opened a missing file";
-    } catch (const ARPAError& error) {
-        EXPECT_STREQ(error.what(), "Cannot open ARPA file: /no/such.arpa");
+    EXPECT_EQ(model.unigrams.size(), 1u + std::count(text.begin(), text.end(), 'w'));
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"Skipped 1 ARPA line of " + (folder.path() / "long.arpa").string() +
+                                                       " longer than 4096 bytes"});
+}
+
+TEST(ARPALanguageModelTest, HostileFilesAreRefusedOrReadWithinBounds) {
+    testhub::TemporaryFolder folder;
+    const auto fifo = folder.path() / "pipe.arpa";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto huge = folder.path() / "huge.arpa";
+    { std::ofstream(huge) << "\\1-grams:\n"; }
+    fs::resize_file(huge, ARPALineReader::maximumFileBytes + 1);  // sparse: no disk, no memory
+    struct Refused {
+        fs::path file;
+        std::string message;
+    };
+    const Refused refused[] = {
+        {"/no/such.arpa", "Cannot open ARPA file: /no/such.arpa"},
+        {fifo, "Cannot open ARPA file: " + fifo.string() + " (not a regular file)"},
+        {"/dev/zero", "Cannot open ARPA file: /dev/zero (not a regular file)"},
+        {folder.path(), "Cannot open ARPA file: " + folder.path().string() + " (not a regular file)"},
+        {huge, "Cannot open ARPA file: " + huge.string() + " (larger than 256 MiB)"},
+    };
+    for (const auto& row : refused) {
+        try {
+            ARPALanguageModel::load(row.file);
+            ADD_FAILURE() << "read " << row.file;
+        } catch (const ARPAError& error) {
+            EXPECT_EQ(error.what(), row.message);
+        }
     }
+
+    // Values that are no log-probability, words past the bound and a flood of malformed lines.
+    testing::LogCapture log("ARPALanguageModel");
+    std::string text = "\\1-grams:\nnan\tnotanumber\ninf\tinfinite\n-1e39\ttoosmall\n-1001\tabsurd\n"
+                       "-1.0\t" + std::string(513, 'w') + "\n-1.0\tback\tnan\n+99\tplus\n";
+    for (int i = 0; i < 1000; ++i) text += "bad\x1b[2J line\n";
+    foundation::writeFileAtomically(folder.path() / "hostile.arpa", text);
+    const auto model = ARPALanguageModel::load(folder.path() / "hostile.arpa");
+    EXPECT_EQ(model.unigrams.size(), 2u);
+    EXPECT_EQ(model.unigrams.at("back").backoff, 0.0f);  // a back-off that is no number counts as 0
+    EXPECT_EQ(model.unigrams.at("plus").logProb, 99.0f * 2.3025851f);
+    const auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 11u);
+    EXPECT_EQ(messages[0], "Skipping malformed ARPA line: nan\tnotanumber");
+    EXPECT_EQ(messages[4], "Skipping malformed ARPA line: -1.0\t" + std::string(115, 'w') + "\u2026");
+    EXPECT_EQ(messages[5], "Skipping malformed ARPA line: bad\uFFFD[2J line");
+    EXPECT_EQ(messages[10], "Skipped 995 more malformed ARPA lines of " + (folder.path() / "hostile.arpa").string());
 }
 
 }  // namespace

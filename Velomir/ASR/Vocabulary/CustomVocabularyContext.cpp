@@ -34,6 +34,19 @@ std::string readVocabularyFile(const fs::path& file) {
     return text;
 }
 
+// A term as a log line may show it: no control character of the file reaches a terminal.
+std::string shownTerm(std::string_view text) { return unicode::replacingControlCharacters(text); }
+
+// Whether a term read is too long to keep; the warning names its first characters.
+bool droppedAsTooLong(std::string_view text) {
+    const std::u32string points = unicode::codePoints(text);
+    if (points.size() <= CustomVocabularyContext::maximumTermCharacters) return false;
+    vocabularyLogger().warning("Term '" + shownTerm(unicode::utf8(std::u32string_view(points).substr(0, 40))) +
+                               "\u2026' is longer than " + std::to_string(CustomVocabularyContext::maximumTermCharacters) +
+                               " characters, skipping");
+    return true;
+}
+
 bool isNewline(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 bool isHorizontalSpace(char32_t c) { return unicode::isSpaceSeparator(c) || c == U'\t'; }
 bool isPlainCharacter(char32_t c) {
@@ -92,11 +105,12 @@ CustomVocabularyContext CustomVocabularyContext::loadJSON(const fs::path& file) 
     namespace defaults = ContextBiasingConstants;
     CustomVocabularyContext context;
     for (const auto& term : config.terms) {
+        if (droppedAsTooLong(term.text)) continue;
         auto [text, warnings] = sanitize(term.text);
         if (!warnings.empty())
-            vocabularyLogger().warning("Term '" + term.text + "': " + unicode::joined(warnings, ", "));
+            vocabularyLogger().warning("Term '" + shownTerm(term.text) + "': " + unicode::joined(warnings, ", "));
         if (text.empty()) {
-            vocabularyLogger().warning("Term '" + term.text + "' is empty after sanitization, skipping");
+            vocabularyLogger().warning("Term '" + shownTerm(term.text) + "' is empty after sanitization, skipping");
             continue;
         }
         context.terms.emplace_back(std::move(text), term.weight,
@@ -113,10 +127,16 @@ CustomVocabularyContext CustomVocabularyContext::loadJSON(const fs::path& file) 
 
 CustomVocabularyContext CustomVocabularyContext::loadSimpleFormat(const fs::path& file) {
     const std::string text = readVocabularyFile(file);
+    // A file of another kind (a binary, a document in another encoding) would become one long
+    // term of noise.
+    if (!unicode::isValidUTF8(text) || text.find('\0') != std::string::npos)
+        throw foundation::Error(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileReadCorruptFile,
+                                "The vocabulary " + file.string() + " is neither JSON nor a list of terms in UTF-8 text",
+                                file);
     CustomVocabularyContext context;
     for (const auto& rawLine : unicode::runsWhere(text, [](char32_t c) { return !isNewline(c); })) {
         const std::string line = unicode::trimmedWhitespace(rawLine);
-        if (line.empty() || line.front() == '#') continue;
+        if (line.empty() || line.front() == '#' || droppedAsTooLong(line)) continue;
         const auto colon = line.find(':');
         if (colon == std::string::npos) {
             auto canonical = sanitize(line).text;

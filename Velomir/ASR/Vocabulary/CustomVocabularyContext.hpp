@@ -7,8 +7,10 @@
 //   text: one term a line, "Canonical: alias, alias" for aliases; blank lines and lines that
 //         begin with "#" are skipped; every term weighs 10.0.
 //
-// Each term's text is sanitised on load (sanitize); a term left empty is dropped. The loaders
-// throw the file read's and the JSON decoding's own errors and define none of their own.
+// Each term's text is sanitised on load (sanitize); a term left empty is dropped, and so is one
+// longer than maximumTermCharacters, with a warning. The loaders throw the file read's and the
+// JSON decoding's own errors and define none of their own; a text-form file that is not text
+// (malformed UTF-8, NUL bytes) is refused with a foundation::Error naming the file.
 #include "Velomir/ASR/Vocabulary/CtcModels.hpp"
 #include "Velomir/ASR/Vocabulary/CustomVocabularyTerm.hpp"
 
@@ -33,13 +35,15 @@ struct CustomVocabularyContext {
 
     // The largest vocabulary file read (foundation::Error of EFBIG beyond it).
     static constexpr std::uintmax_t maximumFileBytes = 16 * 1024 * 1024;
+    // The longest term (in characters) a vocabulary keeps: a spoken word or phrase, not a page.
+    static constexpr std::size_t maximumTermCharacters = 256;
 
     // The JSON form when the first byte that is not a blank, tab or line break is "{", else the
     // text form (an empty file too).
     static CustomVocabularyContext load(const std::filesystem::path& file);
     // Logs each term's warnings (category "CustomVocabulary") and the terms it drops.
     static CustomVocabularyContext loadJSON(const std::filesystem::path& file);
-    // Logs nothing.
+    // Logs nothing but the terms it drops as too long.
     static CustomVocabularyContext loadSimpleFormat(const std::filesystem::path& file);
 
     struct Sanitized {

@@ -9,6 +9,7 @@
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -86,13 +87,14 @@ TEST(CustomVocabularyLoadTest, TheJSONFormLogsEveryWarningAndSkipsEmptyTerms) {
     EXPECT_EQ(context.terms[4].tokenIds, (std::vector<int>{5, 6}));
     EXPECT_EQ(context.terms[5].ctcTokenIds, (std::vector<int>{1, 2}));
     EXPECT_EQ(context, (CustomVocabularyContext{context.terms, 0.5f, -12.0f, 0.52f, 0.54f, 3}));
+    // The terms as read, but no control character of the file reaches the log's terminal.
     EXPECT_EQ(log.messages(), (std::vector<std::string>{
                                   "Term 'Caf\u00e9': " + kDiacritics,
                                   "Term 'R2-D2': contains numbers, contains unusual characters",
-                                  "Term 'two\twords': " + kControl,
-                                  "Term 'line\nfeed': " + kControl,
-                                  "Term '\n\n\n': " + kControl,
-                                  "Term '\n\n\n' is empty after sanitization, skipping",
+                                  "Term 'two\uFFFDwords': " + kControl,
+                                  "Term 'line\uFFFDfeed': " + kControl,
+                                  "Term '\uFFFD\uFFFD\uFFFD': " + kControl,
+                                  "Term '\uFFFD\uFFFD\uFFFD' is empty after sanitization, skipping",
                               }));
 }
 
@@ -107,8 +109,8 @@ TEST(CustomVocabularyLoadTest, TheTextFormTakesCanonicalTermsWithTrimmedAliasesS
 
 class CustomVocabularyFileTest : public ::testing::Test {
 protected:
-    fs::path write(const std::string& text) {
-        const fs::path file = folder.path() / "vocabulary";
+    fs::path write(const std::string& text, const std::string& name = "vocabulary") {
+        const fs::path file = folder.path() / name;
         foundation::writeFileAtomically(file, text);
         return file;
     }
@@ -133,17 +135,48 @@ TEST_F(CustomVocabularyFileTest, TheFirstByteThatIsNotBlankChoosesTheForm) {
     EXPECT_EQ(empty, (CustomVocabularyContext{{}, 0.5f, -9.0f, 0.52f, 0.54f, 5}));
 }
 
-TEST_F(CustomVocabularyFileTest, MissingAndOversizedFilesFailAsFileReads) {
+TEST_F(CustomVocabularyFileTest, HostileFilesFailNamingTheFileAndOverlongTermsAreDropped) {
     EXPECT_THROW(CustomVocabularyContext::load(folder.path() / "absent.txt"), foundation::Error);
     const fs::path huge = folder.path() / "huge.txt";
     fs::resize_file(write("x"), CustomVocabularyContext::maximumFileBytes + 1);
     fs::rename(folder.path() / "vocabulary", huge);
-    try {
-        CustomVocabularyContext::load(huge);
-        ADD_FAILURE() << "an oversized file loaded";
-    } catch (const foundation::Error& error) {
-        EXPECT_EQ(error.code(), EFBIG);
+    const fs::path fifo = folder.path() / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Row {
+        std::string name;
+        fs::path file;
+        std::string message;  // how the error begins
+    };
+    const Row rows[] = {
+        {"oversized", huge, "Cannot read the vocabulary " + huge.string()},
+        {"pipe", fifo, "Not a regular file: " + fifo.string() + " is a pipe"},
+        {"device", "/dev/zero", "Not a regular file: /dev/zero is a character device"},
+        {"binary", write(std::string("\x7f" "ELF\x02\x01\0\0", 8) + std::string(100000, 'a'), "binary"),
+         "The vocabulary " + (folder.path() / "binary").string() + " is neither JSON nor a list of terms in UTF-8 text"},
+        {"latin-1", write("caf\xe9\n", "latin1"),
+         "The vocabulary " + (folder.path() / "latin1").string() + " is neither JSON nor a list of terms in UTF-8 text"},
+    };
+    for (const auto& row : rows) {
+        try {
+            CustomVocabularyContext::load(row.file);
+            ADD_FAILURE() << row.name << " loaded";
+        } catch (const foundation::Error& error) {
+            EXPECT_EQ(std::string(error.what()).substr(0, row.message.size()), row.message) << row.name;
+            EXPECT_EQ(error.filePath(), row.file) << row.name;
+        }
     }
+
+    testing::LogCapture log("CustomVocabulary");
+    const std::string page(300, 'w');
+    const auto text = CustomVocabularyContext::load(write("kept\n" + page + "\n"));
+    ASSERT_EQ(text.terms.size(), 1u);
+    const auto json = CustomVocabularyContext::load(
+        write(R"({"terms": [{"text": ")" + page + R"("}, {"text": "fake\u001b[2Jline"}, {"text": "kept"}]})"));
+    ASSERT_EQ(json.terms.size(), 2u);
+    const std::string tooLong = "Term '" + std::string(40, 'w') + "\u2026' is longer than 256 characters, skipping";
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{
+                                  tooLong, tooLong,
+                                  "Term 'fake\uFFFD[2Jline': contains control characters, contains numbers, contains unusual characters"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // `subsamplingFactor` mel frames of 10 ms) unless their name says mel.
 #include "Velomir/ModelHub/SortformerModelNames.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -60,6 +61,13 @@ struct SortformerConfig {
         return (chunkLen + chunkLeftContext + chunkRightContext) * subsamplingFactor;
     }
     int coreChunkMelFrames() const { return subsamplingFactor * chunkLen; }
+    // The real samples a stream has received when the mel frames of its first `modelFrames`
+    // model frames are complete: the last one is centred on its first sample, and its analysis
+    // window reaches half a window past that. A streamed window is cut at this count for the
+    // model frames up to the end of its right context, however the audio was pushed.
+    std::int64_t samplesThroughModelFrames(std::int64_t modelFrames) const {
+        return (modelFrames * subsamplingFactor - 1) * melStride + melWindow / 2;
+    }
     // Same model input shapes: window, FIFO and speaker cache lengths.
     bool isCompatible(const SortformerConfig& other) const {
         return chunkMelFrames() == other.chunkMelFrames() && fifoLen == other.fifoLen &&

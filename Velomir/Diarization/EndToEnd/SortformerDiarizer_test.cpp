@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace velomir {
@@ -165,6 +166,46 @@ TEST_F(SortformerDiarizerTest, StreamsTwoVoicesIntoTheirSlotsLikeTheWholeRecordi
     EXPECT_FALSE(second.process(std::span<const float>(audio).first(16000), std::nullopt));
     EXPECT_FALSE(second.finalizeSession());
     EXPECT_TRUE(segments(*second.timeline()).empty());
+}
+
+// Each window is cut once the samples it needs have arrived, and its update says where that was:
+// pushes of one sample, of 160, of an odd 7 or of a whole window's stride give the same cuts.
+TEST_F(SortformerDiarizerTest, WindowsAreCutAtTheSamplesTheyNeedWhateverThePushSizes) {
+    const auto model = bundle();
+    const auto audio = voices({{0, 2}, {1, 2}});
+    const auto config = SortformerConfig::defaultPreset();
+    EXPECT_EQ(config.samplesThroughModelFrames(13), 16680);
+    EXPECT_EQ(config.samplesThroughModelFrames(19), 24360);
+    const auto cuts = [&](std::size_t piece) {
+        SortformerDiarizer diarizer(config);
+        diarizer.initialize(model);
+        // (samples received when the update came, samples its last window needed, frames)
+        std::vector<std::array<std::int64_t, 3>> found;
+        for (std::size_t at = 0; at < audio.size(); at += piece) {
+            const std::size_t count = std::min(piece, audio.size() - at);
+            const auto update = diarizer.process(std::span<const float>(audio).subspan(at, count), std::nullopt);
+            if (!update) continue;
+            const auto& chunk = update->chunkResult;
+            const auto end = chunk.startFrame + chunk.finalizedFrameCount + chunk.tentativeFrameCount;
+            found.push_back({std::int64_t(at + count), config.samplesThroughModelFrames(end), chunk.finalizedFrameCount});
+        }
+        return found;
+    };
+    const auto bySample = cuts(1);
+    ASSERT_GE(bySample.size(), 3u);
+    for (const auto& [received, needed, frames] : bySample) {
+        EXPECT_EQ(received, needed);
+        EXPECT_EQ(frames, 6);
+    }
+    for (const std::size_t piece : {std::size_t(7), std::size_t(160), std::size_t(7680)}) {
+        const auto byPiece = cuts(piece);
+        ASSERT_EQ(byPiece.size(), bySample.size()) << piece;
+        for (std::size_t index = 0; index < byPiece.size(); ++index) {
+            EXPECT_EQ(byPiece[index][1], bySample[index][1]) << piece << " window " << index;
+            EXPECT_EQ(byPiece[index][2], bySample[index][2]) << piece << " window " << index;
+            EXPECT_LT(byPiece[index][0] - byPiece[index][1], std::int64_t(piece)) << piece << " window " << index;
+        }
+    }
 }
 
 TEST_F(SortformerDiarizerTest, EnrollmentNamesTheSlotOfTheClipsVoice) {

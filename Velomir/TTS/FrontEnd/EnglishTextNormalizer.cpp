@@ -1,6 +1,7 @@
 #include "Velomir/TTS/FrontEnd/EnglishTextNormalizer.hpp"
 
 #include "Platform/NaturalLanguage/Regex.hpp"
+#include "Platform/Unicode/TextPieces.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/DecimalIdentifier.hpp"
 #include "Velomir/TTS/FrontEnd/NemoTextNormalizer.hpp"
@@ -182,12 +183,21 @@ std::string applyingEnglishFallbackPasses(std::string_view text) {
     return current;
 }
 
-std::string normalizeEnglishText(std::string_view text, const EnglishGrammarStep& grammars) {
+namespace {
+
+std::string normalizeEnglishPiece(std::string_view text, const EnglishGrammarStep& grammars) {
     const std::string labelled = expandingRomanNumeralLabels(text);
     std::string spoken = grammars(labelled);
     // The grammars' reading is final; the passes only read what the grammars left alone.
     if (spoken != labelled) return spoken;
     return applyingEnglishFallbackPasses(labelled);
+}
+
+}  // namespace
+
+std::string normalizeEnglishText(std::string_view text, const EnglishGrammarStep& grammars) {
+    return unicode::transformingPieces(text, maximumWholeEnglishTextBytes,
+                                       [&](std::string_view piece) { return normalizeEnglishPiece(piece, grammars); });
 }
 
 std::string normalizeEnglishText(std::string_view text) {

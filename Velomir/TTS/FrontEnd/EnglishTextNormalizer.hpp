@@ -5,11 +5,17 @@
 // own passes read clock times ("7:45 p.m." as "seven forty five p m"), decades, decimals,
 // ordinals, zero-led digit strings, years from 1000 to 2099 and other whole numbers. Number
 // words come from the say-as readings, their hyphens turned into blanks.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace velomir {
+
+// A longer text goes the whole road sentence by sentence (unicode::sentencePieces), the white
+// space between sentences kept as written, so its cost grows with its length and no more; a word
+// longer than the bound is kept as written.
+inline constexpr std::size_t maximumWholeEnglishTextBytes = 2048;
 
 // The normalized text. Never fails; safe from any thread.
 std::string normalizeEnglishText(std::string_view text);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +87,24 @@ TEST(EnglishTextNormalizer, TheGrammarsReadingIsFinalWhenItChangesTheText) {
     EXPECT_EQ(normalizeEnglishText("(ii) at 7:45 pm", grammars), "(two) at 7:45 in the evening");
     EXPECT_EQ(normalizeEnglishText("(ii) at 5", grammars), "(two) at five");
     EXPECT_EQ(asked, (std::vector<std::string>{"(two) at 7:45 pm", "(two) at 5"})) << "after the Roman numerals";
+}
+
+// A text past the bound goes the whole road sentence by sentence: the grammars see one sentence at
+// a time, and a sentence they give back still gets the front end's own passes.
+TEST(EnglishTextNormalizer, ALongTextGoesTheWholeRoadSentenceBySentence) {
+    std::size_t longestAsked = 0;
+    const auto grammars = [&](const std::string& text) {
+        longestAsked = std::max(longestAsked, text.size());
+        return text == "I read (two) twice." ? std::string("I read two twice.") : text;
+    };
+    std::string text, expected;
+    for (int i = 0; text.size() <= 3 * maximumWholeEnglishTextBytes; ++i) {
+        text += i % 2 ? "It ended at 7:45 pm.\n" : "I read (ii) twice. ";
+        expected += i % 2 ? "It ended at seven forty five p m.\n" : "I read two twice. ";
+    }
+    const std::string word(maximumWholeEnglishTextBytes + 1, 'x');
+    EXPECT_EQ(normalizeEnglishText(text + word, grammars), expected + word);
+    EXPECT_LE(longestAsked, std::string("It ended at 7:45 pm.").size());
 }
 
 TEST(NemoTextNormalizer, LanguagesAreTheLibrarysExactCodes) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -49,6 +50,20 @@ inline std::filesystem::path asFile(const std::uint8_t* data, std::size_t size, 
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                     static_cast<std::streamsize>(size));
     return path;
+}
+
+// A family harness's input: the first byte picks one of `readers` readers, the rest is that
+// reader's input. Nothing for an empty input.
+struct FamilyInput {
+    unsigned reader;
+    const std::uint8_t* data;
+    std::size_t size;
+    std::string_view text() const { return fuzzharness::text(data, size); }
+    std::filesystem::path file(const std::string& name) const { return asFile(data, size, name); }
+};
+inline std::optional<FamilyInput> familyInput(const std::uint8_t* data, std::size_t size, unsigned readers) {
+    if (size == 0) return std::nullopt;
+    return FamilyInput{data[0] % readers, data + 1, size - 1};
 }
 
 }  // namespace fuzzharness

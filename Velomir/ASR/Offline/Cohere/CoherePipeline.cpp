@@ -200,11 +200,13 @@ std::vector<std::int64_t> CoherePipeline::decode(const std::shared_ptr<MLMultiAr
             throw CohereAsrError::decodingFailed("Decoder output 'logits' holds " + std::to_string(logits->count()) +
                                                  " scores, fewer than the vocabulary's " +
                                                  std::to_string(vocabularyIds) + " ids");
+        // The scores are for the token after the one just fed, so that token is history already:
+        // without it the n-gram it completes is seen one step late and emitted once.
+        history.push_back(token);
         auto scores = leadingFloats(*logits, logits->count());
         applyRepetitionPenalty(scores, history, decoding.repetitionPenalty);
         applyNoRepeatNgram(scores, history, decoding.noRepeatNgramSize);
         const std::int64_t next = firstLargest(scores);
-        history.push_back(token);
         if (step >= promptLength - 1) {
             if (next == CohereAsrConfig::SpecialTokens::endOfTextTokenId) return generated;
             generated.push_back(next);

@@ -204,6 +204,33 @@ TEST(CoherePipeline, StepBudgetsAndRefusals) {
               "Decoding failed: Missing updated cache for layer 3");
 }
 
+// The blocking acts at the step whose token would complete an n-gram said before: that token
+// never comes out, and the end token (the next best score) stops the decode there.
+TEST(CoherePipeline, NgramBlockingStopsTheTokenThatWouldRepeatAnNgram) {
+    const auto models = modelsOf(cohereSet("fp32", {.cacheType = mlbundle::DataType::float32}));
+    auto pipeline = standardPipeline();
+    struct Case {
+        std::vector<std::int64_t> slots;
+        int ngramSize;
+        TokenIds tokens;
+    };
+    const Case cases[] = {
+        {{0, 1, 0, 1}, 0, {20, 21, 20, 21}},
+        {{0, 1, 0, 1}, 2, {20, 21, 20}},
+        {{0, 1, 2, 0, 1, 2}, 3, {20, 21, 22, 20, 21}},
+        {{0, 1, 2, 0, 1, 2}, 4, {20, 21, 22, 20, 21, 22}},
+        {{0, 1, 1}, 1, {20, 21}},
+    };
+    for (const Case& c : cases) {
+        std::vector<mlbundle::CohereWord> words;
+        for (std::size_t index = 0; index < c.slots.size(); ++index)
+            words.push_back({std::int64_t(20 + 12 * index), c.slots[index]});
+        const auto result = pipeline.transcribe(mlbundle::cohereScriptedAudio(words, 16000 * 10), models,
+                                                {.maxNewTokens = 50, .noRepeatNgramSize = c.ngramSize});
+        EXPECT_EQ(result.tokenIds, c.tokens) << ::testing::PrintToString(c.slots) << " n " << c.ngramSize;
+    }
+}
+
 TEST(CoherePipeline, LongClipsInWindowsEveryThirtySeconds) {
     const auto models = modelsOf(cohereSet("fp32", {.cacheType = mlbundle::DataType::float32}));
     auto pipeline = standardPipeline();

@@ -277,10 +277,9 @@ TEST_F(StreamingNemotronAsrManagerTest, AnEncoderAnsweringZerosIsRefusedAndTheLo
     } catch (const ASRError& error) {
         EXPECT_EQ(error.errorCase(), ASRError::Case::encoderInstantiationFailed);
         EXPECT_STREQ(error.what(),
-                     "Encoder ANE program failed to instantiate: Nemotron int8 encoder returned all-zero output on a "
-                     "load-time probe \u2014 the ANE program did not instantiate (see CoreML "
-                     "ANEProgramProcessRequestDirect status=0x12). This is the iPadOS cold-start failure in issue "
-                     "#739; re-download or update the encoder model.");
+                     "Encoder program failed to instantiate: Nemotron int8 encoder returned all-zero output on a "
+                     "load-time probe \u2014 the encoder program did not instantiate on this computer. This is a "
+                     "known cold-start failure; re-download or update the encoder model.");
     }
     EXPECT_EQ(manager.displayName(), "Nemotron 0.6B (1120ms)");
     pushNemotronAudio(manager, mlbundle::nemotronRecording(17920));

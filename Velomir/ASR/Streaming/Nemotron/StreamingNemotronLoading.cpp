@@ -15,9 +15,9 @@ namespace velomir {
 namespace {
 
 constexpr const char* kZeroEncoderMessage =
-    "Nemotron int8 encoder returned all-zero output on a load-time probe \u2014 the ANE program did not "
-    "instantiate (see CoreML ANEProgramProcessRequestDirect status=0x12). This is the iPadOS cold-start "
-    "failure in issue #739; re-download or update the encoder model.";
+    "Nemotron int8 encoder returned all-zero output on a load-time probe \u2014 the encoder program did not "
+    "instantiate on this computer. This is a known cold-start failure; re-download or update the encoder "
+    "model.";
 
 }  // namespace
 

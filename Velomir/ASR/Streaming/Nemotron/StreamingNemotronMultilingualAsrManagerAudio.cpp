@@ -4,6 +4,8 @@
 // token timings.
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
 
+#include "Velomir/ASR/Streaming/StreamingAsrUtils.hpp"
+
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualTokenizer.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 
@@ -35,6 +37,7 @@ void StreamingNemotronMultilingualAsrManager::requireStreamModelsLocked() const 
 void StreamingNemotronMultilingualAsrManager::appendAudio(const avfoundation::AVAudioPCMBuffer& buffer) {
     const auto samples = audioConverter_.resampleBuffer(buffer);
     Lock lock(mutex_);
+    StreamingAsrUtils::checkBufferRoom(audioBuffer_, samples.size());
     audioBuffer_.insert(audioBuffer_.end(), samples.begin(), samples.end());
 }
 
@@ -45,6 +48,7 @@ std::string StreamingNemotronMultilingualAsrManager::processBuffer(const avfound
 std::string StreamingNemotronMultilingualAsrManager::processAudio(std::span<const float> samples) {
     Lock lock(mutex_);
     requireStreamModelsLocked();
+    StreamingAsrUtils::checkBufferRoom(audioBuffer_, samples.size());
     audioBuffer_.insert(audioBuffer_.end(), samples.begin(), samples.end());
     decodeWholeChunksLocked();
     return "";

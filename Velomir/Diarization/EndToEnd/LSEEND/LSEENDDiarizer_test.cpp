@@ -82,6 +82,43 @@ TEST_F(LSEENDDiarizerTest, StreamsTwoVoicesIntoTheirSlotsAtTheModelsRate) {
     EXPECT_NEAR(found.at(1)[0].second, expectedB[0].second, 0.25);
 }
 
+// Every voice is heard, the one that opens a recording too, whose band the running mean makes
+// its own baseline: the turns come out in their slots, each within a quarter second (the first
+// 0.3 s and the last 0.2 s are context only).
+TEST_F(LSEENDDiarizerTest, HearsEveryTurnTheOpeningOneIncluded) {
+    using Turns = std::vector<mlbundle::VoiceTurn>;
+    using Segments = std::vector<std::pair<float, float>>;
+    struct Case {
+        Turns turns;
+        Segments a, b;
+    };
+    const Case cases[] = {
+        {{{0, 4}, {1, 4}}, {{0, 4}}, {{4, 8}}},
+        {{{1, 4}, {0, 4}}, {{4, 8}}, {{0, 4}}},
+        {{{0, 2}, {1, 2}, {0, 2}, {1, 2}}, {{0, 2}, {4, 6}}, {{2, 4}, {6, 8}}},
+        {{{0, 2}, {-1, 1}, {1, 2}}, {{0, 2}}, {{3, 5}}},
+        {{{1, 3}, {-1, 1}, {1, 1}}, {}, {{0, 3}, {4, 5}}},
+    };
+    for (const auto& c : cases) {
+        const auto audio = voices(c.turns);
+        LSEENDDiarizer diarizer(model());
+        diarizer.process(audio, 16000.0);
+        diarizer.finalizeSession();
+        const auto found = segments(*diarizer.timeline());
+        const auto seconds = float(audio.size()) / 16000.0f;
+        const auto label = ::testing::PrintToString(found);
+        for (const auto& [slot, expected] : {std::pair{0, c.a}, std::pair{1, c.b}}) {
+            const auto& got = found.contains(slot) ? found.at(slot) : Segments{};
+            ASSERT_EQ(got.size(), expected.size()) << "slot " << slot << ": " << label;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_NEAR(got[i].first, std::max(expected[i].first, 0.3f), 0.25) << "slot " << slot << ": " << label;
+                EXPECT_NEAR(got[i].second, std::min(expected[i].second, seconds - 0.2f), 0.25) << "slot " << slot << ": " << label;
+            }
+        }
+        EXPECT_LE(found.size(), 2u) << label;
+    }
+}
+
 TEST_F(LSEENDDiarizerTest, TheFirstChunkAfterAResetDropsTheConvolutionDelay) {
     LSEENDDiarizer diarizer(model());
     const std::vector<float> silence(8000 * 3, 0.0f);

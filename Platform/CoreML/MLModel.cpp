@@ -165,7 +165,7 @@ std::shared_ptr<MLFeatureProvider> MLModel::run(const MLFeatureProvider& input, 
                                                 const MLPredictionOptions& options) const {
     const auto& description = modelDescription();
     checkInputs(description, input);
-    auto outputs = backend_->predict(input, state);
+    auto outputs = backend_->predictWithBackings(input, state, options);
     for (const auto& [name, feature] : description.outputDescriptionsByName) {
         auto produced = outputs.find(name);
         if (produced == outputs.end() || !produced->second.multiArrayValue())

@@ -3,6 +3,7 @@
 // inputs against the description before it calls predict, and applies output backings after it.
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModelDescription.hpp"
+#include "Platform/CoreML/MLPredictionOptions.hpp"
 
 #include <functional>
 #include <map>
@@ -26,6 +27,14 @@ public:
     // Called from any thread, possibly for several predictions at once.
     virtual std::map<std::string, MLFeatureValue> predict(const MLFeatureProvider& input,
                                                           MLState* state) = 0;
+    // predict, told the caller's output backings: a backend may compute an output straight into
+    // its backing and return that very array, and may write over an input array that is also a
+    // backing (the caller gives its contents up). By default, predict.
+    virtual std::map<std::string, MLFeatureValue> predictWithBackings(const MLFeatureProvider& input, MLState* state,
+                                                                      const MLPredictionOptions& options) {
+        (void)options;
+        return predict(input, state);
+    }
 };
 
 // A backend that runs `function` and describes itself with `description`.

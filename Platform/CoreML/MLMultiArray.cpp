@@ -65,15 +65,47 @@ std::size_t storageExtent(const MLShape& shape, const MLShape& strides) {
     return std::max(padded, lastElement + 1);
 }
 
-std::shared_ptr<MLMultiArray> MLMultiArray::make(MLShape shape, MLMultiArrayDataType dataType) {
-    checkShape(shape);
-    const std::size_t bytes = checkedMultiply(elementCount(shape), byteWidth(dataType));
-    // Owned storage is 64-byte aligned like every model buffer, and never a null pointer.
-    const std::size_t allocation = (bytes + 63) / 64 * 64 + (bytes == 0 ? 64 : 0);
+namespace {
+
+// Owned storage is 64-byte aligned like every model buffer, and never a null pointer; its
+// contents are left unset.
+void* allocateElements(std::size_t bytes, std::size_t& allocation) {
+    allocation = (bytes + 63) / 64 * 64 + (bytes == 0 ? 64 : 0);
     void* memory = std::aligned_alloc(64, allocation);
     if (memory == nullptr)
         throw MLModelError(MLModelError::Code::generic, "Cannot allocate a multi-array of " +
                                                             std::to_string(bytes) + " bytes.");
+    return memory;
+}
+
+}  // namespace
+
+std::shared_ptr<MLMultiArray> MLMultiArray::makeCopy(const MLMultiArray& source) {
+    if (!source.isDense()) {
+        auto copy = make(source.shape(), source.dataType());
+        for (std::size_t i = 0; i < source.count(); ++i) copy->writeAt(i, source.value(i));
+        return copy;
+    }
+    const std::size_t bytes = checkedMultiply(source.count(), byteWidth(source.dataType()));
+    std::size_t allocation = 0;
+    void* memory = allocateElements(bytes, allocation);
+    std::memcpy(memory, source.dataPointer(), bytes);
+    std::memset(static_cast<char*>(memory) + bytes, 0, allocation - bytes);
+    std::unique_ptr<MLMultiArray> array;
+    try {
+        array.reset(new MLMultiArray(memory, source.shape(), source.dataType(), denseStrides(source.shape()), std::free));
+    } catch (...) {
+        std::free(memory);
+        throw;
+    }
+    return std::shared_ptr<MLMultiArray>(std::move(array));
+}
+
+std::shared_ptr<MLMultiArray> MLMultiArray::make(MLShape shape, MLMultiArrayDataType dataType) {
+    checkShape(shape);
+    const std::size_t bytes = checkedMultiply(elementCount(shape), byteWidth(dataType));
+    std::size_t allocation = 0;
+    void* memory = allocateElements(bytes, allocation);
     std::memset(memory, 0, allocation);
     MLShape strides = denseStrides(shape);
     std::unique_ptr<MLMultiArray> array;

@@ -36,6 +36,9 @@ public:
     // New owned, dense, zero-filled storage. Throws MLModelError for a negative dimension or a
     // size that does not fit in memory.
     static std::shared_ptr<MLMultiArray> make(MLShape shape, MLMultiArrayDataType dataType);
+    // New owned, dense storage holding `source`'s elements in row-major order (written once, not
+    // cleared first). Throws as make() does.
+    static std::shared_ptr<MLMultiArray> makeCopy(const MLMultiArray& source);
 
     // Wraps memory the caller provides. `strides` (in elements, one per dimension, none
     // negative) say where element (i0, i1, ...) lives: at sum(ik * stride k). `deallocator`,

@@ -71,6 +71,13 @@ TEST(MLMultiArray, BorrowedStorageFollowsStridesAndRunsReleaseOnce) {
         array->setValue(5, 99.0);
         EXPECT_EQ(storage[10], 99.0f);
         EXPECT_EQ(storage[3], -1.0f);  // padding untouched
+        // A copy is owned, dense and of the same elements, in row-major order, as is a copy of it.
+        for (const auto& copy : {MLMultiArray::makeCopy(*array), MLMultiArray::makeCopy(*MLMultiArray::makeCopy(*array))}) {
+            EXPECT_TRUE(copy->isDense());
+            EXPECT_EQ(copy->shape(), (MLShape{2, 3}));
+            EXPECT_NE(copy->dataPointer(), array->dataPointer());
+            for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(copy->value(i), array->value(i)) << i;
+        }
         EXPECT_EQ(releases, 0);
     }
     EXPECT_EQ(releases, 1);

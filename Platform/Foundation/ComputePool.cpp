@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -18,6 +19,15 @@ namespace foundation {
 namespace {
 
 struct Worker;
+
+// How long a worker that ran out of work watches for its next job before it sleeps, and a caller
+// for its job's last workers before it sleeps on the join. The operations of a model come one
+// after another with a little work of the caller's alone between them (a small operation's, the
+// interpreter's own): a worker still watching starts at once, without the system calls of a wake-up
+// or the wait for the scheduler to put it on a core. After that the worker sleeps, so an idle
+// process keeps no core busy.
+constexpr std::chrono::microseconds kWatchForNextJob{50};
+constexpr std::chrono::microseconds kWatchForJoin{50};
 
 // One call of run(): its tasks are claimed by counting `next` up, without the pool's lock.
 struct Job {
@@ -187,7 +197,7 @@ void ComputePool::State::spawnWorkers(std::size_t count) {
 void ComputePool::State::workerLoop(Worker& self) {
     tWorkerOf = this;
     for (;;) {
-        self.wake.wait();
+        self.wake.wait(kWatchForNextJob);
         Job* job = self.handed.exchange(nullptr, std::memory_order_acquire);
         // Nothing handed: taken back before this worker started, a post left over from such a
         // job, or the pool stops. The worker is on the idle list either way.

@@ -4,8 +4,10 @@
 // recognizer, chunk worker and diarizer). Work is handed out as numbered tasks; the thread that
 // asks takes part in its own job, so calls may nest (a task may split its work again) without
 // deadlock or new threads, and the pool never runs more threads at once than its concurrency.
-// Idle workers sleep, each on a signal of its own (SleepSignal.hpp), and are handed their job
-// through a slot of their own: nothing spins between jobs, and a wake-up takes no shared lock.
+// Idle workers watch for their next job for a fraction of a millisecond and then sleep, each on a
+// signal of its own (SleepSignal.hpp), and are handed their job through a slot of their own: a
+// job that follows the last closely starts without a wake-up, an idle pool keeps no core busy,
+// and a wake-up takes no shared lock.
 #include <cstddef>
 #include <functional>
 #include <memory>

@@ -25,6 +25,17 @@ void SleepSignal::wait() {
     }
 }
 
+void SleepSignal::wait(std::chrono::microseconds watch) {
+    const auto until = std::chrono::steady_clock::now() + watch;
+    for (unsigned polls = 1; word_.load(std::memory_order_relaxed) != kPosted; ++polls) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (polls % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    wait();
+}
+
 void SleepSignal::post() {
     if (word_.exchange(kPosted, std::memory_order_release) == kSleeping) futex(word_, FUTEX_WAKE_PRIVATE, 1);
 }

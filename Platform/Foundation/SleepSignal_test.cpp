@@ -25,28 +25,33 @@ TEST(SleepSignal, PostsBeforeAWaitCountOnce) {
     poster.join();
 }
 
-// Two threads hand a count back and forth, each waking the other: a lost wake-up hangs the test,
-// a post that does not publish the writes before it shows a stale count.
+// Two threads hand a count back and forth, each waking the other, sleeping at once or watching
+// first (posts then come while it watches, or after it went to sleep): a lost wake-up hangs the
+// test, a post that does not publish the writes before it shows a stale count.
 TEST(SleepSignal, HandsWritesAcrossThreadsWithoutLosingAWakeUp) {
-    constexpr int kRounds = 20000;
-    SleepSignal toOther, toMain;
-    int count = 0;
-    std::thread other([&] {
+    for (const auto watch : {std::chrono::microseconds{0}, std::chrono::microseconds{5}, std::chrono::microseconds{200}}) {
+        SCOPED_TRACE(watch.count());
+        constexpr int kRounds = 20000;
+        SleepSignal toOther, toMain;
+        int count = 0;
+        std::thread other([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                if (watch.count()) toOther.wait(watch);
+                else toOther.wait();
+                ASSERT_EQ(count, 2 * round + 1);
+                ++count;
+                toMain.post();
+            }
+        });
         for (int round = 0; round < kRounds; ++round) {
-            toOther.wait();
-            ASSERT_EQ(count, 2 * round + 1);
             ++count;
-            toMain.post();
+            toOther.post();
+            toMain.wait();
+            ASSERT_EQ(count, 2 * round + 2);
         }
-    });
-    for (int round = 0; round < kRounds; ++round) {
-        ++count;
-        toOther.post();
-        toMain.wait();
-        ASSERT_EQ(count, 2 * round + 2);
+        other.join();
+        EXPECT_EQ(count, 2 * kRounds);
     }
-    other.join();
-    EXPECT_EQ(count, 2 * kRounds);
 }
 
 }  // namespace

@@ -38,6 +38,15 @@ void requireSuccess(UErrorCode status, const char* what) {
 std::vector<std::string> characters(std::string_view text) {
     std::vector<std::string> clusters;
     if (text.empty()) return clusters;
+    if (isASCII(text)) {  // each byte a character of its own (already NFC), but CR LF one
+        clusters.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+            clusters.emplace_back(text.substr(i, crlf ? 2 : 1));
+            if (crlf) ++i;
+        }
+        return clusters;
+    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     requireSuccess(status, "NFC normalizer");

@@ -16,6 +16,8 @@ TEST(UnicodeTextTest, CharactersAreGraphemeClustersInCanonicalForm) {
         {"e\xCC\x81t\xC3\xA9", {"\xC3\xA9", "t", "\xC3\xA9"}},          // decomposed é joins NFC é
         {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "!"}},  // 👍🏽
         {"\r\n", {"\r\n"}},
+        {"a\r\r\nb\n\r", {"a", "\r", "\r\n", "b", "\n", "\r"}},       // only CR LF joins ASCII
+        {"\r\n\xC3\xA9\r\n", {"\r\n", "\xC3\xA9", "\r\n"}},
         {"a\xFF", {"a", "\xEF\xBF\xBD"}},                               // invalid byte -> U+FFFD
     };
     for (const auto& row : rows) EXPECT_EQ(characters(row.text), row.expected) << row.text;

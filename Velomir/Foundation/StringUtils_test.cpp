@@ -33,6 +33,16 @@ TEST(StringUtilsTest, LevenshteinDistanceCountsCharacterEdits) {
 TEST(StringUtilsTest, EditDistanceWorksOnAnySequence) {
     EXPECT_EQ(StringUtils::editDistance(std::vector<int>{1, 2, 3, 4}, std::vector<int>{1, 3, 4, 5}), 2u);
     EXPECT_EQ(StringUtils::editDistance(std::string_view("sunday"), std::string_view("saturday")), 3u);
+    // Sequences longer than a word, on either side: one inserted, one changed, one dropped.
+    const std::string longer(100, 'a');
+    std::string edited = longer;
+    edited.insert(10, "b");
+    edited[70] = 'c';
+    edited.erase(90, 1);
+    edited.insert(95, "dd");
+    EXPECT_EQ(StringUtils::editDistance(std::string_view(longer), std::string_view(edited)), 4u);
+    EXPECT_EQ(StringUtils::editDistance(std::string_view("aaa"), std::string_view(longer)), 97u);
+    EXPECT_EQ(StringUtils::editDistance(std::string_view(longer), std::string_view("xa")), 99u);
 }
 
 }  // namespace

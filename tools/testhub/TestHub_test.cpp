@@ -173,7 +173,8 @@ TEST_F(TestHubListingTest, ARangeHeaderItCannotReadIsIgnored) {
         {"bytes=", 200, whole},
     };
     for (const auto& row : rows) {
-        network::HTTPRequest request{*network::URL::parse(address)};
+        network::HTTPRequest request;
+        request.url = *network::URL::parse(address);
         request.headers.set("Range", row.range);
         const auto [body, response] = velomir::hubSession().data(request, 1 << 24);
         EXPECT_EQ(response.statusCode, row.status) << row.range;

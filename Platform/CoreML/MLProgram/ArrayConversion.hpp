@@ -19,5 +19,9 @@ Tensor tensorViewingArray(const std::shared_ptr<MLMultiArray>& array);
 // Writes every element of `tensor` into `array`, which must have its shape.
 void writeTensor(const Tensor& tensor, MLMultiArray& array);
 std::shared_ptr<MLMultiArray> arrayFromTensor(const Tensor& tensor, MLMultiArrayDataType type);
+// A dense array over the tensor's own elements, which it keeps alive: float32 for a floating
+// tensor, int32 otherwise. Only for a tensor whose storage nothing else holds or will write
+// (Tensor::holdsStorageAlone): the array's owner may write it.
+std::shared_ptr<MLMultiArray> arrayOverStorage(Tensor tensor);
 
 }  // namespace coreml::mlprogram

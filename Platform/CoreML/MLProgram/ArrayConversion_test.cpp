@@ -57,6 +57,24 @@ TEST(ArrayConversion, StridedHalfArraysConvertElementByElement) {
               (std::vector<float>{1.0f, 2.0f, 1.0f, -4.0f, 5.5f}));
 }
 
+// Strided arrays of every element type, padded as an accelerator lays out its buffers (each row
+// and each plane with spare elements), read in row-major order as value() reads them.
+TEST(ArrayConversion, StridedArraysOfEveryTypeReadInRowMajorOrder) {
+    for (const auto type : {MLMultiArrayDataType::float32, MLMultiArrayDataType::int32, MLMultiArrayDataType::float16,
+                            MLMultiArrayDataType::float64}) {
+        SCOPED_TRACE(coreml::dataTypeName(type));
+        const std::size_t width = type == MLMultiArrayDataType::float64 ? 8 : type == MLMultiArrayDataType::float16 ? 2 : 4;
+        std::vector<unsigned char> storage(2 * 16 * width, 0);
+        // [2, 3, 2]: planes 16 elements apart, rows 5, elements 2 (a column of pairs).
+        auto array = MLMultiArray::wrap(storage.data(), {2, 3, 2}, type, {16, 5, 2});
+        ASSERT_FALSE(array->isDense());
+        for (std::size_t i = 0; i < array->count(); ++i) array->setValue(i, double(i) - 4.0);
+        const Tensor tensor = tensorFromArray(*array);
+        ASSERT_EQ(tensor.shape(), (Shape{2, 3, 2}));
+        for (std::size_t i = 0; i < array->count(); ++i) EXPECT_EQ(tensor.number(i), double(i) - 4.0) << i;
+    }
+}
+
 // A prediction's dense float32 and int32 inputs are read where they are, and the tensor keeps
 // the array alive; a strided or float16 input is copied.
 TEST(ArrayConversion, DenseInputsAreViewedInPlaceAndOthersCopied) {

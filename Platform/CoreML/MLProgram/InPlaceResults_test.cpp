@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace coreml::mlprogram {
 namespace {
@@ -102,6 +103,13 @@ TEST(InPlaceResults, ValuesStillNeededKeepTheirElements) {
          " tensor<fp32, [4]> c = relu(x = k)[name = string(\"c\")];\n"
          " tensor<fp32, [4]> d = add(x = k, y = x)[name = string(\"d\")];\n } -> (b, c, d);",
          {{"b", {0, 2, 0, 4}}, {"c", {0, 2, 0, 4}}, {"d", {-4.5f, 1.75f, -3, 5.5f}}}},
+        {"read through the part of it a slice sees",
+         " tensor<fp32, [4]> a = mul(x = x, y = fp32(2))[name = string(\"a\")];\n"
+         " tensor<fp32, [2]> h = slice_by_index(x = a, begin = tensor<int32, [1]>([0]), end = tensor<int32, [1]>([2]))"
+         "[name = string(\"h\")];\n"
+         " tensor<fp32, [4]> b = relu(x = a)[name = string(\"b\")];\n"
+         " tensor<fp32, [2]> c = add(x = h, y = fp32(1))[name = string(\"c\")];\n } -> (b, c);",
+         {{"b", mappedFloats(kMixed, twiceRectified)}, {"c", {-6, 0.5f}}}},
         {"the caller's input, also through a view of it",
          " tensor<fp32, [2, 2]> v = reshape(x = x, shape = tensor<int32, [2]>([2, 2]))[name = string(\"v\")];\n"
          " tensor<fp32, [2, 2]> b = relu(x = v)[name = string(\"b\")];\n"
@@ -121,6 +129,45 @@ TEST(InPlaceResults, ValuesStillNeededKeepTheirElements) {
                 EXPECT_EQ(floatElements(outputs.at(name)), values) << name;
             }
             EXPECT_EQ(floatElements(x), kMixed);
+        }
+    }
+}
+
+// An input the caller gives up is updated where it is when its last reader writes over it, and
+// keeps its elements while anything later still reads it or a view of it.
+TEST(InPlaceResults, AnInputGivenUpIsWrittenOverOnlyByItsLastReader) {
+    const std::string update =
+        " tensor<fp32, [4]> u = slice_update(x = x, update = r, begin = tensor<int32, [1]>([1]),"
+        " end = tensor<int32, [1]>([2]))[name = string(\"u\")];\n";
+    struct Case {
+        const char* what;
+        std::string body;
+        bool inPlace;
+        std::map<std::string, std::vector<float>> expected;
+    };
+    const std::vector<Case> cases{
+        {"read last by the update", update + " } -> (u);", true, {{"u", {-3.5f, 7, 0, 1.5f}}}},
+        {"read again after", update + " tensor<fp32, [4]> c = relu(x = x)[name = string(\"c\")];\n } -> (u, c);", false,
+         {{"u", {-3.5f, 7, 0, 1.5f}}, {"c", {0, 0, 0, 1.5f}}}},
+        {"a view read after",
+         " tensor<fp32, [2, 2]> v = reshape(x = x, shape = tensor<int32, [2]>([2, 2]))[name = string(\"v\")];\n" +
+             update + " tensor<fp32, [2, 2]> c = relu(x = v)[name = string(\"c\")];\n } -> (u, c);",
+         false, {{"u", {-3.5f, 7, 0, 1.5f}}, {"c", {0, 0, 0, 1.5f}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto function = compiled("func main<ios18>(tensor<fp32, [4]> x, tensor<fp32, [1]> r) {\n" + c.body);
+        for (bool givenUp : {false, true}) {
+            std::vector<float> outside = kMixed;
+            const auto keeper = std::make_shared<int>(0);
+            const Tensor x = Tensor::borrowed(DType::float32, {4}, keeper, outside.data());
+            const auto outputs = function->run({{"x", x}, {"r", tensorOf({7})}}, nullptr,
+                                               givenUp ? std::set<std::string>{"x"} : std::set<std::string>{});
+            for (const auto& [name, values] : c.expected) EXPECT_EQ(floatElements(outputs.at(name)), values) << name;
+            EXPECT_EQ(outputs.at("u").storesAt(outside.data()), givenUp && c.inPlace) << givenUp;
+            if (!givenUp) {
+                EXPECT_EQ(outside, kMixed);
+            }
         }
     }
 }

@@ -314,8 +314,6 @@ void CompiledFunction::planReleases() {
             !tensor.empty())
             tensor = tensor.inHalfPrecision();
     }
-    std::vector<bool> isInput(constants_.size());
-    for (const auto& input : function_.inputs) isInput[slotByName_.at(input.name)] = true;
     for (std::size_t slot = 0; slot < lastStep.size(); ++slot) {
         // Constants stay in `constants_` anyway; dropping a prediction's copy frees nothing.
         if (lastStep[slot] == kKept || isConstant[slot]) continue;
@@ -324,7 +322,7 @@ void CompiledFunction::planReleases() {
         std::size_t reads = 0;
         for (const auto& [name, argument] : last.arguments)
             reads += static_cast<std::size_t>(std::count(argument.slots.begin(), argument.slots.end(), slot));
-        if (reads == 1 && !isInput[slot]) last.overwritable.push_back(slot);
+        if (reads == 1) last.overwritable.push_back(slot);
     }
 }
 
@@ -360,7 +358,8 @@ std::vector<Tensor> CompiledFunction::runStep(const Step& step, const std::vecto
     return results;
 }
 
-std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, Tensor>& inputs, MLState* state) const {
+std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, Tensor>& inputs, MLState* state,
+                                                    const std::set<std::string>& givenUp) const {
     std::vector<Value> values = constants_;
     for (const auto& input : function_.inputs) {
         if (input.type.kind == ValueType::Kind::state) continue;
@@ -373,6 +372,7 @@ std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, 
                                                                     typeText(input.type) + ".");
         Tensor tensor = given->second;
         if (tensor.dtype() != input.type.dtype) tensor = tensor.converted(input.type.dtype);
+        else if (givenUp.contains(input.name)) tensor = tensor.givenUp();
         values[slotByName_.at(input.name)].tensor = std::move(tensor);
     }
     for (const auto& step : steps_) {

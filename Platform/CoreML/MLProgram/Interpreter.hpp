@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <set>
 
 namespace coreml {
 class MLState;
@@ -29,8 +30,11 @@ public:
     const ValueType* typeOf(const std::string& name) const;
 
     // Computes the function's outputs. Inputs are checked against the declared types (rank and
-    // every fixed dimension); `state` serves the state operations.
-    std::map<std::string, Tensor> run(const std::map<std::string, Tensor>& inputs, MLState* state) const;
+    // every fixed dimension); `state` serves the state operations. The inputs named in `givenUp`
+    // are the caller's to lose: an operation that reads one last may write its result over the
+    // elements (Tensor::givenUp), so a cache the program updates stays where it is.
+    std::map<std::string, Tensor> run(const std::map<std::string, Tensor>& inputs, MLState* state,
+                                      const std::set<std::string>& givenUp = {}) const;
 
 private:
     struct Step {
@@ -43,9 +47,10 @@ private:
         // Values no later step reads and the function does not return: dropped after this step,
         // so a prediction holds only the intermediates still needed.
         std::vector<std::size_t> releasedAfter;
-        // Of those, the values this step reads through one argument only that are not the
-        // function's inputs: at run time, one whose storage no other value holds is the kernel's
-        // to write over (OpInputs::resultOver), its result taking the place without new storage.
+        // Of those, the values this step reads through one argument only: at run time, one whose
+        // storage no other value holds is the kernel's to write over (OpInputs::resultOver), its
+        // result taking the place without new storage. A function's input never holds its
+        // storage alone unless the caller gave it up.
         std::vector<std::size_t> overwritable;
     };
 

@@ -7,8 +7,11 @@
 namespace coreml::mlprogram {
 
 const KernelTable& kernelTable() {
-    static const KernelTable table = [] {
-        KernelTable built;
+    // Never destroyed: a model may still run on another thread while the process's statics are
+    // torn down (a voice finishing its last frame at exit), and its steps point into the table.
+    static const KernelTable* const table = [] {
+        auto* made = new KernelTable;
+        KernelTable& built = *made;
         addElementwiseKernels(built);
         addActivationKernels(built);
         addUnaryKernels(built);
@@ -37,9 +40,9 @@ const KernelTable& kernelTable() {
         addStateKernels(built);
         addCompressionKernels(built);
         addQuantizationKernels(built);
-        return built;
+        return made;
     }();
-    return table;
+    return *table;
 }
 
 void OpInputs::fail(const std::string& reason) const {

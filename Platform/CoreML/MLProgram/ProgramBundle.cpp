@@ -7,8 +7,10 @@
 #include "Platform/CoreML/MLProgram/DeclaredShapes.hpp"
 #include "Platform/CoreML/MLProgram/Interpreter.hpp"
 #include "Platform/CoreML/MLProgram/ProgramParser.hpp"
+#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 
+#include <set>
 #include <stdexcept>
 
 namespace coreml::mlprogram {
@@ -74,24 +76,82 @@ public:
     const MLModelDescription& modelDescription() const override { return description_; }
 
     std::map<std::string, MLFeatureValue> predict(const MLFeatureProvider& input, MLState* state) override {
+        return predictWithBackings(input, state, {});
+    }
+
+    std::map<std::string, MLFeatureValue> predictWithBackings(const MLFeatureProvider& input, MLState* state,
+                                                              const MLPredictionOptions& options) override {
         std::map<std::string, Tensor> inputs;
+        std::map<const MLMultiArray*, std::string> inputOfArray;
+        std::set<const MLMultiArray*> repeated;
         for (const auto& [name, feature] : description_.inputDescriptionsByName) {
             auto value = input.featureValue(name);
             if (!value || !value->multiArrayValue()) continue;
-            Tensor tensor = tensorViewingArray(value->multiArrayValue());
+            const auto& array = value->multiArrayValue();
+            if (!inputOfArray.emplace(array.get(), name).second) repeated.insert(array.get());
+            Tensor tensor = tensorViewingArray(array);
             if (isScalarDescribedAsOne(feature.multiArrayConstraint->shape, function_->typeOf(name)->shape))
                 tensor = tensor.reshaped({});
             inputs[name] = std::move(tensor);
         }
-        auto results = function_->run(inputs, state);
+        const auto givenUp = inputsGivenUp(options, inputOfArray, repeated);
+        auto results = function_->run(inputs, state, givenUp);
+        inputs.clear();  // the program's views of the caller's arrays
         std::map<std::string, MLFeatureValue> outputs;
         for (const auto& [name, feature] : description_.outputDescriptionsByName) {
             const auto& constraint = *feature.multiArrayConstraint;
-            Tensor result = results.at(name);
+            Tensor result = std::move(results.at(name));
             if (isScalarDescribedAsOne(constraint.shape, result.shape())) result = result.reshaped({1});
-            outputs[name] = MLFeatureValue(arrayFromTensor(result, constraint.dataType));
+            outputs[name] = MLFeatureValue(outputArray(std::move(result), constraint.dataType, backingOf(options, name)));
         }
         return outputs;
+    }
+
+private:
+    static std::shared_ptr<MLMultiArray> backingOf(const MLPredictionOptions& options, const std::string& output) {
+        auto found = options.outputBackings.find(output);
+        return found == options.outputBackings.end() ? nullptr : found->second;
+    }
+
+    // The inputs whose arrays are also the backing of an output of their element type and count,
+    // each the array of that one input and the backing of that one output: the program may write
+    // over them. An array that serves twice, or backs an output it does not fit, keeps its
+    // contents until the outputs are written.
+    std::set<std::string> inputsGivenUp(const MLPredictionOptions& options,
+                                        const std::map<const MLMultiArray*, std::string>& inputOfArray,
+                                        const std::set<const MLMultiArray*>& repeated) const {
+        std::map<const MLMultiArray*, int> backingUses;
+        for (const auto& [output, backing] : options.outputBackings) ++backingUses[backing.get()];
+        std::set<std::string> givenUp;
+        for (const auto& [output, backing] : options.outputBackings) {
+            auto input = inputOfArray.find(backing.get());
+            auto described = description_.outputDescriptionsByName.find(output);
+            if (!backing || input == inputOfArray.end() || repeated.contains(backing.get()) ||
+                backingUses[backing.get()] != 1 || described == description_.outputDescriptionsByName.end() ||
+                !described->second.multiArrayConstraint ||
+                described->second.multiArrayConstraint->dataType != backing->dataType() ||
+                elementCount(described->second.multiArrayConstraint->shape) != backing->count())
+                continue;
+            givenUp.insert(input->second);
+        }
+        return givenUp;
+    }
+
+    // The array an output is handed back in: its backing when the program computed it there, the
+    // tensor's own storage when nothing else holds it (no copy, no clearing), else a copy.
+    static std::shared_ptr<MLMultiArray> outputArray(Tensor result, MLMultiArrayDataType type,
+                                                     const std::shared_ptr<MLMultiArray>& backing) {
+        const bool sameElements = isFloating(result.dtype()) ? type == MLMultiArrayDataType::float32
+                                                             : type == MLMultiArrayDataType::int32;
+        if (backing && sameElements && backing->isDense() && backing->count() == result.count() &&
+            backing->dataType() == type && result.storesAt(backing->dataPointer()))
+            return backing;
+        // Not a caller's array given up under another output's name; nor a block large enough
+        // that threads taking turns wait for it, which a caller might hold for long.
+        if (sameElements && result.holdsStorageAlone() && !result.isGivenUp() &&
+            result.count() * sizeof(float) < StorageRecycler::kLargeInTurn)
+            return arrayOverStorage(std::move(result));
+        return arrayFromTensor(result, type);
     }
 
 private:

@@ -362,6 +362,52 @@ TEST_F(ProgramBundleTest, StatefulPredictionKeepsItsStateAndANewStateStartsAtZer
     }
 }
 
+// A cache the program updates: given as an input and as its new value's backing, it is written
+// where it is and handed back as that very array; outputs the program makes are arrays of their
+// own, which the caller may write without changing a later prediction.
+TEST_F(ProgramBundleTest, ACacheGivenAsItsOwnBackingIsUpdatedWhereItIs) {
+    {
+        BundleBuilder b;
+        auto cache = b.input("cache", DataType::float32, {4});
+        auto row = b.input("row", DataType::float32, {1});
+        b.output(b.op("slice_update", {{"x", cache}, {"update", row}, {"begin", b.integers("begin", {1})},
+                                       {"end", b.integers("end", {2})}},
+                      {"new_cache", DataType::float32, {4}}));
+        b.output(b.op("mul", {{"x", row}, {"y", b.real("two", 2)}}, {"doubled", DataType::float32, {1}}));
+        b.write(folder_ / "Cache.mlmodelc");
+    }
+    auto model = MLModel::load(folder_ / "Cache.mlmodelc");
+    auto cache = array({4}, {1, 2, 3, 4});
+    const MLDictionaryFeatureProvider input({{"cache", MLFeatureValue(cache)}, {"row", MLFeatureValue(array({1}, {9}))}});
+
+    const auto kept = model->prediction(input);  // no backing: the cache is the caller's
+    EXPECT_THAT(values(*kept, "new_cache"), ::testing::ElementsAre(1, 9, 3, 4));
+    EXPECT_NE(kept->featureValue("new_cache")->multiArrayValue(), cache);
+    EXPECT_THAT(values(MLDictionaryFeatureProvider({{"c", MLFeatureValue(cache)}}), "c"), ::testing::ElementsAre(1, 2, 3, 4));
+    // A fresh output written by its caller leaves the next prediction as it was.
+    kept->featureValue("doubled")->multiArrayValue()->setValue(std::size_t{0}, -1.0);
+    EXPECT_THAT(values(*model->prediction(input), "doubled"), ::testing::ElementsAre(18));
+
+    MLPredictionOptions options;
+    options.outputBackings["new_cache"] = cache;
+    const auto updated = model->prediction(input, options);
+    EXPECT_EQ(updated->featureValue("new_cache")->multiArrayValue(), cache);
+    EXPECT_THAT(values(*updated, "new_cache"), ::testing::ElementsAre(1, 9, 3, 4));
+    EXPECT_THAT(values(*updated, "doubled"), ::testing::ElementsAre(18));
+
+    // The cache as the backing of an output it does not fit: left as it was, the new cache in an
+    // array of its own.
+    auto other = array({4}, {5, 6, 7, 8});
+    const MLDictionaryFeatureProvider otherInput(
+        {{"cache", MLFeatureValue(other)}, {"row", MLFeatureValue(array({1}, {0.5}))}});
+    MLPredictionOptions crossed;
+    crossed.outputBackings["doubled"] = other;
+    const auto crossedResult = model->prediction(otherInput, crossed);
+    EXPECT_THAT(values(*crossedResult, "new_cache"), ::testing::ElementsAre(5, 0.5, 7, 8));
+    EXPECT_THAT(values(*crossedResult, "doubled"), ::testing::ElementsAre(1));
+    EXPECT_THAT(values(MLDictionaryFeatureProvider({{"c", MLFeatureValue(other)}}), "c"), ::testing::ElementsAre(5, 6, 7, 8));
+}
+
 TEST_F(ProgramBundleTest, VoiceActivityBundleFollowsItsFormula) {
     for (const auto& opset : kOpsets) {
         SCOPED_TRACE(opset);

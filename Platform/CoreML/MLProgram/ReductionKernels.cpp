@@ -1,11 +1,12 @@
 // Reductions over a set of axes (all when none are named), and reduce_argmax/reduce_argmin
 // along one. Floating inputs reduce in double (in the vector loops when the reduced axes are the
-// last ones); int32 inputs reduce exactly in int64 where the
+// last ones, row by row into one total per result when they are followed by kept ones); int32 inputs reduce exactly in int64 where the
 // result is an integer by nature (sum, mean, product, extremes, norms), and through double only
 // for the logarithms, truncated toward zero as a cast to int32 would.
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -27,6 +28,7 @@ bool needsElements(Reduction reduction) {
 struct Groups {
     std::vector<std::size_t> bases, offsets;
     Shape shape;
+    std::vector<bool> reduced;  // per axis of x
 };
 
 Groups groupsOf(const OpInputs& op, const Tensor& x) {
@@ -43,7 +45,83 @@ Groups groupsOf(const OpInputs& op, const Tensor& x) {
     }
     groups.bases = axisOffsets(x.shape(), kept);
     groups.offsets = axisOffsets(x.shape(), reduced);
+    groups.reduced = std::move(reduced);
     return groups;
+}
+
+// x seen as [outer, extent, inner] with the reduced axes the middle ones and at least one kept
+// axis after them: each group's elements are a column of `extent` rows of `inner` side by side.
+struct RowSplit {
+    std::size_t outer = 1, extent = 1, inner = 1;
+};
+
+std::optional<RowSplit> rowSplitOf(const Shape& shape, const std::vector<bool>& reduced) {
+    const auto first = std::find(reduced.begin(), reduced.end(), true);
+    if (first == reduced.end()) return std::nullopt;
+    const auto end = std::find(first, reduced.end(), false);
+    if (end == reduced.end() || std::find(end, reduced.end(), true) != reduced.end()) return std::nullopt;
+    RowSplit split;
+    for (std::size_t k = 0; k < shape.size(); ++k) {
+        const auto extent = static_cast<std::size_t>(shape[k]);
+        if (k < static_cast<std::size_t>(first - reduced.begin())) split.outer *= extent;
+        else if (k < static_cast<std::size_t>(end - reduced.begin())) split.extent *= extent;
+        else split.inner *= extent;
+    }
+    return split;
+}
+
+// Whether the row-wise fold has the reduction: the sums and the extremes.
+bool foldsByRows(Reduction reduction) {
+    return reduction != Reduction::prod && reduction != Reduction::logSumExp;
+}
+
+// The reduction of every column of a RowSplit, row after row into one accumulator per column, in
+// double and in the order reduceInDouble takes the elements (so the same results), reading x
+// along its rows rather than a column at a time.
+void reduceByRows(Reduction reduction, const float* x, const RowSplit& split, float* out) {
+    constexpr std::size_t kColumnsPerTask = 512;
+    const std::size_t blocks = (split.inner + kColumnsPerTask - 1) / kColumnsPerTask;
+    const std::size_t perTask = std::max<std::size_t>(1, (std::size_t{1} << 15) / std::max<std::size_t>(split.extent * kColumnsPerTask, 1));
+    parallelFor(split.outer * blocks, perTask, [&](std::size_t begin, std::size_t end) {
+        double totals[kColumnsPerTask];
+        for (std::size_t task = begin; task < end; ++task) {
+            const std::size_t o = task / blocks, from = (task % blocks) * kColumnsPerTask;
+            const std::size_t columns = std::min(kColumnsPerTask, split.inner - from);
+            const float* rows = x + o * split.extent * split.inner + from;
+            const bool extreme = reduction == Reduction::max || reduction == Reduction::min;
+            std::fill_n(totals, columns, reduction == Reduction::max ? -INFINITY : reduction == Reduction::min ? INFINITY : 0.0);
+            for (std::size_t r = 0; r < split.extent; ++r) {
+                const float* row = rows + r * split.inner;
+                switch (reduction) {
+                case Reduction::max:
+                    for (std::size_t i = 0; i < columns; ++i) totals[i] = largest(totals[i], row[i]);
+                    break;
+                case Reduction::min:
+                    for (std::size_t i = 0; i < columns; ++i) totals[i] = smallest(totals[i], row[i]);
+                    break;
+                case Reduction::l1Norm:
+                    for (std::size_t i = 0; i < columns; ++i) totals[i] += std::fabs(static_cast<double>(row[i]));
+                    break;
+                case Reduction::l2Norm:
+                case Reduction::sumSquare:
+                    for (std::size_t i = 0; i < columns; ++i) totals[i] += static_cast<double>(row[i]) * row[i];
+                    break;
+                default:
+                    for (std::size_t i = 0; i < columns; ++i) totals[i] += static_cast<double>(row[i]);
+                }
+            }
+            float* results = out + o * split.inner + from;
+            for (std::size_t i = 0; i < columns; ++i) {
+                double value = totals[i];
+                if (!extreme) {
+                    if (reduction == Reduction::mean) value /= static_cast<double>(split.extent);
+                    else if (reduction == Reduction::l2Norm) value = std::sqrt(value);
+                    else if (reduction == Reduction::logSum) value = std::log(value);
+                }
+                results[i] = static_cast<float>(value);
+            }
+        }
+    });
 }
 
 template <typename Element>
@@ -175,6 +253,12 @@ Kernel reduce(Reduction reduction) {
                             for (std::size_t o = begin; o < end; ++o)
                                 out[o] = static_cast<float>(reduceSideBySide(reduction, x.floats() + groups.bases[o], size));
                         });
+            return std::vector<Tensor>{values};
+        }
+        const auto rows = rowSplitOf(x.shape(), groups.reduced);
+        if (isFloating(x.dtype()) && rows && rows->extent > 0 && foldsByRows(reduction)) {
+            Tensor values = Tensor::uninitialized(DType::float32, groups.shape);
+            reduceByRows(reduction, x.floats(), *rows, values.mutableFloats());
             return std::vector<Tensor>{values};
         }
         if (!exact) {

@@ -112,6 +112,11 @@ Description describeReduction(const ReduceCase& c, DType type, const Shape& outp
 TEST(ReductionKernels, FloatingReductionsMatchTheReference) {
     const std::vector<ReduceCase> cases{
         {"sum over the middle axis", "reduce_sum", {2, 3, 4}, std::vector<std::int64_t>{1}},
+        {"mean over the first axis, more columns than one task folds", "reduce_mean", {5, 600}, std::vector<std::int64_t>{0}},
+        {"max over two middle axes, kept", "reduce_max", {2, 3, 5, 4}, std::vector<std::int64_t>{1, 2}, true},
+        {"min over a middle axis", "reduce_min", {3, 4, 2}, std::vector<std::int64_t>{1}},
+        {"sum of squares over a middle axis", "reduce_sum_square", {3, 4, 2}, std::vector<std::int64_t>{-2}},
+        {"l2 norm over a middle axis", "reduce_l2_norm", {3, 4, 2}, std::vector<std::int64_t>{1}},
         {"mean over every axis when none are named: a scalar", "reduce_mean", {2, 3, 4}},
         {"prod over two axes apart, kept", "reduce_prod", {2, 3, 4}, std::vector<std::int64_t>{0, 2}, true},
         {"max over the last axis, counted from the end", "reduce_max", {2, 3, 4}, std::vector<std::int64_t>{-1}},
@@ -160,6 +165,7 @@ TEST(ReductionKernels, ExactIntegersAndEdgeValues) {
         {{"log-sum-exp of large values", "reduce_log_sum_exp", {2, 2}, lastAxis}, {1000, 1000, -INFINITY, -INFINITY},
          {1000 + std::log(2.0), -INFINITY}},
         {{"max keeps NaN", "reduce_max", {2, 3}, lastAxis}, {1, nan, 3, 4, 5, 6}, {nan, 6}},
+        {{"max keeps NaN down a column", "reduce_max", {3, 2}, std::vector<std::int64_t>{0}}, {1, 2, nan, 7, 3, 4}, {nan, 7}},
         {{"argmax finds the first NaN, else the first of equals", "reduce_argmax", {2, 3}}, {1, nan, nan, 4, 6, 6}, {1, 1}},
     };
     std::vector<ResultCase> results;

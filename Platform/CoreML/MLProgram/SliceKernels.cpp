@@ -1,5 +1,6 @@
 // Slices: slice_by_index (numpy's x[begin:end:stride, ...] with masks), slice_by_size, and
-// slice_update, which writes a tensor into such a slice of a copy of x.
+// slice_update, which writes a tensor into such a slice of a copy of x (or of x itself, when
+// nothing reads x after it).
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <cstring>
@@ -66,10 +67,26 @@ Slice indexedSlice(const OpInputs& op, const Shape& shape) {
     return slice;
 }
 
+// A slice that is one run of x's elements at least half as long as x is a view of them, not a
+// copy (the keys half of a joint cache); a shorter one is copied, so it never holds a much
+// larger block alive.
+Tensor sliceOf(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base,
+               const Shape& kept) {
+    std::int64_t run = 1;
+    bool contiguous = true;
+    for (std::size_t k = shape.size(); k-- > 0;) {
+        if (shape[k] > 1 && strides[k] != run) contiguous = false;
+        run *= shape[k];
+    }
+    if (contiguous && run > 0 && 2 * static_cast<std::size_t>(run) >= x.count())
+        if (auto view = x.part(static_cast<std::size_t>(base), kept)) return *view;
+    return stridedCopy(x, shape, strides, base).reshaped(kept);
+}
+
 std::vector<Tensor> sliceByIndex(const OpInputs& op) {
     const Tensor& x = op.tensor("x");
     const Slice slice = indexedSlice(op, x.shape());
-    return {stridedCopy(x, slice.shape, slice.strides, slice.base).reshaped(slice.kept)};
+    return {sliceOf(x, slice.shape, slice.strides, slice.base, slice.kept)};
 }
 
 // x[begin[k] : begin[k] + size[k]] along each axis k; a size of -1 runs to the end.
@@ -89,7 +106,7 @@ std::vector<Tensor> sliceBySize(const OpInputs& op) {
         if (count) base += from * dense[k];
         shape.push_back(count);
     }
-    return {stridedCopy(x, shape, dense, base)};
+    return {sliceOf(x, shape, dense, base, shape)};
 }
 
 // x with the slice slice_by_index would take replaced by update, of the slice's shape.
@@ -101,9 +118,10 @@ std::vector<Tensor> sliceUpdate(const OpInputs& op) {
         op.fail("update is " + dtypeName(update.dtype()) + ", x is " + dtypeName(x.dtype()) + ".");
     if (update.shape() != slice.kept)
         op.fail("update has shape " + shapeText(update.shape()) + ", the slice " + shapeText(slice.kept) + ".");
-    Tensor result = Tensor::uninitialized(x.dtype(), x.shape());
+    // Over x itself when nothing reads it after (a cache a step updates): only the slice is written.
+    Tensor result = op.resultOver(x, x.dtype());
     char* to = mutableElementBytes(result);
-    std::memcpy(to, elementBytes(x), x.count() * kStoredElementBytes);
+    if (!result.storesAt(elementBytes(x))) std::memcpy(to, elementBytes(x), x.count() * kStoredElementBytes);
     const char* from = elementBytes(update);
     forEachStrided(slice.shape, slice.strides, slice.base, [&](std::size_t i, std::int64_t offset) {
         std::memcpy(to + kStoredElementBytes * static_cast<std::size_t>(offset), from + kStoredElementBytes * i, kStoredElementBytes);

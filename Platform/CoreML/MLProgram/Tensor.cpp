@@ -185,7 +185,16 @@ const LazyQuantizedPanels* Tensor::quantizedPanels() const noexcept {
 const PalettizedRows* Tensor::palettizedRows() const noexcept { return compact_ ? compact_->palettized.get() : nullptr; }
 
 bool Tensor::holdsStorageAlone() const noexcept {
-    return keeper_.use_count() == 1 && StorageRecycler::madeBlock(keeper_);
+    return keeper_.use_count() == 1 && (givenUp_ || StorageRecycler::madeBlock(keeper_));
+}
+
+Tensor Tensor::givenUp() const {
+    if (compact_ || !data_ || !keeper_ || StorageRecycler::madeBlock(keeper_)) return *this;
+    Tensor tensor = *this;
+    // A holder of its own counts the program's views of the elements, not the owner's references.
+    tensor.keeper_ = std::make_shared<std::shared_ptr<const void>>(keeper_);
+    tensor.givenUp_ = true;
+    return tensor;
 }
 
 const float* Tensor::floats() const {
@@ -229,6 +238,16 @@ Tensor Tensor::reshaped(Shape shape) const {
                                                             " to " + shapeText(shape) + ".");
     Tensor tensor = *this;
     tensor.shape_ = std::move(shape);
+    return tensor;
+}
+
+std::optional<Tensor> Tensor::part(std::size_t offset, Shape shape) const {
+    const std::size_t count = limitedElementCount(shape, kTensorElementBytes);
+    if (compact_ || !data_ || offset > count_ || count > count_ - offset) return std::nullopt;
+    Tensor tensor = *this;
+    tensor.shape_ = std::move(shape);
+    tensor.count_ = count;
+    tensor.data_ = static_cast<const char*>(data_) + offset * kTensorElementBytes;
     return tensor;
 }
 

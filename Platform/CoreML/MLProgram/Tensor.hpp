@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,18 @@ public:
     std::size_t rank() const noexcept { return shape_.size(); }
     std::size_t count() const noexcept { return count_; }
     bool empty() const noexcept { return !data_ && !compact_; }
-    // Whether the elements are in storage zeros() or uninitialized() made (never borrowed) that
-    // no other tensor shares, so nothing else sees them change.
+    // Whether the elements are in storage zeros() or uninitialized() made (never borrowed), or
+    // borrowed elements given up (givenUp()), that no other tensor shares, so nothing else sees
+    // them change.
     bool holdsStorageAlone() const noexcept;
+    // These borrowed float or int32 elements under a holder of their own, for a prediction's
+    // input whose owner gives its contents up (the caller's array that also receives an output):
+    // the program may write over them once no other tensor shares that holder. Any other tensor
+    // is returned as it is.
+    Tensor givenUp() const;
+    bool isGivenUp() const noexcept { return givenUp_; }
+    // Whether the elements are the ones at `data`.
+    bool storesAt(const void* data) const noexcept { return !compact_ && data_ == data; }
 
     const float* floats() const;
     // The half-precision elements of a tensor kept so, else nullptr.
@@ -97,6 +107,9 @@ public:
 
     // The same elements seen with another shape of equal count.
     Tensor reshaped(Shape shape) const;
+    // Elements offset ..< offset + elementCount(shape) seen with `shape`, sharing this tensor's
+    // storage (which keeps them alive); nothing for a tensor kept in compact storage.
+    std::optional<Tensor> part(std::size_t offset, Shape shape) const;
     // Rounds the elements of a float16 tensor to half precision in place; values already
     // rounded are left untouched, so shared (already rounded) storage is never written.
     void roundToHalf();
@@ -121,6 +134,7 @@ private:
     struct CompactStorage;
     std::shared_ptr<CompactStorage> compact_;  // elements kept narrower than float or int32
     bool rounded_ = false;
+    bool givenUp_ = false;
 };
 
 }  // namespace coreml::mlprogram

@@ -29,7 +29,7 @@ FlowLMStepResult runFlowLMStep(const ArrayRef& sequence, const ArrayRef& bosEmb,
     FeatureInputs inputs{{"sequence", coreml::MLFeatureValue(sequence)}};
     if (!keys.vCacheKeys) inputs["bos_emb"] = coreml::MLFeatureValue(bosEmb);
     addCacheInputs(inputs, state, static_cast<int>(keys.cacheKeys.size()));
-    const auto outputs = model.asyncPrediction(coreml::MLDictionaryFeatureProvider(inputs));
+    const auto outputs = model.asyncPrediction(coreml::MLDictionaryFeatureProvider(inputs), cacheBackings(state, keys));
     auto transformer = multiArrayOutput(*outputs, *keys.transformerOut);
     if (!transformer) throw PocketTTSError::processingFailed("Missing flowlm_step transformer output");
     const auto eos = multiArrayOutput(*outputs, *keys.eosLogit);

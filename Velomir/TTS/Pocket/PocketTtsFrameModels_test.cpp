@@ -34,6 +34,7 @@ TEST(PocketTtsFrameModels, TheGeneratedStepAnswersFromTheCacheAndEndsAfterOneSte
     const auto bos = bosEmbeddingArray(std::vector<float>(32, 0.5f));
     std::vector<float> logits;
     auto sequence = startLatentArray();
+    const auto* firstCache = state.caches[0].get();
     for (int k = 0; k < 4; ++k) {
         const auto result = runFlowLMStep(sequence, bos, state, *step.model, models().flowKeys);
         logits.push_back(result.eosLogit);
@@ -42,6 +43,7 @@ TEST(PocketTtsFrameModels, TheGeneratedStepAnswersFromTheCacheAndEndsAfterOneSte
     }
     EXPECT_THAT(logits, ::testing::ElementsAre(-5, -5, -3, -3));
     EXPECT_EQ(currentPosition(state.positions), 4 + 3 + 4);
+    EXPECT_EQ(state.caches[0].get(), firstCache);  // each step hands the cache back in its own array
     EXPECT_TRUE(step.calls.front().contains("bos_emb"));
     // The first step wrote the BOS embedding for the start marker.
     EXPECT_EQ(state.caches[0]->data<float>()[7 * 1024], 0.5f);

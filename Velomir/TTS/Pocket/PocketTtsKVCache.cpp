@@ -2,8 +2,8 @@
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLPredictionOptions.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
-#include "Velomir/Foundation/MLMultiArrayFill.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
@@ -48,11 +48,7 @@ ArrayRef requiredOutput(const coreml::MLFeatureProvider& outputs, const std::str
     return array;
 }
 
-ArrayRef copyArray(const coreml::MLMultiArray& source) {
-    auto copy = coreml::MLMultiArray::make(source.shape(), source.dataType());
-    velomir::copy(*copy, source);
-    return copy;
-}
+ArrayRef copyArray(const coreml::MLMultiArray& source) { return coreml::MLMultiArray::makeCopy(source); }
 
 std::vector<ArrayRef> copyArrays(const std::vector<ArrayRef>& arrays) {
     std::vector<ArrayRef> copies;
@@ -66,8 +62,9 @@ std::string text(std::int64_t value) { return std::to_string(value); }
 bool isSplit(const PocketTtsLayerKeys& keys) { return keys.vCacheKeys.has_value(); }
 int layersOf(const PocketTtsLayerKeys& keys) { return static_cast<int>(keys.cacheKeys.size()); }
 
-std::shared_ptr<coreml::MLFeatureProvider> predict(const coreml::MLModel& model, const FeatureInputs& inputs) {
-    return model.asyncPrediction(coreml::MLDictionaryFeatureProvider(inputs));
+std::shared_ptr<coreml::MLFeatureProvider> predict(const coreml::MLModel& model, const FeatureInputs& inputs,
+                                                   const KVCacheState& state, const PocketTtsLayerKeys& keys) {
+    return model.asyncPrediction(coreml::MLDictionaryFeatureProvider(inputs), cacheBackings(state, keys));
 }
 
 }  // namespace
@@ -167,6 +164,16 @@ void addCacheInputs(FeatureInputs& inputs, const KVCacheState& state, int layerC
     }
 }
 
+coreml::MLPredictionOptions cacheBackings(const KVCacheState& state, const PocketTtsLayerKeys& keys) {
+    coreml::MLPredictionOptions options;
+    for (std::size_t j = 0; j < keys.cacheKeys.size() && j < state.caches.size(); ++j) {
+        options.outputBackings[keys.cacheKeys[j]] = state.caches[j];
+        if (keys.vCacheKeys && state.vCaches && j < keys.vCacheKeys->size() && j < state.vCaches->size())
+            options.outputBackings[(*keys.vCacheKeys)[j]] = (*state.vCaches)[j];
+    }
+    return options;
+}
+
 void updateCache(KVCacheState& state, const coreml::MLFeatureProvider& outputs, const PocketTtsLayerKeys& keys,
                  const std::string& modelName) {
     for (std::size_t j = 0; j < keys.cacheKeys.size(); ++j) {
@@ -206,7 +213,7 @@ void runCondPrefill(std::span<const float> conditioning, std::int64_t count, KVC
         FeatureInputs inputs{{"conditioning", coreml::MLFeatureValue(window)},
                              {"valid_len", coreml::MLFeatureValue(counter(static_cast<double>(rows)))}};
         addCacheInputs(inputs, state, layersOf(keys));
-        updateCache(state, *predict(model, inputs), keys, "cond_prefill");
+        updateCache(state, *predict(model, inputs, state, keys), keys, "cond_prefill");
         done += rows;
     }
 }
@@ -216,7 +223,7 @@ void runCondStep(std::span<const float> row, KVCacheState& state, const coreml::
     checkKVCapacity(currentPosition(state.positions), 1);
     FeatureInputs inputs{{"conditioning", coreml::MLFeatureValue(embeddingArray(row, 0, modelRowWidth))}};
     addCacheInputs(inputs, state, layersOf(keys));
-    updateCache(state, *predict(model, inputs), keys, "cond_step");
+    updateCache(state, *predict(model, inputs, state, keys), keys, "cond_step");
 }
 
 void conditionText(KVCacheState& state, const std::vector<std::vector<float>>& textEmbeddings,

@@ -1,8 +1,9 @@
 #pragma once
 // The flow LM's key/value cache as the caller carries it between calls of the conditioning and
 // step models: one cache array (joint keys and values, or keys with a separate value array) and
-// one position counter per layer, 512 positions each. Model calls replace the arrays by their
-// outputs, so a state never writes into arrays it was given.
+// one position counter per layer, 512 positions each. A state owns its arrays: model calls take
+// each cache array as the backing of its own output, so a model may update it in place and hands
+// it back as the same storage (copyKVCache makes a state of arrays of its own).
 #include "Platform/CoreML/MLFeatureValue.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsLayerKeys.hpp"
@@ -19,6 +20,7 @@
 namespace coreml {
 class MLFeatureProvider;
 class MLModel;
+struct MLPredictionOptions;
 }  // namespace coreml
 
 namespace velomir::PocketTtsSynthesizer {
@@ -57,6 +59,8 @@ ArrayRef zeroArray(const coreml::MLShape& shape);
 
 // "cache<i>" (or "k_cache<i>" and "v_cache<i>") and "position<i>" for i < layerCount.
 void addCacheInputs(FeatureInputs& inputs, const KVCacheState& state, int layerCount);
+// Each cache array of the state as the output backing of the new cache of its layer.
+coreml::MLPredictionOptions cacheBackings(const KVCacheState& state, const PocketTtsLayerKeys& keys);
 // Takes the outputs named by `keys` into the state, layer by layer; a missing output throws
 // processingFailed "Missing <modelName> ... output: <name>".
 void updateCache(KVCacheState& state, const coreml::MLFeatureProvider& outputs, const PocketTtsLayerKeys& keys,

@@ -6,7 +6,7 @@
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxSafetensorsFile.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
-#include "Velomir/TTS/Pocket/testdata/TextBytes.hpp"
+#include "Velomir/Foundation/testdata/TextBytes.hpp"
 #include "tools/fuzz/Fuzz.hpp"
 #include "tools/mlbundle/ChatterboxBundles.hpp"
 #include "tools/mlbundle/Safetensors.hpp"

@@ -80,6 +80,9 @@ BENCHMARK(BM_FirstCallLoadsTheLanguagesGrammars)->DenseRange(0, 6)->Unit(benchma
 const char* sentenceOf(const std::string& language) {
     if (language == "es") return "El 5 de enero de 2024 a las 15:30 pagué 5,50 € por 3 gatos y 12,5 kg de comida.";
     if (language == "fr") return "Le 5 janvier 2024, j'ai acheté 3 chats et 12,5 kilos de nourriture pour la 2e fois.";
+    if (language == "hi") return "5 जनवरी 2024 को 3:30 बजे मैंने 3 बिल्लियों और 12.5 kg खाने के लिए ₹550.50 दिए।";
+    if (language == "ja") return "2024年1月5日午後3時30分に、3匹の猫と12.5キロの餌に5,500円を払いました。";
+    if (language == "zh") return "2024年1月5日15:30，我为3只猫和12.5kg猫粮付了¥55.5。";
     return "On Jan 5, 2024 at 3:30 pm I paid $5.50 for 3 cats and 12.5 kg of food.";
 }
 

@@ -1,5 +1,7 @@
 #include "Platform/AVFoundation/RIFFDataSize.hpp"
 
+#include "Platform/Foundation/LittleEndian.hpp"
+
 #include <cstring>
 #include <fstream>
 
@@ -7,9 +9,7 @@ namespace avfoundation {
 
 namespace {
 
-uint32_t little32(const unsigned char* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
+uint32_t little32(const unsigned char* bytes) { return foundation::littleEndian<uint32_t>(bytes); }
 
 // The size field of the "data" chunk as written; nothing when there is no RIFF/WAVE data chunk.
 std::optional<uint32_t> dataChunkSizeField(const std::filesystem::path& path) {

@@ -1,5 +1,5 @@
 // The built-in grammars: the languages' case tables, the shapes of the tagged tokens the driver
-// depends on, the languages left to null grammars, and the format of every member.
+// depends on, and the format of every member.
 #include "TextNorm/fst/CaseTable.hpp"
 #include "TextNorm/fst/MemberFacts.hpp"
 #include "TextNorm/fst/TestGrammarsFixture.hpp"
@@ -39,7 +39,7 @@ std::vector<std::string> fieldNames(const TokenField& group) {
 }
 
 TEST(BuiltInGrammars, PassEveryRowOfTheirLanguagesCaseTable) {
-    for (const std::string code : {"de", "en", "es", "fr"}) {
+    for (const std::string code : {"de", "en", "es", "fr", "hi", "ja", "zh"}) {
         const auto rows = readCaseTable(std::filesystem::path(TEXTNORM_CASE_FOLDER) / (code + ".tsv"));
         EXPECT_FALSE(rows.empty()) << code;
         const auto grammars = builtIn(code);
@@ -101,15 +101,6 @@ TEST(BuiltInGrammars, InflectOrdinalsByTheirFeaturesInSpanishAndByTheArticleInGe
         ASSERT_FALSE(tokens.empty()) << text;
         EXPECT_EQ(inner(tokens.back()), (TokenField{"ordinal", std::vector<TokenField>{{"integer", ordinal}}})) << text;
         EXPECT_EQ(tokens.size(), text.find(' ') == std::string::npos ? 1u : 2u) << text;
-    }
-}
-
-TEST(BuiltInGrammars, LeaveTheLanguagesWhoseFrontEndsReadDigitsToNullGrammars) {
-    for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{
-             {"zh", "2024年"}, {"ja", "3時"}, {"hi", "5 किलो"}}) {
-        const auto* normalizer = normalizerFor(code);
-        EXPECT_EQ(normalizer->normalize(text), text) << code;
-        EXPECT_EQ(apply_grammar(grammar(normalizer->classify), text), std::nullopt) << code;
     }
 }
 

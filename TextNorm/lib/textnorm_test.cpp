@@ -28,7 +28,9 @@ TEST(NemoTnFst, AcceptsExactlyTheSevenLowerCaseCodes) {
     EXPECT_EQ(normalized("  abc 3  ", "es"), "abc tres");
     EXPECT_EQ(normalized("  abc 3  ", "fr"), "abc trois");
     EXPECT_EQ(normalized("  abc 3  ", "de"), "abc drei");
-    for (const char* lang : {"hi", "ja", "zh"}) EXPECT_EQ(normalized("  abc 3  ", lang), "  abc 3  ") << lang;
+    EXPECT_EQ(normalized("  abc 3  ", "hi"), "abc तीन");
+    EXPECT_EQ(normalized("  abc 3  ", "ja"), "abc 三");
+    EXPECT_EQ(normalized("  abc 3  ", "zh"), "abc 三");
     for (const char* lang : {"EN", "", "eng", "en-US", "e", "pt", "en\n", "\xC3\xA9n"})
         EXPECT_EQ(normalized("abc", lang), std::nullopt) << lang;
 }
@@ -60,9 +62,9 @@ TEST(NemoTnFst, GivesNullForNullArgumentsAndMalformedUtf8) {
 
 TEST(NemoTnFst, HandsBackTextItCannotReadUnchanged) {
     const std::string longText(1 << 16, '5');
-    for (const std::string& text : {std::string(), std::string(" \t\n "), std::string("caf\xC3\xA9 \xE2\x82\xAC" "5\t\n"), longText})
-        EXPECT_EQ(normalized(text.c_str(), "zh"), text);
-    for (const std::string& text : {std::string(), std::string(" \t\n ")}) EXPECT_EQ(normalized(text.c_str(), "en"), text);
+    // Chinese reads every other text: its words pass through and its digits are read.
+    for (const std::string& text : {std::string(), std::string(" \t\n ")}) EXPECT_EQ(normalized(text.c_str(), "zh"), text);
+    for (const std::string& text : {std::string(), std::string(" \t\n "), longText}) EXPECT_EQ(normalized(text.c_str(), "en"), text);
 }
 
 TEST(NemoTnFst, ReadsTextsWithTheLanguagesGrammars) {

@@ -1,6 +1,7 @@
 #pragma once
 // The recognizer's configuration and the settings of its token-and-duration decoder.
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace velomir {
@@ -15,6 +16,14 @@ struct TdtConfig {
     int consecutiveBlankLimit = 5;
 
     static const TdtConfig& defaultConfig();
+
+    // ASRError::processingFailed naming the first field the decoder cannot run with (and its
+    // value): a step without symbols, no or negative duration bins, a negative blank id or
+    // search range, chunks without tokens, a blank limit below 1.
+    void validate() const;
+    // "maxSymbolsPerStep=10, durationBins=[0, 1, 2, 3, 4], blankId=8192, ..." for a log line.
+    std::string describe() const;
+
     bool operator==(const TdtConfig&) const = default;
 };
 
@@ -28,6 +37,12 @@ struct ASRConfig {
 
     // The shared default, built once; every caller gets its own copy.
     static const ASRConfig& defaultConfig();
+
+    // ASRError::processingFailed naming the first field out of range (and its value): a sample
+    // rate or encoder width below 1, a negative streaming threshold, then the decoder's rules.
+    void validate() const;
+    // Every field as "name=value", comma-separated, numbers in the C locale.
+    std::string describe() const;
 
     // Mel context is fed before chunks unless the override says no.
     bool melChunkContextEnabled() const { return melChunkContextOverride.value_or(true); }

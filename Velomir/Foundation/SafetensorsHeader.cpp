@@ -1,5 +1,7 @@
 #include "Velomir/Foundation/SafetensorsHeader.hpp"
 
+#include "Platform/Foundation/LittleEndian.hpp"
+
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -33,9 +35,7 @@ std::optional<std::int64_t> integerValue(const Json& value) {
 }
 
 std::uint64_t lengthField(std::span<const std::uint8_t> bytes) {
-    std::uint64_t length = 0;
-    for (int i = 7; i >= 0; --i) length = (length << 8) | bytes[static_cast<std::size_t>(i)];
-    return length;
+    return foundation::littleEndian<std::uint64_t>(bytes.data());
 }
 
 SafetensorsTensor tensorEntry(const std::string& key, const Json& value, std::int64_t dataStart,

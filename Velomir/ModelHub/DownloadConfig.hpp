@@ -2,6 +2,7 @@
 // Settings of a repository or sub-folder download.
 
 #include <cstdint>
+#include <string>
 
 namespace velomir {
 
@@ -13,6 +14,12 @@ struct DownloadConfig {
 
     // The package-wide default: the four values above.
     static const DownloadConfig& defaults();
+
+    // std::invalid_argument naming the field and its value for a time-out that is no positive
+    // number or a stall window that is no number; the other values have a meaning everywhere.
+    void validate() const;
+    // "timeout=1800.0, minStallBytes=1048576, stallWindow=120.0, maxConcurrentFiles=4".
+    std::string describe() const;
 
     bool operator==(const DownloadConfig&) const = default;
 };

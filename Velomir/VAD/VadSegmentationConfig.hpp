@@ -3,6 +3,7 @@
 // segmentation, and the speech segments the segmentation returns.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace velomir {
 
@@ -22,6 +23,8 @@ struct VadSegmentationConfig {
     // Settings may come from a settings file or a command line, so out-of-range values are
     // refused with std::invalid_argument naming the field, rather than stopping the program.
     void validate() const;
+    // Every setting as "name=value", comma-separated, numbers in the C locale.
+    std::string describe() const;
 
     // The end threshold for a start threshold: the configured one, else start - offset but at
     // least 0.01.

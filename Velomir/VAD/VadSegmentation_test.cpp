@@ -3,6 +3,8 @@
 
 #include "Velomir/VAD/ScriptedVadModel.hpp"
 
+#include "Velomir/Foundation/testdata/ConfigRefusal.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,6 +119,27 @@ TEST(VadSegmentation, SegmentsSecondsAndAudioFromTheModel) {
     std::vector<float> soft(4096 * 2, 0.4f);
     EXPECT_EQ(manager.segmentSpeech(soft, lowered).size(), 1u);
     EXPECT_TRUE(manager.segmentSpeech(soft).empty());
+}
+
+TEST(SpeechRanges, RefusalsNameTheSettingAndItsValue) {
+    using SegmentationCase = testing::ConfigRefusalCase<VadSegmentationConfig>;
+    testing::expectConfigRefusals<std::invalid_argument>(
+        VadSegmentationConfig::defaults(),
+        std::vector<SegmentationCase>{
+            {[](auto& c) { c.silenceThresholdForSplit = 1.5f; },
+             {"VadSegmentationConfig.silenceThresholdForSplit must be in [0, 1], got 1.5"}},
+            {[](auto& c) { c.minSilenceDuration = NAN; }, {"minSilenceDuration", "got nan"}},
+            {[](auto& c) { c.negativeThreshold = 1.2f; }, {"negativeThreshold", "got 1.2"}},
+            {[](auto& c) { c.speechPadding = 1e300; }, {"speechPadding must be below 1e12 seconds, got 1e+300"}},
+            {[](auto& c) { c.maxSpeechDuration = 2e12; }, {"maxSpeechDuration", "got 2000000000000.0"}},
+        });
+    auto unlimited = VadSegmentationConfig::defaults();
+    unlimited.maxSpeechDuration = INFINITY;
+    EXPECT_NO_THROW(unlimited.validate());
+    EXPECT_EQ(VadSegmentationConfig::defaults().describe(),
+              "minSpeechDuration=0.15, minSilenceDuration=0.75, maxSpeechDuration=14.0, speechPadding=0.1, "
+              "silenceThresholdForSplit=0.3, negativeThreshold=none, negativeThresholdOffset=0.15, "
+              "minSilenceAtMaxSpeech=0.098, useMaxPossibleSilenceAtMaxSpeech=true");
 }
 
 }  // namespace

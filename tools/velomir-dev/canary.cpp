@@ -3,6 +3,7 @@
 #include "Velomir/ASR/Offline/Canary/CanaryConfig.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryKeywordBooster.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryManager.hpp"
+#include "Velomir/ASR/OfflineRecognizer.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Foundation/RawValues.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
@@ -71,7 +72,9 @@ void runCanary(commandline::CommandArguments& arguments) {
                                                     velomir::CanaryConfig::defaultPrompt.end()})
                           : velomir::CanaryManager::load(*precision);
     const auto samples = velomir::AudioConverter().resampleAudioFile(file);
-    const auto text = manager.transcribe(samples);
+    velomir::OfflineRecognizerAdapter adapter(manager);
+    velomir::OfflineRecognizer& recognizer = adapter;
+    const auto text = recognizer.transcribe(samples);
     std::cout << text << "\n";
     if (boosting.vocabularyFile) boost(text, samples, boosting);
 }

@@ -2,6 +2,8 @@
 // from the hub or a folder.
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ASR/Offline/Paraformer/ParaformerManager.hpp"
+#include "Velomir/ASR/OfflineRecognizer.hpp"
+#include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Foundation/RawValues.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -23,7 +25,9 @@ void runParaformer(commandline::CommandArguments& arguments) {
     auto manager = folder ? velomir::ParaformerManager(velomir::ParaformerModels::load(*folder, *precision))
                           : velomir::ParaformerManager::load(*precision);
     if (!timestamps) {
-        std::cout << manager.transcribe(file) << "\n";
+        velomir::OfflineRecognizerAdapter adapter(manager);
+        velomir::OfflineRecognizer& recognizer = adapter;
+        std::cout << recognizer.transcribe(velomir::AudioConverter().resampleAudioFile(file)) << "\n";
         return;
     }
     for (const auto& segment : manager.transcribeWithTimestamps(file))

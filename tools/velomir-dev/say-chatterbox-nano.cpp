@@ -2,12 +2,11 @@
 // the standard or the extended output capacity.
 #include "tools/velomir-dev/SayEngine.hpp"
 
-#include "Velomir/TTS/Chatterbox/ChatterboxNanoManager.hpp"
+#include "Velomir/TTS/Chatterbox/ChatterboxSpeechSynthesizer.hpp"
 
 namespace velomirdev {
 namespace {
 
-using velomir::ChatterboxNanoConstants;
 using velomir::ChatterboxNanoOutputCapacity;
 
 ChatterboxNanoOutputCapacity capacityOption(commandline::CommandArguments& arguments) {
@@ -26,10 +25,11 @@ void runChatterboxNano(commandline::CommandArguments& arguments) {
     arguments.finish();
 
     velomir::ChatterboxNanoManager manager(capacity);
-    const auto audio = manager.synthesize(
-        text, ChatterboxNanoConstants::defaultTopK, seed, ChatterboxNanoConstants::defaultTemperature,
-        ChatterboxNanoConstants::defaultTopP, ChatterboxNanoConstants::defaultRepetitionPenalty);
-    writeSpeechFile("chatterbox-nano", audio.samples, audio.sampleRate, output);
+    velomir::ChatterboxNanoSpeechSynthesizer synthesizer(manager);
+    velomir::SynthesisOptions options;
+    options.seed = seed;
+    const auto speech = synthesizer.synthesize(text, options);
+    writeSpeechFile("chatterbox-nano", speech.samples, speech.sampleRate, output);
 }
 
 }  // namespace

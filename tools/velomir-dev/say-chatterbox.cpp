@@ -1,7 +1,7 @@
 // say chatterbox: the multilingual Chatterbox voice speaking a text in one of its languages.
 #include "tools/velomir-dev/SayEngine.hpp"
 
-#include "Velomir/TTS/Chatterbox/ChatterboxManager.hpp"
+#include "Velomir/TTS/Chatterbox/ChatterboxSpeechSynthesizer.hpp"
 
 namespace velomirdev {
 namespace {
@@ -25,10 +25,12 @@ void runChatterbox(commandline::CommandArguments& arguments) {
     arguments.finish();
 
     velomir::ChatterboxManager manager;
-    const auto audio =
-        manager.synthesize(text, language, seed, cfgWeight, temperature, ChatterboxConstants::defaultRepetitionPenalty,
-                           ChatterboxConstants::defaultMinP, topP);
-    writeSpeechFile("chatterbox", audio.samples, audio.sampleRate, output);
+    velomir::ChatterboxSpeechSynthesizer synthesizer(manager, cfgWeight, temperature, topP);
+    velomir::SynthesisOptions options;
+    options.language = language;
+    options.seed = seed;
+    const auto speech = synthesizer.synthesize(text, options);
+    writeSpeechFile("chatterbox", speech.samples, speech.sampleRate, output);
 }
 
 }  // namespace

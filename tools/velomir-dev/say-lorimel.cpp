@@ -3,7 +3,7 @@
 #include "tools/velomir-dev/SayEngine.hpp"
 
 #include "Velomir/TTS/Compact/LorimelConstants.hpp"
-#include "Velomir/TTS/Compact/LorimelManager.hpp"
+#include "Velomir/TTS/Compact/LorimelSpeechSynthesizer.hpp"
 
 #include <iostream>
 #include <string>
@@ -42,8 +42,12 @@ void runLorimel(commandline::CommandArguments& arguments) {
         std::cout << manager.phonemize(text) << "\n";
         return;
     }
-    const auto samples = phonemes ? manager.synthesizePhonemes(text, seed, speed) : manager.synthesize(text, seed, speed);
-    writeSpeechFile("lorimel", samples, velomir::LorimelManager::sampleRate(), output);
+    velomir::LorimelSpeechSynthesizer synthesizer(manager, phonemes);
+    velomir::SynthesisOptions options;
+    options.speed = speed;
+    options.seed = seed;
+    const auto speech = synthesizer.synthesize(text, options);
+    writeSpeechFile("lorimel", speech.samples, speech.sampleRate, output);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "tools/velomir-dev/SayEngine.hpp"
 
 #include "Velomir/TTS/Compact/LuxTtsConstants.hpp"
-#include "Velomir/TTS/Compact/LuxTtsManager.hpp"
+#include "Velomir/TTS/Compact/LuxTtsSpeechSynthesizer.hpp"
 
 #include <optional>
 #include <string>
@@ -29,9 +29,13 @@ void runLuxTts(commandline::CommandArguments& arguments) {
 
     velomir::LuxTtsManager manager(std::nullopt, variant.value_or(velomir::LuxTtsManager::defaultVariant()));
     manager.initialize();
-    const auto result = manager.synthesize(text, inputFile(*prompt), *transcript, C::defaultSeed, maxRedraws,
-                                           C::defaultSpeed);
-    writeSpeechFile("luxtts", result.samples, result.sampleRate, output);
+    velomir::LuxTtsSpeechSynthesizer synthesizer(manager, *transcript, maxRedraws);
+    velomir::SynthesisOptions options;
+    options.voice = inputFile(*prompt).string();
+    options.seed = C::defaultSeed;
+    options.speed = C::defaultSpeed;
+    const auto speech = synthesizer.synthesize(text, options);
+    writeSpeechFile("luxtts", speech.samples, speech.sampleRate, output);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "tools/velomir-dev/SayEngine.hpp"
 
 #include "Velomir/TTS/Compact/NeuTtsConstants.hpp"
-#include "Velomir/TTS/Compact/NeuTtsManager.hpp"
+#include "Velomir/TTS/Compact/NeuTtsSpeechSynthesizer.hpp"
 
 #include <string>
 
@@ -23,8 +23,12 @@ void runNeuTts(commandline::CommandArguments& arguments) {
     arguments.finish();
 
     velomir::NeuTtsManager manager;
-    const auto audio = manager.synthesize(text, speaker, emotion, topK, seed, NeuTts::defaultTemperature);
-    writeSpeechFile("neutts", audio.samples, audio.sampleRate, output);
+    velomir::NeuTtsSpeechSynthesizer synthesizer(manager, emotion, topK, NeuTts::defaultTemperature);
+    velomir::SynthesisOptions options;
+    options.voice = speaker;
+    options.seed = seed;
+    const auto speech = synthesizer.synthesize(text, options);
+    writeSpeechFile("neutts", speech.samples, speech.sampleRate, output);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // file.
 #include "tools/velomir-dev/SayEngine.hpp"
 
-#include "Velomir/TTS/Compact/OstrelManager.hpp"
+#include "Velomir/TTS/Compact/OstrelSpeechSynthesizer.hpp"
 
 #include <string>
 
@@ -21,8 +21,11 @@ void runOstrel(commandline::CommandArguments& arguments) {
     arguments.finish();
 
     const auto manager = velomir::OstrelManager::make(*variant);
-    const auto samples = ipa ? manager->synthesizeIPA(text, seed) : manager->synthesize(text, seed);
-    writeSpeechFile("ostrel", samples, velomir::OstrelManager::sampleRate, output);
+    velomir::OstrelSpeechSynthesizer synthesizer(*manager, ipa);
+    velomir::SynthesisOptions options;
+    options.seed = seed;
+    const auto speech = synthesizer.synthesize(text, options);
+    writeSpeechFile("ostrel", speech.samples, speech.sampleRate, output);
 }
 
 }  // namespace

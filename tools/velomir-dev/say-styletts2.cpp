@@ -4,7 +4,7 @@
 #include "tools/velomir-dev/SayEngine.hpp"
 
 #include "Velomir/TTS/StyleTTS2/StyleTTS2Constants.hpp"
-#include "Velomir/TTS/StyleTTS2/StyleTTS2Manager.hpp"
+#include "Velomir/TTS/StyleTTS2/StyleTTS2SpeechSynthesizer.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -39,10 +39,12 @@ void runStyleTTS2(commandline::CommandArguments& arguments) {
 
     velomir::StyleTTS2Manager manager;
     manager.initialize();
-    const auto referenceFile = inputFile(*reference);
-    const auto samples = ipa ? manager.synthesizeIPA(text, referenceFile, seed, alpha, beta)
-                             : manager.synthesize(text, referenceFile, seed, alpha, beta);
-    writeSpeechFile("styletts2", samples, StyleConstants::sampleRate, output);
+    velomir::StyleTTS2SpeechSynthesizer synthesizer(manager, ipa, alpha, beta);
+    velomir::SynthesisOptions options;
+    options.voice = inputFile(*reference).string();
+    options.seed = seed;
+    const auto speech = synthesizer.synthesize(text, options);
+    writeSpeechFile("styletts2", speech.samples, speech.sampleRate, output);
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 #include "tools/velomir-dev/SayEngine.hpp"
 
 #include "Velomir/TTS/Supertonic/Supertonic3Manager.hpp"
-#include "Velomir/TTS/Supertonic/Supertonic3ModelStore.hpp"
-#include "Velomir/TTS/Supertonic/Supertonic3ResourceDownloader.hpp"
+#include "Velomir/TTS/Supertonic/Supertonic3SpeechSynthesizer.hpp"
 
 #include <cmath>
 #include <string>
@@ -16,19 +15,14 @@ namespace {
 constexpr int kDefaultSteps = 5;
 constexpr float kDefaultPauseSeconds = 0.3f;
 
-velomir::Supertonic3VoiceStyle voiceStyle(const std::string& voice) {
-    if (voice.ends_with(".json")) return velomir::Supertonic3VoiceStyle::load(voice);
-    const auto builtIn = velomir::Supertonic3Voices::fromName(voice);
-    if (!builtIn) throw commandline::UsageError("unknown voice '" + voice + "' (F1 ... F5, M1 ... M5, or a FILE.json)");
-    return velomir::Supertonic3ResourceDownloader::loadVoiceStyle(*builtIn, std::nullopt);
-}
-
 void runSupertonic(commandline::CommandArguments& arguments) {
     const auto output = requiredOutputFile(arguments);
     const auto language = arguments.value("--language");
     const auto voice = arguments.value("--voice");
     if (!language) throw commandline::UsageError("missing --language CODE");
     if (!voice) throw commandline::UsageError("missing --voice NAME|FILE.json");
+    if (!velomir::Supertonic3SpeechSynthesizer::isVoiceName(*voice))
+        throw commandline::UsageError("unknown voice '" + *voice + "' (F1 ... F5, M1 ... M5, or a FILE.json)");
     int steps = kDefaultSteps;
     if (const auto text = arguments.value("--steps")) {
         const double value = commandline::numberOption(*text, "--steps", 0, 1000);
@@ -48,9 +42,12 @@ void runSupertonic(commandline::CommandArguments& arguments) {
     arguments.finish();
 
     const auto manager = velomir::Supertonic3Manager::create(std::nullopt, coreml::MLComputeUnits::all, estimator);
-    const auto style = voiceStyle(*voice);
-    const auto speech = manager->synthesize(text, *language, style, steps, 1.0f, pause);
-    writeSpeechFile("supertonic", speech.samples, manager->store()->config().ae.sampleRate, output);
+    velomir::Supertonic3SpeechSynthesizer synthesizer(*manager, steps, pause);
+    velomir::SynthesisOptions options;
+    options.voice = *voice;
+    options.language = *language;
+    const auto speech = synthesizer.synthesize(text, options);
+    writeSpeechFile("supertonic", speech.samples, speech.sampleRate, output);
 }
 
 }  // namespace

@@ -27,11 +27,7 @@ expect_out "(null)"
 velomir 0 tn version
 expect_out "0.3.0
 same-pointer"
-for code in hi ja zh; do
-  velomir 0 tn fst "$code" "  abc  "
-  expect_out "  abc  "
-done
-for code in de en es fr; do
+for code in de en es fr hi ja zh; do
   velomir 0 tn fst "$code" "  abc  "
   expect_out "abc"
 done
@@ -44,7 +40,7 @@ expect_out 'tokens { name: "On" } tokens { date { month: "january" day: "five" y
 velomir 0 tn classify en "I have 3 cats."
 expect_out 'tokens { name: "I" } tokens { name: "have" } tokens { cardinal { integer: "three" } } tokens { name: "cats." }'
 for case in "es|tengo 3 gatos|tengo tres gatos" "fr|3 pommes|trois pommes" "de|am 3. Mai|am dritten mai" \
-            "en|I paid \$5 on May 5th|I paid five dollars on may fifth" "zh|2024年|2024年"; do
+            "en|I paid \$5 on May 5th|I paid five dollars on may fifth" "zh|2024年|二零二四年" "hi|₹1,25,000|एक लाख पच्चीस हज़ार रुपए" "ja|3時|三時"; do
   code="${case%%|*}"; rest="${case#*|}"
   velomir 0 tn fst "$code" "${rest%%|*}"
   expect_out "${rest#*|}"

@@ -1,14 +1,15 @@
 #include "Platform/AVFoundation/Playback/WaveBytes.hpp"
 
+#include "Platform/Foundation/LittleEndian.hpp"
+
 #include <cstring>
 
 namespace avfoundation {
 namespace {
 
 uint32_t little(std::span<const uint8_t> bytes, size_t offset, int size) {
-    uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[offset + size_t(i)];
-    return value;
+    const uint8_t* at = bytes.data() + offset;
+    return size == 2 ? foundation::littleEndian<uint16_t>(at) : foundation::littleEndian<uint32_t>(at);
 }
 
 bool tagAt(std::span<const uint8_t> bytes, size_t offset, const char* tag) {

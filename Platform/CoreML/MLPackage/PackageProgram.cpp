@@ -5,6 +5,7 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/DType.hpp"
+#include "Platform/Foundation/LittleEndian.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -272,20 +273,12 @@ private:
                 std::memcpy(&half, at, 2);
                 return double(half);
             }
-            case DType::float32: {
-                float value;
-                std::memcpy(&value, at, 4);
-                return double(value);
-            }
+            case DType::float32: return double(foundation::littleEndianFloat(at));
             case DType::int8: return double(static_cast<std::int8_t>(at[0]));
-            case DType::int16: return double(static_cast<std::int16_t>(at[0] | (at[1] << 8)));
-            case DType::uint16: return double(at[0] | (at[1] << 8));
-            case DType::int32:
-            case DType::uint32: {
-                const std::uint32_t value = std::uint32_t(at[0]) | (std::uint32_t(at[1]) << 8) |
-                                            (std::uint32_t(at[2]) << 16) | (std::uint32_t(at[3]) << 24);
-                return type == DType::int32 ? double(static_cast<std::int32_t>(value)) : double(value);
-            }
+            case DType::int16: return double(foundation::littleEndian<std::int16_t>(at));
+            case DType::uint16: return double(foundation::littleEndian<std::uint16_t>(at));
+            case DType::int32: return double(foundation::littleEndian<std::int32_t>(at));
+            case DType::uint32: return double(foundation::littleEndian<std::uint32_t>(at));
             default: return double(at[0]);  // uint8, bool
         }
     }

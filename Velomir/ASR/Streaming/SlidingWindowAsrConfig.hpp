@@ -8,6 +8,7 @@
 #include "Velomir/ASR/Language.hpp"
 
 #include <optional>
+#include <string>
 
 namespace velomir {
 
@@ -34,6 +35,17 @@ struct SlidingWindowAsrConfig {
     int leftContextSamples() const { return samples(leftContextSeconds); }
     int rightContextSamples() const { return samples(rightContextSeconds); }
     int totalWindowSamples() const { return leftContextSamples() + chunkSamples() + rightContextSamples(); }
+    // The longest window the recognizer's model takes: 15 s of 16 kHz samples.
+    static constexpr int maxWindowSamples = 240000;
+
+    // SlidingWindowAsrError::invalidConfiguration naming the fields and their values: a chunk
+    // without a whole sample or a negative context (no window would ever move on), a window
+    // longer than the model takes, a confirmation threshold or minimum context that is no number
+    // or below 0; then the decoder settings' own rules (ASRError).
+    void validate() const;
+    // "chunk=11.0s left=2.0s right=2.0s", the window in seconds for the manager's log line.
+    std::string describe() const;
+
     // The recognizer's defaults with this record's decoder settings.
     ASRConfig asrConfig() const;
 

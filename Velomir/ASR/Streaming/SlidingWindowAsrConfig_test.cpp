@@ -1,8 +1,12 @@
 #include "Velomir/ASR/Streaming/SlidingWindowAsrConfig.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowAsrError.hpp"
 
+#include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/Foundation/testdata/ConfigRefusal.hpp"
+
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 namespace velomir {
@@ -52,6 +56,30 @@ TEST(SlidingWindowAsrErrorTest, DescriptionsNameTheSourceAndTheCause) {
     std::map<AudioSource, int> streams{{AudioSource::microphone, 1}, {AudioSource::system, 2}};
     EXPECT_EQ(streams.size(), 2u);
     EXPECT_NE(AudioSource::microphone, AudioSource::system);
+}
+
+TEST(SlidingWindowAsrConfigTest, ValidationNamesTheFieldsAndTheirValues) {
+    using SlidingCase = testing::ConfigRefusalCase<SlidingWindowAsrConfig>;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    testing::expectConfigRefusals<SlidingWindowAsrError>(
+        SlidingWindowAsrConfig::defaultConfig(),
+        std::vector<SlidingCase>{
+            {[](SlidingWindowAsrConfig& c) { c.chunkSeconds = 0.00001; }, {"chunkSeconds = 1e-05s"}},
+            {[nan](SlidingWindowAsrConfig& c) { c.chunkSeconds = nan; }, {"chunkSeconds = nan"}},
+            {[](SlidingWindowAsrConfig& c) { c.leftContextSeconds = -1; }, {"leftContextSeconds = -1.0s"}},
+            {[](SlidingWindowAsrConfig& c) { c.rightContextSeconds = -0.5; }, {"rightContextSeconds = -0.5s"}},
+            {[](SlidingWindowAsrConfig& c) { c.chunkSeconds = 1e300; }, {"exceeds the model's maximum input"}},
+            {[](SlidingWindowAsrConfig& c) { c.rightContextSeconds = 2.5; }, {"= 15.5s (248000 samples)"}},
+            {[](SlidingWindowAsrConfig& c) { c.minContextForConfirmation = -1; },
+             {"minContextForConfirmation", "got -1.0"}},
+            {[nan](SlidingWindowAsrConfig& c) { c.confirmationThreshold = nan; }, {"confirmationThreshold", "got nan"}},
+        });
+    // The decoder settings carried along keep their own rules.
+    TdtConfig decoder;
+    decoder.maxTokensPerChunk = 0;
+    EXPECT_THROW(SlidingWindowAsrConfig::defaultConfig().withTdtConfig(decoder).validate(), ASRError);
+    EXPECT_NO_THROW(SlidingWindowAsrConfig::lowLatency().validate());
+    EXPECT_EQ(SlidingWindowAsrConfig::custom(4.5, 0.7).describe(), "chunk=4.5s left=2.0s right=2.0s");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
 
 #include "Velomir/ASR/AsrModelVersion.hpp"
-#include "Velomir/Audio/DecimalText.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/RetryPolicy.hpp"
@@ -14,8 +13,6 @@
 
 namespace velomir {
 namespace {
-
-constexpr int kMaxModelSamples = 240000;
 
 std::shared_ptr<avfoundation::AVAudioPCMBuffer> copyOf(const avfoundation::AVAudioPCMBuffer& buffer) {
     auto copy = avfoundation::AVAudioPCMBuffer::make(buffer.format(), std::max<std::uint32_t>(buffer.frameLength(), 1));
@@ -35,9 +32,7 @@ SlidingWindowAsrManager::SlidingWindowAsrManager(SlidingWindowAsrConfig config)
       leftSamples_(config_.leftContextSamples()),
       rightSamples_(config_.rightContextSamples()),
       input_(std::make_shared<foundation::Channel<std::shared_ptr<avfoundation::AVAudioPCMBuffer>>>()) {
-    logger_.info("Initialized SlidingWindowAsrManager with config: chunk=" + decimalWithFraction(config_.chunkSeconds) +
-                 "s left=" + decimalWithFraction(config_.leftContextSeconds) +
-                 "s right=" + decimalWithFraction(config_.rightContextSeconds) + "s");
+    logger_.info("Initialized SlidingWindowAsrManager with config: " + config_.describe());
 }
 
 SlidingWindowAsrManager::~SlidingWindowAsrManager() {
@@ -90,26 +85,8 @@ void SlidingWindowAsrManager::loadRecognizer(std::shared_ptr<SlidingWindowRecogn
     recognizer_ = std::move(recognizer);
 }
 
-void SlidingWindowAsrManager::validateConfiguration() const {
-    // A window must move on: without a chunk sample (or with a negative context) none ever would.
-    if (chunkSamples_ < 1 || leftSamples_ < 0 || rightSamples_ < 0)
-        throw SlidingWindowAsrError::invalidConfiguration(
-            "chunkSeconds = " + decimalWithFraction(config_.chunkSeconds) + "s, leftContextSeconds = " +
-            decimalWithFraction(config_.leftContextSeconds) + "s, rightContextSeconds = " +
-            decimalWithFraction(config_.rightContextSeconds) +
-            "s: the chunk must hold at least one sample and no context may be negative");
-    const int total = config_.totalWindowSamples();
-    if (total <= kMaxModelSamples) return;
-    const double sum = config_.leftContextSeconds + config_.chunkSeconds + config_.rightContextSeconds;
-    throw SlidingWindowAsrError::invalidConfiguration(
-        "leftContextSeconds + chunkSeconds + rightContextSeconds = " + decimalWithFraction(sum) + "s (" +
-        std::to_string(total) + " samples) exceeds the model's maximum input of " +
-        decimalWithFraction(kMaxModelSamples / 16000.0) + "s (" + std::to_string(kMaxModelSamples) +
-        " samples at 16 kHz)");
-}
-
 void SlidingWindowAsrManager::start(AudioSource source) {
-    validateConfiguration();
+    config_.validate();
     {
         std::lock_guard lock(mutex_);
         if (!recognizer_) throw ASRError::notInitialized();

@@ -107,7 +107,6 @@ public:
 private:
     using Lock = std::unique_lock<std::mutex>;
 
-    void validateConfiguration() const;
     void recognitionLoop(foundation::CancellationToken token);
     void runRecognitionLoop(const foundation::CancellationToken& token);
     void appendSamplesAndProcess(Lock& lock, std::vector<float> samples, const foundation::CancellationToken& token);

@@ -1,6 +1,7 @@
 #include "Velomir/ASR/Vocabulary/ContextBiasingConstants.hpp"
 
-#include <charconv>
+#include "Velomir/Foundation/DecimalIdentifier.hpp"
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,6 @@ namespace velomir::ContextBiasingConstants {
 namespace {
 
 const char* value(const char* name) { return std::getenv(name); }
-
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 locale_t cLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
@@ -31,21 +30,7 @@ VocabSizeConfig vocabSizeConfig(std::size_t termCount) {
 std::optional<std::int64_t> environmentInt(const char* name) {
     const char* text = value(name);
     if (!text) return std::nullopt;
-    std::string_view digits(text);
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty()) return std::nullopt;
-    for (char c : digits)
-        if (!isAsciiDigit(c)) return std::nullopt;
-    // Parsed with its sign so that the most negative value fits.
-    const std::string signedDigits = (negative ? "-" : "") + std::string(digits);
-    std::int64_t result = 0;
-    const auto [end, error] = std::from_chars(signedDigits.data(), signedDigits.data() + signedDigits.size(), result);
-    if (error != std::errc() || end != signedDigits.data() + signedDigits.size()) return std::nullopt;
-    return result;
+    return parseDecimalInteger(text);
 }
 
 std::optional<float> environmentFloat(const char* name) {

@@ -28,6 +28,14 @@ struct CustomVocabularyConfig {
     // Keys in the order above, absent ones left out.
     std::string encodeJSON() const;
 
+    // ASRError::processingFailed naming the first value out of range and the value: an alpha or
+    // CTC score floor that is no finite number (or a negative alpha), similarity and confidence
+    // floors outside [0, 1], a negative minimum term length, a term without text or with a
+    // weight that is no finite number.
+    void validate() const;
+    // "terms=2, alpha=0.5, minCtcScore=none, ..." for a log line.
+    std::string describe() const;
+
     bool operator==(const CustomVocabularyConfig&) const = default;
 };
 

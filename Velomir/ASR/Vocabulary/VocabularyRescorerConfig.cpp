@@ -1,6 +1,8 @@
 #include "Velomir/ASR/Vocabulary/VocabularyRescorerConfig.hpp"
 
 #include "Velomir/ASR/Vocabulary/ContextBiasingConstants.hpp"
+#include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/Foundation/ConfigFields.hpp"
 
 #include <cmath>
 
@@ -17,6 +19,33 @@ float VocabularyRescorerConfig::effectiveBoost(std::int64_t tokenCount, float ba
     if (tokenCount > referenceTokenCount)
         return base * (1.0f + 0.3f * std::log2(float(tokenCount) / float(referenceTokenCount)));
     return base;
+}
+
+void VocabularyRescorerConfig::validate() const {
+    if (referenceTokenCount < 1)
+        throw ASRError::processingFailed(fieldOutOfRange("referenceTokenCount", "at least 1", referenceTokenCount));
+    if (!std::isfinite(shortTermCbwTaperExponent))
+        throw ASRError::processingFailed(
+            fieldOutOfRange("shortTermCbwTaperExponent", "a finite number", shortTermCbwTaperExponent));
+    // Written so that a value that is no number fails.
+    if (!(spotterRescueMinSimilarity >= 0 && spotterRescueMinSimilarity <= 1))
+        throw ASRError::processingFailed(
+            fieldOutOfRange("spotterRescueMinSimilarity", "within [0, 1]", spotterRescueMinSimilarity));
+    if (!(spotterRescueMultiWordMinSimilarity >= 0 && spotterRescueMultiWordMinSimilarity <= 1))
+        throw ASRError::processingFailed(fieldOutOfRange("spotterRescueMultiWordMinSimilarity", "within [0, 1]",
+                                                         spotterRescueMultiWordMinSimilarity));
+}
+
+std::string VocabularyRescorerConfig::describe() const {
+    return ConfigFields()
+        .add("useAdaptiveThresholds", useAdaptiveThresholds)
+        .add("referenceTokenCount", referenceTokenCount)
+        .add("shortTermCbwTaperPivot", shortTermCbwTaperPivot)
+        .add("shortTermCbwTaperExponent", shortTermCbwTaperExponent)
+        .add("spotterRescueMinSimilarity", spotterRescueMinSimilarity)
+        .add("spotterRescueMultiWordMinSimilarity", spotterRescueMultiWordMinSimilarity)
+        .add("spotterRescueEnabled", spotterRescueEnabled)
+        .text();
 }
 
 VocabularyRescorerConfig VocabularyRescorerConfig::defaultsFromEnvironment() {

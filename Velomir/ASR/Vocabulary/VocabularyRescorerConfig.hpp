@@ -4,6 +4,7 @@
 // Each is built once, on first use, from the environment of that moment (see
 // ContextBiasingConstants for the variables and how they are read).
 #include <cstdint>
+#include <string>
 
 namespace velomir {
 
@@ -22,6 +23,13 @@ struct VocabularyRescorerConfig {
     // thresholds; tapered as (max(n, 1) / pivot)^exponent below a pivot of 2 or more; grown by
     // 1 + 0.3 log2(n / referenceTokenCount) above the reference count.
     float effectiveBoost(std::int64_t tokenCount, float base) const;
+
+    // ASRError::processingFailed naming the first field out of range and its value: a reference
+    // token count below 1, a taper exponent that is no finite number, rescue floors outside
+    // [0, 1].
+    void validate() const;
+    // Every field as "name=value", comma-separated.
+    std::string describe() const;
 
     // Config.default: the taper and the rescue from ORVEL_CBW_TAPER_PIVOT, ORVEL_CBW_TAPER_EXP,
     // ORVEL_SPOTTER_MIN_SIM, ORVEL_SPOTTER_MIN_SIM_MULTI and ORVEL_SPOTTER_RESCUE.

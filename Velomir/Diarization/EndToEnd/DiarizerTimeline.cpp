@@ -11,9 +11,7 @@ namespace velomir {
 namespace {
 
 DiarizerTimelineConfig checked(DiarizerTimelineConfig config) {
-    if (config.numSpeakers < 1)
-        throw std::invalid_argument("a diarizer timeline needs at least 1 speaker slot, not " +
-                                    std::to_string(config.numSpeakers));
+    config.validate();
     return config;
 }
 

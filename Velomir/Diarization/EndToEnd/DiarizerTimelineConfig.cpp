@@ -1,8 +1,19 @@
 #include "Velomir/Diarization/EndToEnd/DiarizerTimelineConfig.hpp"
 
 #include "Velomir/Diarization/EndToEnd/DiarizerSegment.hpp"
+#include "Velomir/Foundation/ConfigFields.hpp"
+
+#include <cmath>
+#include <stdexcept>
 
 namespace velomir {
+namespace {
+
+void requireTimelineFrames(const char* field, std::int64_t value) {
+    if (value < 0) throw std::invalid_argument(fieldOutOfRange(field, "0 or more", value));
+}
+
+}  // namespace
 
 const DiarizerTimelineConfig& DiarizerTimelineConfig::defaults() {
     static const DiarizerTimelineConfig config;
@@ -54,4 +65,37 @@ void DiarizerTimelineConfig::setMinDurationOff(float seconds) {
     minFramesOff = timelineFrames(seconds, frameDurationSeconds);
 }
 
+
+void DiarizerTimelineConfig::validate() const {
+    if (numSpeakers < 1)
+        throw std::invalid_argument("a diarizer timeline needs at least 1 speaker slot, not " +
+                                    std::to_string(numSpeakers));
+    if (!(std::isfinite(frameDurationSeconds) && frameDurationSeconds > 0))
+        throw std::invalid_argument(
+            fieldOutOfRange("frameDurationSeconds", "a positive finite number of seconds", frameDurationSeconds));
+    if (std::isnan(onsetThreshold)) throw std::invalid_argument(fieldOutOfRange("onsetThreshold", "a number", onsetThreshold));
+    if (std::isnan(offsetThreshold))
+        throw std::invalid_argument(fieldOutOfRange("offsetThreshold", "a number", offsetThreshold));
+    requireTimelineFrames("onsetPadFrames", onsetPadFrames);
+    requireTimelineFrames("offsetPadFrames", offsetPadFrames);
+    requireTimelineFrames("minFramesOn", minFramesOn);
+    requireTimelineFrames("minFramesOff", minFramesOff);
+    if (maxStoredFrames) requireTimelineFrames("maxStoredFrames", *maxStoredFrames);
+}
+
+std::string DiarizerTimelineConfig::describe() const {
+    return ConfigFields()
+        .add("numSpeakers", numSpeakers)
+        .add("frameDurationSeconds", frameDurationSeconds)
+        .add("onsetThreshold", onsetThreshold)
+        .add("offsetThreshold", offsetThreshold)
+        .add("onsetPadFrames", onsetPadFrames)
+        .add("offsetPadFrames", offsetPadFrames)
+        .add("minFramesOn", minFramesOn)
+        .add("minFramesOff", minFramesOff)
+        .add("maxStoredFrames", maxStoredFrames)
+        .add("activityType", activityType == DiarizerActivityType::logits ? "logits" : "sigmoids")
+        .add("storeSegments", storeSegments)
+        .text();
+}
 }  // namespace velomir

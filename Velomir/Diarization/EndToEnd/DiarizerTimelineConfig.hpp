@@ -5,6 +5,7 @@
 // segments are kept on per-slot speakers. Lengths can be read and written in seconds too.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace velomir {
 
@@ -56,6 +57,13 @@ struct DiarizerTimelineConfig {
     void setOffsetPadSeconds(float seconds);
     void setMinDurationOn(float seconds);
     void setMinDurationOff(float seconds);
+
+    // std::invalid_argument naming the first field out of range and its value: fewer than 1
+    // speaker slot, a frame length that is no positive finite number, a threshold that is no
+    // number, negative paddings, minimum lengths or stored frames.
+    void validate() const;
+    // Every field as "name=value", comma-separated.
+    std::string describe() const;
 
     bool operator==(const DiarizerTimelineConfig&) const = default;
 };

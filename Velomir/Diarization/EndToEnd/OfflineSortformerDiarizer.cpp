@@ -14,21 +14,8 @@
 namespace velomir {
 namespace {
 
-// Windows are aligned by trying every order of the speaker columns (8! = 40320 at most).
-constexpr int kMostSpeakers = 8;
-
 const OfflineSortformerConfig& checkedOfflineConfig(const OfflineSortformerConfig& config) {
-    if (config.numSpeakers < 1) throw std::invalid_argument("an offline Sortformer configuration needs 1 speaker or more");
-    if (config.numSpeakers > kMostSpeakers)
-        throw std::invalid_argument("an offline Sortformer configuration handles at most " +
-                                    std::to_string(kMostSpeakers) + " speakers, not " +
-                                    std::to_string(config.numSpeakers));
-    if (config.windowOutputFrames < 1 || config.subsamplingFactor < 1 ||
-        config.windowOutputFrames > std::numeric_limits<int>::max() / config.subsamplingFactor)
-        throw std::invalid_argument("an offline Sortformer window needs 1 frame or more of 1 mel frame or more, not " +
-                                    std::to_string(config.windowOutputFrames) + " of " +
-                                    std::to_string(config.subsamplingFactor));
-    if (config.sampleRate < 1) throw std::invalid_argument("an offline Sortformer sample rate must be positive");
+    config.validate();
     // Windows are cut from the features in steps of melFeatures values per frame.
     const int bands = sortformerMelConfiguration(SortformerConfig{}).nMels;
     if (config.melFeatures != bands)
@@ -171,8 +158,8 @@ std::vector<int> OfflineSortformerDiarizer::bestSpeakerPermutation(std::span<con
     std::vector<int> identity(std::size_t(std::max(speakers, 0)));
     std::iota(identity.begin(), identity.end(), 0);
     if (frames <= 0 || speakers <= 0) return identity;
-    if (speakers > kMostSpeakers)
-        throw std::invalid_argument("speaker orders are searched for at most " + std::to_string(kMostSpeakers) +
+    if (speakers > OfflineSortformerConfig::mostSpeakers)
+        throw std::invalid_argument("speaker orders are searched for at most " + std::to_string(OfflineSortformerConfig::mostSpeakers) +
                                     " speakers, not " + std::to_string(speakers));
     const std::size_t n = std::size_t(speakers), k = std::size_t(frames);
     if (previous.size() / n < k || current.size() / n < k) return identity;

@@ -74,6 +74,14 @@ struct SortformerConfig {
                spkcacheLen == other.spkcacheLen;
     }
 
+    // SortformerError::configurationError naming the first field out of range and its value:
+    // speaker slots, widths, rates, the chunk and the cache lengths below 1, contexts, the FIFO,
+    // silence frames or the index limit below 0, a threshold or boost that is no finite number,
+    // a mel window or stride below 1.
+    void validate() const;
+    // Every field as "name=value", comma-separated, the variant and precision first.
+    std::string describe() const;
+
     // The model file of the variant and precision; nothing without a variant.
     std::optional<std::string> modelFile() const {
         if (!modelVariant) return std::nullopt;
@@ -114,6 +122,16 @@ struct OfflineSortformerConfig {
     int windowMelFrames() const { return windowOutputFrames * subsamplingFactor; }
 
     std::string modelFile() const { return ModelNames::sortformerOffline(precision); }
+
+    // The most speaker slots: windows are aligned by trying every order of the speaker columns
+    // (8! = 40320 at most).
+    static constexpr int mostSpeakers = 8;
+    // std::invalid_argument naming what is out of range and the value: 1 to mostSpeakers
+    // speaker slots, a window of 1 model frame or more of 1 mel frame or more (within int), a
+    // sample rate, mel window and stride of 1 or more.
+    void validate() const;
+    // Every field as "name=value", comma-separated.
+    std::string describe() const;
 
     bool operator==(const OfflineSortformerConfig&) const = default;
 };

@@ -6,13 +6,13 @@
 #include "Velomir/Diarization/EndToEnd/SortformerError.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/Foundation/DecimalIdentifier.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 #include "Velomir/Foundation/SystemInfo.hpp"
 #include "Velomir/ModelHub/CompiledModelLocation.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,17 +49,9 @@ std::int32_t fitted(std::int64_t length, const char* what) {
 }  // namespace
 
 std::optional<int> parseMetadataInteger(const std::string& text) {
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+') {
-        ++first;
-        if (first != last && *first == '-') return std::nullopt;
-    }
-    if (first == last) return std::nullopt;
-    int value = 0;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last) return std::nullopt;
-    return value;
+    const auto value = parseDecimalInteger(text);
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(*value);
 }
 
 coreml::MLComputeUnits SortformerModels::defaultComputeUnits(const SortformerConfig& config,

@@ -1,6 +1,7 @@
 #include "Velomir/Diarization/Offline/OfflineDiarizerConfig.hpp"
 
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
+#include "Velomir/Foundation/ConfigFields.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 
 #include <algorithm>
@@ -120,4 +121,37 @@ OfflineDiarizerConfig OfflineDiarizerConfig::withSpeakerCount(int count) const {
     return copy;
 }
 
+
+std::string OfflineDiarizerConfig::describe() const {
+    const auto* mask = std::get_if<MaskSimilarity>(&embedding.skipStrategy);
+    return ConfigFields()
+        .add("segmentation.windowDurationSeconds", segmentation.windowDurationSeconds)
+        .add("segmentation.sampleRate", segmentation.sampleRate)
+        .add("segmentation.minDurationOn", segmentation.minDurationOn)
+        .add("segmentation.minDurationOff", segmentation.minDurationOff)
+        .add("segmentation.stepRatio", segmentation.stepRatio)
+        .add("segmentation.speechOnsetThreshold", segmentation.speechOnsetThreshold)
+        .add("segmentation.speechOffsetThreshold", segmentation.speechOffsetThreshold)
+        .add("embedding.batchSize", embedding.batchSize)
+        .add("embedding.excludeOverlap", embedding.excludeOverlap)
+        .add("embedding.minSegmentDurationSeconds", embedding.minSegmentDurationSeconds)
+        .add("embedding.skipStrategy",
+             mask ? "maskSimilarity(" + numberDescription(mask->threshold) + ")" : std::string("noSkip"))
+        .add("clustering.threshold", clustering.threshold)
+        .add("clustering.warmStartFa", clustering.warmStartFa)
+        .add("clustering.warmStartFb", clustering.warmStartFb)
+        .add("clustering.minSpeakers", clustering.minSpeakers)
+        .add("clustering.maxSpeakers", clustering.maxSpeakers)
+        .add("clustering.numSpeakers", clustering.numSpeakers)
+        .add("clustering.constrainedAssignment", clustering.constrainedAssignment)
+        .add("vbx.maxIterations", vbx.maxIterations)
+        .add("vbx.convergenceTolerance", vbx.convergenceTolerance)
+        .add("postProcessing.minGapDurationSeconds", postProcessing.minGapDurationSeconds)
+        .add("postProcessing.exclusiveSegments", postProcessing.exclusiveSegments)
+        .add("zeroVoteReembed.enabled", zeroVoteReembed.enabled)
+        .add("zeroVoteReembed.minDurationSeconds", zeroVoteReembed.minDurationSeconds)
+        .add("export.embeddingsPath", exportSettings.embeddingsPath)
+        .add("exposeChunkEmbeddings", exposeChunkEmbeddings)
+        .text();
+}
 }  // namespace velomir

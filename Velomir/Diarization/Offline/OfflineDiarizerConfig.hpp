@@ -112,6 +112,8 @@ struct OfflineDiarizerConfig {
 
     // Throws OfflineDiarizationError for the first broken rule, checked in a fixed order.
     void validate() const;
+    // Every stage's settings as "stage.name=value", comma-separated, numbers in the C locale.
+    std::string describe() const;
 
     OfflineDiarizerConfig withSpeakerBounds(std::optional<int> min, std::optional<int> max) const;
     OfflineDiarizerConfig withSpeakerCount(int count) const;

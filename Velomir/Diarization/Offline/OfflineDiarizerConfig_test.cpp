@@ -2,6 +2,7 @@
 
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
 
+
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -127,6 +128,22 @@ TEST(OfflineDiarizerConfig, SpeakerCountAndBoundsReplaceEachOther) {
     auto rebounded = counted.withSpeakerBounds(std::nullopt, 5);
     EXPECT_FALSE(rebounded.clustering.numSpeakers || rebounded.clustering.minSpeakers);
     EXPECT_EQ(rebounded.clustering.maxSpeakers, 5);
+}
+
+TEST(OfflineDiarizerConfig, DescribesEveryStageOnOneLine) {
+    auto config = OfflineDiarizerConfig::defaults().withSpeakerCount(3);
+    config.embedding.skipStrategy = OfflineDiarizerConfig::MaskSimilarity{0.95f};
+    EXPECT_EQ(config.describe(),
+              "segmentation.windowDurationSeconds=10.0, segmentation.sampleRate=16000, segmentation.minDurationOn=0.0, "
+              "segmentation.minDurationOff=0.0, segmentation.stepRatio=0.2, segmentation.speechOnsetThreshold=0.5, "
+              "segmentation.speechOffsetThreshold=0.5, embedding.batchSize=32, embedding.excludeOverlap=true, "
+              "embedding.minSegmentDurationSeconds=1.0, embedding.skipStrategy=maskSimilarity(0.95), "
+              "clustering.threshold=0.6, clustering.warmStartFa=0.07, clustering.warmStartFb=0.8, "
+              "clustering.minSpeakers=none, clustering.maxSpeakers=none, clustering.numSpeakers=3, "
+              "clustering.constrainedAssignment=true, vbx.maxIterations=20, vbx.convergenceTolerance=0.0001, "
+              "postProcessing.minGapDurationSeconds=0.1, postProcessing.exclusiveSegments=true, "
+              "zeroVoteReembed.enabled=false, zeroVoteReembed.minDurationSeconds=0.4, export.embeddingsPath=none, "
+              "exposeChunkEmbeddings=false");
 }
 
 }  // namespace

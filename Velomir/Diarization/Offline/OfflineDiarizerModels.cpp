@@ -1,5 +1,7 @@
 #include "Velomir/Diarization/Offline/OfflineDiarizerModels.hpp"
 
+#include "Platform/Foundation/LittleEndian.hpp"
+
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
@@ -116,13 +118,7 @@ std::vector<double> OfflineDiarizerModels::loadPldaPsi(const std::filesystem::pa
     if (!bytes) throw undecodable;
     if (bytes->size() < 4) throw OfflineDiarizationError::processingFailed("PLDA psi tensor is empty");
     std::vector<double> values;
-    for (std::size_t i = 0; i + 4 <= bytes->size(); i += 4) {
-        const std::uint32_t bits = (*bytes)[i] | ((*bytes)[i + 1] << 8) | ((*bytes)[i + 2] << 16) |
-                                   (static_cast<std::uint32_t>((*bytes)[i + 3]) << 24);
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        values.push_back(value);
-    }
+    for (std::size_t i = 0; i + 4 <= bytes->size(); i += 4) values.push_back(foundation::littleEndianFloat(bytes->data() + i));
     return values;
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Errors/DiarizerError.hpp"
 #include "Velomir/Foundation/CheckedProduct.hpp"
+#include "Velomir/Foundation/ConfigFields.hpp"
 
 #include <cmath>
 #include <limits>
@@ -22,6 +23,11 @@ std::optional<std::int64_t> wholeSeconds(float seconds) {
 }
 
 [[noreturn]] void refuseChunking(const std::string& reason) { throw DiarizerError::processingFailed(reason); }
+
+// Written so that a value that is no number fails.
+void requireNonNegativeSetting(const char* field, float value) {
+    if (!(value >= 0)) refuseChunking(fieldOutOfRange(field, "0 or more", value));
+}
 
 }  // namespace
 
@@ -45,4 +51,29 @@ DiarizerConfig::Chunking DiarizerConfig::chunking(std::int64_t sampleRate) const
     return {*chunkSize, step};
 }
 
+
+void DiarizerConfig::validate() const {
+    if (!(std::isfinite(clusteringThreshold) && clusteringThreshold > 0))
+        refuseChunking(fieldOutOfRange("clusteringThreshold", "a positive finite number", clusteringThreshold));
+    requireNonNegativeSetting("minSpeechDuration", minSpeechDuration);
+    requireNonNegativeSetting("minEmbeddingUpdateDuration", minEmbeddingUpdateDuration);
+    requireNonNegativeSetting("minSilenceGap", minSilenceGap);
+    requireNonNegativeSetting("minActiveFramesCount", minActiveFramesCount);
+    if (!std::isfinite(chunkDuration)) refuseChunking(fieldOutOfRange("chunkDuration", "a finite number", chunkDuration));
+    if (!std::isfinite(chunkOverlap)) refuseChunking(fieldOutOfRange("chunkOverlap", "a finite number", chunkOverlap));
+}
+
+std::string DiarizerConfig::describe() const {
+    return ConfigFields()
+        .add("clusteringThreshold", clusteringThreshold)
+        .add("minSpeechDuration", minSpeechDuration)
+        .add("minEmbeddingUpdateDuration", minEmbeddingUpdateDuration)
+        .add("minSilenceGap", minSilenceGap)
+        .add("numClusters", numClusters)
+        .add("minActiveFramesCount", minActiveFramesCount)
+        .add("debugMode", debugMode)
+        .add("chunkDuration", chunkDuration)
+        .add("chunkOverlap", chunkOverlap)
+        .text();
+}
 }  // namespace velomir

@@ -2,6 +2,7 @@
 // Settings of the streaming diarizer and the locations of its two model bundles.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace velomir {
 
@@ -30,6 +31,14 @@ struct DiarizerConfig {
         bool operator==(const Chunking&) const = default;
     };
     Chunking chunking(std::int64_t sampleRate) const;
+
+    // DiarizerError::processingFailed naming the first setting out of range and its value: a
+    // clustering threshold that is no positive finite number, durations, gaps and frame counts
+    // that are no number or negative, a chunk duration or overlap that is no finite number.
+    // The chunk geometry itself needs the sample rate: chunking() checks it.
+    void validate() const;
+    // Every setting as "name=value", comma-separated.
+    std::string describe() const;
 
     bool operator==(const DiarizerConfig&) const = default;
 };

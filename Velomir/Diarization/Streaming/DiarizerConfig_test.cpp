@@ -2,6 +2,8 @@
 
 #include "Velomir/Errors/DiarizerError.hpp"
 
+#include "Velomir/Foundation/testdata/ConfigRefusal.hpp"
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -69,6 +71,31 @@ TEST(DiarizerConfig, RefusesChunkingThatCannotCutChunks) {
             EXPECT_EQ(error.errorCase(), DiarizerError::Case::processingFailed) << error.what();
         }
     }
+}
+
+TEST(DiarizerConfig, ValidationNamesTheSettingAndItsValue) {
+    using StreamingCase = testing::ConfigRefusalCase<DiarizerConfig>;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    testing::expectConfigRefusals<DiarizerError>(
+        DiarizerConfig::defaults(),
+        std::vector<StreamingCase>{
+            {[](DiarizerConfig& c) { c.clusteringThreshold = 0; }, {"clusteringThreshold", "got 0.0"}},
+            {[nan](DiarizerConfig& c) { c.clusteringThreshold = nan; }, {"clusteringThreshold", "got nan"}},
+            {[](DiarizerConfig& c) { c.minSpeechDuration = -1; }, {"minSpeechDuration must be 0 or more, got -1.0"}},
+            {[](DiarizerConfig& c) { c.minEmbeddingUpdateDuration = -0.5f; }, {"minEmbeddingUpdateDuration", "got -0.5"}},
+            {[nan](DiarizerConfig& c) { c.minSilenceGap = nan; }, {"minSilenceGap", "got nan"}},
+            {[](DiarizerConfig& c) { c.minActiveFramesCount = -10; }, {"minActiveFramesCount", "got -10.0"}},
+            {[](DiarizerConfig& c) { c.chunkDuration = std::numeric_limits<float>::infinity(); },
+             {"chunkDuration", "got inf"}},
+            {[nan](DiarizerConfig& c) { c.chunkOverlap = nan; }, {"chunkOverlap", "got nan"}},
+        });
+    // An overlap longer than the chunk cuts no chunks; chunking() owns that geometry.
+    auto longOverlap = DiarizerConfig::defaults();
+    longOverlap.chunkOverlap = 20;
+    EXPECT_NO_THROW(longOverlap.validate());
+    EXPECT_EQ(DiarizerConfig::defaults().describe(),
+              "clusteringThreshold=0.7, minSpeechDuration=1.0, minEmbeddingUpdateDuration=2.0, minSilenceGap=0.5, "
+              "numClusters=-1, minActiveFramesCount=10.0, debugMode=false, chunkDuration=10.0, chunkOverlap=0.0");
 }
 
 }  // namespace

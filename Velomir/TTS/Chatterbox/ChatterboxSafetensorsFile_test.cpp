@@ -21,10 +21,10 @@ using testing::malformedText;
 
 using mlbundle::SafetensorsEntry;
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> safetensorsBytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 ChatterboxSafetensorsFile open(const std::string& bytes) {
-    return ChatterboxSafetensorsFile(bytesOf(bytes), "t.safetensors");
+    return ChatterboxSafetensorsFile(safetensorsBytesOf(bytes), "t.safetensors");
 }
 
 std::string halfBytes(const std::vector<float>& values) {

@@ -1,11 +1,11 @@
 #include "Velomir/TTS/FrontEnd/G2PVocabulary.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/Foundation/DecimalIdentifier.hpp"
 #include "Velomir/TTS/FrontEnd/G2PModel.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <limits>
 
 namespace velomir {
@@ -36,21 +36,7 @@ void applySpecialId(const json& document, const char* key, std::int32_t& field) 
 
 }  // namespace
 
-std::optional<std::int64_t> decimalIdKey(std::string_view key) {
-    bool negative = false;
-    if (!key.empty() && (key.front() == '+' || key.front() == '-')) {
-        negative = key.front() == '-';
-        key.remove_prefix(1);
-    }
-    if (key.empty() || key.front() == '+' || key.front() == '-') return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), magnitude);
-    if (error != std::errc() || end != key.data() + key.size()) return std::nullopt;
-    const auto limit = std::uint64_t(std::numeric_limits<std::int64_t>::max());
-    if (magnitude > limit + (negative ? 1 : 0)) return std::nullopt;
-    if (negative) return magnitude == limit + 1 ? std::numeric_limits<std::int64_t>::min() : -std::int64_t(magnitude);
-    return std::int64_t(magnitude);
-}
+std::optional<std::int64_t> decimalIdKey(std::string_view key) { return parseDecimalInteger(key); }
 
 G2PVocabulary G2PVocabulary::decode(std::string_view text) { return decode(text, G2PVocabulary{}); }
 

@@ -1,5 +1,7 @@
 #include "Velomir/TTS/Japanese/JapaneseMecabDictionary.hpp"
 
+#include "Platform/Foundation/LittleEndian.hpp"
+
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
@@ -11,14 +13,12 @@ constexpr uint64_t kCharMapBytes = 4 * 65535;
 
 uint16_t u16At(const foundation::MappedData& data, uint64_t offset) {
     if (offset + 2 > data.size()) return 0;
-    auto* p = reinterpret_cast<const unsigned char*>(data.bytes()) + offset;
-    return uint16_t(p[0] | (p[1] << 8));
+    return foundation::littleEndian<uint16_t>(reinterpret_cast<const unsigned char*>(data.bytes()) + offset);
 }
 
 uint32_t u32At(const foundation::MappedData& data, uint64_t offset) {
     if (offset + 4 > data.size()) return 0;
-    auto* p = reinterpret_cast<const unsigned char*>(data.bytes()) + offset;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return foundation::littleEndian<uint32_t>(reinterpret_cast<const unsigned char*>(data.bytes()) + offset);
 }
 
 std::string decoded(std::string_view bytes) { return unicode::utf8(unicode::codePoints(bytes)); }

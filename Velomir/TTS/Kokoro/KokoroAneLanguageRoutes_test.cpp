@@ -105,8 +105,9 @@ TEST_F(KokoroAneLanguageRoutesTest, JapaneseReadsThroughItsDictionaryAndPhonemeT
     EXPECT_EQ(requestsFor("assets/ja_words.txt"), 1u);
     EXPECT_EQ(requestsFor("assets/char.bin"), 1u);
     EXPECT_FALSE(fs::exists(models() / "kokoro-82m-coreml" / "ANE-ja" / "assets")) << "kept once, in g2p/";
-    // A digit sends otherwise phonetic text through the whole route.
-    EXPECT_TRUE(manager.textToPhonemes("abc 1").normalizedText.has_value());
+    // A digit sends otherwise phonetic text through the whole route, where the grammar reads it
+    // before the front end does.
+    EXPECT_EQ(manager.textToPhonemes("abc 1").normalizedText, std::optional<std::string>("abc 一"));
 
     // An empty cached word list is fetched again, alone.
     const fs::path assets = models() / "kokoro-82m-coreml" / "ANE-ja" / "g2p";
@@ -132,6 +133,10 @@ TEST_F(KokoroAneLanguageRoutesTest, MandarinReadsHanTextWithEveryPartAndOtherTex
     EXPECT_EQ(count("KokoroAneModelStore", "Loaded Mandarin G2P (phrases=3, singles=7, jieba=true, g2pw=on)"), 1u);
     EXPECT_EQ(result.normalizedText, std::optional<std::string>("你好世界"));
     EXPECT_GT(result.samples.size(), 0u);
+    // Numbers reach the front end as the grammar reads them.
+    const auto numbers = manager.textToPhonemes("你好2024年5月3日");
+    EXPECT_EQ(numbers.normalizedText, std::optional<std::string>("你好二零二四年五月三日"));
+    EXPECT_FALSE(numbers.phonemes.empty());
     // The front-end data is kept once, where the front end reads it.
     const fs::path repository = models() / "kokoro-82m-coreml" / "ANE-zh";
     EXPECT_TRUE(fs::exists(repository / "g2p" / "pinyin_phrases.bin"));

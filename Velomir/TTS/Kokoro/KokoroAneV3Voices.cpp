@@ -1,6 +1,8 @@
 // ANE-v3 voices: the name rule, the JSON-to-binary conversion, and one voice made present in a
 // language's assets folder.
 #include "Velomir/TTS/Kokoro/KokoroAneV3Assets.hpp"
+
+#include "Platform/Foundation/LittleEndian.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Files.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
@@ -68,11 +70,8 @@ std::vector<std::uint8_t> englishVoiceData(std::string_view json) {
 
 bool isValidVoiceFile(std::span<const std::uint8_t> bytes) {
     if (bytes.size() != KokoroAneVoicePack::byteCount) return false;
-    for (std::size_t i = 0; i < bytes.size(); i += 4) {
-        std::uint32_t bits = 0;
-        for (int b = 0; b < 4; ++b) bits |= std::uint32_t(bytes[i + std::size_t(b)]) << (8 * b);
-        if (!std::isfinite(std::bit_cast<float>(bits))) return false;
-    }
+    for (std::size_t i = 0; i < bytes.size(); i += 4)
+        if (!std::isfinite(foundation::littleEndianFloat(bytes.data() + i))) return false;
     return true;
 }
 

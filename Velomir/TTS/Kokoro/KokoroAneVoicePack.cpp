@@ -1,5 +1,7 @@
 #include "Velomir/TTS/Kokoro/KokoroAneVoicePack.hpp"
 
+#include "Platform/Foundation/LittleEndian.hpp"
+
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
@@ -14,13 +16,6 @@ namespace velomir {
 namespace {
 
 constexpr std::size_t kRows = 510, kRowWidth = 256;
-
-std::vector<float> littleEndianFloats(std::span<const std::uint8_t> bytes) {
-    std::vector<float> values(bytes.size() / sizeof(float));
-    if (!values.empty()) std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
-    static_assert(std::endian::native == std::endian::little, "voice packs are read as little-endian floats");
-    return values;
-}
 
 void checkByteCount(std::uintmax_t bytes) {
     if (bytes % sizeof(float) != 0)
@@ -51,7 +46,7 @@ KokoroAneVoicePack KokoroAneVoicePack::load(const std::filesystem::path& file) {
 
 KokoroAneVoicePack KokoroAneVoicePack::fromBinary(std::span<const std::uint8_t> bytes) {
     checkByteCount(bytes.size());
-    return KokoroAneVoicePack(littleEndianFloats(bytes));
+    return KokoroAneVoicePack(foundation::littleEndianFloats(bytes));
 }
 
 KokoroAneVoicePack KokoroAneVoicePack::fromJSON(std::string_view json) {

@@ -1,5 +1,7 @@
 #include "Velomir/TTS/Mandarin/MandarinJiebaHmm.hpp"
 
+#include "Platform/Foundation/LittleEndian.hpp"
+
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
@@ -36,13 +38,11 @@ namespace {
 constexpr std::size_t kRecordBytes = 20;
 
 std::uint32_t readU32(std::string_view bytes, std::size_t offset) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) value |= std::uint32_t(std::uint8_t(bytes[offset + i])) << (8 * i);
-    return value;
+    return foundation::littleEndian<std::uint32_t>(bytes.data() + offset);
 }
 
 double readFloat(std::string_view bytes, std::size_t offset) {
-    return double(std::bit_cast<float>(readU32(bytes, offset)));
+    return double(foundation::littleEndianFloat(bytes.data() + offset));
 }
 
 void appendU32(std::string& out, std::uint32_t value) {

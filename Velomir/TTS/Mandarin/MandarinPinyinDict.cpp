@@ -1,5 +1,7 @@
 #include "Velomir/TTS/Mandarin/MandarinPinyinDict.hpp"
 
+#include "Platform/Foundation/LittleEndian.hpp"
+
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
@@ -24,12 +26,8 @@ public:
     bool atEnd() const { return cursor_ >= bytes_.size(); }
     std::size_t left() const { return bytes_.size() - cursor_; }
     std::uint8_t byte() { return std::uint8_t(bytes_[cursor_++]); }
-    std::uint32_t littleEndian(std::size_t width) {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < width; ++i) value |= std::uint32_t(std::uint8_t(bytes_[cursor_ + i])) << (8 * i);
-        cursor_ += width;
-        return value;
-    }
+    std::uint16_t littleEndian16() { return advancedBy<std::uint16_t>(); }
+    std::uint32_t littleEndian32() { return advancedBy<std::uint32_t>(); }
     std::string text(std::size_t length, const std::string& part) {
         std::string value(bytes_.substr(cursor_, length));
         if (!unicode::isValidUTF8(value)) throw MandarinPinyinDict::LoadError::truncated(part);
@@ -54,6 +52,14 @@ public:
     }
 
 private:
+    // The little-endian value at the cursor, which moves past it (the caller checked the bytes).
+    template <typename Value>
+    Value advancedBy() {
+        const Value value = foundation::littleEndian<Value>(bytes_.data() + cursor_);
+        cursor_ += sizeof(Value);
+        return value;
+    }
+
     std::string_view bytes_;
     std::string kind_;
     std::size_t cursor_ = 0;
@@ -66,7 +72,7 @@ MandarinPinyinDict::Singles MandarinPinyinDict::loadSingles(std::string_view byt
     Singles singles;
     while (!reader.atEnd()) {
         if (reader.left() < 5) reader.fail("");
-        const std::uint32_t scalar = reader.littleEndian(4);
+        const std::uint32_t scalar = reader.littleEndian32();
         const std::size_t count = reader.byte();
         singles.insert_or_assign(scalar, reader.readings(count));
     }
@@ -78,7 +84,7 @@ MandarinPinyinDict::Phrases MandarinPinyinDict::loadPhrases(std::string_view byt
     Phrases phrases;
     while (!reader.atEnd()) {
         if (reader.left() < 3) reader.fail("");
-        const std::size_t keyLength = reader.littleEndian(2);
+        const std::size_t keyLength = reader.littleEndian16();
         if (keyLength + 1 > reader.left()) reader.fail(" payload");
         std::string key = reader.text(keyLength, "phrases utf8");
         const std::size_t count = reader.byte();

@@ -1,6 +1,6 @@
 #pragma once
 // The parts of a Pocket language pack that are not models: its constants_bin folder.
-#include "Velomir/TTS/Pocket/SentencePieceTokenizer.hpp"
+#include "Velomir/Foundation/SentencePieceTokenizer.hpp"
 
 #include <optional>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/SynthesisModelNames.hpp"
-#include "Velomir/TTS/Pocket/LittleEndianValues.hpp"
+#include "Platform/Foundation/LittleEndian.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
 
 namespace velomir::PocketTtsConstantsLoader {
@@ -46,7 +46,7 @@ std::vector<std::uint8_t> readRequired(const fs::path& file, const std::string& 
 
 std::vector<float> floatsOfExactCount(const std::vector<std::uint8_t>& bytes, const std::string& what,
                                       std::int64_t count) {
-    auto values = littleEndianFloats(bytes);
+    auto values = foundation::littleEndianFloats(bytes);
     if (static_cast<std::int64_t>(values.size()) != count)
         throw LoadError::invalidSize(what, count, static_cast<std::int64_t>(values.size()));
     return values;
@@ -93,7 +93,7 @@ PocketTtsConstantsBundle loadConstants(const fs::path& languagePackFolder) {
                                              PocketTtsConstants::latentDim);
 
     const auto table = readRequired(folder / "text_embed_table.bin", "text_embed_table");
-    bundle.textEmbedTable = littleEndianFloats(table);
+    bundle.textEmbedTable = foundation::littleEndianFloats(table);
     const auto values = static_cast<std::int64_t>(bundle.textEmbedTable.size());
     if (table.size() < 4 || values % PocketTtsConstants::textEmbeddingDim != 0)
         throw LoadError::invalidSize("text_embed_table", PocketTtsConstants::textEmbeddingDim, values);

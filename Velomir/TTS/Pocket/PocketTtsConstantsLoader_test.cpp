@@ -2,7 +2,7 @@
 
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
-#include "Velomir/TTS/Pocket/testdata/TextBytes.hpp"
+#include "Velomir/Foundation/testdata/TextBytes.hpp"
 #include "tools/mlbundle/Safetensors.hpp"
 #include "tools/mlbundle/SentencePieceModel.hpp"
 

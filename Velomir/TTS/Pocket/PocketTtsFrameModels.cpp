@@ -6,7 +6,7 @@
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 #include "Velomir/ModelHub/SynthesisModelNames.hpp"
-#include "Velomir/TTS/Pocket/LittleEndianValues.hpp"
+#include "Platform/Foundation/LittleEndian.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsSynthesizerLog.hpp"
@@ -57,7 +57,7 @@ std::map<std::string, ArrayRef> initialMimiState(const fs::path& languageRoot,
         const fs::path file = folder / (name + ".bin");
         std::error_code error;
         if (!empty && fs::exists(file, error)) {
-            const auto values = littleEndianFloats(foundation::readFileBytes(file));
+            const auto values = foundation::littleEndianFloats(foundation::readFileBytes(file));
             if (values.size() == tensor->count() && values.size() * 4 == fs::file_size(file, error))
                 std::copy(values.begin(), values.end(), tensor->data<float>());
             else

@@ -1,4 +1,5 @@
-#include "Velomir/TTS/Pocket/NumbersInText.hpp"
+#include "Velomir/Foundation/DecimalIdentifier.hpp"
+#include "Velomir/Foundation/NumbersInText.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsLayerKeys.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsMimiKeys.hpp"
 #include "Velomir/TTS/Pocket/testdata/ErrorText.hpp"
@@ -42,10 +43,10 @@ TEST(TrailingNumber, ReadsTheNumericRunThatEndsTheName) {
         {"a-5", 5},              {"", std::nullopt},
     };
     for (const auto& row : cases) EXPECT_EQ(trailingNumber(row.name), row.expected) << row.name;
-    EXPECT_EQ(decimalInteger("+3"), 3);
-    EXPECT_EQ(decimalInteger("-3"), -3);
-    EXPECT_EQ(decimalInteger("+-3"), std::nullopt);
-    EXPECT_EQ(decimalInteger(" 3"), std::nullopt);
+    EXPECT_EQ(parseDecimalInteger("+3"), 3);
+    EXPECT_EQ(parseDecimalInteger("-3"), -3);
+    EXPECT_EQ(parseDecimalInteger("+-3"), std::nullopt);
+    EXPECT_EQ(parseDecimalInteger(" 3"), std::nullopt);
 }
 
 TEST(PocketTtsMimiKeys, PairsStateInputsByNameThenByShapeAndTrailingNumber) {

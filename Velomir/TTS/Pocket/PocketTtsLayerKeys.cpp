@@ -1,6 +1,7 @@
 #include "Velomir/TTS/Pocket/PocketTtsLayerKeys.hpp"
 
-#include "Velomir/TTS/Pocket/NumbersInText.hpp"
+#include "Velomir/Foundation/DecimalIdentifier.hpp"
+#include "Velomir/Foundation/NumbersInText.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -18,7 +19,7 @@ std::int64_t cacheLayer(const std::string& name) {
     if (!name.starts_with(prefix)) return noNumber;
     const auto separator = name.find('_', prefix.size());
     if (separator == std::string::npos) return noNumber;
-    const auto number = decimalInteger(std::string_view(name).substr(prefix.size(), separator - prefix.size()));
+    const auto number = parseDecimalInteger(std::string_view(name).substr(prefix.size(), separator - prefix.size()));
     if (!number || *number == std::numeric_limits<std::int64_t>::min()) return noNumber;
     return (*number - 1) / 2;
 }

@@ -1,7 +1,7 @@
 #include "Velomir/TTS/Pocket/PocketTtsMimiKeys.hpp"
 
 #include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
-#include "Velomir/TTS/Pocket/NumbersInText.hpp"
+#include "Velomir/Foundation/NumbersInText.hpp"
 
 #include <algorithm>
 #include <deque>

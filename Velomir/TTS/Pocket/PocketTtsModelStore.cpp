@@ -4,7 +4,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ModelHub/SynthesisModelNames.hpp"
-#include "Velomir/TTS/Pocket/LittleEndianValues.hpp"
+#include "Platform/Foundation/LittleEndian.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsResourceDownloader.hpp"
@@ -311,7 +311,7 @@ std::optional<std::vector<float>> PocketTtsModelStore::readFloatFile(const fs::p
                         " bytes, expected " + std::to_string(count * 4) + "; ignoring.");
         return std::nullopt;
     }
-    return littleEndianFloats(bytes);
+    return foundation::littleEndianFloats(bytes);
 }
 
 }  // namespace velomir

@@ -1,6 +1,7 @@
 // The safetensors side of the constants loader: the header, and a voice's layer caches in it.
-#include "Velomir/TTS/Pocket/LittleEndianValues.hpp"
-#include "Velomir/TTS/Pocket/NumbersInText.hpp"
+#include "Platform/Foundation/LittleEndian.hpp"
+#include "Velomir/Foundation/DecimalIdentifier.hpp"
+#include "Velomir/Foundation/NumbersInText.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
 
 #include <limits>
@@ -20,7 +21,7 @@ std::optional<std::pair<std::int64_t, bool>> layerTensor(std::string_view name) 
     name.remove_prefix(prefix.size());
     const auto dot = name.find('.');
     if (dot == std::string_view::npos) return std::nullopt;
-    const auto layer = decimalInteger(name.substr(0, dot));
+    const auto layer = parseDecimalInteger(name.substr(0, dot));
     const std::string_view rest = name.substr(dot);
     if (!layer) return std::nullopt;
     if (rest == ".self_attn/cache") return std::pair{*layer, true};
@@ -118,8 +119,8 @@ PocketTtsVoiceCacheSnapshot voiceCacheSnapshot(std::span<const std::uint8_t> byt
         if (offset.byteCount < 8)
             throw LoadError::malformed(prefix + layerName + " offset holds " + std::to_string(offset.byteCount) +
                                        " bytes (want 8)");
-        snapshot.layers.push_back({littleEndianFloats(tensorBytes(bytes, *cache)),
-                                   littleEndianInt64(tensorBytes(bytes, offset))});
+        snapshot.layers.push_back({foundation::littleEndianFloats(tensorBytes(bytes, *cache)),
+                                   foundation::littleEndianInt64(tensorBytes(bytes, offset))});
     }
     return snapshot;
 }

@@ -3,7 +3,7 @@
 // cache, counted in the pack tokenizer's tokens; and the budget arithmetic the sessions share.
 #include "Velomir/TTS/Pocket/PocketTtsLanguage.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsVoiceData.hpp"
-#include "Velomir/TTS/Pocket/SentencePieceTokenizer.hpp"
+#include "Velomir/Foundation/SentencePieceTokenizer.hpp"
 
 #include <cstdint>
 #include <string>

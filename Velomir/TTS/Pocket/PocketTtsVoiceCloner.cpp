@@ -6,7 +6,7 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/TTS/Pocket/LittleEndianValues.hpp"
+#include "Platform/Foundation/LittleEndian.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 
 #include <algorithm>
@@ -133,7 +133,7 @@ PocketTtsVoiceData loadVoice(const std::filesystem::path& file) {
     if (frames > static_cast<std::size_t>(maxFrames))
         throw PocketTTSError::processingFailed("Voice file too large: " + std::to_string(frames) + " frames (max " +
                                                std::to_string(maxFrames) + ")");
-    auto floats = littleEndianFloats(std::span<const std::uint8_t>(bytes).first(size / 4 * 4));
+    auto floats = foundation::littleEndianFloats(std::span<const std::uint8_t>(bytes).first(size / 4 * 4));
     pocketTtsVoiceClonerLogger().info("Loaded voice from " + file.filename().string() + ": " + std::to_string(frames) + " frames (" +
                   kilobytes(size) + " KB)");
     return {std::move(floats), static_cast<std::int64_t>(frames), std::nullopt};

@@ -15,7 +15,7 @@
 namespace velomir {
 
 namespace fs = std::filesystem;
-namespace Names = ModelNames::StyleTTS2;
+namespace StyleTTS2Names = ModelNames::StyleTTS2;
 using coreml::MLComputeUnits;
 
 namespace {
@@ -34,9 +34,9 @@ std::string bucketBundle(std::string_view base, int bucket) {
 // The loading order.
 const std::array<std::string, 8>& defaultFiles() {
     static const std::array<std::string, 8> files{
-        styleTtsBundle(Names::textEncoder),       styleTtsBundle(Names::bert),         styleTtsBundle(Names::refEncoder),
-        styleTtsBundle(Names::diffusionSampler),  styleTtsBundle(Names::durationPredictor), styleTtsBundle(Names::f0nHarSource),
-        styleTtsBundle(Names::decoderPre),        styleTtsBundle(Names::decoderUpsample)};
+        styleTtsBundle(StyleTTS2Names::textEncoder),       styleTtsBundle(StyleTTS2Names::bert),         styleTtsBundle(StyleTTS2Names::refEncoder),
+        styleTtsBundle(StyleTTS2Names::diffusionSampler),  styleTtsBundle(StyleTTS2Names::durationPredictor), styleTtsBundle(StyleTTS2Names::f0nHarSource),
+        styleTtsBundle(StyleTTS2Names::decoderPre),        styleTtsBundle(StyleTTS2Names::decoderUpsample)};
     return files;
 }
 
@@ -55,7 +55,7 @@ fs::path ensureDefaultModels(const std::optional<fs::path>& directory, const Dow
     const fs::path root = directory ? *directory : defaultModelsDirectory();
     const fs::path repository = root / folderName(Repo::styletts2);
     bool complete = true;
-    for (const auto& name : Names::requiredModels())
+    for (const auto& name : StyleTTS2Names::requiredModels())
         if (!pathPresent(repository / name)) complete = false;
     if (complete) {
         downloaderLogger().info("StyleTTS2 default models found in cache at " + repository.string());
@@ -71,7 +71,7 @@ fs::path ensureDefaultModels(const std::optional<fs::path>& directory, const Dow
 }
 
 void ensureBucketModels(int tokenBucket, const fs::path& repoDirectory) {
-    const auto files = Names::bucketModels(tokenBucket);
+    const auto files = StyleTTS2Names::bucketModels(tokenBucket);
     if (files.empty()) throw StyleTTS2Error::noBucketAvailable(tokenBucket);
     std::size_t missing = 0;
     for (const auto& name : files)
@@ -100,16 +100,16 @@ StyleTTS2ModelStore::~StyleTTS2ModelStore() = default;
 MLComputeUnits StyleTTS2ModelStore::computeUnits(const std::string& fileName, MLComputeUnits chosen) {
     if (chosen == MLComputeUnits::cpuOnly) return MLComputeUnits::cpuOnly;
     const auto startsWith = [&](std::string_view base) { return fileName.rfind(base, 0) == 0; };
-    if (fileName == styleTtsBundle(Names::refEncoder)) return MLComputeUnits::cpuAndGPU;
-    if (fileName == styleTtsBundle(Names::decoderPre)) return MLComputeUnits::cpuAndNeuralEngine;
-    if (startsWith(Names::bert) || startsWith(Names::diffusionSampler)) return MLComputeUnits::all;
+    if (fileName == styleTtsBundle(StyleTTS2Names::refEncoder)) return MLComputeUnits::cpuAndGPU;
+    if (fileName == styleTtsBundle(StyleTTS2Names::decoderPre)) return MLComputeUnits::cpuAndNeuralEngine;
+    if (startsWith(StyleTTS2Names::bert) || startsWith(StyleTTS2Names::diffusionSampler)) return MLComputeUnits::all;
     return MLComputeUnits::cpuOnly;
 }
 
 void StyleTTS2ModelStore::loadIfNeeded() {
     {
         std::lock_guard lock(mutex_);
-        if (defaultModels_.count(styleTtsBundle(Names::textEncoder))) return;
+        if (defaultModels_.count(styleTtsBundle(StyleTTS2Names::textEncoder))) return;
     }
     const fs::path repository = StyleTTS2ResourceDownloader::ensureDefaultModels(directory_);
     std::lock_guard lock(mutex_);
@@ -145,14 +145,14 @@ StyleTTS2ModelStore::ModelRef StyleTTS2ModelStore::loadLocked(const fs::path& re
         if (found == defaultModels_.end()) throw StyleTTS2Error::notInitialized();     \
         return found->second;                                                          \
     }
-VELOMIR_STYLETTS2_ACCESSOR(textEncoder, Names::textEncoder)
-VELOMIR_STYLETTS2_ACCESSOR(bert, Names::bert)
-VELOMIR_STYLETTS2_ACCESSOR(refEncoder, Names::refEncoder)
-VELOMIR_STYLETTS2_ACCESSOR(fusedDiffusionSampler, Names::diffusionSampler)
-VELOMIR_STYLETTS2_ACCESSOR(durationPredictor, Names::durationPredictor)
-VELOMIR_STYLETTS2_ACCESSOR(fusedF0nHarSource, Names::f0nHarSource)
-VELOMIR_STYLETTS2_ACCESSOR(decoderPre, Names::decoderPre)
-VELOMIR_STYLETTS2_ACCESSOR(decoderUpsample, Names::decoderUpsample)
+VELOMIR_STYLETTS2_ACCESSOR(textEncoder, StyleTTS2Names::textEncoder)
+VELOMIR_STYLETTS2_ACCESSOR(bert, StyleTTS2Names::bert)
+VELOMIR_STYLETTS2_ACCESSOR(refEncoder, StyleTTS2Names::refEncoder)
+VELOMIR_STYLETTS2_ACCESSOR(fusedDiffusionSampler, StyleTTS2Names::diffusionSampler)
+VELOMIR_STYLETTS2_ACCESSOR(durationPredictor, StyleTTS2Names::durationPredictor)
+VELOMIR_STYLETTS2_ACCESSOR(fusedF0nHarSource, StyleTTS2Names::f0nHarSource)
+VELOMIR_STYLETTS2_ACCESSOR(decoderPre, StyleTTS2Names::decoderPre)
+VELOMIR_STYLETTS2_ACCESSOR(decoderUpsample, StyleTTS2Names::decoderUpsample)
 #undef VELOMIR_STYLETTS2_ACCESSOR
 
 int StyleTTS2ModelStore::bucket(int tokenCount) {
@@ -184,7 +184,7 @@ StyleTTS2ModelStore::ModelRef StyleTTS2ModelStore::bucketModel(int tokenCount, b
     }
     StyleTTS2ResourceDownloader::ensureBucketModels(size, repository);
     std::lock_guard lock(mutex_);
-    auto model = loadLocked(repository, bucketBundle(sampler ? Names::diffusionSampler : Names::bert, size));
+    auto model = loadLocked(repository, bucketBundle(sampler ? StyleTTS2Names::diffusionSampler : StyleTTS2Names::bert, size));
     (sampler ? bucketSamplerModels_ : bucketBertModels_)[size] = model;
     return model;
 }

@@ -1,9 +1,13 @@
 #include "Velomir/TTS/Supertonic/Supertonic3Config.hpp"
 
+#include "Velomir/Foundation/ConfigFields.hpp"
+#include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace velomir {
 
@@ -51,4 +55,21 @@ std::string Supertonic3Config::encode() const {
     return root.dump();
 }
 
+
+void Supertonic3Config::validate() const {
+    for (const auto& [key, value] : {std::pair{"ae.sample_rate", ae.sampleRate},
+                                     {"ae.base_chunk_size", ae.baseChunkSize},
+                                     {"ttl.chunk_compress_factor", ttl.chunkCompressFactor},
+                                     {"ttl.latent_dim", ttl.latentDim}})
+        if (value < 1) throw Supertonic3Error::configLoadFailed(fieldOutOfRange(key, "at least 1", value));
+}
+
+std::string Supertonic3Config::describe() const {
+    return ConfigFields()
+        .add("ae.sample_rate", ae.sampleRate)
+        .add("ae.base_chunk_size", ae.baseChunkSize)
+        .add("ttl.chunk_compress_factor", ttl.chunkCompressFactor)
+        .add("ttl.latent_dim", ttl.latentDim)
+        .text();
+}
 }  // namespace velomir

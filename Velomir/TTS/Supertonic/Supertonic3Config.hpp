@@ -29,6 +29,12 @@ struct Supertonic3Config {
     static Supertonic3Config decode(std::string_view json);
     std::string encode() const;
 
+    // Supertonic3Error::configLoadFailed naming the first key whose value is below 1, and the
+    // value: the latent sizes are products and quotients of all four.
+    void validate() const;
+    // "ae.sample_rate=44100, ae.base_chunk_size=512, ttl.chunk_compress_factor=6, ttl.latent_dim=24".
+    std::string describe() const;
+
     bool operator==(const Supertonic3Config&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include "Velomir/ModelHub/LocalVqeOptions.hpp"
 
 #include <cstdint>
+#include <string>
 
 namespace velomir {
 
@@ -22,6 +23,12 @@ struct LocalVqeConfig {
     coreml::MLComputeUnits computeUnits = coreml::MLComputeUnits::cpuOnly;
 
     static LocalVqeConfig defaults() { return {}; }
+
+    // LocalVqeError::modelLoadingFailed naming a field that holds no known case (a value cast
+    // from a number), and the number: no model file belongs to it.
+    void validate() const;
+    // "variant=v1.3, chunk=256ms, computeUnits=cpuOnly".
+    std::string describe() const;
     bool operator==(const LocalVqeConfig&) const = default;
 };
 

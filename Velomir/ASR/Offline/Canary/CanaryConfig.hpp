@@ -22,6 +22,12 @@ inline constexpr std::int64_t endOfTextTokenId = 3;
 // reads them.
 inline constexpr std::array<std::int64_t, 2> otherControlTokenIds = {2, 4};
 
+// The sizes follow from each other; a change to one that breaks another fails the build.
+static_assert(melFrames == maxSamples / 160 + 1);
+static_assert(overlapSamples == static_cast<int>(overlapSeconds * sampleRate));
+static_assert(overlapSamples > 0 && overlapSamples < maxSamples);
+static_assert(endOfTextTokenId >= 0 && endOfTextTokenId < vocabularySize);
+
 // The control tokens written before the generated text in every window.
 inline constexpr std::array<std::int32_t, 10> defaultPrompt = {16053, 7, 4, 16, 64, 64, 5, 9, 11, 13};
 

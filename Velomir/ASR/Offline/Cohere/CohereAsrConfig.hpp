@@ -28,6 +28,13 @@ inline constexpr int melBins = 128;
 inline constexpr int featureFrames = 3500;  // maxAudioSeconds at 100 frames a second
 inline constexpr int encoderFrameCapacity = 438;  // encoder frames of featureFrames
 
+// The sizes follow from each other; a change to one that breaks another fails the build.
+static_assert(maxSamples == static_cast<int>(maxAudioSeconds * sampleRate));
+static_assert(overlapSamples == static_cast<int>(overlapSeconds * sampleRate));
+static_assert(strideSamples == maxSamples - overlapSamples && strideSamples > 0);
+static_assert(featureFrames == static_cast<int>(maxAudioSeconds * 100));
+static_assert(decoderHeads * headDim == decoderHiddenSize);
+
 namespace MelSettings {
 inline constexpr int nFFT = 512;
 inline constexpr int hopLength = 160;

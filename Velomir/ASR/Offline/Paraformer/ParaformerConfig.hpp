@@ -22,6 +22,11 @@ inline constexpr float cifTailThreshold = 0.45f;  // the weight of the zero fram
 inline constexpr int sampleRate = 16000;
 inline constexpr float waveformScale = 32768.0f;
 
+// The sizes follow from each other; a change to one that breaks another fails the build.
+static_assert(blankId < sosId && sosId < eosId && eosId < firstTextId);
+static_assert(maxFrames <= frameBuckets.back() && maxTokens > 0);
+static_assert(cifTailThreshold > 0 && cifTailThreshold < cifThreshold);
+
 // The first bucket not smaller than `frames`; 1800 past them all.
 constexpr int bucket(std::int64_t frames) {
     for (int length : frameBuckets)

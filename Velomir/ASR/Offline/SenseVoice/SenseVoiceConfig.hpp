@@ -18,6 +18,10 @@ inline constexpr int sampleRate = 16000;
 inline constexpr float waveformScale = 32768.0f;  // 2^15: samples as 16-bit values
 inline constexpr int maxFrames = 1800;
 
+// The sizes follow from each other; a change to one that breaks another fails the build.
+static_assert(maxFrames == frameBuckets.back());
+static_assert(extraOutputFrames >= 0 && blankId >= 0);
+
 // The first bucket not smaller than `frames`; 1800 past them all.
 constexpr int bucket(std::int64_t frames) {
     for (int length : frameBuckets)

@@ -83,4 +83,9 @@ std::int64_t NemotronMultilingualStreamingConfig::promptId(
     return defaultPromptId;
 }
 
+std::string NemotronMultilingualStreamingConfig::describe() const {
+    return std::to_string(chunkMs) + "ms chunks, vocab=" + std::to_string(vocabSize) + ", " +
+           std::to_string(numPrompts) + " prompts";
+}
+
 }  // namespace velomir

@@ -60,6 +60,8 @@ struct NemotronMultilingualStreamingConfig {
     // The English configuration's checks, then a positive prompt count and the default prompt
     // id, every prompt id and every tag id within 32 bits.
     void validate() const;
+    // "1120ms chunks, vocab=13087, 128 prompts" for the line the loader logs.
+    std::string describe() const;
 
     // The prompt id for a language code, first match in promptDictionary: the code; the code
     // with "_" as "-"; that split at its first "-" as "xx-YY"; its first piece in lower case;

@@ -27,4 +27,8 @@ NemotronStreamingConfig NemotronStreamingConfig::load(const std::filesystem::pat
 
 void NemotronStreamingConfig::validate() const { nemotronchecks::requireGeometry(*this); }
 
+std::string NemotronStreamingConfig::describe() const {
+    return std::to_string(chunkMs) + "ms chunks, " + std::to_string(chunkMelFrames) + " mel frames";
+}
+
 }  // namespace velomir

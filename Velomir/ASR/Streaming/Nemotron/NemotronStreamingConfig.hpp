@@ -25,6 +25,7 @@
 // sizes anything from the values, refuses what no model can have.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace velomir {
@@ -55,6 +56,8 @@ struct NemotronStreamingConfig {
     // of rank 4 with dimensions of at least 1 and a bounded size, positive counts, total frames
     // no fewer than the pre-encode cache, a blank index within 32 bits.
     void validate() const;
+    // "1120ms chunks, 112 mel frames" for the line the loader logs.
+    std::string describe() const;
 
     bool operator==(const NemotronStreamingConfig&) const = default;
 };

@@ -152,5 +152,12 @@ TEST(NemotronConfigValidation, RefusesWhatNoModelHasNamingTheKeyAndValue) {
     }
 }
 
+TEST(NemotronConfigValidation, DescribesTheGeometryAsTheLoaderLogsIt) {
+    EXPECT_EQ(NemotronStreamingConfig{}.describe(), "2240ms chunks, 224 mel frames");
+    NemotronMultilingualStreamingConfig multilingual;
+    multilingual.vocabSize = 12;
+    EXPECT_EQ(multilingual.describe(), "1120ms chunks, vocab=12, 128 prompts");
+}
+
 }  // namespace
 }  // namespace velomir

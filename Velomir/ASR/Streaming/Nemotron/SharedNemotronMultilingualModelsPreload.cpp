@@ -53,8 +53,7 @@ SharedNemotronMultilingualModels SharedNemotronMultilingualModels::preload(
     auto config = NemotronMultilingualStreamingConfig::load(metadata);
     // Every recognizer sizes its caches and buffers from it.
     config.validate();
-    logger.info("Loaded multilingual config: " + std::to_string(config.chunkMs) + "ms chunks, vocab=" +
-                std::to_string(config.vocabSize) + ", " + std::to_string(config.numPrompts) + " prompts");
+    logger.info("Loaded multilingual config: " + config.describe());
 
     auto encoder = loadOrCompileModel(from, "encoder.mlmodelc", "encoder.mlpackage", mlConfiguration);
     const bool encoderIsStateful =

@@ -25,8 +25,7 @@ StreamingNemotronModels StreamingNemotronModels::load(const fs::path& folder, Ne
     std::error_code error;
     if (fs::exists(folder / names::metadataFile, error)) {
         config = NemotronStreamingConfig::load(folder / names::metadataFile);
-        logger.info("Loaded config: " + std::to_string(config.chunkMs) + "ms chunks, " +
-                    std::to_string(config.chunkMelFrames) + " mel frames");
+        logger.info("Loaded config: " + config.describe());
     }
     // Nothing is sized from the geometry before it has been checked.
     config.validate();

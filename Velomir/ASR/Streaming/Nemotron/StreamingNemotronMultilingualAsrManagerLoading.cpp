@@ -127,9 +127,8 @@ void StreamingNemotronMultilingualAsrManager::loadModelsLocked(const fs::path& f
     config_ = std::move(config);
     lastToken_ = std::int32_t(config_.blankIdx);
     currentPromptId_ = std::int32_t(config_.defaultPromptId);
-    logger_.info("Loaded multilingual config: " + std::to_string(config_.chunkMs) + "ms chunks, vocab=" +
-                 std::to_string(config_.vocabSize) + ", " + std::to_string(config_.numPrompts) +
-                 " prompts, default=" + std::to_string(config_.defaultPromptId));
+    logger_.info("Loaded multilingual config: " + config_.describe() +
+                 ", default=" + std::to_string(config_.defaultPromptId));
 
     // Two extractors of their own: the next chunk's features are computed while this one's run.
     melExtractor_.emplace(int(config_.melFeatures));

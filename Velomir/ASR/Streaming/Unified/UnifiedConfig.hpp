@@ -30,6 +30,13 @@ struct UnifiedConfig {
     std::int64_t chunkSamples() const { return chunkFrames * frameSamples; }
     std::int64_t rightContextSamples() const { return rightFrames * frameSamples; }
     std::int64_t latencyMs() const { return (chunkFrames + rightFrames) * frameSamples * 1000 / sampleRate; }
+    // ASRError::processingFailed naming the first field out of range and its value: negative
+    // context frames, a chunk, sample rate, frame, mel, decoder or symbol count below 1, a
+    // negative blank id.
+    void validate() const;
+    // Every field as "name=value", comma-separated.
+    std::string describe() const;
+
     // "<left>_<chunk>_<right>", the name of the streaming encoder bundle.
     std::string encoderVariantTag() const;
 

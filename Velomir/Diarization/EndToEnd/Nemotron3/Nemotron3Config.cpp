@@ -1,5 +1,8 @@
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Config.hpp"
 
+#include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Error.hpp"
+#include "Velomir/Diarization/EndToEnd/SpeakerCacheConfigFields.hpp"
+
 #include <array>
 #include <utility>
 
@@ -78,6 +81,20 @@ Nemotron3Config Nemotron3Config::efficient() { return {48, 0, 4, 264, 264, 222, 
 Nemotron3Config Nemotron3Config::fast24() { return {24, 0, 4, 40, 264, 40, "Nemotron3Diarizer_fast24.mlmodelc"}; }
 Nemotron3Config Nemotron3Config::fast32() { return {32, 0, 4, 40, 264, 40, "Nemotron3Diarizer_fast32.mlmodelc"}; }
 Nemotron3Config Nemotron3Config::fast128() { return {128, 0, 4, 40, 264, 40, "Nemotron3Diarizer_fast128.mlmodelc"}; }
+
+void Nemotron3Config::validate() const {
+    if (auto problem = speakercache::fieldProblem(*this)) throw Nemotron3Error::invalidState(*problem);
+    if (upsampleFactor < 1)
+        throw Nemotron3Error::invalidState(fieldOutOfRange("upsampleFactor", "at least 1", upsampleFactor));
+    if (modelFileName.empty())
+        throw Nemotron3Error::invalidState(fieldOutOfRange("modelFileName", "not empty", std::string_view("\"\"")));
+}
+
+std::string Nemotron3Config::describe() const {
+    ConfigFields fields;
+    fields.add("modelFileName", modelFileName).add("splitGraph", splitGraph).add("upsampleFactor", upsampleFactor);
+    return speakercache::addFields(fields, *this).text();
+}
 
 std::optional<Nemotron3Config> Nemotron3Config::fromVariant(std::string_view variant) {
     constexpr std::string_view suffix = "-int8";

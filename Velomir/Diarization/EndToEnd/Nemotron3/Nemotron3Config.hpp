@@ -61,6 +61,12 @@ struct Nemotron3Config {
     double chunkDurationSeconds() const noexcept { return chunkLen * subsamplingFactor * 0.01; }
     double latencySeconds() const noexcept { return (chunkLen + chunkRightContext) * subsamplingFactor * 0.01; }
 
+    // Nemotron3Error::invalidState naming the first field out of range and its value: the
+    // streaming diarizers' shared rules, an upsampling factor below 1, no model file name.
+    void validate() const;
+    // Every field as "name=value", comma-separated, the model file and graph first.
+    std::string describe() const;
+
     bool operator==(const Nemotron3Config&) const = default;
 };
 

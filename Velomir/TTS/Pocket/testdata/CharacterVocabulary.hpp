@@ -1,7 +1,7 @@
 #pragma once
 // For tests: a tokenizer whose vocabulary is the word mark and every printable ASCII character,
 // one piece each, so a text's token count is 1 + its length (blanks become marks).
-#include "Velomir/TTS/Pocket/SentencePieceTokenizer.hpp"
+#include "Velomir/Foundation/SentencePieceTokenizer.hpp"
 #include "tools/mlbundle/SentencePieceModel.hpp"
 
 namespace velomir::testing {

@@ -10,10 +10,6 @@
 
 namespace velomir {
 
-// The whole text as a decimal integer of 64 bits with an optional "+" or "-"; nothing for any
-// other text (blanks, other digits than 0 to 9, a value out of range).
-std::optional<std::int64_t> decimalInteger(std::string_view text);
-
 // The longest run of characters with a numeric value at the end of the name, read as a decimal
 // integer; nothing when the name does not end in one or the run is no decimal integer of 64 bits
 // (a superscript digit or a fraction sign in it, say).

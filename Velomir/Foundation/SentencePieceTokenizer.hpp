@@ -3,7 +3,7 @@
 // Unicode scalars, with the UTF-8 byte pieces standing in for characters the vocabulary lacks.
 // No normalizer of the model file is applied; the only change to the text is the word marking
 // of encode(). An immutable value once built.
-#include "Velomir/TTS/Pocket/SentencePieceProto.hpp"
+#include "Velomir/Foundation/SentencePieceProto.hpp"
 
 #include <array>
 #include <cstdint>

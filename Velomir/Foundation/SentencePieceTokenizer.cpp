@@ -1,4 +1,4 @@
-#include "Velomir/TTS/Pocket/SentencePieceTokenizer.hpp"
+#include "Velomir/Foundation/SentencePieceTokenizer.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
 

@@ -1,6 +1,6 @@
-#include "Velomir/TTS/Pocket/SentencePieceTokenizer.hpp"
+#include "Velomir/Foundation/SentencePieceTokenizer.hpp"
 
-#include "Velomir/TTS/Pocket/testdata/TextBytes.hpp"
+#include "Velomir/Foundation/testdata/TextBytes.hpp"
 #include "tools/mlbundle/SentencePieceModel.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
-#include "Velomir/TTS/Pocket/SentencePieceProto.hpp"
+#include "Velomir/Foundation/SentencePieceProto.hpp"
+
+#include "Platform/Foundation/LittleEndian.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
 
@@ -85,9 +87,7 @@ std::pair<std::string, float> parsePiece(std::span<const std::uint8_t> bytes, st
             if (!unicode::isValidUTF8(text)) throw ParseError(ParseError::Case::invalidUtf8);
             result.first = std::move(text);
         } else if (field.number == 2 && field.wireType == fixed32) {
-            std::uint32_t bits = 0;
-            for (int i = 3; i >= 0; --i) bits = (bits << 8) | bytes[field.begin + static_cast<std::size_t>(i)];
-            result.second = std::bit_cast<float>(bits);
+            result.second = foundation::littleEndianFloat(bytes.data() + field.begin);
         }
     }
     return result;

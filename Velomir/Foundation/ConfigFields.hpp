@@ -1,0 +1,48 @@
+#pragma once
+// The two texts every engine configuration writes: the one-line description of its fields for a
+// log line ("chunkLen=6, fifoLen=40, silenceThreshold=0.2, debugMode=false"), numbers in the C
+// locale whatever the process locale, and the message of a field out of its range ("chunkLen
+// must be at least 1, got 0"), which the engine's own error carries.
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velomir {
+
+class ConfigFields {
+public:
+    ConfigFields& add(std::string_view name, std::int64_t value);
+    template <std::integral Integer>
+        requires(!std::same_as<Integer, bool> && !std::same_as<Integer, std::int64_t>)
+    ConfigFields& add(std::string_view name, Integer value) {
+        return add(name, static_cast<std::int64_t>(value));
+    }
+    ConfigFields& add(std::string_view name, double value);
+    ConfigFields& add(std::string_view name, float value);
+    ConfigFields& add(std::string_view name, bool value);
+    ConfigFields& add(std::string_view name, std::string_view value);
+    ConfigFields& add(std::string_view name, const char* value) { return add(name, std::string_view(value)); }
+    // An absent value reads "none".
+    template <typename Value>
+    ConfigFields& add(std::string_view name, const std::optional<Value>& value) {
+        if (value) return add(name, *value);
+        return add(name, std::string_view("none"));
+    }
+
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// "<field> must be <rule>, got <value>".
+std::string fieldOutOfRange(std::string_view field, std::string_view rule, std::int64_t value);
+std::string fieldOutOfRange(std::string_view field, std::string_view rule, int value);
+std::string fieldOutOfRange(std::string_view field, std::string_view rule, double value);
+std::string fieldOutOfRange(std::string_view field, std::string_view rule, std::string_view value);
+// "<field> must be at least <lowest>, got <value>" when value is below lowest; nothing otherwise.
+std::optional<std::string> belowLowest(std::string_view field, std::int64_t value, std::int64_t lowest);
+
+}  // namespace velomir

@@ -105,6 +105,9 @@ public:
     virtual std::shared_ptr<FloatingPanel> makeFloatingPanel(const FloatingPanelStyle& style, const Rect& frame) = 0;
     // Where the mouse pointer is, in screen coordinates.
     virtual Point mouseLocation() const = 0;
+    // False where floating panels are kept but never shown (a desktop that would give a shown
+    // one the keyboard focus): what they say has to reach the user another way.
+    virtual bool showsFloatingPanels() const { return true; }
 };
 
 }  // namespace appkit

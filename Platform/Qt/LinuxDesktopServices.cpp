@@ -112,6 +112,8 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
     if (backends->pasteboard) services.pasteboard = {backends, backends->pasteboard.get()};
     if (backends->shortcut) services.shortcut = {backends, backends->shortcut.get()};
     if (choice.bar == waylanddesktop::BarBackend::layerShell) services.floatingPanels = {backends, backends->panels.get()};
+    // A plain Wayland window is given the keyboard focus when it appears: no bar is shown there.
+    if (choice.bar == waylanddesktop::BarBackend::plainWindow) services.floatingPanels = unshownFloatingPanels();
     return services;
 }
 

@@ -31,7 +31,9 @@ struct QtDesktop::Impl {
           count(static_cast<int>(storage.size())),
           qt(count, pointers.data()),
           driver(foundation::RunLoop::main()),
-          statusBar(reporter),
+          statusBar(reporter, [this](const std::string& title, const std::string& body) {
+              notifications.post({title, body, {}});
+          }),
           notifications(reporter) {}
 
     static std::vector<char*> makePointers(std::vector<std::string>& strings) {

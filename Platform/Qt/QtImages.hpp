@@ -2,6 +2,7 @@
 // Images of the platform layer as Qt icons. Private to this folder: it includes Qt.
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 
 #include <optional>
 #include <string_view>
@@ -16,6 +17,13 @@ namespace qtdesktop {
 // only their alpha and take `templateColour`.
 QIcon iconFor(const appkit::Image& image, const QColor& templateColour);
 QIcon iconFor(const appkit::Image& image);  // templates in the palette's text colour
+// The tray's icon of an image: `iconFor`'s picture with an outline of the opposite lightness
+// around its strokes, so its pixels read on a dark panel and on a light one alike (a host that
+// draws the pixels does not know our colours). It keeps the theme's name when the theme has the
+// picture, so a host that looks the name up draws it in its own panel's colour.
+QIcon trayIconFor(const appkit::Image& image);
+// `pixels` with a ring of `outline` around every stroke, `radius` pixels wide, beneath it.
+QImage outlined(const QImage& pixels, const QColor& outline, int radius);
 // A design symbol ("magnifyingglass", appkit::symbolIcon's table): the icon theme's icon when it
 // has a drawable one, else the table's character drawn in `colour`; a null icon for a symbol the
 // table does not know.

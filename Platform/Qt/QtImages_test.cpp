@@ -32,6 +32,33 @@ TEST(QtImages, DrawnPixelsAreUsedAsGivenAndBadSizesFallBackToTheApplicationsIcon
         EXPECT_EQ(iconFor(c.image).pixmap(32, 32).toImage(), own) << c.why;
 }
 
+// A stroke of the tray's size drawn in one colour, as a glyph of the tray is.
+appkit::Image strokeImage(uint8_t grey) {
+    appkit::Image image{"", 18, 18, std::vector<uint8_t>(18 * 18 * 4, 0), false, "Quendra"};
+    for (int y = 3; y < 15; ++y)
+        for (int x = 7; x < 10; ++x) {
+            uint8_t* pixel = image.rgba.data() + (y * 18 + x) * 4;
+            pixel[0] = pixel[1] = pixel[2] = grey;
+            pixel[3] = 255;
+        }
+    return image;
+}
+
+// A host that draws the item's pixels knows nothing of its panel's colour: a dark glyph gets a
+// light ring and a light glyph a dark one, so each reads on a black panel and on a white one.
+TEST(QtImages, TheTrayIconReadsOnABlackPanelAndOnAWhiteOne) {
+    SKIP_WITHOUT_DESKTOP();
+    for (uint8_t grey : {uint8_t(0), uint8_t(0x23), uint8_t(255)}) {
+        const QImage drawn = trayIconFor(strokeImage(grey)).pixmap(22, 22).toImage();
+        const auto contrast = testing::panelContrast(drawn);
+        EXPECT_GE(contrast.farFromBlack, 20) << int(grey);
+        EXPECT_GE(contrast.farFromWhite, 20) << int(grey);
+        // Without the ring the same glyph reads on one of the two only.
+        const auto plain = testing::panelContrast(iconFor(strokeImage(grey)).pixmap(22, 22).toImage());
+        EXPECT_EQ(std::min(plain.farFromBlack, plain.farFromWhite), 0) << int(grey);
+    }
+}
+
 TEST(QtImages, ATemplateKeepsItsAlphaInTheGivenColour) {
     SKIP_WITHOUT_DESKTOP();
     const QColor ink(30, 200, 90);

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "Platform/Desktop/MemoryAppKit.hpp"
 #include "Platform/Qt/PanelContent.hpp"
 #include "Platform/Qt/PanelFamily.hpp"
 #include "Platform/Qt/QtGeometry.hpp"
@@ -219,6 +220,24 @@ std::shared_ptr<appkit::FloatingPanel> QtPanels::makeFloatingPanel(const appkit:
     if (impl_->floatingPanels) return impl_->floatingPanels->makeFloatingPanel(style, frame);
     return std::make_shared<QtFloatingPanel>(style, frame);
 }
+
+bool QtPanels::showsFloatingPanels() const { return !impl_->floatingPanels || impl_->floatingPanels->showsPanels(); }
+
+namespace {
+
+class UnshownPanels final : public FloatingPanelSource {
+public:
+    std::shared_ptr<appkit::FloatingPanel> makeFloatingPanel(const appkit::FloatingPanelStyle& style,
+                                                             const appkit::Rect& frame) override {
+        return std::make_shared<desktop::MemoryFloatingPanel>(style, frame);
+    }
+    std::optional<appkit::Point> pointerLocation() const override { return std::nullopt; }
+    bool showsPanels() const override { return false; }
+};
+
+}  // namespace
+
+std::shared_ptr<FloatingPanelSource> unshownFloatingPanels() { return std::make_shared<UnshownPanels>(); }
 
 void QtPanels::useFloatingPanels(std::shared_ptr<FloatingPanelSource> source) {
     impl_->floatingPanels = std::move(source);

@@ -26,7 +26,14 @@ public:
     // Where the pointer is while it is over one of its panels, where Qt does not see it; none
     // elsewhere.
     virtual std::optional<appkit::Point> pointerLocation() const = 0;
+    // False for panels that are never shown.
+    virtual bool showsPanels() const { return true; }
 };
+
+// Panels that keep their content, frame and state but never map a window: for a compositor that
+// gives every new window of ours the keyboard focus (mutter has no overlay surface for
+// applications), where a shown bar would take the focus from the field being dictated into.
+std::shared_ptr<FloatingPanelSource> unshownFloatingPanels();
 
 class QtPanels final : public appkit::Panels {
 public:
@@ -40,6 +47,7 @@ public:
     std::shared_ptr<appkit::FloatingPanel> makeFloatingPanel(const appkit::FloatingPanelStyle& style,
                                                              const appkit::Rect& frame) override;
     appkit::Point mouseLocation() const override;
+    bool showsFloatingPanels() const override;
     // Floating panels made from now on come from `source`; null: Qt's own windows again.
     void useFloatingPanels(std::shared_ptr<FloatingPanelSource> source);
 

@@ -98,13 +98,25 @@ std::string noTrayMessage(const std::string& desktop) {
     return message;
 }
 
+std::string minimizedMenuNotice(const std::string& desktop) {
+    std::string notice =
+        "Quendra is running. This desktop shows no tray icon, so the menu is in the Quendra window, minimized "
+        "so that it keeps no focus from your apps: open it from the window list.";
+    if (desktop.find("GNOME") != std::string::npos)
+        notice += " With the AppIndicator extension (gnome-shell-extension-appindicator) the menu is in the top bar.";
+    else if (desktop.find("KDE") != std::string::npos)
+        notice += " With the System Tray widget on a panel the menu is there.";
+    return notice;
+}
+
 struct QtStatusItem::Impl {
-    Impl(Reporter reporter, FocusKeeper keeper)
-        : renderer(menu), report(std::move(reporter)), keepFocus(std::move(keeper)) {}
+    Impl(Reporter reporter, FocusKeeper keeper, Notifier notifier)
+        : renderer(menu), report(std::move(reporter)), keepFocus(std::move(keeper)), notify(std::move(notifier)) {}
     QMenu menu;
     QtMenuRenderer renderer;
     Reporter report;
     FocusKeeper keepFocus;
+    Notifier notify;
     // Made only once a tray host exists (Qt decides on D-Bus or nothing when the first is made).
     std::unique_ptr<QSystemTrayIcon> tray;
     std::unique_ptr<QWidget> fallback;
@@ -142,10 +154,13 @@ struct QtStatusItem::Impl {
         // managers honour the wish.
         if (QGuiApplication::platformName() != "xcb")
             QTimer::singleShot(kFocusCheckMilliseconds, fallback.get(),
-                               [window = fallback.get(), giveFocusBack = std::move(giveFocusBack)] {
+                               [this, window = fallback.get(), giveFocusBack = std::move(giveFocusBack)] {
                                    if (!window->isActiveWindow()) return;
-                                   if (giveFocusBack) giveFocusBack();
-                                   else window->showMinimized();
+                                   if (giveFocusBack) return giveFocusBack();
+                                   window->showMinimized();
+                                   const std::string notice = minimizedMenuNotice(currentDesktop());
+                                   if (report) report("status item: " + notice);
+                                   if (notify) notify("Quendra", notice);
                                });
     }
 
@@ -174,8 +189,8 @@ struct QtStatusItem::Impl {
     }
 };
 
-QtStatusItem::QtStatusItem(Reporter report, FocusKeeper keepFocus)
-    : impl_(std::make_unique<Impl>(std::move(report), std::move(keepFocus))) {
+QtStatusItem::QtStatusItem(Reporter report, FocusKeeper keepFocus, Notifier notify)
+    : impl_(std::make_unique<Impl>(std::move(report), std::move(keepFocus), std::move(notify))) {
     // On X11 Qt's tray also finds an XEmbed tray, which it is asked for when no host is on D-Bus.
     const bool x11 = QGuiApplication::platformName() == "xcb";
     if (statusNotifierHostRegistered() || (x11 && QSystemTrayIcon::isSystemTrayAvailable())) {
@@ -190,7 +205,7 @@ QtStatusItem::QtStatusItem(Reporter report, FocusKeeper keepFocus)
 QtStatusItem::~QtStatusItem() = default;
 
 void QtStatusItem::setImage(const appkit::Image& image) {
-    impl_->icon = iconFor(image);
+    impl_->icon = trayIconFor(image);
     if (impl_->tray) impl_->tray->setIcon(impl_->icon);
     if (impl_->fallback) impl_->fallback->setWindowIcon(impl_->icon);
 }
@@ -216,7 +231,7 @@ QMenu& QtStatusItem::menuWidget() { return impl_->menu; }
 QWidget* QtStatusItem::fallbackWindow() const { return impl_->fallback.get(); }
 
 std::shared_ptr<appkit::StatusItem> QtStatusBar::makeStatusItem() {
-    return std::make_shared<QtStatusItem>(report_, keepFocus_);
+    return std::make_shared<QtStatusItem>(report_, keepFocus_, notify_);
 }
 
 }  // namespace qtdesktop

@@ -5,7 +5,8 @@
 // Wayland such a popup fails for want of a grab). When no tray exists the item says so once
 // through the reporter (with the advice for the desktop found) and shows a small window of a
 // fixed size with the menu's rows instead, which does not take the focus when it appears (a
-// compositor that gives it all the same has the focus given back, else the window minimized); when a
+// compositor that gives it all the same has the focus given back, else the window minimized and a
+// desktop notice says where the menu is); when a
 // tray host registers later (its StatusNotifierWatcher's name is watched), the item moves into
 // the tray and the window goes. On X11 an XEmbed tray counts too.
 #include <functional>
@@ -24,12 +25,18 @@ using Reporter = std::function<void(const std::string& message)>;
 // focus back to the window that has it now (empty: nothing can).
 using FocusKeeper = std::function<std::function<void()>()>;
 
+// Shows a notice on the desktop (its notification server): a title and a body.
+using Notifier = std::function<void(const std::string& title, const std::string& body)>;
+
 // What the log says when no tray exists, with the advice for `desktop` (XDG_CURRENT_DESKTOP).
 std::string noTrayMessage(const std::string& desktop);
+// The notice when the window with the menu had to be minimized (it took the focus on a desktop
+// that cannot give it back): where the menu is, and how `desktop` gets a tray.
+std::string minimizedMenuNotice(const std::string& desktop);
 
 class QtStatusItem final : public appkit::StatusItem {
 public:
-    explicit QtStatusItem(Reporter report, FocusKeeper keepFocus = {});
+    explicit QtStatusItem(Reporter report, FocusKeeper keepFocus = {}, Notifier notify = {});
     ~QtStatusItem() override;
     void setImage(const appkit::Image& image) override;
     void setToolTip(const std::string& toolTip) override;
@@ -47,13 +54,14 @@ private:
 
 class QtStatusBar final : public appkit::StatusBar {
 public:
-    explicit QtStatusBar(Reporter report) : report_(std::move(report)) {}
+    explicit QtStatusBar(Reporter report, Notifier notify = {}) : report_(std::move(report)), notify_(std::move(notify)) {}
     std::shared_ptr<appkit::StatusItem> makeStatusItem() override;
     // For the items made from now on.
     void keepFocusWith(FocusKeeper keeper) { keepFocus_ = std::move(keeper); }
 
 private:
     Reporter report_;
+    Notifier notify_;
     FocusKeeper keepFocus_;
 };
 

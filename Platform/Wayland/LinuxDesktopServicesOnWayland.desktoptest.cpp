@@ -76,14 +76,15 @@ TEST(LinuxDesktopServicesOnWayland, WestonPostsNothingKeepsTheClipboardInThisPro
     EXPECT_EQ(dynamic_cast<WaylandPasteboard*>(services.pasteboard.get()), nullptr);
     EXPECT_TRUE(services.pasteboard->setString("kept in this process"));
     EXPECT_EQ(services.pasteboard->string(), "kept in this process");
-    // No layer-shell: the bar is Qt's own window (here on the tests' X server), said once.
+    // No layer-shell: the bar is Qt's own window on XWayland (here on the tests' X server), and
+    // none at all as a plain Wayland window, which would take the focus.
     const bool qtOnX11 = QGuiApplication::platformName() == "xcb";
     EXPECT_TRUE(contains(services.description, qtOnX11 ? "bar: XWayland window (Qt runs on XWayland)"
-                                                       : "bar: plain Wayland window, placed by the compositor"))
+                                                       : "bar: none shown (a window would take the keyboard focus"))
         << services.description;
     EXPECT_TRUE(contains(services.description, "clipboard: this process only")) << services.description;
     EXPECT_FALSE(contains(services.description, "bar windows")) << services.description;
-    EXPECT_FALSE(services.floatingPanels);
+    EXPECT_EQ(services.floatingPanels != nullptr, !qtOnX11);
 }
 
 TEST(LinuxDesktopServicesOnWayland, EvdevKeysAreReadOnlyForAUserWhoOptedIn) {

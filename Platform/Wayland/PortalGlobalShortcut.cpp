@@ -3,6 +3,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/TimerHandle.hpp"
@@ -38,6 +39,7 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
     bool choosing = false;  // bound with no shortcut: the user is choosing the key in the settings
     uint64_t pressNumber = 0;
     foundation::TimerHandle pressLimit;
+    foundation::TimerHandle answerWait;
 
     Impl(foundation::MainLoop& loop, std::function<void(const std::string&)> logger, Options chosen)
         : mainLoop(loop), log(std::move(logger)), options(std::move(chosen)) {
@@ -45,7 +47,10 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
         qDBusRegisterMetaType<PortalShortcuts>();
     }
 
-    ~Impl() { pressLimit.invalidate(); }
+    ~Impl() {
+        pressLimit.invalidate();
+        answerWait.invalidate();
+    }
 
     void giveUp(const std::string& reason) {
         if (gaveUp) return;
@@ -57,6 +62,14 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
 
     void start() {
         if (!requests.connected()) return giveUp("no session bus");
+        answerWait = mainLoop.postAfter(options.answerSeconds, [weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (!self || self->given || self->choosing || self->gaveUp) return;
+            self->log("hotkey: the GlobalShortcuts portal gave no shortcut within " +
+                      foundation::fixedDecimal(self->options.answerSeconds, 0) +
+                      " s; until it does, bind a key to the links quendra://start (press) and quendra://stop "
+                      "(release) in the desktop's or compositor's settings (see the README)");
+        });
         auto on = [this](void (Impl::*member)(const QDBusMessage&)) {
             return [this, member](const QDBusMessage& message) { (this->*member)(message); };
         };
@@ -135,6 +148,7 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
         // release lost on the way still comes with the next press's.
         if (!ours(message) || pressed) return;
         pressed = true;
+        log("hotkey: pressed (Activated at " + eventTime(message) + ")");
         const uint64_t number = ++pressNumber;
         auto weak = weak_from_this();
         pressLimit = mainLoop.postAfter(options.longestPressSeconds, [weak, number] {
@@ -149,7 +163,18 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void deactivated(const QDBusMessage& message) {
-        if (ours(message) && pressed) release();
+        if (!ours(message) || !pressed) return;
+        log("hotkey: released (Deactivated at " + eventTime(message) + ")");
+        release();
+    }
+
+    // The signal's timestamp (the desktop's clock, in milliseconds) as seconds, with the time the
+    // signal reached us on the monotonic clock beside it.
+    static std::string eventTime(const QDBusMessage& message) {
+        const auto arguments = message.arguments();
+        const qulonglong stamp = arguments.size() >= 3 ? arguments.at(2).toULongLong() : 0;
+        return foundation::fixedDecimal(double(stamp) / 1000.0, 3) + " s, heard at " +
+               foundation::fixedDecimal(foundation::SystemClock::shared().monotonicSeconds(), 3) + " s";
     }
 
     void release() {
@@ -180,6 +205,12 @@ void PortalGlobalShortcut::start(Handlers handlers) {
 }
 
 bool PortalGlobalShortcut::isPressed() const { return impl_->pressed; }
+std::function<bool()> PortalGlobalShortcut::pressedProbe() const {
+    return [weak = std::weak_ptr(impl_)] {
+        auto self = weak.lock();
+        return self && self->pressed;
+    };
+}
 std::string PortalGlobalShortcut::trigger() const { return impl_->triggerText; }
 std::string PortalGlobalShortcut::sessionHandle() const { return impl_->session.toStdString(); }
 

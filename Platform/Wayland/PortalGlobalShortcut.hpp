@@ -9,7 +9,8 @@
 // followed (a new trigger is logged and told as ready again, a removed shortcut makes it
 // unavailable). Activated while the key is held (KWin repeats it with the key) is the same
 // press; a press that never sees its release ends with the next press's release or after the
-// longest recording, so presses and releases always alternate. A refused or failed
+// longest recording, so presses and releases always alternate; each press and release is logged
+// with its time on the session's clock. A refused or failed
 // bind logs the reason and reports it unavailable. Runs on the main loop, which is Qt's, over
 // the session bus.
 #include <functional>
@@ -31,6 +32,9 @@ public:
         std::string description = "Dictate (hold to talk)";
         std::string preferredTrigger = "LOGO+space";  // the freedesktop shortcut notation
         double longestPressSeconds = 600;              // the longest recording
+        // A portal that has given no shortcut and no refusal this long after the start has the
+        // links hint logged once (a backend that hangs answers nothing at all).
+        double answerSeconds = 5;
         // The portal's parent_window for the desktop's dialog, asked when the bind is: the
         // window the user is looking at ("wayland:<handle>", "x11:<id>"); empty: none.
         std::function<std::string()> parentWindow = {};
@@ -42,6 +46,8 @@ public:
 
     void start(Handlers handlers) override;
     bool isPressed() const override;
+    // Asks whether the key is down now, for as long as the shortcut lives (false after).
+    std::function<bool()> pressedProbe() const;
     std::string trigger() const override;
     // The portal session's object path; empty until the portal made it.
     std::string sessionHandle() const;

@@ -22,6 +22,8 @@ constexpr uint kPersistUntilRevoked = 2;
 // (measured on mutter 43: keys sent at once were lost): a key that types nothing goes first, and
 // the typing waits this long after it.
 constexpr int kNewKeyboardMilliseconds = 300;
+// How often a key held back for the dictation key's release looks again.
+constexpr int kHeldKeyCheckMilliseconds = 40;
 
 }  // namespace
 
@@ -36,6 +38,7 @@ struct PortalKeyPoster::Impl : std::enable_shared_from_this<Impl> {
     std::vector<std::function<void(const std::string& refusal)>> waiting;  // empty refusal: allowed
     std::deque<std::pair<xkb_keysym_t, uint>> keys;                     // sent one after another
     std::vector<std::function<void()>> afterSent;  // each runs once the keys before it were sent
+    bool heldBack = false;                          // keys wait for the dictation key's release
 
     void refuse(const std::string& reason) {
         if (state == State::idle) return;
@@ -124,6 +127,15 @@ struct PortalKeyPoster::Impl : std::enable_shared_from_this<Impl> {
 
     void sendFirstKey() {
         if (keys.empty()) return;
+        if (options.dictationKeyHeld && options.dictationKeyHeld()) {
+            if (!std::exchange(heldBack, true))
+                log("posting: keys wait for the release of the dictation shortcut (a key pressed now would end it)");
+            QTimer::singleShot(kHeldKeyCheckMilliseconds, [weak = weak_from_this()] {
+                if (auto self = weak.lock()) self->sendFirstKey();
+            });
+            return;
+        }
+        heldBack = false;
         const auto [keysym, state] = keys.front();
         requests.send(portal::remoteDesktop, "NotifyKeyboardKeysym",
                       {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap(), int(keysym), state}, [this] {

@@ -6,7 +6,8 @@
 // Debian 12's portal (version 1) asks once per run. A chord is sent as keysyms — its modifiers
 // down, the key down and up, the modifiers up — so no modifier stays pressed; text is typed one
 // keysym per character, which the compositor finds in its current layout. A refused or closed
-// dialog is logged and told to whoever waits; the next need asks again. Runs on the main loop,
+// dialog is logged and told to whoever waits; the next need asks again. Keys wait while the
+// desktop's dictation shortcut is held. Runs on the main loop,
 // which is Qt's, over the session bus.
 #include <functional>
 #include <memory>
@@ -27,6 +28,9 @@ public:
         // The portal's parent_window for the desktop's dialog, asked when the dialog is: the
         // window the user is looking at ("wayland:<handle>", "x11:<id>"); empty: none.
         std::function<std::string()> parentWindow = {};
+        // Whether the desktop's dictation shortcut is held now: no key is sent while it is (a key
+        // posted then ends the shortcut's press on KDE), the keys wait for its release.
+        std::function<bool()> dictationKeyHeld = {};
     };
 
     PortalKeyPoster(std::function<void(const std::string&)> log, Options options);

@@ -54,6 +54,7 @@ BackendChoice chooseBackends(const SessionFindings& f) {
                  : f.toolkitOnX11 ? BarBackend::xwaylandWindow
                                   : BarBackend::plainWindow;
     choice.frontApp = f.foreignToplevel ? FrontAppBackend::foreignToplevel : FrontAppBackend::accessibility;
+    choice.postingAtStart = choice.posting == PostingBackend::remoteDesktopPortal && f.remoteDesktopAsksNothing;
     return choice;
 }
 
@@ -98,7 +99,9 @@ std::string describe(BarBackend backend) {
     case BarBackend::x11Window: return "X11 window";
     case BarBackend::layerShell: return "layer-shell overlay";
     case BarBackend::xwaylandWindow: return "XWayland window (Qt runs on XWayland)";
-    case BarBackend::plainWindow: return "plain Wayland window, placed by the compositor";
+    case BarBackend::plainWindow:
+        return "none shown (a window would take the keyboard focus; the tray shows the state, notices come as "
+               "notifications)";
     }
     return {};
 }
@@ -127,7 +130,8 @@ std::string probeLogLine(const SessionFindings& f, const BackendChoice& choice) 
     line += "; keys: " + describe(choice.keys) +
             (choice.askGlobalShortcuts ? " until the GlobalShortcuts portal gives a shortcut" : "") +
             ", clipboard: " + describe(choice.clipboard) +
-            ", posting: " + describe(choice.posting) + ", bar: " + describe(choice.bar) +
+            ", posting: " + (choice.postingAtStart ? "RemoteDesktop portal (its session made at start)" : describe(choice.posting)) +
+            ", bar: " + describe(choice.bar) +
             ", front app: " + describe(choice.frontApp);
     return line;
 }
@@ -141,11 +145,12 @@ std::vector<std::string> setupNotes(const SessionFindings& f, const BackendChoic
     std::vector<std::string> notes;
     if (f.evdevOptedIn && !f.inInputGroup)
         notes.push_back(notInInputGroupMessage());
-    if (choice.keys == KeysBackend::links)
+    // Where the GlobalShortcuts portal is asked, its answer says whether a key is given.
+    if (choice.keys == KeysBackend::links && !choice.askGlobalShortcuts)
         notes.push_back(
             "the desktop offers no global shortcuts to applications: bind a key to the links quendra://start "
             "(press) and quendra://stop (release) in the desktop's or compositor's settings (see the README)");
-    if (choice.posting == PostingBackend::remoteDesktopPortal)
+    if (choice.posting == PostingBackend::remoteDesktopPortal && !choice.postingAtStart)
         notes.push_back(
             "the desktop asks at the first dictation before Quendra may press keys (RemoteDesktop portal; a portal "
             "older than version 2 asks again at every start)");

@@ -31,12 +31,16 @@ struct SessionFindings {
     // evdev keys: the user switched them on, and may read /dev/input (the input group).
     bool evdevOptedIn = false;
     bool inInputGroup = false;
+    // The desktop's RemoteDesktop portal allows an application outside a sandbox without a
+    // dialog (KDE Plasma's does): nothing the portal can tell, so known from the desktop's name.
+    bool remoteDesktopAsksNothing = false;
 };
 
 enum class KeysBackend { x11, globalShortcutsPortal, evdev, links };
 // `none`: a clipboard of this process only, which no other app reads.
 enum class ClipboardBackend { x11, extDataControl, wlrDataControl, none };
 enum class PostingBackend { xtest, virtualKeyboard, remoteDesktopPortal, none };
+// `plainWindow`: no surface keeps the focus off, so the bar is not shown at all.
 enum class BarBackend { x11Window, layerShell, xwaylandWindow, plainWindow };
 // The front app: X11's active window, the compositor's window list, else the window that is
 // active on the accessibility bus (only apps that take part in accessibility tell it).
@@ -52,6 +56,9 @@ struct BackendChoice {
     PostingBackend posting = PostingBackend::none;
     BarBackend bar = BarBackend::plainWindow;
     FrontAppBackend frontApp = FrontAppBackend::unknown;
+    // The RemoteDesktop session is made at start, not at the first dictation: a session made
+    // while the dictation key is held makes the desktop end the key's press.
+    bool postingAtStart = false;
 };
 
 // The first backend of each service's order that the findings allow. Without a Wayland

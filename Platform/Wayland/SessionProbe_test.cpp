@@ -81,15 +81,15 @@ TEST(SessionProbe, TheLineNamesWhatWasFoundWhatIsMissingAndTheChoices) {
               "desktop probe: Wayland wayland-0 found data-control (ext v1); missing virtual-keyboard, layer-shell, "
               "foreign-toplevel; portal GlobalShortcuts v1, RemoteDesktop v2; X display yes; keys: quendra: links until "
               "the GlobalShortcuts portal gives a shortcut, clipboard: data-control (ext), posting: RemoteDesktop "
-              "portal (asked at the first key), bar: plain Wayland window, placed by the compositor, front app: AT-SPI "
-              "active window");
+              "portal (asked at the first key), bar: none shown (a window would take the keyboard focus; the tray "
+              "shows the state, notices come as notifications), front app: AT-SPI active window");
     SessionFindings none;
     none.waylandProblem = "no Wayland compositor answers at wayland-9 (No such file or directory)";
     EXPECT_EQ(probeLogLine(none, chooseBackends(none)),
               "desktop probe: no Wayland compositor (no Wayland compositor answers at wayland-9 (No such file or "
               "directory)); portal GlobalShortcuts absent, RemoteDesktop absent; X display no; keys: quendra: links, "
-              "clipboard: this process only, posting: none, bar: plain Wayland window, placed by the compositor, "
-              "front app: unknown");
+              "clipboard: this process only, posting: none, bar: none shown (a window would take the keyboard focus; "
+              "the tray shows the state, notices come as notifications), front app: unknown");
 }
 
 TEST(SessionProbe, NotesTellTheUserWhatOnlyTheyCanDo) {
@@ -103,15 +103,24 @@ TEST(SessionProbe, NotesTellTheUserWhatOnlyTheyCanDo) {
 
     SessionFindings gnome = wayland();
     gnome.remoteDesktopPortal = 2, gnome.xDisplay = true, gnome.globalShortcutsPortal = 1;
-    // A GlobalShortcuts portal that is only listed (KDE's backend installed beside GNOME's)
-    // keeps the links hint until it has given a shortcut.
+    // Where a GlobalShortcuts portal is listed, its own answer tells whether a key is given
+    // (the shortcut's unavailable line has the links hint): no note says so before it.
     const auto gnomeNotes = setupNotes(gnome, chooseBackends(gnome));
-    ASSERT_EQ(gnomeNotes.size(), 4u);
-    EXPECT_NE(gnomeNotes[0].find("bind a key to the links quendra://start"), std::string::npos) << gnomeNotes[0];
-    EXPECT_NE(gnomeNotes[1].find("asks at the first dictation"), std::string::npos) << gnomeNotes[1];
-    EXPECT_NE(gnomeNotes[2].find("Quendra's clipboard is its own"), std::string::npos) << gnomeNotes[2];
-    EXPECT_NE(gnomeNotes[3].find("known only from applications that take part in accessibility"), std::string::npos)
-        << gnomeNotes[3];
+    ASSERT_EQ(gnomeNotes.size(), 3u);
+    EXPECT_NE(gnomeNotes[0].find("asks at the first dictation"), std::string::npos) << gnomeNotes[0];
+    EXPECT_NE(gnomeNotes[1].find("Quendra's clipboard is its own"), std::string::npos) << gnomeNotes[1];
+    EXPECT_NE(gnomeNotes[2].find("known only from applications that take part in accessibility"), std::string::npos)
+        << gnomeNotes[2];
+    // Where the desktop asks nothing (Plasma), the session is made at start and nothing is said
+    // of a dialog.
+    SessionFindings kde = gnome;
+    kde.remoteDesktopAsksNothing = true;
+    const auto kdeChoice = chooseBackends(kde);
+    EXPECT_TRUE(kdeChoice.postingAtStart);
+    EXPECT_FALSE(chooseBackends(gnome).postingAtStart);
+    const auto kdeNotes = setupNotes(kde, kdeChoice);
+    ASSERT_EQ(kdeNotes.size(), 2u);
+    EXPECT_EQ(kdeNotes[0], gnomeNotes[1]);
 
     SessionFindings x11Session;
     x11Session.xDisplay = true;

@@ -64,6 +64,10 @@ SessionFindings probeSession(const ProbeOptions& options) {
     findings.xDisplay = !environment("DISPLAY").empty();
     findings.evdevOptedIn = options.evdevOptedIn;
     findings.inInputGroup = processIsInInputGroup();
+    // Plasma's portal asks nothing of an application outside a sandbox; in a sandbox (Flatpak)
+    // it asks as every desktop does.
+    findings.remoteDesktopAsksNothing = environment("XDG_CURRENT_DESKTOP").find("KDE") != std::string::npos &&
+                                        access("/.flatpak-info", F_OK) != 0;
     return findings;
 }
 

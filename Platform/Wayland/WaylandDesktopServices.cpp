@@ -35,8 +35,12 @@ void addChosenServices(WaylandDesktopServices& services, const BackendChoice& ch
         services.shortcut = std::make_unique<PortalGlobalShortcut>(mainLoop, log, std::move(shortcutOptions));
     }
     if (choice.posting == PostingBackend::remoteDesktopPortal) {
+        if (services.shortcut) posterOptions.dictationKeyHeld = services.shortcut->pressedProbe();
         services.portalPoster = std::make_shared<PortalKeyPoster>(log, posterOptions);
         services.keyboard->usePortalPoster(services.portalPoster, !services.pasteboard);
+        // A session made while the shortcut is held (at the first dictation) makes the desktop
+        // end the press: where the desktop asks nothing, it is made now.
+        if (choice.postingAtStart) services.portalPoster->start();
     }
     if (choice.keys == KeysBackend::evdev || evdevOptedIn) {
         std::string problem;

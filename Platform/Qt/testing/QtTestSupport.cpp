@@ -202,6 +202,45 @@ bool clickEntry(const QString& service, const QString& label) {
     return callAndWait(click).type() == QDBusMessage::ReplyMessage || !nameHasOwner(service);
 }
 
+PanelContrast panelContrast(const QImage& picture) {
+    PanelContrast contrast;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.alpha() <= 128) continue;
+            ++contrast.opaque;
+            const double lightness = 0.2126 * pixel.redF() + 0.7152 * pixel.greenF() + 0.0722 * pixel.blueF();
+            if (lightness >= 0.6) ++contrast.farFromBlack;
+            if (lightness <= 0.4) ++contrast.farFromWhite;
+        }
+    return contrast;
+}
+
+std::vector<QImage> trayPixmaps(const QVariant& iconPixmap) {
+    std::vector<QImage> pictures;
+    if (!iconPixmap.canConvert<QDBusArgument>()) return pictures;
+    const QDBusArgument argument = iconPixmap.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+        if (width <= 0 || height <= 0 || width > 1024 || height > 1024 || bytes.size() != qsizetype(width) * height * 4)
+            continue;
+        QImage picture(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + (qsizetype(y) * width + x) * 4;
+                picture.setPixel(x, y, qRgba(p[1], p[2], p[3], p[0]));
+            }
+        pictures.push_back(std::move(picture));
+    }
+    argument.endArray();
+    return pictures;
+}
+
 }  // namespace qtdesktop::testing
 
 int main(int argc, char** argv) {

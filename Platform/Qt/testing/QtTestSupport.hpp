@@ -4,6 +4,7 @@
 // awaited while the main loop runs, so this process's own services can answer them.
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QImage>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QVariantList>
@@ -62,6 +63,17 @@ bool nameHasOwner(const QString& name);
 // Clicks the entry with that label as a tray host does, once the layout has stood still for
 // 0.3 s; false when there is none within 5 s or the click was refused.
 bool clickEntry(const QString& service, const QString& label);
+
+// How a picture reads on a panel: of its opaque pixels (alpha over half), how many stand far
+// from black (lightness at least 0.6) and how many far from white (at most 0.4). A picture that
+// reads on a black panel and a white one has plenty of both.
+struct PanelContrast {
+    int opaque = 0, farFromBlack = 0, farFromWhite = 0;
+};
+PanelContrast panelContrast(const QImage& picture);
+// The pictures of a StatusNotifierItem's IconPixmap as a host reads them (width, height, ARGB32
+// in network byte order); none that do not decode.
+std::vector<QImage> trayPixmaps(const QVariant& iconPixmap);
 
 }  // namespace qtdesktop::testing
 

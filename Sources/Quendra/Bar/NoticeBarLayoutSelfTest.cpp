@@ -29,7 +29,7 @@ constexpr std::array<Row, 5> kRows{{
     {"offline", "The Internet connection appears to be offline."},
     {"Firefox tab command", "Firefox can only go to the next, previous or a numbered tab"},
     {"a long error wraps", kLongError},
-    {"a short one", "Power is paused"},
+    {"a short one", "Listener paused"},
 }};
 
 std::string whole(double value) { return std::to_string(static_cast<long long>(std::trunc(value))); }
@@ -98,7 +98,7 @@ bool layoutSelfTest() {
                 std::string("wraps ") + (bar.view().wrapStatus ? "true" : "false") + ", width " + decimal(wideWidth),
                 failures);
     record(bar, std::nullopt, "", false);
-    bar.finish(Overlay::Outcome::notice("Power is paused"), 2.2, std::nullopt);
+    bar.finish(Overlay::Outcome::notice("Listener paused"), 2.2, std::nullopt);
     const double shortWidth = bar.panel().frame().size.width;
     noticeCheck("a short notice keeps the 300 px bar", shortWidth == 300, "width " + decimal(shortWidth), failures);
     bar.hide();

@@ -103,6 +103,9 @@ public:
     std::function<BarSpot::ByScreen()> barSpots = [] { return BarSpot::ByScreen{}; };
     std::function<void(const std::string& key, const BarSpot& spot)> saveBarSpot = [](const std::string&, const BarSpot&) {};
     std::function<bool()> bluetoothMic = [] { return false; };  // the dictation microphone is a headset
+    // Where the desktop never shows the bar (Panels::showsFloatingPanels), each notice and failure
+    // it finishes with is handed here instead (empty: they are lost there).
+    std::function<void(const std::string& message)> unseenNotice = {};
     // Points the sources at the settings, read each time they are asked: the word count, the live
     // speed (trackSpeed and showSpeedOnBar both on), the position and the spots; a dropped spot is
     // stored under its screen's key and written.

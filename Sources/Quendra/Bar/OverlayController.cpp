@@ -319,6 +319,9 @@ void Overlay::finish(const DictationBar::Outcome& outcome, std::optional<double>
 
 void Overlay::finish(const Outcome& outcome, std::optional<double> hideAfter, std::optional<std::string> speedLabel) {
     if (!panel_->isVisible()) return;
+    if (unseenNotice && !environment_.panels.showsFloatingPanels() && !outcome.message.empty() &&
+        (outcome.kind == Outcome::Kind::failed || outcome.kind == Outcome::Kind::notice))
+        unseenNotice(outcome.message);
     view_->speedLabel = outcome.kind == Outcome::Kind::pasted ? std::move(speedLabel) : std::nullopt;
     view_->phase = Done{outcome};
     redraw();

@@ -13,8 +13,8 @@ using StatusLine = OverlayView::StatusLine;
 // A microphone that starts within this long never shows "Starting microphone…".
 constexpr double kMicStartGrace = 0.3;
 constexpr double kMicNoteSeconds = 3;
-// Hands-free where no key is heard: the README's binding runs the stop link.
-constexpr std::string_view kLinkFinishHint = "Finish with your quendra://stop shortcut";
+// Hands-free where no key is heard: the README's bindings run the stop or the toggle link.
+constexpr std::string_view kLinkFinishHint = "Finish with your shortcut (quendra://stop or quendra://toggle)";
 
 std::string qualityHint(MicQuality quality) {
     switch (quality) {

@@ -102,7 +102,7 @@ TEST_F(OverlayStatusLineTest, HandsFreeWithoutAHeardKeyNamesTheStopLink) {
     view.phase = Overlay::Recording{true};
     EXPECT_EQ(view.statusLine().text, "Tap F13 to finish · Esc cancels");
     view.hotkey = "";
-    EXPECT_EQ(view.statusLine().text, "Finish with your quendra://stop shortcut");
+    EXPECT_EQ(view.statusLine().text, "Finish with your shortcut (quendra://stop or quendra://toggle)");
 }
 
 TEST_F(OverlayStatusLineTest, EveryOutcomeHasItsTextAndColours) {

@@ -67,7 +67,7 @@ TEST_F(OverlayTest, ALongStatusWrapsAtTheWidestBar) {
     EXPECT_LE(status.maxY(), frame().size.height);
 
     record();
-    bar->finish(Overlay::Outcome::notice("Power is paused"), 2.2, std::nullopt);
+    bar->finish(Overlay::Outcome::notice("Listener paused"), 2.2, std::nullopt);
     EXPECT_EQ(frame().size.width, 300);
     EXPECT_FALSE(bar->view().wrapStatus);
 }

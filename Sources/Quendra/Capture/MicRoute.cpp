@@ -71,6 +71,13 @@ std::optional<MicInput> route(const std::vector<MicInput>& inputs, const Request
             if (request.defaultUID && candidate->uid == *request.defaultUID) return *candidate;
         return *candidates.front();
     }
+    // No input of a known kind: the desktop's default input all the same when it is one the
+    // kinds do not take (a noise-suppressing or remapped virtual source the user made the default).
+    if (request.defaultUID) {
+        auto found = std::find_if(inputs.begin(), inputs.end(),
+                                  [&](const MicInput& input) { return input.uid == *request.defaultUID; });
+        if (found != inputs.end() && !MicKindClassify::classify(*found)) return *found;
+    }
     return std::nullopt;
 }
 

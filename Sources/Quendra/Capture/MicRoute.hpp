@@ -32,7 +32,9 @@ struct Request {
     bool headphonesForPower = true;
 };
 
-// The microphone for the route, or none when no input can be used.
+// The microphone for the route, or none when no input can be used. Automatic choice follows the
+// order of kinds; with no input of a known kind it takes the desktop's default input when that is
+// a virtual one.
 std::optional<MicInput> route(const std::vector<MicInput>& inputs, const Request& request);
 
 enum class RowStatus { usingNow, available, notConnected, notOfferedAsMic, lidClosed };

@@ -25,7 +25,12 @@ std::string MicRouter::reason(const std::optional<MicInput>& dictation, const st
                               const std::vector<std::string>& headsets) {
     if (!dictation) return "System default mic · nothing in your order is connected";
     std::string why;
-    if (choice == MicRoute::automaticChoice) {
+    const bool noneOfAKind = std::none_of(inputs.begin(), inputs.end(), [](const MicInput& input) {
+        return MicKindClassify::classify(input).has_value();
+    });
+    if (choice == MicRoute::automaticChoice && !MicKindClassify::classify(*dictation) && noneOfAKind) {
+        why = "your computer's default mic (none in your order is connected)";
+    } else if (choice == MicRoute::automaticChoice) {
         MicKind kind = MicKindClassify::classify(*dictation).value_or(MicKind::usb);
         auto at = std::find(order.begin(), order.end(), kind);
         if (at == order.begin()) {
@@ -91,15 +96,15 @@ std::string MicRouter::wakeStatusLine(const WakeState& state, const std::string&
 std::optional<MicRouter::Status> MicRouter::powerStatus(const WakeState& state) {
     if (!state.listening) return std::nullopt;
     if (!state.power)
-        return Status{"Power is paused: no mic it can use", noMicText(state.inputs, state.headphonesForPower, state.lidClosed)};
+        return Status{"Wake word paused: no mic it can use", noMicText(state.inputs, state.headphonesForPower, state.lidClosed)};
     if (isHeadphones(*state.power))
-        return Status{"Power: listening through " + state.power->name, "Call-quality sound in your headphones while it listens."};
+        return Status{"Wake word: listening through " + state.power->name, "Call-quality sound in your headphones while it listens."};
     std::string detail;
     if (!state.headsets.empty())
         detail = "Your " + headsetWord(state.headsets) + " are connected, but your system isn't offering them as a mic.";
     else if (state.lidClosed && MicKindClassify::classify(*state.power) != MicKind::builtIn)
         detail = "Your computer's lid is closed, so not the built-in mic.";
-    return Status{"Power: listening on " + state.power->name, detail};
+    return Status{"Wake word: listening on " + state.power->name, detail};
 }
 
 bool MicRouter::wakeMicMissing(const WakeState& state) { return state.listening && !state.power; }

@@ -23,6 +23,8 @@ TEST(MicRouterTexts, Reason) {
         {input(builtIn), "auto", {input(builtIn), input(usb)}, {}, "MacBook Pro Microphone · higher mics in your order can't be used now"},
         {input(builtIn), "auto", {input(builtIn)}, {}, "MacBook Pro Microphone · first connected in your order"},
         {input(virtualMic), "auto", {input(virtualMic), input(airPods)}, {}, "Loopback Audio · higher mics in your order can't be used now"},
+        {input(virtualMic), "auto", {input(virtualMic)}, {},
+         "Loopback Audio · your computer's default mic (none in your order is connected)"},
         {input(usb), "", {input(usb)}, {}, "Blue Yeti · your computer's default mic"},
         {input(usb), "usb-uid", {input(usb)}, {}, "Blue Yeti · your preferred mic"},
         {input(usb), "gone-uid", {input(usb)}, {}, "Blue Yeti · preferred mic not connected"},
@@ -57,7 +59,7 @@ TEST(MicRouterTexts, WakeListening) {
     EXPECT_EQ(MicRouter::wakeStatusLine(nothing, quoted, true), "Wake word paused: no mic it can use");
     EXPECT_TRUE(MicRouter::wakeMicMissing(nothing));
     EXPECT_EQ(MicRouter::powerStatus(nothing),
-              (MicRouter::Status{"Power is paused: no mic it can use",
+              (MicRouter::Status{"Wake word paused: no mic it can use",
                                  "No microphone is connected. Connect your headphones or plug in a mic."}));
 
     MicRouter::WakeState onlyAirPods{true, std::nullopt, {input(airPods)}, false, false, {}};
@@ -70,7 +72,7 @@ TEST(MicRouterTexts, WakeListening) {
     EXPECT_EQ(MicRouter::wakeStatusLine(throughAirPods, quoted, true), "Listening for wake word \u201chey quenny\u201d through AirPods Pro");
     EXPECT_EQ(MicRouter::wakeStatusLine(throughAirPods, quoted, false), "Listening for wake word \u201chey quenny\u201d");
     EXPECT_EQ(MicRouter::powerStatus(throughAirPods),
-              (MicRouter::Status{"Power: listening through AirPods Pro", "Call-quality sound in your headphones while it listens."}));
+              (MicRouter::Status{"Wake word: listening through AirPods Pro", "Call-quality sound in your headphones while it listens."}));
 
     MicRouter::WakeState onUSB{true, input(usb), {input(usb)}, true, true, {}};
     EXPECT_EQ(MicRouter::wakeStatusLine(onUSB, quoted, true), "Listening for wake word \u201chey quenny\u201d on Blue Yeti");

@@ -187,7 +187,7 @@ std::string saidText(std::string_view phrase) {
 const std::vector<std::pair<std::string, std::string>>& menuTitles() {
     static const std::vector<std::pair<std::string, std::string>> titles{
         {"copyLast", "Copy last"}, {"history", "History"},   {"transcribe", "Transcribe file"},
-        {"readAloud", "Read aloud"}, {"toggleWake", "Wake word"}, {"settings", "Settings"}};
+        {"readAloud", "Read aloud"}, {"settings", "Settings"}};
     return titles;
 }
 

@@ -52,7 +52,7 @@ TEST_F(ShortcutSheetTest, PublicBuildRowsReadAsTheUserSeesThem) {
         "Select text, hold key, say “make this shorter” | Power Format: rewrites the selection. Ctrl+Z undoes it | any app",
         "Hold key, say “Power read” | Read the selection or newest reply aloud | any app"}));
     EXPECT_EQ(lines(Group::menu, menuRow(kMenu)), (std::vector<std::string>{
-        "[Ctrl+C] [Ctrl+Y] [Ctrl+T] [Ctrl+R] [Ctrl+L] [Ctrl+,] | Copy last, History, Transcribe file, Read aloud, Wake word, Settings | "
+        "[Ctrl+C] [Ctrl+Y] [Ctrl+T] [Ctrl+R] [Ctrl+,] | Copy last, History, Transcribe file, Read aloud, Settings | "
         "menu open"}));
     EXPECT_TRUE(linesWithEmDash(allLines(all)).empty());
     for (const Row& row : allRows(all))

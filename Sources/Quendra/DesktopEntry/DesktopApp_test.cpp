@@ -54,8 +54,9 @@ TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFrom
 }
 
 // The tray item names its icon, so the panel draws the theme's symbolic picture in its own colour,
-// and the name is a file of the installed hicolor theme.
-TEST(DesktopApp, TheTrayItemNamesAnIconOfTheInstalledHicolorTheme) {
+// and the name is a file of the installed hicolor theme; its pixels, for a host that draws those,
+// read on a dark panel and a light one.
+TEST(DesktopApp, TheTrayItemNamesAnIconOfTheInstalledHicolorThemeAndItsPixelsReadOnAnyPanel) {
     SKIP_WITHOUT_DESKTOP();
     Session session;
     session.writeDefaults("{\"onboarded\": true}");
@@ -70,8 +71,15 @@ TEST(DesktopApp, TheTrayItemNamesAnIconOfTheInstalledHicolorTheme) {
     })) << name.toStdString();
     EXPECT_TRUE(QFile::exists(QDir(session.folder("XDG_DATA_HOME")).filePath("icons/hicolor/symbolic/apps/" + name + ".svg")))
         << name.toStdString();
-    // The pixels stay beside the name for hosts that cannot look it up.
-    EXPECT_TRUE(session.trayProperty(item, "IconPixmap").isValid());
+    // The pixels stay beside the name for hosts that cannot look it up, and read on a black
+    // panel and on a white one.
+    const auto pictures = qtdesktop::testing::trayPixmaps(session.trayProperty(item, "IconPixmap"));
+    ASSERT_FALSE(pictures.empty());
+    for (const QImage& picture : pictures) {
+        const auto contrast = qtdesktop::testing::panelContrast(picture);
+        EXPECT_GE(contrast.farFromBlack * 6, contrast.opaque) << picture.width() << "x" << picture.height();
+        EXPECT_GE(contrast.farFromWhite * 6, contrast.opaque) << picture.width() << "x" << picture.height();
+    }
     ASSERT_TRUE(qtdesktop::testing::clickEntry(item, "Quit Quendra"));
     EXPECT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));
 }
@@ -347,7 +355,7 @@ TEST(DesktopApp, OnGnomeThePasteTestTypesIntoAGtkWindowOnceAllowedWithoutTheClip
     EXPECT_EQ(pasteTest.exitCode(), 0);
     const std::string log = session.log();
     for (const char* line : {"clipboard: this process only, posting: RemoteDesktop portal",
-                             "bar: plain Wayland window, placed by the compositor",
+                             "bar: none shown (a window would take the keyboard focus",
                              "] paste: typed 12 characters as keys; the clipboard is untouched"})
         EXPECT_NE(log.find(line), std::string::npos) << line << " not in: " << log;
     EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
@@ -358,8 +366,8 @@ TEST(DesktopApp, OnGnomeThePasteTestTypesIntoAGtkWindowOnceAllowedWithoutTheClip
 // GNOME), and a desktop whose portal takes the session but never answers (a fake one beside sway).
 TEST(DesktopApp, WhereTheDesktopGivesNoShortcutTheSetupKeepsTheLinksHint) {
     SKIP_WITHOUT_DESKTOP();
-    const std::string hint = "desktop setup: the desktop offers no global shortcuts to applications: bind a key to "
-                             "the links quendra://start";
+    // Said once the portal has answered (GNOME) or has said nothing for a while (the silent one).
+    const std::string hint = "bind a key to the links quendra://start (press) and quendra://stop (release)";
     struct Case {
         const char* desktop;
         const char* display;  // the variable naming its Wayland socket

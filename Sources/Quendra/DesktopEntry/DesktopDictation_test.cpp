@@ -11,6 +11,7 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -350,6 +351,7 @@ TEST_F(DesktopDictation, AStartThatArrivesAfterALaterStopStartsNothing) {
     ASSERT_TRUE(startReady()) << "the models never loaded";
     const size_t logBefore = session->log().size();
     const int64_t pressed = bootClockNow();
+    waitUntil([] { return false; }, 0.02);  // the release came 20 ms later
     EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0);
     const Finished late = session->run(
         "dbus-send", {"--session", "--print-reply", "--dest=app.quendra.Quendra", "/app/quendra/Quendra",
@@ -361,6 +363,49 @@ TEST_F(DesktopDictation, AStartThatArrivesAfterALaterStopStartsNothing) {
     EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://start"}).status, 0);
     EXPECT_TRUE(waitUntil([&] { return countAfter(session->log(), "] link: dictating into ", logBefore) == 1; }, 10))
         << session->log().substr(logBefore);
+    EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0);
+}
+
+// A key bound on sway to start on its press and stop on its release, tapped quickly ten times:
+// each pair is exec'd 20 ms apart through a shell (as sway's exec runs them), the start's slower
+// to come up (its shell waits 0.1 s before it runs quendra, as a start loading from a cold disk
+// would), so the stop reaches the instance first; however they arrive, no recording is left
+// running, and the next start records as ever.
+TEST_F(DesktopDictation, OnSwayQuickTapsOfALinkKeyLeaveNoRecordingRunning) {
+    SKIP_WITHOUT_SWAY();
+    session->environment().remove("DISPLAY");
+    session->environment().insert("WAYLAND_DISPLAY", QString::fromStdString(waylanddesktop::testing::swayDisplay()));
+    session->environment().insert("QT_QPA_PLATFORM", "wayland");
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+    const size_t logBefore = session->log().size();
+    std::vector<std::unique_ptr<QProcess>> links;
+    auto exec = [&](const char* link, const char* delay) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(session->environment());
+        process->start("/bin/sh", {"-c", QString("sleep %1; exec \"$0\" %2").arg(delay, link), QUENDRA_EXECUTABLE});
+        links.push_back(std::move(process));
+    };
+    for (int tap = 0; tap < 10; ++tap) {
+        exec("quendra://start", "0.1");
+        waitUntil([] { return false; }, 0.02);
+        exec("quendra://stop", "0");
+        waitUntil([] { return false; }, 0.3);
+    }
+    for (auto& link : links) EXPECT_TRUE(link->state() == QProcess::NotRunning || link->waitForFinished(20000));
+    // Once what the taps recorded is finished, the instance is idle: a start records.
+    bool recorded = false;
+    for (int attempt = 0; attempt < 20 && !recorded; ++attempt) {
+        const size_t before = session->log().size();
+        EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://start"}).status, 0);
+        ASSERT_TRUE(waitUntil([&] { return countAfter(session->log(), "] link: start", before) >= 1; }, 10));
+        waitUntil([] { return false; }, 0.3);
+        const std::string answer = session->log().substr(before);
+        ASSERT_EQ(answer.find("start ignored: app is recording"), std::string::npos) << session->log().substr(logBefore);
+        recorded = answer.find("] link: dictating into ") != std::string::npos;
+        if (!recorded) waitUntil([] { return false; }, 0.5);  // still finishing a tap's recording
+    }
+    EXPECT_TRUE(recorded) << session->log().substr(logBefore);
+    RecordProperty("startsDropped", int(countAfter(session->log(), "] link: start dropped", logBefore)));
     EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0);
 }
 
@@ -403,9 +448,9 @@ TEST_F(DesktopDictation, OnWaylandThePortalsShortcutPressAndReleaseRecordAndTheW
 
 // On GNOME (headless mutter with its portal): no virtual keyboard, no data-control, no
 // layer-shell. The links start and end the recording, the desktop asks at the first dictation
-// and the user allows it, and the words are typed into a GTK window, which keeps the focus
-// though the recording bar took it while shown; what the user had copied stays on GNOME's
-// clipboard.
+// and the user allows it, and the words are typed into a GTK window; what the user had copied
+// stays on GNOME's clipboard. No bar is shown there (mutter would give it the focus): from a
+// dictation's start to its typing the window never loses the keyboard focus.
 TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowOnceAllowed) {
     if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_MUTTER_DISPLAY"))
         GTEST_SKIP() << "needs the headless mutter of scripts/desktop-test";
@@ -436,13 +481,23 @@ TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowO
     EXPECT_TRUE(session->logHas("] paste: typed 12 characters as keys; the clipboard is untouched"));
     EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
     EXPECT_EQ(clipboard.read(), "copied before") << clipboard.output();
+
+    // Allowed now: a second dictation, during which the window keeps the focus all along.
+    const size_t seen = window.output().size();
+    dictate({Slot::again, Slot::world, Slot::fullStop}, Road::links);
+    EXPECT_TRUE(window.waitForText("Hello world. Again world.", underLoadSeconds)) << window.output() << session->log();
+    const std::string during = window.output().substr(seen);
+    const size_t typed = during.find("text: Hello world. A");
+    ASSERT_NE(typed, std::string::npos) << during;
+    EXPECT_EQ(during.substr(0, typed).find("unfocused"), std::string::npos) << during;
 }
 
 // On KDE Plasma (headless KWin with its portal): the desktop's GlobalShortcuts portal gives the
-// dictation shortcut at start; a first dictation by the links is typed into a GTK window
-// through KWin's RemoteDesktop portal (asked for as the recording starts; KDE asks nothing of an
-// application outside a sandbox); the user sets another key in the desktop's shortcut settings,
-// and its press and release record a second dictation; what the user had copied comes back.
+// dictation shortcut at start, and KWin's RemoteDesktop session is made then too (KDE asks nothing
+// of an application outside a sandbox). The first hold of the shortcut after the start, 3 s
+// long, records until its release and is typed into a GTK window; a dictation by the links
+// follows; the user sets another key in the desktop's shortcut settings, and its press and
+// release record a third; what the user had copied comes back each time.
 TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoAGtkWindow) {
     if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
         GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
@@ -466,12 +521,52 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
     const std::string listed = "hotkey: GlobalShortcuts portal shortcut \"dictate\" listed, key Meta+Space";
     EXPECT_TRUE(session->logHas(listed));
+    EXPECT_TRUE(session->logHas("] posting: the desktop allowed key posting (RemoteDesktop portal)")) << session->log();
     // Promptly, on a bus where this start is the first to turn accessibility on: the desktop's
     // portal, a Qt program, joins the accessibility bus then, and a join that waits for a
     // registry out of reach would hold the shortcut back for two D-Bus timeouts (50 s).
     const auto listedAfter = secondsIntoLog(session->log(), listed);
     ASSERT_TRUE(listedAfter.has_value()) << session->log();
     EXPECT_LT(*listedAfter, 20) << session->log();
+    // The first hold, 3 s of Meta+Space from press to release, some words in the middle.
+    {
+        const size_t logBefore = session->log().size();
+        const QString wav = scratch.filePath("first.wav");
+        writeWav(wav, velomir::testing::scriptedToneSamples({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}));
+        shortcutKeys = {125, 57};  // Left Meta, Space
+        QProcess room;
+        room.start("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), scratch.filePath("room.wav")});
+        ASSERT_TRUE(room.waitForStarted());
+        QElapsedTimer held;
+        held.start();
+        start(Road::desktopKeys);
+        EXPECT_TRUE(waitUntil([&] { return session->log().find("] mic start: ", logBefore) != std::string::npos; },
+                              underLoadSeconds));
+        runTool("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), wav}, 20);
+        waitUntil([&] { return held.elapsed() >= 3000; }, 5);
+        end(Road::desktopKeys);
+        room.kill();
+        room.waitForFinished();
+        EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output() << session->log();
+        const std::string log = session->log().substr(logBefore);
+        const auto timings = linesWith(log, " words=");
+        ASSERT_EQ(timings.size(), 1u) << log;
+        const auto at = timings[0].find(" audio=");
+        ASSERT_NE(at, std::string::npos) << timings[0];
+        double audio = 0;
+        std::from_chars(timings[0].data() + at + 7, timings[0].data() + timings[0].size(), audio);
+        RecordProperty("firstHold", timings[0]);
+        EXPECT_GT(audio, 2.0) << timings[0];
+        EXPECT_LT(audio, 4.0) << timings[0];
+        EXPECT_EQ(linesWith(log, "hotkey: released (Deactivated at ").size(), 1u) << log;
+        // Nothing was asked of the portal while the key was down: the session was made before.
+        const std::string whole = session->log();
+        const size_t pressedAt = whole.find("] hotkey: pressed (Activated at ");
+        EXPECT_LT(whole.find("] posting: the desktop allowed key posting"), pressedAt) << whole;
+        EXPECT_EQ(whole.find("] posting: asking the desktop", pressedAt), std::string::npos) << whole;
+        EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
+    }
+
     // As System Settings › Shortcuts does: another key for Quendra's shortcut, Meta+F9.
     const int meta = 0x10000000, f9 = 0x01000038;
     const Finished chosen = session->run(
@@ -484,15 +579,16 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
         << session->log();
 
     dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::linksToQuendra);
-    EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output() << session->log();
+    EXPECT_TRUE(window.waitForText("Hello world. Hello world.", underLoadSeconds)) << window.output() << session->log();
     EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
 
     shortcutKeys = {125, 67};  // Left Meta, F9
     dictate({Slot::again, Slot::world, Slot::fullStop}, Road::desktopKeys);
-    EXPECT_TRUE(window.waitForText("Hello world. Again world.", underLoadSeconds)) << window.output() << session->log();
+    EXPECT_TRUE(window.waitForText("Hello world. Hello world. Again world.", underLoadSeconds))
+        << window.output() << session->log();
     EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
     const std::string log = session->log();
-    EXPECT_EQ(linesWith(log, "] mic start: ").size(), 2u) << log;
+    EXPECT_EQ(linesWith(log, "] mic start: ").size(), 3u) << log;
     EXPECT_THAT(log, ::testing::HasSubstr("keys: the desktop's shortcut (GlobalShortcuts portal), key Meta+Space"));
 }
 

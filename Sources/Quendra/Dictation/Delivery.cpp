@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Dictation/Delivery.hpp"
 
+#include "Platform/AppKit/Events.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -77,12 +78,13 @@ double Delivery::refocusTarget(const std::optional<appkit::RunningApplication>& 
 
 bool Delivery::joinsPrevious(const std::string& text, bool mayJoin, int32_t receiver,
                              std::chrono::system_clock::time_point now) const {
-    if (!lastPaste || lastPaste->pid != receiver || now - lastPaste->at >= joinWindow) return false;
+    const auto pasted = pastesByApp_.find(receiver);
+    if (pasted == pastesByApp_.end() || now - pasted->second >= joinWindow) return false;
     if (desktop_.accessibility.isProcessTrusted(false)) return mayJoin;
     return !startsAttached(text);
 }
 
-bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, std::function<void()> unread) {
+bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, Unread unread) {
     log_("paste: " + paster_.diagnostics());
     if (!paster_.canPostKeys()) {
         holdOnClipboard(text);
@@ -116,21 +118,48 @@ bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, std:
     if (delay > 0) desktop_.dispatcher.mainLoop().postAfter(delay, step);
     else desktop_.dispatcher.mainLoop().post(step);
 
-    if (send) lastPaste.reset();
-    else lastPaste = LastPaste{receiver, now};
+    std::erase_if(pastesByApp_, [&](const auto& entry) { return now - entry.second >= joinWindow; });
+    if (send) {
+        lastPaste.reset();
+        pastesByApp_.erase(receiver);
+    } else {
+        lastPaste = LastPaste{receiver, now};
+        pastesByApp_[receiver] = now;
+    }
     lastDictation = IdleSend::Last{receiver, now, send};
     return true;
 }
 
+void Delivery::keyTyped(uint16_t keyCode) {
+    constexpr uint16_t keypadEnter = 76, backspace = 51, forwardDelete = 117;
+    if (keyCode != appkit::KeyCode::returnKey && keyCode != keypadEnter && keyCode != backspace &&
+        keyCode != forwardDelete)
+        return;
+    const auto front = desktop_.workspace.frontmostApplication();
+    if (!front) {
+        pastesByApp_.clear();
+        lastPaste.reset();
+        return;
+    }
+    pastesByApp_.erase(front->processIdentifier);
+    if (lastPaste && lastPaste->pid == front->processIdentifier) lastPaste.reset();
+}
+
+void Delivery::forgetLastPaste() {
+    if (lastPaste) pastesByApp_.erase(lastPaste->pid);
+    lastPaste.reset();
+}
+
 void Delivery::pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay,
-                            std::function<void()> unread) {
+                            Unread unread) {
     if (join) text = " " + text;
     const std::optional<LastPaste> delivered = lastPaste;
-    paster_.paste(text, [this, alive = std::weak_ptr(alive_), delivered, unread = std::move(unread)](bool taken) {
+    paster_.paste(text, [this, alive = std::weak_ptr(alive_), delivered, unread = std::move(unread)](bool taken,
+                                                                                                 const std::string& whyNot) {
         if (taken || alive.expired()) return;
         // Nothing continues a text that never arrived.
-        if (lastPaste == delivered) lastPaste.reset();
-        if (unread) unread();
+        if (lastPaste == delivered) forgetLastPaste();
+        if (unread) unread(whyNot);
     });
     if (send) paster_.pressReturn(returnDelay);
     if (settingsWasKey && delay > 0 && desktop_.raiseSettingsWindow)

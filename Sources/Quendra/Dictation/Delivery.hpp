@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,11 +63,13 @@ public:
 
     // True when the paste was scheduled, false when the text was left on the clipboard.
     // `mayJoin`: no text was selected when the dictation started; `send`: press Return after;
-    // `unread` runs on the main loop when no app read the pasted text (it is on the clipboard).
-    bool insertText(const std::string& text, bool mayJoin, bool send, std::function<void()> unread = {});
+    // `unread` runs on the main loop when no app read the pasted text, with the paster's reason
+    // (empty when the app just did not read it).
+    using Unread = std::function<void(const std::string& whyNot)>;
+    bool insertText(const std::string& text, bool mayJoin, bool send, Unread unread = {});
     // The scheduled second step.
     void pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay,
-                      std::function<void()> unread = {});
+                      Unread unread = {});
 
     // Whether the text continues the previous paste into `receiver` at `now`. Where the field can
     // be read (accessibility), `mayJoin` says it may; where it cannot, a text that starts with
@@ -86,12 +89,22 @@ public:
     std::optional<std::string> deliverNote;
     std::optional<LastPaste> lastPaste;
     std::optional<IdleSend::Last> lastDictation;
+    // The last paste no longer continues its field (it was deleted).
+    void forgetLastPaste();
+    // A key the user typed, heard where the desktop tells the keys: after Return or a deleting
+    // key the field in front may be on a fresh line or empty, so the next dictation there no
+    // longer continues the last paste with a space.
+    void keyTyped(uint16_t keyCode);
 
 private:
     // The delay before the paste: 0, or refocusDelay when the target had to be brought back.
     double refocusTarget(const std::optional<appkit::RunningApplication>& front);
     void holdOnClipboard(const std::string& text);
     void showStage(std::string stage);
+
+    // The last paste into each app within the join window, so a dictation back in an app after one
+    // elsewhere still continues that app's text.
+    std::map<int32_t, std::chrono::system_clock::time_point> pastesByApp_;
 
     Desktop desktop_;
     Paster& paster_;

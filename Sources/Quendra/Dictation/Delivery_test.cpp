@@ -228,6 +228,47 @@ TEST(Delivery, TheNextDictationWithinTwoMinutesJoinsWithASpace) {
     }
 }
 
+// Without accessibility nothing tells what a field holds: a dictation back in an app after one
+// elsewhere still continues that app's text, spaced.
+TEST(Delivery, BackInAnAppAfterADictationElsewhereTheTextIsSpacedFromThatAppsOwn) {
+    DeliveryDesktop t;
+    t.desktop.accessibility().setTrusted(false);
+    auto notes = t.front(727, "org.gnome.TextEditor", "Text Editor", {}, 0);
+    t.delivery.insertText("Hello.", true, false);
+    t.desktop.advance(2);
+    auto chat = t.front(728, "org.gnome.Fractal", "Fractal", {}, 0);
+    t.delivery.insertText("Elsewhere.", true, false);
+    t.desktop.advance(2);
+    t.desktop.workspace().activate(notes.pid);
+    t.desktop.advance(0);
+    t.delivery.insertText("Again.", true, false);
+    t.desktop.advance(2);
+    EXPECT_EQ(t.desktop.field(notes.field).value, "Hello. Again.");
+    EXPECT_EQ(t.desktop.field(chat.field).value, "Elsewhere.");
+}
+
+// Without accessibility, after the user pressed Return or a deleting key in the field, the field
+// may be on a fresh line or empty: the next dictation there starts without a space. Other keys
+// leave the field's end where it was.
+TEST(Delivery, AfterReturnOrADeletingKeyTheNextDictationStartsWithoutASpace) {
+    struct Row {
+        uint16_t key;
+        const char* want;
+    };
+    const Row rows[] = {{36, "oneAgain."}, {76, "oneAgain."}, {51, "oneAgain."}, {117, "oneAgain."}, {0, "one Again."}};
+    for (const Row& row : rows) {
+        DeliveryDesktop t;
+        t.desktop.accessibility().setTrusted(false);
+        auto notes = t.front(729, "org.gnome.TextEditor", "Text Editor", {}, 0);
+        t.delivery.insertText("one", true, false);
+        t.desktop.advance(2);
+        t.delivery.keyTyped(row.key);
+        t.delivery.insertText("Again.", true, false);
+        t.desktop.advance(2);
+        EXPECT_EQ(t.desktop.field(notes.field).value, row.want) << row.key;
+    }
+}
+
 TEST(Delivery, ASentDictationPressesReturnAfterThePasteAndRaisesTheSettingsWindow) {
     DeliveryDesktop t;
     auto chat = t.front(726, "org.gnome.Fractal", "Fractal", {}, 0);

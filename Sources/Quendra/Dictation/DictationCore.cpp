@@ -51,7 +51,8 @@ std::optional<std::string> DictationCore::targetName() const {
 }
 
 std::string DictationCore::hotkeySymbol() const {
-    return !hooks.hearsKeys || hooks.hearsKeys() ? s_.settings.hotkey.get().symbol() : std::string();
+    if (!hooks.hearsKeys || hooks.hearsKeys()) return s_.settings.hotkey.get().symbol();
+    return hooks.desktopShortcutKey ? hooks.desktopShortcutKey() : std::string();
 }
 
 void DictationCore::hideBarUnlessOutcome() {

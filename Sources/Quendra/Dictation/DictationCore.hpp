@@ -57,6 +57,9 @@ public:
         std::function<bool()> languageModelAvailable = {};  // the on-device rewrite model
         std::function<void()> updateMenu = {};              // rebuilds the status menu with the note
         std::function<bool()> hearsKeys = {};  // false: no key is heard, only links (empty: true)
+        // The desktop's own dictation shortcut as it names it ("Meta+Space"), where no key is
+        // heard but the desktop gives one (empty or "": none).
+        std::function<std::string()> desktopShortcutKey = {};
     };
 
     explicit DictationCore(Services services);

@@ -17,6 +17,9 @@ DictationParts::DictationParts(DictationDesktop desktop)
                paster, browserFocus, desktop.log),
       newestReply({desktop.accessibility, enhanced,
                    [&clock = desktop.dispatcher.clock()] { return clock.monotonicSeconds(); }, desktop.sleep}),
-      d_(std::move(desktop)) {}
+      d_(std::move(desktop)) {
+    editKeys_ = d_.keyboard.addGlobalMonitor(appkit::eventMask(appkit::EventType::keyDown),
+                                             [this](const appkit::Event& event) { delivery.keyTyped(event.keyCode); });
+}
 
 }  // namespace quendra

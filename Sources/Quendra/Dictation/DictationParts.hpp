@@ -4,6 +4,7 @@
 // focus check, the delivery and the newest reply's finder; and the views a session shows and
 // plays (the bar, the sounds, the word notices, reading aloud, the keeper of cancelled
 // recordings). The application and the tests make their sessions over them.
+#include "Platform/AppKit/Events.hpp"
 #include "Platform/AppKit/Workspace.hpp"
 #include "Sources/Quendra/Capture/MicKeepAlive.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
@@ -86,6 +87,7 @@ public:
 
 private:
     DictationDesktop d_;
+    foundation::ObserverToken editKeys_;  // the keys that tell the delivery a field changed
 };
 
 }  // namespace quendra

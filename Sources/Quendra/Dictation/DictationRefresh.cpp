@@ -28,6 +28,7 @@ DictationRefresh::DictationRefresh(Services services) : s_(services) {}
 
 void DictationRefresh::refresh(DictationState previous) {
     refreshStatusIcon();
+    core_.updateMenu();  // its head says what runs
     updateBar(previous);
     DictationCore::dictationBusy() = !core_.state.isAtRest();
     const bool ended = isRunning(previous) && core_.state.isAtRest();
@@ -109,7 +110,7 @@ void DictationRefresh::toggleListening(WordNoticeBoard::ListeningSwitch source) 
     if (listening && MicRouter::wakeMicMissing(wakeListening(settings, s_.router))) {
         core_.showNoticeLayout(std::nullopt);
         core_.bar().showLiveText("No microphone it can use", DictationBar::plainTextKind);
-        core_.bar().finish({DictationBar::Outcome::Kind::notice, "Power is paused"}, 2.2);
+        core_.bar().finish({DictationBar::Outcome::Kind::notice, "Listener paused"}, 2.2);
         return;
     }
     if (s_.notices.showListeningKeyTip(source, listening)) return;

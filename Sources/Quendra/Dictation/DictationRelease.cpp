@@ -273,7 +273,7 @@ void DictationRelease::applyEndAction(EndAction action, bool act) {
     core_.paster().undo(kUndoDelay);
     appLog(phrase + ": pressed " + std::string(appkit::KeyText::undo) + " in " + frontName);
     if (deleting) {
-        core_.delivery().lastPaste.reset();
+        core_.delivery().forgetLastPaste();
         core_.delivery().lastDictation.reset();
     }
     if (core_.settings().playSounds) s_.sounds.playCue("cue-cleared", clearedCueNotes());

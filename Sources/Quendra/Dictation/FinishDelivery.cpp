@@ -34,8 +34,13 @@ std::optional<int32_t> frontPid(const appkit::Workspace& workspace) {
 
 }  // namespace
 
-std::string unreadPasteNotice(const std::string& app, bool onClipboard) {
-    return "Couldn't type into " + app + (onClipboard ? "; the text is on the clipboard." : "; the text is in History.");
+std::string unreadPasteNotice(const std::string& app, const std::string& whyNot, bool onClipboard) {
+    // A window the desktop told nothing about has no name worth showing.
+    const std::string where = app.empty() || app == "unknown" ? "the app in front" : app;
+    if (whyNot.empty())
+        return "Couldn't type into " + where + (onClipboard ? "; the text is on the clipboard." : "; the text is in History.");
+    return "Couldn't type into " + where + ": " + whyNot +
+           (onClipboard ? ". The text is on the clipboard." : ". The text is in History.");
 }
 
 void FinishPipeline::fail(const RunPtr& run, const std::string& description) {
@@ -146,14 +151,14 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
     const foundation::UUID historyId;
     // A paste no app read: the bar says where the text is and the history marks it not pasted.
     auto unread = [weak = std::weak_ptr(self_), app = q.appName, historyId,
-                   onClipboard = s_.pasteboard.reachesOtherApps()] {
+                   onClipboard = s_.pasteboard.reachesOtherApps()](const std::string& whyNot) {
         auto alive = weak.lock();
         if (!alive || !*alive) return;
         FinishPipeline& pipeline = **alive;
-        appLog("paste: " + app + " did not take the text (not pasted)");
+        appLog("paste: " + app + " did not take the text (not pasted" + (whyNot.empty() ? "" : ": " + whyNot) + ")");
         if (pipeline.session_.core().services().settings.showOverlay)
-            pipeline.session_.core().services().bar.flash(unreadPasteNotice(app, onClipboard), true, 5);
-        if (pipeline.s_.markNotPasted) pipeline.s_.markNotPasted(historyId);
+            pipeline.session_.core().services().bar.flash(unreadPasteNotice(app, whyNot, onClipboard), true, 5);
+        if (pipeline.s_.markNotPasted) pipeline.s_.markNotPasted(historyId, whyNot);
     };
     const bool pasted = services.delivery.insertText(text, !q.selection, pressReturn, std::move(unread));
     using Kind = DictationBar::Outcome::Kind;

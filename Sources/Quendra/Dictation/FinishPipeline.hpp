@@ -93,8 +93,9 @@ public:
         // Recognizes the samples with the comparison model and logs both (blocking).
         std::function<void(const std::vector<float>& samples, const ModelCompare::Result& typed, const std::string& app)>
             compare;
-        // Marks the history item of a dictation that no app read as not pasted (on the main loop).
-        std::function<void(const foundation::UUID& id)> markNotPasted = {};
+        // Marks the history item of a dictation that no app read as not pasted, with the reason
+        // when one is known (on the main loop).
+        std::function<void(const foundation::UUID& id, const std::string& reason)> markNotPasted = {};
     };
 
     // The session gives its state, bar, desktop and the endings it owns; it outlives the pipeline.
@@ -149,9 +150,9 @@ private:
     std::shared_ptr<FinishPipeline*> self_;  // queued work holds this weakly
 };
 
-// The bar's notice about a paste that no app read: where the text is (the clipboard, or
-// History where the clipboard is this process's own).
-std::string unreadPasteNotice(const std::string& app, bool onClipboard);
+// The bar's notice about a paste that no app read: why, when the paster knows (`whyNot`), and
+// where the text is (the clipboard, or History where the clipboard is this process's own).
+std::string unreadPasteNotice(const std::string& app, const std::string& whyNot, bool onClipboard);
 
 // The finish step's cleanup level: the profile's own when it sets one, else the setting.
 CleanupLevel levelInForce(const std::optional<AppProfile>& profile, CleanupLevel setting);

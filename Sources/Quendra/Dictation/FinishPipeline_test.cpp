@@ -66,7 +66,10 @@ protected:
                         compared.push_back(std::to_string(samples.size()) + "|" + typed.model + "|" + typed.text + "|" +
                                            app);
                     },
-                    [this](const foundation::UUID& id) { notPasted.push_back(id); }});
+                    [this](const foundation::UUID& id, const std::string& reason) {
+                        notPasted.push_back(id);
+                        notPastedReasons.push_back(reason);
+                    }});
         return *made;
     }
 
@@ -116,6 +119,7 @@ protected:
     std::vector<size_t> transcribedSizes;
     std::vector<HistoryItem> history;
     std::vector<foundation::UUID> notPasted;  // the history items marked so
+    std::vector<std::string> notPastedReasons;
     std::vector<std::string> hits, misses, watched;
     FinishPipeline::CommandHandler handler;
     decltype(FinishPipeline::Services::spotIntent) spotIntent;
@@ -247,6 +251,43 @@ TEST_F(FinishPipelineTest, APasteNoAppReadIsReportedAndMarkedNotPasted) {
     finish(request());
     EXPECT_EQ(field(), "Again.");  // nothing continues the text that never arrived
     EXPECT_THAT(notPasted, SizeIs(1));
+}
+
+TEST(UnreadPasteNotice, SaysWhyWhereKnownAndWhereTheTextIs) {
+    struct Row {
+        const char* app;
+        const char* whyNot;
+        bool onClipboard;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"Notes", "", true, "Couldn't type into Notes; the text is on the clipboard."},
+        {"Notes", "", false, "Couldn't type into Notes; the text is in History."},
+        {"gedit", "your keyboard layout has no key for \u201C\u0436\u201D", false,
+         "Couldn't type into gedit: your keyboard layout has no key for \u201C\u0436\u201D. The text is in History."},
+        {"unknown", "this desktop lets no app type text", false,
+         "Couldn't type into the app in front: this desktop lets no app type text. The text is in History."},
+    };
+    for (const Row& row : rows) EXPECT_EQ(unreadPasteNotice(row.app, row.whyNot, row.onClipboard), row.want) << row.app;
+}
+
+// Typing the desktop refused (its dialog declined) or the layout could not do: the bar and the
+// history say why, and the text waits on the clipboard.
+TEST_F(FinishPipelineTest, ATypingRefusedSaysWhyOnTheBarAndInTheHistory) {
+    settings->showOverlay.set(true);
+    using Case = appkit::TypingOutcome::Case;
+    desktop.keyboard().setTypesText(true, appkit::TypingOutcome{Case::notAllowed, {}, "cancelled"});
+    heard = "Hello world.";
+    newLogLines();
+    finish(request());
+    EXPECT_EQ(field(), "");
+    EXPECT_EQ(desktop.pasteboards().general().string(), "Hello world.");
+    const std::string why = "typing was not allowed in the desktop's dialog; the next dictation asks again";
+    EXPECT_THAT(bar.calls, Contains("flash failed Couldn't type into Notes: " + why + ". The text is on the clipboard. for 5.0"));
+    ASSERT_THAT(history, SizeIs(1));
+    EXPECT_THAT(notPasted, ElementsAre(history[0].id));
+    EXPECT_THAT(notPastedReasons, ElementsAre(why));
+    EXPECT_THAT(newLogLines(), Contains("paste: Notes did not take the text (not pasted: " + why + ")"));
 }
 
 // Without accessibility the paste needs only the key backend, and a text that follows the last

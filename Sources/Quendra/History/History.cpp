@@ -146,10 +146,11 @@ void History::deleteItem(const foundation::UUID& id) {
     rewriteFile(true);
 }
 
-void History::markNotPasted(const foundation::UUID& id) {
+void History::markNotPasted(const foundation::UUID& id, const std::string& reason) {
     auto found = std::find_if(items_.begin(), items_.end(), [&](const HistoryItem& item) { return item.id == id; });
     if (found == items_.end() || found->notPasted == true) return;
     found->notPasted = true;
+    if (!reason.empty()) found->notPastedReason = reason;
     announce();
     rewriteFile(false);
 }

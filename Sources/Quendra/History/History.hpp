@@ -68,7 +68,8 @@ public:
     // Removes the item with that id (if any) and rewrites the file, dropping the backup.
     void deleteItem(const foundation::UUID& id);
     // Marks the item with that id (if any) as not pasted (no app read it) and rewrites the file.
-    void markNotPasted(const foundation::UUID& id);
+    // `reason`: why it was not typed, in the user's words (empty: no app read it).
+    void markNotPasted(const foundation::UUID& id, const std::string& reason = {});
     // Blocks until all file work queued before the call has finished. Not from the queue.
     void waitForWrites();
 

@@ -33,6 +33,7 @@ void HistoryItem::writeJSON(foundation::JSONWriter& writer) const {
     }
     if (cancelled) writer.key("cancelled").value(*cancelled);
     if (notPasted) writer.key("notPasted").value(*notPasted);
+    if (notPastedReason) writer.key("notPastedReason").value(*notPastedReason);
     for (const auto& [key, value] : otherMembers) writer.key(key).rawValue(value);
     writer.endObject();
 }
@@ -52,13 +53,14 @@ HistoryItem HistoryItem::fromJSON(const nlohmann::json& object) {
                              integer(*timing, "cleanup"), string(*timing, "via")};
     item.cancelled = optionalBoolean(object, "cancelled");
     item.notPasted = optionalBoolean(object, "notPasted");
+    item.notPastedReason = optionalString(object, "notPastedReason");
     return item;
 }
 
 HistoryItem HistoryItem::fromJSONLine(const nlohmann::json& object, std::string_view text) {
     HistoryItem item = fromJSON(object);
-    static constexpr std::string_view known[] = {"id",     "date",   "app",    "raw",      "text",
-                                                 "command", "scores", "timing", "cancelled"};
+    static constexpr std::string_view known[] = {"id",      "date",   "app",    "raw",       "text",     "command",
+                                                 "scores",  "timing", "cancelled", "notPasted", "notPastedReason"};
     for (const auto& member : foundation::writtenMembers(text)) {
         const auto key = nlohmann::json::parse(member.key, nullptr, false);
         if (!key.is_string()) continue;

@@ -37,6 +37,7 @@ struct HistoryItem {
     std::optional<Timing> timing;
     std::optional<bool> cancelled;  // a cancelled recording that was kept, not pasted
     std::optional<bool> notPasted;  // pasted, but no app read it: it was left on the clipboard
+    std::optional<std::string> notPastedReason;  // why, when known ("your keyboard layout has no key for “ж”")
     // Members this version does not know (a later version's), as (key, value's JSON text as
     // read); written back after ours, so a rewrite never drops them.
     std::vector<std::pair<std::string, std::string>> otherMembers;

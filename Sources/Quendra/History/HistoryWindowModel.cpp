@@ -103,7 +103,8 @@ std::string HistoryWindowModel::subtitle(const HistoryItem& item, const foundati
     std::string line = timeText(item.date, timeZone, locale) + " \u00B7 " + item.app;
     if (item.command) line += " \u00B7 Command: \u201C" + item.raw + "\u201D";
     if (item.cancelled.value_or(false)) line += " \u00B7 cancelled, not pasted";
-    if (item.notPasted.value_or(false)) line += " \u00B7 not pasted, left on the clipboard";
+    if (item.notPasted.value_or(false))
+        line += item.notPastedReason ? " \u00B7 not typed: " + *item.notPastedReason : " \u00B7 not pasted, left on the clipboard";
     return line;
 }
 

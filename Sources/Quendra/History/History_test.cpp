@@ -42,6 +42,30 @@ TEST_F(HistoryTest, AppendsOneLineAndCompactsPastTheSlack) {
     EXPECT_EQ(lines(), 150u);
 }
 
+// A dictation no app took stays in the history with why, through a rewrite and a reload, and its
+// line holds each member once.
+TEST_F(HistoryTest, ADictationNotTypedKeepsItsReasonThroughARewriteAndAReload) {
+    auto history = make(100);
+    appendRange(*history, 0, 1);
+    const auto id = history->items().front().id;
+    history->markNotPasted(id, "your keyboard layout has no key for \u201C\u0436\u201D");
+    settle(*history);
+    const std::string file = foundation::readFileText(path("history.jsonl"));
+    size_t count = 0;
+    for (size_t at = file.find("\"notPasted\""); at != std::string::npos; at = file.find("\"notPasted\"", at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << file;
+    auto reloaded = make(100);
+    ASSERT_EQ(reloaded->items().size(), 2u);
+    const HistoryItem& item = reloaded->items().front();
+    EXPECT_EQ(item.notPasted, true);
+    EXPECT_EQ(item.notPastedReason, "your keyboard layout has no key for \u201C\u0436\u201D");
+    EXPECT_TRUE(item.otherMembers.empty());
+    settle(*reloaded);
+    reloaded->markNotPasted(reloaded->items().back().id);  // no reason known: none written
+    settle(*reloaded);
+    EXPECT_FALSE(make(100)->items().back().notPastedReason.has_value());
+}
+
 class HistoryKeepTest : public testing::SettingsFixture {
 protected:
     foundation::ManualDispatcher dispatcher;

@@ -117,7 +117,7 @@ void Hotkey::logEscape(const appkit::Event& event, bool local) const {
     std::string tail = " flags=" + HotkeyChoice::modifierNames(event.modifierFlags) + " " +
                        (local ? "local" : "global") + " front=" + frontName + " while " + state;
     if (!event.source) {
-        appLog("key: Escape (no CGEvent)" + tail);
+        appLog("key: Escape (no event source)" + tail);
         return;
     }
     const appkit::EventSourceInfo& source = *event.source;

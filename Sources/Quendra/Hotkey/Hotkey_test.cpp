@@ -210,10 +210,10 @@ TEST_F(HotkeyTest, EveryEscapeIsLoggedWithWhereItCameFrom) {
     type(EventType::keyDown, 53);
     hotkey.reset();
 
-    std::vector<std::string> want{"key: Escape (no CGEvent) flags=none global front=Files while unknown"};
+    std::vector<std::string> want{"key: Escape (no event source) flags=none global front=Files while unknown"};
     for (const auto& row : rows) want.push_back(std::string("key: Escape from ") + row.from + " global front=Files while recording (hands-free)");
-    want.push_back("key: Escape (no CGEvent) flags=Alt local front=Quendra while recording (hands-free)");
-    want.push_back("key: Escape (no CGEvent) flags=none global front=none while recording (hands-free)");
+    want.push_back("key: Escape (no event source) flags=Alt local front=Quendra while recording (hands-free)");
+    want.push_back("key: Escape (no event source) flags=none global front=none while recording (hands-free)");
     EXPECT_EQ(logMessages(), want);
     EXPECT_EQ(takeCalls(), Calls(9, "escape"));
 }

@@ -1,6 +1,10 @@
 #include "Sources/Quendra/Hotkey/LinkInvocation.hpp"
 
 #include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <algorithm>
 #include <charconv>
@@ -19,8 +23,38 @@ int64_t invocationClockNow() {
     return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+std::optional<int64_t> startTimeFromStat(std::string_view stat, long ticksPerSecond) {
+    // The command name in parentheses may hold blanks and parentheses: the fields follow the last ')'.
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string_view::npos || ticksPerSecond <= 0) return std::nullopt;
+    std::string_view rest = stat.substr(nameEnd + 1);
+    // The start time is the 22nd field; the state, the 3rd, is the first after the name.
+    constexpr int kStartTimeField = 22 - 3;
+    for (int field = 0;; ++field) {
+        const size_t begin = rest.find_first_not_of(' ');
+        if (begin == std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(begin);
+        const size_t end = std::min(rest.find(' '), rest.size());
+        if (field == kStartTimeField) {
+            const std::string_view digits = rest.substr(0, end);
+            uint64_t ticks = 0;
+            const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ticks);
+            if (error != std::errc() || stop != digits.data() + digits.size()) return std::nullopt;
+            if (ticks > uint64_t(INT64_MAX) / 1'000'000'000) return std::nullopt;
+            return int64_t(ticks / uint64_t(ticksPerSecond)) * 1'000'000'000 +
+                   int64_t(ticks % uint64_t(ticksPerSecond)) * 1'000'000'000 / ticksPerSecond;
+        }
+        rest.remove_prefix(end);
+    }
+}
+
 int64_t processInvokedAt() {
-    static const int64_t invokedAt = invocationClockNow();
+    static const int64_t invokedAt = [] {
+        std::ifstream file("/proc/self/stat");
+        std::stringstream text;
+        text << file.rdbuf();
+        return startTimeFromStat(text.str(), sysconf(_SC_CLK_TCK)).value_or(invocationClockNow());
+    }();
     return invokedAt;
 }
 
@@ -46,7 +80,7 @@ std::optional<int64_t> forwardedInvokedAt(const std::vector<std::string>& argume
 }
 
 bool LinkOrder::startIsStale(std::optional<int64_t> invokedAt) const {
-    return invokedAt && lastStop_ && *invokedAt < *lastStop_;
+    return invokedAt && lastStop_ && *invokedAt <= *lastStop_;
 }
 
 void LinkOrder::stopHandled(std::optional<int64_t> invokedAt) {

@@ -14,8 +14,14 @@ namespace quendra {
 // Nanoseconds of CLOCK_BOOTTIME: one clock for every process of the machine, which neither a
 // change of the wall clock nor a suspend moves backwards.
 int64_t invocationClockNow();
-// The moment this process began: the first call's reading, and main makes the first call.
+// The moment this process began: its start time as the kernel keeps it (/proc/self/stat, on the
+// same clock, in the kernel's ticks), which a process exec'd after another never reads earlier,
+// however long each takes to load; where that cannot be read, the first call's reading (main
+// makes the first call).
 int64_t processInvokedAt();
+// The start time in a /proc/<pid>/stat text, in nanoseconds of that clock; none for a text that
+// is not one.
+std::optional<int64_t> startTimeFromStat(std::string_view stat, long ticksPerSecond);
 
 // "--invoked-at=<nanoseconds>", the argument that carries the time to the running instance.
 std::string invokedAtArgument(int64_t nanoseconds);
@@ -31,7 +37,7 @@ std::vector<std::string> forwardedArguments(const std::string& program, const st
 std::optional<int64_t> forwardedInvokedAt(const std::vector<std::string>& arguments, int64_t now);
 
 // The running instance's memory of the stops it handled: a start invoked before the last of
-// them is stale. Links without a time are never stale and leave the memory as it is.
+// them, or in the same tick of the kernel's clock, is stale. Links without a time are never stale and leave the memory as it is.
 class LinkOrder {
 public:
     bool startIsStale(std::optional<int64_t> invokedAt) const;

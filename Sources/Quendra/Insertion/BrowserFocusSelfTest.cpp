@@ -124,7 +124,7 @@ void SelfTest::enhancedAccessibilityChecks(int& failures) {
     auto refusing = desk.launchApp(813, "com.openai.codex", "Codex");
     auto refused = enhanced.enable(refusing.pid, 20);
     expectString(prefix + "a refused set", EnhancedAccessibility::describe(refused),
-                 "AXEnhancedUserInterface could not be set (AXError -25211)", failures);
+                 "enhanced accessibility could not be set (error -25211)", failures);
     desk.accessibility().setTrusted(true);
     expectString(prefix + "a refused set is tried again", waitText(enhanced.enable(refusing.pid, 21)),
                  waitText({Case::justTurnedOn, 2.5}), failures);

@@ -41,12 +41,12 @@ EnhancedAccessibility::Result EnhancedAccessibility::enable(int32_t pid, double 
 
 std::string EnhancedAccessibility::describe(const Result& result) {
     switch (result.value) {
-    case Case::justTurnedOn: return "AXEnhancedUserInterface just turned on";
-    case Case::failed: return "AXEnhancedUserInterface could not be set (AXError " + std::to_string(result.error) + ")";
-    case Case::alreadyOn: return "AXEnhancedUserInterface on";
+    case Case::justTurnedOn: return "enhanced accessibility just turned on";
+    case Case::failed: return "enhanced accessibility could not be set (error " + std::to_string(result.error) + ")";
+    case Case::alreadyOn: return "enhanced accessibility on";
     case Case::notListed: break;
     }
-    return "not an AXEnhancedUserInterface app";
+    return "not an app with enhanced accessibility";
 }
 
 }  // namespace quendra

@@ -55,24 +55,29 @@ bool Paster::postKeyPair(std::optional<int32_t> pid, uint16_t keyCode, uint64_t 
 
 bool Paster::canPostKeys() const { return desktop_.keyboard.canPostEvents(); }
 
-bool Paster::paste(const std::string& text, std::function<void(bool taken)> taken) {
+bool Paster::paste(const std::string& text, Taken taken) {
     if (desktop_.keyboard.typesText()) {
         typeInstead(text, std::move(taken));
         return true;
     }
     if (!desktop_.pasteboard.reachesOtherApps()) {
-        notDelivered("the clipboard is this process's own, which no app reads", std::move(taken));
+        notDelivered(text, "the clipboard is this process's own, which no app reads",
+                     "this desktop lets no app type or paste for Quendra", std::move(taken));
         return false;
     }
     return pasteThroughClipboard(text, std::move(taken));
 }
 
-void Paster::notDelivered(const std::string& why, std::function<void(bool taken)> taken) {
-    log_("paste: not typed: " + why + "; the text is in History");
-    if (taken) desktop_.dispatcher.mainLoop().post([taken = std::move(taken)] { taken(false); });
+void Paster::notDelivered(const std::string& text, const std::string& why, const std::string& whyForUser,
+                          Taken taken) {
+    // Where a clipboard reaches other apps, the text waits there too.
+    const bool onClipboard = desktop_.pasteboard.reachesOtherApps();
+    if (onClipboard) desktop_.pasteboard.setString(text);
+    log_("paste: not typed: " + why + (onClipboard ? "; the text is on the clipboard and in History" : "; the text is in History"));
+    if (taken) desktop_.dispatcher.mainLoop().post([taken = std::move(taken), whyForUser] { taken(false, whyForUser); });
 }
 
-void Paster::typeInstead(const std::string& text, std::function<void(bool taken)> taken) {
+void Paster::typeInstead(const std::string& text, Taken taken) {
     waitForModifiersUp(modifiersBeforePaste, pasteModifierWait);
     desktop_.keyboard.typeText(text, [this, text, taken = std::move(taken)](const appkit::TypingOutcome& outcome) {
         using Case = appkit::TypingOutcome::Case;
@@ -80,7 +85,7 @@ void Paster::typeInstead(const std::string& text, std::function<void(bool taken)
         case Case::typed:
             log_("paste: typed " + std::to_string(unicode::characterCount(text)) +
                  " characters as keys; the clipboard is untouched");
-            if (taken) taken(true);
+            if (taken) taken(true, {});
             return;
         case Case::untypable:
             if (desktop_.pasteboard.reachesOtherApps()) {
@@ -88,16 +93,18 @@ void Paster::typeInstead(const std::string& text, std::function<void(bool taken)
                 pasteThroughClipboard(text, taken);
                 return;
             }
-            return notDelivered("the keyboard layout cannot type \"" + outcome.untypable + "\"", taken);
+            return notDelivered(text, "the keyboard layout cannot type \"" + outcome.untypable + "\"",
+                                "your keyboard layout has no key for \u201C" + outcome.untypable + "\u201D", taken);
         case Case::notAllowed:
-            return notDelivered("the desktop did not allow typing (" + outcome.reason + ")", taken);
+            return notDelivered(text, "the desktop did not allow typing (" + outcome.reason + ")",
+                                "typing was not allowed in the desktop's dialog; the next dictation asks again", taken);
         case Case::unavailable:
-            return notDelivered("this desktop cannot type text", taken);
+            return notDelivered(text, "this desktop cannot type text", "this desktop lets no app type text", taken);
         }
     });
 }
 
-bool Paster::pasteThroughClipboard(const std::string& text, std::function<void(bool taken)> taken) {
+bool Paster::pasteThroughClipboard(const std::string& text, Taken taken) {
     appkit::KeyboardEvents& keyboard = desktop_.keyboard;
     const bool primary =
         desktop_.primarySelection && keyboard.pasteSource() == appkit::PasteSource::primarySelection;
@@ -117,7 +124,7 @@ bool Paster::pasteThroughClipboard(const std::string& text, std::function<void(b
             clipboard.setString(text);
             log("paste: no app read the text; it is on the clipboard");
         }
-        if (taken) taken(ending.read);
+        if (taken) taken(ending.read, {});
     });
     waitForModifiersUp(modifiersBeforePaste, pasteModifierWait);
     std::optional<int32_t> front;

@@ -37,8 +37,11 @@ public:
     // app (with none, to whatever has the keyboard); returns once the key is posted, the
     // clipboard comes back later on the main loop. False when the key could not be posted: the
     // text then stays on the clipboard. `taken` hears on the main loop, once the loan is over,
-    // whether an app read the text; when none did, the text is on the clipboard.
-    bool paste(const std::string& text, std::function<void(bool taken)> taken = {});
+    // whether an app read the text; when none did, the text is on the clipboard (or, where no
+    // clipboard reaches other apps, only in History), and `whyNot` says why in the user's words
+    // ("your keyboard layout has no key for “ж”"; empty when the app just did not read it).
+    using Taken = std::function<void(bool taken, const std::string& whyNot)>;
+    bool paste(const std::string& text, Taken taken = {});
     // Whether the desktop lets this process post keys.
     bool canPostKeys() const;
     // A dictation has begun: the desktop is asked now for what its paste will need.
@@ -61,11 +64,11 @@ public:
 
 private:
     // The loan of the clipboard and the paste key.
-    bool pasteThroughClipboard(const std::string& text, std::function<void(bool taken)> taken);
+    bool pasteThroughClipboard(const std::string& text, Taken taken);
     // Where the desktop types text (no clipboard other apps read): its keys, the whole text or
     // nothing.
-    void typeInstead(const std::string& text, std::function<void(bool taken)> taken);
-    void notDelivered(const std::string& why, std::function<void(bool taken)> taken);
+    void typeInstead(const std::string& text, Taken taken);
+    void notDelivered(const std::string& text, const std::string& why, const std::string& whyForUser, Taken taken);
     bool waitForModifiersUp(uint64_t mask, double limit);
     bool postKeyPair(std::optional<int32_t> pid, uint16_t keyCode, uint64_t flags);
     void pressKey(uint16_t keyCode, uint64_t flags, bool isReturn);

@@ -45,7 +45,7 @@ TEST(Paster, WhereTheDesktopTypesTextTheClipboardIsLeftAloneAndNoPasteKeyIsPoste
     t.desktop.pasteboards().general().setString("copied before");
     t.desktop.keyboard().setTypesText(true);
     std::optional<bool> taken;
-    EXPECT_TRUE(t.paster.paste("Hello world.", [&](bool read) { taken = read; }));
+    EXPECT_TRUE(t.paster.paste("Hello world.", [&](bool read, const std::string&) { taken = read; }));
     t.desktop.advance(0.1);
     EXPECT_EQ(taken, true);
     EXPECT_EQ(t.desktop.field(notes.field).value, "Hello world.");
@@ -83,7 +83,7 @@ TEST(Paster, TextThatCannotBeTypedOverAClipboardOfItsOwnIsToldAsNotTaken) {
         Paster paster(services, t.enhanced, [&](const std::string& line) { lines.push_back(line); });
         t.desktop.keyboard().setTypesText(c.typesText, c.answer);
         std::optional<bool> taken;
-        paster.paste("Grüße", [&](bool read) { taken = read; });
+        paster.paste("Grüße", [&](bool read, const std::string&) { taken = read; });
         t.desktop.advance(1.5);
         EXPECT_EQ(taken, false);
         EXPECT_EQ(lines, std::vector<std::string>{c.line});

@@ -21,9 +21,10 @@ using Send = std::function<std::function<void()>(Action)>;
 
 std::shared_ptr<appkit::MenuItem> commandItem(const Row::Command& row, const Send& send) {
     auto item = appkit::MenuItem::make(row.title, send(row.action), row.key);
-    if (!row.key.empty())
-        item->keyEquivalentModifiers =
-            row.action == Action::pasteLast ? GlobalKeys::pasteLast.modifiers : appkit::ModifierFlag::command;
+    if (!row.key.empty()) {
+        const auto* chord = globalKeyOf(row.action);
+        item->keyEquivalentModifiers = chord ? chord->modifiers : appkit::ModifierFlag::command;
+    }
     if (row.subtitle) item->subtitle = *row.subtitle;
     item->enabled = row.enabled;
     item->checked = row.checked;

@@ -7,9 +7,15 @@ namespace quendra::StatusMenu {
 
 bool Row::Help::operator==(const Help& other) const { return rows == other.rows; }
 
+const GlobalKeys::Chord* globalKeyOf(Action action) {
+    if (action == Action::pasteLast) return &GlobalKeys::pasteLast;
+    if (action == Action::toggleWake) return &GlobalKeys::toggleListening;
+    return nullptr;
+}
+
 std::string keyText(Action action, const std::string& key) {
     if (key.empty()) return {};
-    if (action == Action::pasteLast) return GlobalKeys::text(GlobalKeys::pasteLast);
+    if (const auto* chord = globalKeyOf(action)) return GlobalKeys::text(*chord);
     return appkit::KeyText::menuKey(key, appkit::ModifierFlag::command);
 }
 

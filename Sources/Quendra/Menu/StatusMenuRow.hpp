@@ -9,6 +9,7 @@
 
 #include "Sources/Quendra/Menu/StatusMenuAction.hpp"
 #include "Sources/Quendra/Settings/DevFeature.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 namespace quendra::StatusMenu {
 
@@ -85,7 +86,10 @@ public:
 };
 
 // The key equivalent as the menu shows it (appkit::KeyText::menuKey): "Ctrl+C", "Ctrl+Alt+V" for
-// paste last, "Ctrl+," for a comma; empty for none.
+// paste last, "Ctrl+Alt+W" for the wake toggle, "Ctrl+," for a comma; empty for none.
 std::string keyText(Action action, const std::string& key);
+// The global key an action's row shows instead of a menu key (paste last, the wake toggle);
+// none for the others.
+const GlobalKeys::Chord* globalKeyOf(Action action);
 
 }  // namespace quendra::StatusMenu

@@ -25,8 +25,9 @@ void appendReadiness(const State& state, std::vector<Row>& rows) {
         rows.push_back(Row::action(Action::allowAccessibility, "Allow Accessibility\u2026"));
         break;
     case Kind::ready:
-        rows.push_back(Row::head("Ready to Dictate", false));
-        rows.push_back(Row::hint(state.note.value_or("Hold " + state.hotkey.mouseName() + " to dictate")));
+        rows.push_back(Row::head(state.dictating.empty() ? "Ready to Dictate" : state.dictating, false));
+        rows.push_back(
+            Row::hint(state.note.value_or(state.startHint.value_or("Hold " + state.hotkey.mouseName() + " to dictate"))));
         break;
     case Kind::gettingReady:
         rows.push_back(Row::head("Getting Ready\u2026", false));
@@ -80,7 +81,8 @@ std::vector<Row> rows(const State& state) {
     rows.push_back(Row::separator());
     const bool wakeUsable = readiness == Kind::ready || readiness == Kind::needsAccessibility;
     rows.push_back(Row::action(Action::toggleWake,
-                               "Enable wake word " + quotedWakePhrase(state.wakePhrase, CommandWord::current()), "l",
+                               "Enable wake word " + quotedWakePhrase(state.wakePhrase, CommandWord::current()),
+                               unicode::lowercased(GlobalKeys::toggleListening.keyName),
                                wakeUsable, state.wakeOn));
     rows.push_back(Row::separator());
     rows.push_back(Row::action(Action::settings, "Settings\u2026", ","));

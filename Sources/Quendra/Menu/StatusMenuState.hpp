@@ -25,6 +25,10 @@ struct State {
     Readiness readiness;
     std::optional<std::string> note;  // replaces the hint under the head (ready, getting ready)
     HotkeyChoice hotkey;
+    // How a dictation starts where the dictation key is not heard (the desktop's shortcut, the
+    // links), in place of "Hold <key> to dictate"; none where the key is heard.
+    std::optional<std::string> startHint;
+    std::string dictating;  // the head while a dictation runs ("Recording…"); empty: none runs
     bool firstDictationDone = false;
     bool wakeOn = false;
     std::string wakePhrase;               // as stored; may be empty

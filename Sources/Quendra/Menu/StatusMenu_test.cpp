@@ -27,7 +27,7 @@ TEST(StatusMenu, TheReadyWakeOnSampleReadsLineByLine) {
                   "** Ready to Dictate", "   Hold Right Alt to dictate", "-- Listening for wake word “power”",
                   "---", "Copy Last Dictation Ctrl+C", "Paste Last Dictation Ctrl+Alt+V", "Dictation History… Ctrl+Y",
                   "Transcribe Audio File… Ctrl+T", "Read Aloud Ctrl+R", "Open Log (Alt)", "Open Full Log (Alt)",
-                  "Run Setup Again… (Alt)", "---", "[x] Enable wake word “power” Ctrl+L", "---", "Settings… Ctrl+,",
+                  "Run Setup Again… (Alt)", "---", "[x] Enable wake word “power” Ctrl+Alt+W", "---", "Settings… Ctrl+,",
                   "Help ▸ Quick Start… | Shortcuts and Voice Commands… | Get Help… | Troubleshooting… | --- | "
                   "Check for Updates… | About Quendra",
                   "---", "Quit Quendra Ctrl+Q"}));
@@ -44,15 +44,15 @@ TEST(StatusMenu, EverySampleShowsItsReadinessAndWhatItAllows) {
         {"1-first-launch",
          {"** Getting Ready…", "   Downloading the speech model (about 0.6 GB)…", "Quick Start…"},
          {"Copy Last Dictation Ctrl+C (off)", "Paste Last Dictation Ctrl+Alt+V (off)", "Transcribe Audio File… Ctrl+T (off)",
-          "Enable wake word “power” Ctrl+L (off)"},
+          "Enable wake word “power” Ctrl+Alt+W (off)"},
          {}},
         {"2-microphone-needed",
          {"!! Microphone Access Needed", "Allow Microphone…", "Quick Start…", "---"},
-         {"Transcribe Audio File… Ctrl+T", "Enable wake word “power” Ctrl+L (off)"},
+         {"Transcribe Audio File… Ctrl+T", "Enable wake word “power” Ctrl+Alt+W (off)"},
          {}},
         {"2b-accessibility-needed",
          {"!! Accessibility Access Needed", "Allow Accessibility…", "Quick Start…", "---"},
-         {"Enable wake word “power” Ctrl+L"},
+         {"Enable wake word “power” Ctrl+Alt+W"},
          {}},
         {"3b-ready-before-first-dictation",
          {"** Ready to Dictate", "   Hold Right Alt to dictate", "Quick Start…",
@@ -66,7 +66,7 @@ TEST(StatusMenu, EverySampleShowsItsReadinessAndWhatItAllows) {
          {"-- 1.0.8 (b4c9f1c)"}},
         {"7-fn-key-wake-off",
          {"** Ready to Dictate", "   Hold Fn / Globe (🌐) to dictate", "---"},
-         {"Enable wake word “power” Ctrl+L"},
+         {"Enable wake word “power” Ctrl+Alt+W"},
          {"-- Listening for wake word “power”"}},
         {"8-download-failed",
          {"** Ready to Dictate", "   Hold Right Alt to dictate",
@@ -99,7 +99,7 @@ TEST(StatusMenu, NotesSubtitlesReadingAndTheQuotedPhraseFollowTheState) {
     EXPECT_EQ(all[1], "   Paused while you type");
     EXPECT_TRUE(hasLine(all, "Paste Last Dictation Ctrl+Alt+V — “So the plan for tomorrow is” cancelled (off)"));
     EXPECT_TRUE(hasLine(all, "Stop Reading Ctrl+R"));
-    EXPECT_TRUE(hasLine(all, "[x] Enable wake word “hey quenny” Ctrl+L"));
+    EXPECT_TRUE(hasLine(all, "[x] Enable wake word “hey quenny” Ctrl+Alt+W"));
     const auto speed = std::find(all.begin(), all.end(), "Speaking 142 wpm — 3× your typing");
     ASSERT_NE(speed, all.end());
     EXPECT_EQ(*(speed - 1), "---");
@@ -113,6 +113,20 @@ TEST(StatusMenu, NotesSubtitlesReadingAndTheQuotedPhraseFollowTheState) {
     }
     state.readiness = Readiness::gettingReady("Loading the speech model…");
     EXPECT_EQ(lines(state)[1], "   Paused while you type");
+}
+
+// The window that stands in for a tray shows the menu all along: its head says what runs, and
+// where the dictation key is not heard its hint says how a dictation starts there.
+TEST(StatusMenu, TheHeadFollowsARunningDictationAndTheHintTheWayToStart) {
+    State state = sample("3b-ready-before-first-dictation");
+    state.startHint = "Hold Meta+Space to dictate";
+    const auto shown = lines(state);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 2),
+              (std::vector<std::string>{"** Ready to Dictate", "   Hold Meta+Space to dictate"}));
+    state.dictating = "Recording\u2026";
+    EXPECT_EQ(lines(state)[0], "** Recording\u2026");
+    state.note = "Reading aloud";
+    EXPECT_EQ(lines(state)[1], "   Reading aloud");  // a note still comes first
 }
 
 TEST(StatusMenu, FilledIntoTheStatusItemHidesTheOptionItemsAndQuitsThroughTheApplication) {

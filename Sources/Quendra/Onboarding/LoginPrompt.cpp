@@ -1,5 +1,9 @@
 #include "Sources/Quendra/Onboarding/LoginPrompt.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <system_error>
 
 #include "Platform/AppKit/Application.hpp"
@@ -21,14 +25,35 @@ std::filesystem::path ownExecutable() {
     return error ? std::filesystem::path() : path;
 }
 
+std::string pathVariable() {
+    const char* value = std::getenv("PATH");
+    return value ? value : "";
+}
+
 std::filesystem::path entryFile(const std::filesystem::path& folder, const char* id) {
     return folder / (std::string(id) + ".desktop");
 }
 
 }  // namespace
 
+std::filesystem::path loginExecutable(const std::filesystem::path& running, const std::string& searchPath) {
+    size_t start = 0;
+    while (start <= searchPath.size()) {
+        const size_t end = std::min(searchPath.find(':', start), searchPath.size());
+        const std::filesystem::path folder = searchPath.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || !folder.is_absolute()) continue;  // "" and "." name the working folder
+        const std::filesystem::path candidate = folder / "quendra";
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return running;
+}
+
 servicemanagement::LoginItem& agent() {
-    static servicemanagement::XDGAutostartLoginItem item(agentId, ownExecutable(), {askArgument}, applicationIcon);
+    static servicemanagement::XDGAutostartLoginItem item(agentId, loginExecutable(ownExecutable(), pathVariable()),
+                                                         {askArgument}, applicationIcon);
     return item;
 }
 

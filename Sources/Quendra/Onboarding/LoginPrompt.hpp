@@ -6,6 +6,7 @@
 // it; `removeOldAgents` takes them away. Main loop only.
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace appkit {
 class Application;
@@ -27,9 +28,13 @@ inline constexpr const char* olderAgentId = "com.quendra.app.login-prompt";
 inline constexpr const char* earlierProductAgentId = "local.varnolet.login-prompt";
 inline constexpr const char* askArgument = "--ask";
 
-// The autostart entry "com.quendra.app.ask-at-login.desktop" running this executable (its
-// absolute path, read from /proc/self/exe) with "--ask"; made once per process.
+// The autostart entry "com.quendra.app.ask-at-login.desktop" running the installed executable
+// (`loginExecutable`) with "--ask"; made once per process.
 servicemanagement::LoginItem& agent();
+// What the entry runs: the `quendra` the session finds on `searchPath` (the installed one, the
+// one a login would start), else `running` (this executable, as /proc/self/exe names it: a build
+// that is not installed anywhere).
+std::filesystem::path loginExecutable(const std::filesystem::path& running, const std::string& searchPath);
 // The folder the entries lie in ($XDG_CONFIG_HOME/autostart), read afresh at every call.
 std::filesystem::path autostartFolder();
 

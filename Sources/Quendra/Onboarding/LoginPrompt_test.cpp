@@ -26,11 +26,29 @@ TEST(LoginPrompt, TheAgentIsAnAutostartEntryThatAsks) {
     const auto entry = LoginPrompt::autostartFolder() / "com.quendra.app.ask-at-login.desktop";
     const std::string text = foundation::readFileText(entry);
     EXPECT_NE(text.find(" --ask\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("Exec=/"), std::string::npos) << text;  // the absolute path of this program
+    EXPECT_NE(text.find("Exec=/"), std::string::npos) << text;  // an absolute path
     EXPECT_TRUE(LoginPrompt::isOn());
     LoginPrompt::setAskAtLogin(false);
     EXPECT_FALSE(std::filesystem::exists(entry));
     EXPECT_FALSE(LoginPrompt::isOn());
+}
+
+// Setup run from a build that is not the installed one: the login starts the installed one, the
+// `quendra` the session's PATH finds; with none installed, the running build.
+TEST(LoginPrompt, TheEntryRunsTheInstalledQuendraWhereThereIsOne) {
+    testing::TemporaryHome home;
+    const std::filesystem::path root = home.root();
+    const std::filesystem::path build = root / "checkout/build/quendra", bin = root / "prefix/bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(root / "other");
+    std::filesystem::create_directories(root / "notes/quendra");  // a folder of that name is no program
+    foundation::writeFileAtomically(root / "other/quendra", std::string("not runnable"));
+    foundation::writeFileAtomically(bin / "quendra", std::string("#!/bin/sh\n"));
+    std::filesystem::permissions(bin / "quendra", std::filesystem::perms::owner_all);
+    const std::string notes = (root / "notes").string(), other = (root / "other").string();
+    EXPECT_EQ(LoginPrompt::loginExecutable(build, notes + ":" + other + "::.:" + bin.string()), bin / "quendra");
+    EXPECT_EQ(LoginPrompt::loginExecutable(build, notes + ":" + other), build);
+    EXPECT_EQ(LoginPrompt::loginExecutable(build, ""), build);
 }
 
 TEST(LoginPrompt, AnEntrySwitchedOffByTheDesktopIsNotOnAndFailuresAreLogged) {

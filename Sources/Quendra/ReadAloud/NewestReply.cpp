@@ -48,8 +48,8 @@ std::optional<PickedReply> pickReplyInApp(accessibility::AccessibilityService& s
 std::string noReplyReason(accessibility::AccessibilityService& service, const Node& application, int32_t manualResult,
                           const EnhancedAccessibility::Result& enhanced) {
     const std::string manual =
-        std::string(Attribute::manualAccessibility) + " " +
-        (manualResult == success ? std::string("set") : "refused (AXError " + std::to_string(manualResult) + ")") +
+        std::string("the app's own accessibility switch ") +
+        (manualResult == success ? std::string("set") : "refused (error " + std::to_string(manualResult) + ")") +
         ", " + EnhancedAccessibility::describe(enhanced);
     auto window = windowOf(service, application);
     if (!window) return "no window (focused or main); " + manual;

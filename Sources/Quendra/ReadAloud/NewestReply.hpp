@@ -19,7 +19,7 @@ namespace quendra::ReadAloud {
 // characters is the composer and is never read.
 std::optional<PickedReply> pickReplyInApp(accessibility::AccessibilityService& service, const Node& application);
 
-// "window has 812 elements, 2 web areas, no reply picked; AXManualAccessibility set, ...".
+// "window has 812 elements, 2 web areas, no reply picked; the app's own accessibility switch set, ...".
 std::string noReplyReason(accessibility::AccessibilityService& service, const Node& application, int32_t manualResult,
                           const EnhancedAccessibility::Result& enhanced);
 

@@ -28,7 +28,7 @@ void microphonePageChecks(int& failures) {
                  "Wake word paused: no mic it can use | " + noMic + " | paused", failures);
     expectString("mic page: AirPods for both",
                  text(MicrophoneSettings::summary(airPods, airPods, true, "auto", {airPods}, order, noMic, false, {})),
-                 "Using AirPods Pro for dictation and the wake word | Power is listening through your headphones "
+                 "Using AirPods Pro for dictation and the wake word | The wake word listens through your headphones "
                  "(call-quality sound while it listens). | listening",
                  failures);
     expectString("mic page: USB first, wake word off",

@@ -16,9 +16,9 @@ bool isHeadphones(const MicInput& input) { return MicKindClassify::classify(inpu
 std::string wakeLine(const MicInput& dictation, const std::optional<MicInput>& power, bool listening) {
     if (!listening || !power) return "";
     if (*power != dictation)
-        return isHeadphones(*power) ? "Power listens through " + power->name + " (call-quality sound while it listens)."
-                                    : "Power listens on " + power->name + ".";
-    return isHeadphones(*power) ? "Power is listening through your headphones (call-quality sound while it listens)." : "";
+        return isHeadphones(*power) ? "The wake word listens through " + power->name + " (call-quality sound while it listens)."
+                                    : "The wake word listens on " + power->name + ".";
+    return isHeadphones(*power) ? "The wake word listens through your headphones (call-quality sound while it listens)." : "";
 }
 
 std::string reasonLine(const MicInput& dictation, const std::string& choice, const std::vector<MicInput>& inputs,

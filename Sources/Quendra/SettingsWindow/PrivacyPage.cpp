@@ -85,7 +85,7 @@ PrivacyPage::PrivacyPage(Services services, QWidget* parent) : QWidget(parent), 
     usageCounts_ = switchRow("Send anonymous usage counts", boxLayout(usage));
     boxLayout(usage)->addWidget(new Caption(
         "Update checks tell us the app version, the Linux version and a random install number, so we can count how "
-        "many Macs use Quendra. Nothing about you or what you dictate. Turned off, update checks still work and only "
+        "many computers use Quendra. Nothing about you or what you dictate. Turned off, update checks still work and only "
         "say the app version.",
         usage));
     connect(usageCounts_, &QCheckBox::toggled, this, [this](bool on) {

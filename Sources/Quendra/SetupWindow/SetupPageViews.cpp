@@ -171,8 +171,8 @@ void microphonePage(OnboardingModel& model, QVBoxLayout* layout) {
                                           "This computer has no microphone connected. Plug in a headset or a USB "
                                           "microphone. This page checks again by itself.",
                                           Problem::Tone::bad));
-        layout->addWidget(makeNextSteps("When you click Next:", {"Your system asks whether Quendra may use the microphone.",
-                                                                "Click Allow. Then say something to test it."}));
+        layout->addWidget(makeNextSteps("When you click Next:", {"Quendra opens the microphone you chose.",
+                                                                "Say something to test it."}));
         break;
     case PermissionState::denied:
         layout->addWidget(new Problem("Microphone access is off",

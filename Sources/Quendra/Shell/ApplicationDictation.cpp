@@ -9,6 +9,7 @@
 #include "Platform/AppKit/Application.hpp"
 #include "Platform/AppKit/DesktopShortcut.hpp"
 #include "Platform/AppKit/Pasteboard.hpp"
+#include "Platform/AppKit/UserNotifications.hpp"
 #include "Platform/AppKit/StatusItem.hpp"
 #include "Platform/AppKit/Workspace.hpp"
 #include "Platform/Foundation/Clock.hpp"
@@ -50,6 +51,8 @@ void ApplicationShell::makeDictationParts() {
     parts_->bar = std::make_unique<Overlay>(Overlay::Environment{
         d_.panels, [this] { return d_.application.screens(); }, loop, d_.dispatcher.clock()});
     parts_->bar->readSettings(d_.settings);
+    if (auto* notices = d_.desktopNotices)
+        parts_->bar->unseenNotice = [notices](const std::string& message) { notices->post({"Quendra", message, {}}); };
     parts_->bar->readMicrophone(d_.settings, d_.hardware, d_.defaults);
     parts_->sounds = std::make_unique<SoundPlayback>(d_.dispatcher, d_.audioOutput);
     parts_->notices =
@@ -85,7 +88,7 @@ void ApplicationShell::startDictationSession() {
         [] { return foundation::SystemProcessInfo::shared().residentBytes(); },
         [](HistoryItem item) { History::shared().append(std::move(item)); },
         {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
-        [](const foundation::UUID& id) { History::shared().markNotPasted(id); }};
+        [](const foundation::UUID& id, const std::string& reason) { History::shared().markNotPasted(id, reason); }};
     delegate.startDictation(
         std::move(ground), [this](DictationSession& session) { connectDictation(session); }, std::move(finishing),
         knownWords(d_.spellChecker));
@@ -111,6 +114,8 @@ void ApplicationShell::connectDictation(DictationSession& session) {
     };
     core.updateMenu = [this] { updateMenu(); };
     core.hearsKeys = [&keyboard = d_.keyboard] { return keyboard.hearsSessionKeys(); };
+    if (auto* shortcut = d_.desktopShortcut)
+        core.desktopShortcutKey = [shortcut] { return shortcut->trigger(); };
     auto& refresh = session.refresh().hooks;
     refresh.setStatusIcon = [this](int style, bool listening) {
         if (auto image = menuBarIcon(MenuBarIconStyle(style), listening)) parts_->item->setImage(*image);
@@ -233,7 +238,8 @@ void ApplicationShell::startDesktopShortcut() {
          .unavailable =
              [](const std::string& reason) {
                  appLog("keys: the desktop's shortcut is unavailable (" + reason +
-                        "); the quendra: links stay the way to dictate");
+                        "); the quendra: links stay the way to dictate: bind a key to the links quendra://start (press) "
+                        "and quendra://stop (release) in the desktop's or compositor's settings (see the README)");
              },
          .ready =
              [](const std::string& trigger) {

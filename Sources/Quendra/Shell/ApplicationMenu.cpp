@@ -4,6 +4,7 @@
 #include "Sources/Quendra/Shell/ApplicationShellParts.hpp"
 
 #include "Platform/Accessibility/Accessibility.hpp"
+#include "Platform/AppKit/DesktopShortcut.hpp"
 #include "Platform/AppKit/Events.hpp"
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/AppKit/Panels.hpp"
@@ -63,6 +64,17 @@ StatusMenu::State ApplicationShell::statusMenuState() const {
     state.note = dictation && dictation->core().statusNote() ? dictation->core().statusNote()
                                                                        : model.statusNote();
     state.hotkey = d_.settings.hotkey.get();
+    if (!d_.keyboard.hearsSessionKeys()) {
+        const std::string trigger = d_.desktopShortcut ? d_.desktopShortcut->trigger() : std::string();
+        state.startHint = trigger.empty() ? "Dictate with your quendra://start shortcut (see the README)"
+                                          : "Hold " + trigger + " to dictate";
+    }
+    switch (parts_->delegate->state().value) {
+    case DictationState::Case::recording: state.dictating = "Recording\u2026"; break;
+    case DictationState::Case::processing: state.dictating = "Transcribing\u2026"; break;
+    case DictationState::Case::idle:
+    case DictationState::Case::loading: break;
+    }
     state.firstDictationDone = d_.settings.firstDictationDone.get();
     state.wakeOn = d_.settings.listenTest.get();
     state.wakePhrase = d_.settings.wakePhrase.get();

@@ -38,6 +38,7 @@ class Pasteboard;
 class SpellChecker;
 class StatusBar;
 class StatusItem;
+class UserNotifications;
 class Workspace;
 }  // namespace appkit
 namespace avfoundation {
@@ -119,6 +120,9 @@ struct ApplicationDesktop {
     // Where the desktop's shortcut stands, kept up to date as the desktop answers, for the
     // places where the user sets the dictation key (none: not published).
     DesktopShortcutStatus* desktopShortcutStatus = nullptr;
+    // The desktop's notification server: where the bar is never shown, its notices go there
+    // (none: they are lost there).
+    appkit::UserNotifications* desktopNotices = nullptr;
 };
 
 class ApplicationShell final : public appkit::ApplicationDelegate {

@@ -98,7 +98,7 @@ int runPasteTestMode(const std::vector<std::string>& arguments) {
     // Until an app read the text (or it was typed), which may wait for the desktop to ask the
     // user first; at most a minute.
     bool finished = false;
-    if (!paster.paste(arguments[2], [&finished](bool) { finished = true; })) finished = true;
+    if (!paster.paste(arguments[2], [&finished](bool, const std::string&) { finished = true; })) finished = true;
     for (int tenth = 0; !finished && tenth < 600; ++tenth) dispatcher.mainLoop().runFor(0.1);
     dispatcher.mainLoop().runFor(0.2);
     return 0;

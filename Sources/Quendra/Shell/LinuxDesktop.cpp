@@ -157,7 +157,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                            [] { ShortcutSheetView::showWindow(); }, {}, {}, &ReadingVoice::shared(),
                            spellChecker.get(), [&services] { UpdateCheckWindow::showWindow(*services.workspace); },
                            services.primarySelection.get(), shellPartsReady, services.shortcut.get(),
-                           &shortcutStatus});
+                           &shortcutStatus, &desktop.notifications()});
     // Nothing is torn down once the run has ended: the open windows (the setup window's microphone
     // test among them), the speech model's load and the toolkit would each hold the end back or
     // outlive what they were given. Every log entry and setting is on disk already.

@@ -71,8 +71,8 @@ TEST_F(ReadProbeTest, SaysWhyNothingWasFoundOrThatTheAppIsNotRunning) {
     EXPECT_EQ(result.lines[0], "300 ms, accessibility=yes");  // asked again after 0.3 s
     EXPECT_EQ(result.lines[1], "(nothing found)");
     EXPECT_EQ(result.lines[2],
-              "why: window has 4 elements, 1 web areas, no reply picked; AXManualAccessibility set, "
-              "not an AXEnhancedUserInterface app");
+              "why: window has 4 elements, 1 web areas, no reply picked; the app's own accessibility switch set, "
+              "not an app with enhanced accessibility");
 }
 
 TEST_F(ReadProbeTest, TheMessageBeingTypedIsNeverRead) {

@@ -29,16 +29,16 @@ TEST(PowerStatusLine, ThePageNamesTheMicrophoneAndThePracticeShowsTheLongerStatu
         {"no microphone",
          {true, std::nullopt, {}, true, false, {}},
          Content{"Wake word paused: no mic it can use", noMic, true},
-         Content{"Power is paused: no mic it can use", noMic, true}},
+         Content{"Wake word paused: no mic it can use", noMic, true}},
         {"a USB microphone",
          {true, input(usb), {input(usb)}, true, false, {}},
          Content{"Listening for wake word “jarvis” on Blue Yeti", "", false},
-         Content{"Power: listening on Blue Yeti", "", false}},
+         Content{"Wake word: listening on Blue Yeti", "", false}},
         {"AirPods",
          {true, input(airPods), {input(airPods)}, true, false, {}},
          Content{"Listening for wake word “jarvis” through AirPods Pro",
                  "Call-quality sound in your headphones while it listens.", false},
-         Content{"Power: listening through AirPods Pro", "Call-quality sound in your headphones while it listens.",
+         Content{"Wake word: listening through AirPods Pro", "Call-quality sound in your headphones while it listens.",
                  false}},
     };
     for (const Case& c : cases) {
@@ -51,20 +51,20 @@ TEST(PowerStatusLine, ShowsTheDetailBelowAndAsTooltipAndGreysThePausedDot) {
     testing::offscreenQtApplication();
     PowerStatusLine line;
     EXPECT_TRUE(line.isHidden());
-    line.showContent(Content{"Power: listening on Blue Yeti", "", false});
+    line.showContent(Content{"Wake word: listening on Blue Yeti", "", false});
     EXPECT_FALSE(line.isHidden());
     const QColor listening = line.dotColor();
     std::vector<std::string> shown;
     for (auto* label : line.findChildren<QLabel*>())
         if (label->isVisibleTo(&line)) shown.push_back(label->text().toStdString());
-    EXPECT_EQ(shown, std::vector<std::string>{"Power: listening on Blue Yeti"});
+    EXPECT_EQ(shown, std::vector<std::string>{"Wake word: listening on Blue Yeti"});
     EXPECT_TRUE(line.toolTip().isEmpty());
 
-    line.showContent(Content{"Power is paused: no mic it can use", "Plug in a mic.", true});
+    line.showContent(Content{"Wake word paused: no mic it can use", "Plug in a mic.", true});
     shown.clear();
     for (auto* label : line.findChildren<QLabel*>())
         if (label->isVisibleTo(&line)) shown.push_back(label->text().toStdString());
-    EXPECT_EQ(shown, (std::vector<std::string>{"Power is paused: no mic it can use", "Plug in a mic."}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Wake word paused: no mic it can use", "Plug in a mic."}));
     EXPECT_EQ(line.toolTip().toStdString(), "Plug in a mic.");
     EXPECT_NE(line.dotColor(), listening);
     EXPECT_LT(line.dotColor().alphaF(), listening.alphaF());
@@ -108,7 +108,7 @@ TEST_F(PowerStatusLineViews, TheWakePracticeShowsWhichMicrophoneListens) {
     desktop.advance(MicRouter::refreshDelay);
     QApplication::processEvents();
     ASSERT_NE(sheet.powerLine(), nullptr);
-    EXPECT_EQ(sheet.powerLine()->content(), (Content{"Power: listening on Blue Yeti", "", false}));
+    EXPECT_EQ(sheet.powerLine()->content(), (Content{"Wake word: listening on Blue Yeti", "", false}));
     sheet.hide();
     QApplication::processEvents();
     EXPECT_EQ(sheet.powerLine()->content(), std::nullopt);

@@ -69,7 +69,7 @@ void publicBuildSections(Checks& c, const std::vector<Section>& main) {
            "any app\n"
            "Hold key, say “Power read” | Read the selection or newest reply aloud | any app");
     c.text("menu row", rowLines(Group::menu, main),
-           "[Ctrl+C] [Ctrl+Y] [Ctrl+T] [Ctrl+R] [Ctrl+L] [Ctrl+,] | Copy last, History, Transcribe file, Read aloud, Wake word, Settings | "
+           "[Ctrl+C] [Ctrl+Y] [Ctrl+T] [Ctrl+R] [Ctrl+,] | Copy last, History, Transcribe file, Read aloud, Settings | "
            "menu open");
 }
 
@@ -134,7 +134,7 @@ void globalShortcuts(Checks& c, const std::vector<Section>& main) {
 void menuKeysChecks(Checks& c, const Settings& s) {
     const StatusMenu::State state = menuState(s);
     const auto row = menuRow(state);
-    c.text("menu keys written", keyPartsText(row), "Ctrl+C Ctrl+Y Ctrl+T Ctrl+R Ctrl+L Ctrl+,");
+    c.text("menu keys written", keyPartsText(row), "Ctrl+C Ctrl+Y Ctrl+T Ctrl+R Ctrl+,");
 
     desktop::MemoryDesktop desktop;
     appkit::Menu menu;
@@ -151,7 +151,7 @@ void menuKeysChecks(Checks& c, const Settings& s) {
 
     StatusMenu::State withoutRead = state;
     withoutRead.readAloudShown = false;
-    c.text("menu keys follow the menu: no Read Aloud, no Ctrl+R", keyPartsText(menuRow(withoutRead)), "Ctrl+C Ctrl+Y Ctrl+T Ctrl+L Ctrl+,");
+    c.text("menu keys follow the menu: no Read Aloud, no Ctrl+R", keyPartsText(menuRow(withoutRead)), "Ctrl+C Ctrl+Y Ctrl+T Ctrl+,");
     const size_t sheetItems = std::count_if(rows.begin(), rows.end(), [](const StatusMenu::Row& r) {
         return r.command() && r.command()->action == StatusMenu::Action::shortcuts;
     });

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace accelerate {
+class EightInputFFT;
 class RealFFT;
 }
 
@@ -127,16 +128,21 @@ private:
     // Runs frames 0 .. frameCount - 1 over `signal` and stores band b of frame t at
     // out[t * frameStride + b * bandStride], kFramesPerBlock frames at a time: kLanes frames
     // through each batched transform, the powers bin by bin with the block's frames side by side,
-    // so each band sums the bins its triangle covers for kLanes frames at once, and one vectorized
-    // logarithm per band.
+    // so each band sums the bins its triangle covers for the block's frames at once, and one
+    // vectorized logarithm per band.
     void computeFrames(std::span<const float> signal, int frameCount, std::span<float> out,
                        std::size_t frameStride, std::size_t bandStride);
     // Frames first .. first + frames - 1, windowed and zero-padded, into blockFrames_.
     void windowFrames(std::span<const float> signal, int first, int frames);
-    // blockSpectra_'s first `lanes` spectra as |X_k|^magPower at blockPowers_[k * kFramesPerBlock + f].
+    // The first `lanes` frames' powers |X_k|^2 at blockPowers_[k * kFramesPerBlock + f].
+    void transformToPowers(std::span<const float> signal, int first, int lanes);
+    // blockSpectra_'s first `lanes` spectra as |X_k|^2 at blockPowers_[k * kFramesPerBlock + f].
     void spectraToPowers(int lanes);
-    // The log band energies of the first `lanes` frames at blockEnergies_[b * kFramesPerBlock + f].
-    void powersToLogBands(int lanes);
+    // blockPowers_ raised from squares to magPower.
+    void raisePowers();
+    // The band energies (floor applied) of the block's frames at blockEnergies_[b * kFramesPerBlock + f],
+    // over all kFramesPerBlock of them (those past the block's last are unread).
+    void powersToBands();
     float logOf(float energy) const;
     Features emptyFeatures() const;
 
@@ -150,6 +156,8 @@ private:
     static constexpr int kFramesPerBlock = 64;
     static constexpr std::size_t kLanes = 8;  // frames per transform; divides kFramesPerBlock
     std::unique_ptr<accelerate::RealFFT> groupFFT_;  // kLanes frames at once
+    // kLanes frames at once in single precision, for a power-of-two nFFT (else groupFFT_ runs).
+    std::unique_ptr<accelerate::EightInputFFT> laneFFT_;
     std::vector<std::pair<std::size_t, std::size_t>> bandBins_;  // each band's first and end nonzero bin
     std::vector<float> blockFrames_, blockPowers_, blockEnergies_;
     std::vector<std::complex<float>> blockSpectra_;

@@ -71,6 +71,19 @@ EIGHT_INPUT_INLINE void radixFour(Lanes* re, Lanes* im, std::size_t count, std::
         }
 }
 
+// The last radix-4 step (blocks of four), whose twiddles are all 1.
+EIGHT_INPUT_INLINE void radixFourUnturned(Lanes* re, Lanes* im, std::size_t count) {
+    for (std::size_t a = 0; a < count; a += 4) {
+        const std::size_t b = a + 1, c = a + 2, d = a + 3;
+        const Lanes t0r = re[a] + re[c], t0i = im[a] + im[c], t1r = re[a] - re[c], t1i = im[a] - im[c];
+        const Lanes t2r = re[b] + re[d], t2i = im[b] + im[d], t3r = re[b] - re[d], t3i = im[b] - im[d];
+        re[a] = t0r + t2r, im[a] = t0i + t2i;
+        re[b] = t1r + t3i, im[b] = t1i - t3r;
+        re[c] = t0r - t2r, im[c] = t0i - t2i;
+        re[d] = t1r - t3i, im[d] = t1i + t3r;
+    }
+}
+
 EIGHT_INPUT_INLINE void radixTwo(Lanes* re, Lanes* im, std::size_t count, std::size_t span, const float* twiddles) {
     const std::size_t half = span / 2;
     const float *cs = twiddles, *sn = twiddles + half;
@@ -144,7 +157,9 @@ EIGHT_INPUT_CLONES void eightPowers(const EightInputFFT::Frames& frames, std::si
     loadFrames(frames, length, re, im);
     std::size_t span = half;
     for (std::size_t s = 0; s < stages.radices.size(); ++s) {
-        if (stages.radices[s] == 4)
+        if (stages.radices[s] == 4 && span == 4)
+            radixFourUnturned(re, im, half);
+        else if (stages.radices[s] == 4)
             radixFour(re, im, half, span, stages.twiddles[s].data());
         else
             radixTwo(re, im, half, span, stages.twiddles[s].data());

@@ -159,19 +159,25 @@ AudioMelSpectrogram::Features AudioMelSpectrogram::emptyFeatures() const {
     return {std::vector<float>(std::size_t(config_.nMels), 0.0f), 0, 1};
 }
 
-std::vector<float> AudioMelSpectrogram::emphasisedSignal(std::span<const float> samples,
-                                                         float previousSample, int pad,
-                                                         bool copyWhenNoEmphasis) const {
-    std::vector<float> signal(samples.size() + 2 * std::size_t(pad), padValue());
-    float* out = signal.data() + pad;
+std::span<const float> AudioMelSpectrogram::emphasisedSignal(std::span<const float> samples, float previousSample,
+                                                             int pad, bool copyWhenNoEmphasis) {
+    const std::size_t length = samples.size() + 2 * std::size_t(pad);
+    if (signal_.size() < length) signal_.resize(length);
+    std::fill_n(signal_.begin(), pad, padValue());
+    std::fill_n(signal_.begin() + std::ptrdiff_t(samples.size()) + pad, pad, padValue());
+    float* out = signal_.data() + pad;
     if (copyWhenNoEmphasis && config_.preemph == 0) {
         std::copy(samples.begin(), samples.end(), out);
-        return signal;
+    } else {
+        const float factor = -config_.preemph;
+        out[0] = previousSample * factor + samples[0];
+        for (std::size_t i = 1; i < samples.size(); ++i) out[i] = samples[i - 1] * factor + samples[i];
     }
-    const float factor = -config_.preemph;
-    out[0] = previousSample * factor + samples[0];
-    for (std::size_t i = 1; i < samples.size(); ++i) out[i] = samples[i - 1] * factor + samples[i];
-    return signal;
+    return std::span<const float>(signal_).first(length);
+}
+
+void AudioMelSpectrogram::releaseLongSignal() {
+    if (signal_.size() > kLongestKeptSignal) std::vector<float>().swap(signal_);
 }
 
 void AudioMelSpectrogram::computePowerSpectrum() {
@@ -322,6 +328,7 @@ AudioMelSpectrogram::Features AudioMelSpectrogram::compute(std::span<const float
     Features features{std::vector<float>(std::size_t(config_.nMels) * std::size_t(padded), 0.0f),
                       frames, padded};
     computeFrames(signal, frames, features.values, 1, std::size_t(padded));
+    releaseLongSignal();
     return features;
 }
 
@@ -338,12 +345,15 @@ AudioMelSpectrogram::Features AudioMelSpectrogram::computeFlat(std::span<const f
     if (frames <= 0 || n == 0) return emptyFeatures();
     const int padded = roundUpToMultiple(frames, config_.padTo);
     const int pad = centred ? config_.nFFT / 2 : 0;
-    auto signal = emphasisedSignal(samples, previousSample, pad, true);
-    if (paddingMode == PaddingMode::reflect)
-        signal = reflectPad(std::span<const float>(signal).subspan(std::size_t(pad), samples.size()), pad);
+    const auto signal = emphasisedSignal(samples, previousSample, pad, true);
+    const auto reflected = paddingMode == PaddingMode::reflect
+                               ? reflectPad(signal.subspan(std::size_t(pad), samples.size()), pad)
+                               : std::vector<float>();
     Features features{std::vector<float>(std::size_t(config_.nMels) * std::size_t(padded), 0.0f),
                       frames, padded};
-    computeFrames(signal, frames, features.values, std::size_t(config_.nMels), 1);
+    computeFrames(paddingMode == PaddingMode::reflect ? std::span<const float>(reflected) : signal, frames, features.values,
+                  std::size_t(config_.nMels), 1);
+    releaseLongSignal();
     return features;
 }
 

@@ -123,8 +123,9 @@ public:
     std::span<const float> powerSpec() const noexcept { return powerSpec_; }
 
 private:
-    std::vector<float> emphasisedSignal(std::span<const float> samples, float previousSample,
-                                        int pad, bool copyWhenNoEmphasis) const;
+    // The samples pre-emphasised between `pad` padding values on each side, in signal_.
+    std::span<const float> emphasisedSignal(std::span<const float> samples, float previousSample,
+                                            int pad, bool copyWhenNoEmphasis);
     // Runs frames 0 .. frameCount - 1 over `signal` and stores band b of frame t at
     // out[t * frameStride + b * bandStride], kFramesPerBlock frames at a time: kLanes frames
     // through each batched transform, the powers bin by bin with the block's frames side by side,
@@ -152,6 +153,11 @@ private:
     std::vector<float> melFilterbankFlat_;
     std::unique_ptr<accelerate::RealFFT> fft_;
     std::vector<float> frame_, powerSpec_;
+    // The padded, pre-emphasised signal of the last compute, kept for the next one up to
+    // about a minute and a half of 16 kHz audio (6 MiB).
+    std::vector<float> signal_;
+    static constexpr std::size_t kLongestKeptSignal = std::size_t(1) << 21;
+    void releaseLongSignal();
     std::vector<std::complex<float>> spectrum_;
     static constexpr int kFramesPerBlock = 64;
     static constexpr std::size_t kLanes = 8;  // frames per transform; divides kFramesPerBlock

@@ -270,6 +270,10 @@ void AudioMelSpectrogram::raisePowers() {
         for (float& power : used) power = std::pow(power, config_.magPower * 0.5f);
 }
 
+// Built for AVX2 with FMA and for the baseline; the widest the processor runs is bound at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+#endif
 void AudioMelSpectrogram::powersToBands() {
     const std::size_t bins = powerSpec_.size(), bands = std::size_t(config_.nMels);
     const bool additive = config_.logFloorMode == LogFloorMode::additive;

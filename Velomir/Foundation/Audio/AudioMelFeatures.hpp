@@ -2,8 +2,10 @@
 // Log-mel features of audio samples, the input of the streaming recognizers, the end-of-utterance
 // recognizer, the end-to-end diarizers and the synthesizers' voice prompts. One object per
 // configuration: it precomputes its Hann window, mel filterbank (Slaney or HTK scale, area
-// normalized or not) and DFT, and keeps per-frame scratch arrays, so compute and computeFlat serve
-// one caller at a time; computeNested touches only fresh arrays.
+// normalized or not) and DFT, and keeps scratch arrays (per frame, and the padded signal), so
+// compute and computeFlat serve one caller at a time; computeNested touches only fresh arrays.
+// A power-of-two DFT runs in single precision, eight frames at once (accelerate::EightInputFFT);
+// other lengths in double precision (accelerate::RealFFT).
 #include <complex>
 #include <memory>
 #include <optional>

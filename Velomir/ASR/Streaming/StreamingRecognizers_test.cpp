@@ -1,0 +1,234 @@
+// Every streaming recognizer through the streaming recognizers' one face, on the engines' generated
+// sets: the face hears what the engine's own calls hear (the partial transcripts and the final
+// text), and a second stream started on the same engine hears it again.
+#include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualStreamingRecognizer.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/testdata/MultilingualTestSupport.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindowStreamingRecognizer.hpp"
+#include "Velomir/ASR/Streaming/StreamingAsrManagerRecognizer.hpp"
+#include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
+#include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
+#include "Velomir/ASR/Streaming/Unified/StreamingUnifiedAsrManager.hpp"
+#include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+
+#include "Platform/AVFoundation/AVAudioFormat.hpp"
+#include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
+#include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/NemotronBundles.hpp"
+#include "tools/mlbundle/NemotronMultilingualBundles.hpp"
+#include "tools/mlbundle/UnifiedBundles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+// A namespace of its own: the folder's other tests share a unity batch with these.
+namespace velomir::streamingfaces {
+namespace {
+
+struct Heard {
+    std::vector<std::string> partials;
+    std::string text;
+    bool operator==(const Heard&) const = default;
+};
+
+// Calls `push` with the samples in 100 ms buffers of 16 kHz mono, as a microphone hands them over.
+void pushInTenths(const std::vector<float>& samples, const std::function<void(const avfoundation::AVAudioPCMBuffer&)>& push) {
+    const auto format = *avfoundation::AVAudioFormat::standard(16000, 1);
+    for (std::size_t at = 0; at < samples.size(); at += 1600) {
+        const auto count = std::uint32_t(std::min<std::size_t>(1600, samples.size() - at));
+        auto buffer = avfoundation::AVAudioPCMBuffer::make(format, count);
+        buffer->setFrameLength(count);
+        buffer->storeChannelFromFloat(0, 0, count, samples.data() + at);
+        push(*buffer);
+    }
+}
+
+Heard hearThroughTheFace(StreamingRecognizer& recognizer, const std::vector<float>& samples) {
+    Heard heard;
+    std::mutex partialsLock;  // the sliding window's partials come from the adapter's thread
+    recognizer.start([&](const std::string& text) {
+        std::lock_guard lock(partialsLock);
+        heard.partials.push_back(text);
+    });
+    pushInTenths(samples, [&](const auto& buffer) { recognizer.feed(buffer); });
+    heard.text = recognizer.finish();
+    return heard;
+}
+
+// One engine: what its own calls hear, and what the face hears on a second engine of the same
+// set, once or, where the engine takes more than one stream, twice.
+struct Hearings {
+    Heard ownCalls;
+    std::vector<Heard> throughTheFace;
+};
+
+template <typename Engine>
+Hearings hearTwice(const std::function<std::unique_ptr<Engine>()>& makeEngine,
+                   const std::function<Heard(Engine&)>& ownCalls,
+                   const std::function<std::unique_ptr<StreamingRecognizer>(Engine&)>& adapt,
+                   const std::vector<float>& samples) {
+    Hearings hearings;
+    hearings.ownCalls = ownCalls(*makeEngine());
+    const auto engine = makeEngine();
+    const auto recognizer = adapt(*engine);
+    for (int stream = 0; stream < 2; ++stream) hearings.throughTheFace.push_back(hearThroughTheFace(*recognizer, samples));
+    return hearings;
+}
+
+template <typename Engine>
+Heard hearByPartialCallback(Engine& engine, const std::function<void(Engine&)>& run) {
+    Heard heard;
+    engine.setPartialCallback([&](const std::string& text) { heard.partials.push_back(text); });
+    run(engine);
+    heard.text = engine.finish();
+    return heard;
+}
+
+TEST(StreamingRecognizers, TheFaceHearsWhatEachEnginesOwnCallsHear) {
+    testing::ScratchFolder scratch;
+    struct Case {
+        const char* engine;
+        std::string expectedText;  // what the engine's own calls give on its set
+        std::function<Hearings()> hear;
+    };
+    const auto eouFolder = scratch.path() / "eou";
+    const auto eouShape = geometry(StreamingChunkSize::ms1280);
+    const std::vector<Case> cases = {
+        {"end of utterance", "Hello world again.",
+         [&] {
+             mlbundle::writeEouBundles(eouFolder, {.windowSamples = eouShape.windowSamples, .shiftSamples = eouShape.shiftSamples,
+                                                   .melFrames = eouShape.melFrames, .encoderFrames = eouShape.encoderFrames,
+                                                   .preCacheFrames = eouShape.preCacheFrames});
+             const auto samples = mlbundle::eouScriptedAudio(mlbundle::eouRecordingScript(), 4 * 16000);
+             return hearTwice<StreamingEouAsrManager>(
+                 [&] {
+                     auto manager = std::make_unique<StreamingEouAsrManager>(coreml::MLModelConfiguration{},
+                                                                             StreamingChunkSize::ms1280);
+                     manager->loadModels(eouFolder);
+                     return manager;
+                 },
+                 [&](StreamingEouAsrManager& manager) {
+                     return hearByPartialCallback<StreamingEouAsrManager>(manager, [&](auto& engine) {
+                         pushInTenths(samples, [&](const auto& buffer) { engine.process(buffer); });
+                     });
+                 },
+                 [](StreamingEouAsrManager& manager) { return std::make_unique<StreamingAsrManagerRecognizer>(manager); },
+                 samples);
+         }},
+        {"English Nemotron", "Hello world again.",
+         [&] {
+             const auto folder = scratch.path() / "nemotron";
+             mlbundle::writeNemotronBundles(folder, mlbundle::NemotronBundles::forChunkMs(560));
+             const auto samples = mlbundle::nemotronRecording(32000);
+             return hearTwice<StreamingNemotronAsrManager>(
+                 [&] {
+                     auto manager = std::make_unique<StreamingNemotronAsrManager>();
+                     manager->loadModels(folder);
+                     return manager;
+                 },
+                 [&](StreamingNemotronAsrManager& manager) {
+                     return hearByPartialCallback<StreamingNemotronAsrManager>(manager, [&](auto& engine) {
+                         pushInTenths(samples, [&](const auto& buffer) { engine.processBuffer(buffer); });
+                     });
+                 },
+                 [](StreamingNemotronAsrManager& manager) { return std::make_unique<StreamingAsrManagerRecognizer>(manager); },
+                 samples);
+         }},
+        {"Parakeet Unified at 320 ms", "Hello",
+         [&] {
+             const auto folder = scratch.path() / "unified";
+             mlbundle::writeUnifiedBundles(folder);
+             const auto samples = mlbundle::unifiedRecording(48000);
+             return hearTwice<StreamingUnifiedAsrManager>(
+                 [&] {
+                     auto manager = std::make_unique<StreamingUnifiedAsrManager>(
+                         std::nullopt, UnifiedConfig::standard(2, 2), UnifiedEncoderPrecision::int8);
+                     manager->loadModels(folder);
+                     return manager;
+                 },
+                 [&](StreamingUnifiedAsrManager& manager) {
+                     return hearByPartialCallback<StreamingUnifiedAsrManager>(manager, [&](auto& engine) {
+                         pushInTenths(samples, [&](const auto& buffer) {
+                             engine.appendAudio(buffer);
+                             engine.processBufferedAudio();
+                         });
+                     });
+                 },
+                 [](StreamingUnifiedAsrManager& manager) { return std::make_unique<StreamingAsrManagerRecognizer>(manager); },
+                 samples);
+         }},
+        {"multilingual Nemotron", "Hello world",
+         [&] {
+             const auto folder = scratch.path() / "multilingual";
+             mlbundle::writeNemotronMultilingualBundles(folder, {.droppedModels = testing::modelsAllBut({"encoder", "decoder_joint"})});
+             // "▁Hello" and "▁world" in 80 ms cells 5 and 17 of the set's tone script (token ids 0 and 1).
+             const auto samples = mlbundle::eouScriptedAudio({{5, 0}, {17, 1}}, 17920 * 5 / 2);
+             return hearTwice<StreamingNemotronMultilingualAsrManager>(
+                 [&] {
+                     auto manager = std::make_unique<StreamingNemotronMultilingualAsrManager>();
+                     manager->loadModels(folder);
+                     return manager;
+                 },
+                 [&](StreamingNemotronMultilingualAsrManager& manager) {
+                     return hearByPartialCallback<StreamingNemotronMultilingualAsrManager>(manager, [&](auto& engine) {
+                         pushInTenths(samples, [&](const auto& buffer) { engine.processBuffer(buffer); });
+                     });
+                 },
+                 [](StreamingNemotronMultilingualAsrManager& manager) {
+                     return std::make_unique<NemotronMultilingualStreamingRecognizer>(manager);
+                 },
+                 samples);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engine);
+        const auto hearings = c.hear();
+        EXPECT_EQ(hearings.ownCalls.text, c.expectedText);
+        EXPECT_FALSE(hearings.ownCalls.partials.empty());
+        for (const auto& heard : hearings.throughTheFace) EXPECT_EQ(heard, hearings.ownCalls);
+    }
+}
+
+// The sliding-window manager decodes on a thread of its own and takes one stream: its partials
+// come per window from the adapter's reader, and the face's text is the manager's.
+TEST(StreamingRecognizers, TheSlidingWindowFaceHearsTheManagersWindowsAndText) {
+    testing::ScratchFolder scratch;
+    const auto models = testing::makeScriptedModelSet(scratch.path(), AsrModelVersion::v3);
+    using testing::Slot;
+    // Hello world in the first second, again in the third: one window at the end of the input.
+    const auto samples = testing::scriptedSamples(
+        48000, {{3, Slot::hel}, {4, Slot::lo}, {6, Slot::world}, {30, Slot::again}, {31, Slot::fullStop}});
+
+    const auto ownCalls = [&] {
+        SlidingWindowAsrManager manager;
+        manager.loadModels(models);
+        const auto updates = manager.transcriptionUpdates();
+        manager.start(AudioSource::microphone);
+        pushInTenths(samples, [&](const auto& buffer) { manager.streamAudio(buffer); });
+        Heard heard;
+        heard.text = manager.finish();
+        manager.cancel();  // ends the update stream
+        while (const auto update = updates->next()) heard.partials.push_back(update->text);
+        return heard;
+    }();
+    EXPECT_EQ(ownCalls.text, "Hello world again.");
+
+    SlidingWindowAsrManager manager;
+    manager.loadModels(models);
+    std::vector<std::string> windows;
+    SlidingWindowStreamingRecognizer recognizer(manager, AudioSource::microphone,
+                                                [&](const SlidingWindowTranscriptionUpdate& update) { windows.push_back(update.text); });
+    const auto heard = hearThroughTheFace(recognizer, samples);
+    EXPECT_EQ(heard.text, ownCalls.text);
+    EXPECT_EQ(windows, ownCalls.partials);
+    // One window: the transcript so far is that window's text.
+    EXPECT_EQ(heard.partials, ownCalls.partials);
+    EXPECT_THROW(recognizer.start({}), std::logic_error);
+}
+
+}  // namespace
+}  // namespace velomir::streamingfaces

@@ -2,6 +2,7 @@
 // the face's speaker turns are those of the engine's own call, and its progress ends at the whole.
 #include "Velomir/Diarization/EndToEnd/EndToEndSpeakerDiarizer.hpp"
 #include "Velomir/Diarization/EndToEnd/LSEEND/LSEENDDiarizer.hpp"
+#include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3SpeakerDiarizer.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerDiarizer.hpp"
 #include "Velomir/Diarization/Offline/OfflineSpeakerDiarizer.hpp"
 #include "Velomir/Diarization/Offline/testdata/GeneratedDiarizerModels.hpp"
@@ -11,6 +12,7 @@
 
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/LSEENDBundle.hpp"
+#include "tools/mlbundle/Nemotron3Bundles.hpp"
 #include "tools/mlbundle/SortformerBundle.hpp"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,30 @@ TEST_F(DiarizersThroughTheFace, GiveTheTurnsOfEachEnginesOwnCall) {
              EndToEndSpeakerDiarizer face(adapted);
              const auto faceTurns = turnsOf(face.diarize(samples, progressInto(progress)));
              return std::pair{timelineTurns(*own.processComplete(samples, 16000.0, std::nullopt, true, {})), faceTurns};
+         }},
+        {"Nemotron 3", 2,
+         [&](std::vector<double>& progress) {
+             const auto folder = modelsFolder() / "nemotron3";
+             std::filesystem::create_directories(folder);
+             const auto config = Nemotron3Config::low();
+             mlbundle::writeNemotron3MonolithicBundle(folder / config.modelFileName);
+             mlbundle::writeNemotron3WeightFiles(folder);
+             const auto samples = mlbundle::twoVoiceRecording({}, {{0, 3.0}, {1, 3.0}});
+             Nemotron3Diarizer own(config, Nemotron3Models::load(folder, config));
+             const auto probabilities = own.process(samples);
+             std::vector<Turn> ownTurns;
+             for (const auto& run : Nemotron3Diarizer::segments(probabilities.probabilities, probabilities.frameCount,
+                                                                config.numSpeakers, 0.5f, 0.01f, 0.05f))
+                 ownTurns.push_back({"S" + std::to_string(run.speakerIndex + 1), run.startSeconds, run.endSeconds, 0});
+             Nemotron3Diarizer adapted(config, Nemotron3Models::load(folder, config));
+             auto faceTurns = turnsOf(Nemotron3SpeakerDiarizer(adapted).diarize(samples, progressInto(progress)));
+             // The engine gives no quality: the face's is the run's mean activity, above the threshold.
+             for (std::size_t i = 0; i < faceTurns.size() && i < ownTurns.size(); ++i) {
+                 EXPECT_GT(faceTurns[i].quality, 0.5f);
+                 EXPECT_LE(faceTurns[i].quality, 1.0f);
+                 ownTurns[i].quality = faceTurns[i].quality;
+             }
+             return std::pair{ownTurns, faceTurns};
          }},
     };
     for (const auto& c : cases) {

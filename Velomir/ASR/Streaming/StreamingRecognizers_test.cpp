@@ -24,10 +24,13 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 // A namespace of its own: the folder's other tests share a unity batch with these.
 namespace velomir::streamingfaces {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Heard {
     std::vector<std::string> partials;
@@ -59,33 +62,46 @@ Heard hearThroughTheFace(StreamingRecognizer& recognizer, const std::vector<floa
     return heard;
 }
 
-// One engine: what its own calls hear, and what the face hears on a second engine of the same
-// set, once or, where the engine takes more than one stream, twice.
+// One engine: what its own calls hear, and what the face hears twice on a second engine of the
+// same set (each start begins a new stream).
 struct Hearings {
     Heard ownCalls;
     std::vector<Heard> throughTheFace;
 };
 
+using Buffer = avfoundation::AVAudioPCMBuffer;
+
 template <typename Engine>
-Hearings hearTwice(const std::function<std::unique_ptr<Engine>()>& makeEngine,
-                   const std::function<Heard(Engine&)>& ownCalls,
-                   const std::function<std::unique_ptr<StreamingRecognizer>(Engine&)>& adapt,
-                   const std::vector<float>& samples) {
+std::unique_ptr<StreamingRecognizer> faceOf(Engine& engine) {
+    if constexpr (std::is_base_of_v<StreamingAsrManager, Engine>)
+        return std::make_unique<StreamingAsrManagerRecognizer>(engine);
+    else
+        return std::make_unique<NemotronMultilingualStreamingRecognizer>(engine);
+}
+
+// `makeEngine` gives an engine with the set loaded; `ownFeed` hands it a buffer by its own call.
+template <typename Engine>
+Hearings hearEngine(const std::function<std::unique_ptr<Engine>()>& makeEngine,
+                    const std::function<void(Engine&, const Buffer&)>& ownFeed, const std::vector<float>& samples) {
     Hearings hearings;
-    hearings.ownCalls = ownCalls(*makeEngine());
+    const auto own = makeEngine();
+    own->setPartialCallback([&](const std::string& text) { hearings.ownCalls.partials.push_back(text); });
+    pushInTenths(samples, [&](const Buffer& buffer) { ownFeed(*own, buffer); });
+    hearings.ownCalls.text = own->finish();
+
     const auto engine = makeEngine();
-    const auto recognizer = adapt(*engine);
+    const auto recognizer = faceOf(*engine);
     for (int stream = 0; stream < 2; ++stream) hearings.throughTheFace.push_back(hearThroughTheFace(*recognizer, samples));
     return hearings;
 }
 
-template <typename Engine>
-Heard hearByPartialCallback(Engine& engine, const std::function<void(Engine&)>& run) {
-    Heard heard;
-    engine.setPartialCallback([&](const std::string& text) { heard.partials.push_back(text); });
-    run(engine);
-    heard.text = engine.finish();
-    return heard;
+template <typename Engine, typename... Arguments>
+std::function<std::unique_ptr<Engine>()> loadedFrom(const fs::path& folder, Arguments... arguments) {
+    return [=] {
+        auto engine = std::make_unique<Engine>(arguments...);
+        engine->loadModels(folder);
+        return engine;
+    };
 }
 
 TEST(StreamingRecognizers, TheFaceHearsWhatEachEnginesOwnCallsHear) {
@@ -95,93 +111,47 @@ TEST(StreamingRecognizers, TheFaceHearsWhatEachEnginesOwnCallsHear) {
         std::string expectedText;  // what the engine's own calls give on its set
         std::function<Hearings()> hear;
     };
-    const auto eouFolder = scratch.path() / "eou";
-    const auto eouShape = geometry(StreamingChunkSize::ms1280);
+    const auto folder = [&](const char* name) { return scratch.path() / name; };
     const std::vector<Case> cases = {
         {"end of utterance", "Hello world again.",
          [&] {
-             mlbundle::writeEouBundles(eouFolder, {.windowSamples = eouShape.windowSamples, .shiftSamples = eouShape.shiftSamples,
-                                                   .melFrames = eouShape.melFrames, .encoderFrames = eouShape.encoderFrames,
-                                                   .preCacheFrames = eouShape.preCacheFrames});
-             const auto samples = mlbundle::eouScriptedAudio(mlbundle::eouRecordingScript(), 4 * 16000);
-             return hearTwice<StreamingEouAsrManager>(
-                 [&] {
-                     auto manager = std::make_unique<StreamingEouAsrManager>(coreml::MLModelConfiguration{},
-                                                                             StreamingChunkSize::ms1280);
-                     manager->loadModels(eouFolder);
-                     return manager;
-                 },
-                 [&](StreamingEouAsrManager& manager) {
-                     return hearByPartialCallback<StreamingEouAsrManager>(manager, [&](auto& engine) {
-                         pushInTenths(samples, [&](const auto& buffer) { engine.process(buffer); });
-                     });
-                 },
-                 [](StreamingEouAsrManager& manager) { return std::make_unique<StreamingAsrManagerRecognizer>(manager); },
-                 samples);
+             const auto shape = geometry(StreamingChunkSize::ms1280);
+             mlbundle::writeEouBundles(folder("eou"), {.windowSamples = shape.windowSamples, .shiftSamples = shape.shiftSamples,
+                                                       .melFrames = shape.melFrames, .encoderFrames = shape.encoderFrames,
+                                                       .preCacheFrames = shape.preCacheFrames});
+             return hearEngine<StreamingEouAsrManager>(
+                 loadedFrom<StreamingEouAsrManager>(folder("eou"), coreml::MLModelConfiguration{}, StreamingChunkSize::ms1280),
+                 [](auto& engine, const Buffer& buffer) { engine.process(buffer); },
+                 mlbundle::eouScriptedAudio(mlbundle::eouRecordingScript(), 4 * 16000));
          }},
         {"English Nemotron", "Hello world again.",
          [&] {
-             const auto folder = scratch.path() / "nemotron";
-             mlbundle::writeNemotronBundles(folder, mlbundle::NemotronBundles::forChunkMs(560));
-             const auto samples = mlbundle::nemotronRecording(32000);
-             return hearTwice<StreamingNemotronAsrManager>(
-                 [&] {
-                     auto manager = std::make_unique<StreamingNemotronAsrManager>();
-                     manager->loadModels(folder);
-                     return manager;
-                 },
-                 [&](StreamingNemotronAsrManager& manager) {
-                     return hearByPartialCallback<StreamingNemotronAsrManager>(manager, [&](auto& engine) {
-                         pushInTenths(samples, [&](const auto& buffer) { engine.processBuffer(buffer); });
-                     });
-                 },
-                 [](StreamingNemotronAsrManager& manager) { return std::make_unique<StreamingAsrManagerRecognizer>(manager); },
-                 samples);
+             mlbundle::writeNemotronBundles(folder("nemotron"), mlbundle::NemotronBundles::forChunkMs(560));
+             return hearEngine<StreamingNemotronAsrManager>(
+                 loadedFrom<StreamingNemotronAsrManager>(folder("nemotron")),
+                 [](auto& engine, const Buffer& buffer) { engine.processBuffer(buffer); }, mlbundle::nemotronRecording(32000));
          }},
         {"Parakeet Unified at 320 ms", "Hello",
          [&] {
-             const auto folder = scratch.path() / "unified";
-             mlbundle::writeUnifiedBundles(folder);
-             const auto samples = mlbundle::unifiedRecording(48000);
-             return hearTwice<StreamingUnifiedAsrManager>(
-                 [&] {
-                     auto manager = std::make_unique<StreamingUnifiedAsrManager>(
-                         std::nullopt, UnifiedConfig::standard(2, 2), UnifiedEncoderPrecision::int8);
-                     manager->loadModels(folder);
-                     return manager;
+             mlbundle::writeUnifiedBundles(folder("unified"));
+             return hearEngine<StreamingUnifiedAsrManager>(
+                 loadedFrom<StreamingUnifiedAsrManager>(folder("unified"), std::optional<coreml::MLModelConfiguration>(),
+                                                        UnifiedConfig::standard(2, 2), UnifiedEncoderPrecision::int8),
+                 [](auto& engine, const Buffer& buffer) {
+                     engine.appendAudio(buffer);
+                     engine.processBufferedAudio();
                  },
-                 [&](StreamingUnifiedAsrManager& manager) {
-                     return hearByPartialCallback<StreamingUnifiedAsrManager>(manager, [&](auto& engine) {
-                         pushInTenths(samples, [&](const auto& buffer) {
-                             engine.appendAudio(buffer);
-                             engine.processBufferedAudio();
-                         });
-                     });
-                 },
-                 [](StreamingUnifiedAsrManager& manager) { return std::make_unique<StreamingAsrManagerRecognizer>(manager); },
-                 samples);
+                 mlbundle::unifiedRecording(48000));
          }},
         {"multilingual Nemotron", "Hello world",
          [&] {
-             const auto folder = scratch.path() / "multilingual";
-             mlbundle::writeNemotronMultilingualBundles(folder, {.droppedModels = testing::modelsAllBut({"encoder", "decoder_joint"})});
+             mlbundle::writeNemotronMultilingualBundles(folder("multilingual"),
+                                                        {.droppedModels = testing::modelsAllBut({"encoder", "decoder_joint"})});
              // "▁Hello" and "▁world" in 80 ms cells 5 and 17 of the set's tone script (token ids 0 and 1).
-             const auto samples = mlbundle::eouScriptedAudio({{5, 0}, {17, 1}}, 17920 * 5 / 2);
-             return hearTwice<StreamingNemotronMultilingualAsrManager>(
-                 [&] {
-                     auto manager = std::make_unique<StreamingNemotronMultilingualAsrManager>();
-                     manager->loadModels(folder);
-                     return manager;
-                 },
-                 [&](StreamingNemotronMultilingualAsrManager& manager) {
-                     return hearByPartialCallback<StreamingNemotronMultilingualAsrManager>(manager, [&](auto& engine) {
-                         pushInTenths(samples, [&](const auto& buffer) { engine.processBuffer(buffer); });
-                     });
-                 },
-                 [](StreamingNemotronMultilingualAsrManager& manager) {
-                     return std::make_unique<NemotronMultilingualStreamingRecognizer>(manager);
-                 },
-                 samples);
+             return hearEngine<StreamingNemotronMultilingualAsrManager>(
+                 loadedFrom<StreamingNemotronMultilingualAsrManager>(folder("multilingual")),
+                 [](auto& engine, const Buffer& buffer) { engine.processBuffer(buffer); },
+                 mlbundle::eouScriptedAudio({{5, 0}, {17, 1}}, 17920 * 5 / 2));
          }},
     };
     for (const auto& c : cases) {

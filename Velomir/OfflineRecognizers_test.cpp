@@ -9,11 +9,13 @@
 #include "Velomir/ASR/OfflineRecognizer.hpp"
 #include "Velomir/ASR/Parakeet/ParakeetOfflineRecognizer.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ASR/Streaming/Unified/UnifiedAsrManager.hpp"
 
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/ParaformerBundles.hpp"
 #include "tools/mlbundle/SenseVoiceBundles.hpp"
+#include "tools/mlbundle/UnifiedBundles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,12 @@ TEST(OfflineRecognizers, TheFaceGivesTheTextOfEachEnginesOwnCall) {
     const CoherePipeline::Decoding cohereDecoding{.language = CohereAsrConfig::Language::english, .maxNewTokens = 200};
     const auto coherePipeline = [] { return CoherePipeline(CohereMelFeatures(CohereMelFeatures::Config::standard())); };
     const auto parakeetManager = [&] { return std::make_shared<AsrManager>(ASRConfig::defaultConfig(), parakeetModels); };
+    const auto& unified = offlinetest::generatedSet("unified", mlbundle::UnifiedBundles{}, mlbundle::writeUnifiedBundles);
+    const auto unifiedManager = [&] {
+        auto manager = std::make_shared<UnifiedAsrManager>(std::nullopt, UnifiedConfig::standard(13, 13), UnifiedEncoderPrecision::int8);
+        manager->loadModels(unified);
+        return manager;
+    };
     using testing::Slot;
 
     const std::vector<OfflineCase> cases = {
@@ -80,6 +88,8 @@ TEST(OfflineRecognizers, TheFaceGivesTheTextOfEachEnginesOwnCall) {
              CohereOfflineRecognizer face(pipeline, cohereModels, cohereDecoding);
              return face.transcribe(samples);
          }},
+        {"Parakeet Unified, offline in 15 s windows", "Hello", mlbundle::unifiedRecording(48000),
+         [&](const auto& samples) { return unifiedManager()->transcribe(samples); }, throughTheAdapter(unifiedManager())},
         {"Parakeet (transducer)", "Hello world",
          testing::scriptedSamples(16001, {{2, Slot::hel}, {3, Slot::lo}, {5, Slot::world}}),
          [&](const auto& samples) {

@@ -10,6 +10,7 @@
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
+#include "Velomir/ASR/OfflineRecognizer.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.hpp"
 #include "Velomir/ASR/Streaming/PunctuationCommitLayer.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
@@ -203,9 +204,17 @@ void runUnified(commandline::CommandArguments& arguments, const std::string& var
     if (variantName == "offline-15s") {
         velomir::UnifiedAsrManager manager(coreml::MLModelConfiguration{}, config, precision);
         manager.loadModels();
-        const auto result = manager.transcribeWithTimings(velomir::AudioConverter().resampleAudioFile(file));
-        if (timestamps) printTimedTokens(result.tokenTimings);
-        std::cout << "final " << result.text << "\n" << manager.displayName() << "\n";
+        const auto samples = velomir::AudioConverter().resampleAudioFile(file);
+        std::string text;
+        if (timestamps) {  // the token times are this engine's own
+            const auto result = manager.transcribeWithTimings(samples);
+            printTimedTokens(result.tokenTimings);
+            text = result.text;
+        } else {
+            velomir::OfflineRecognizerAdapter recognizer(manager);
+            text = recognizer.transcribe(samples);
+        }
+        std::cout << "final " << text << "\n" << manager.displayName() << "\n";
         return;
     }
     velomir::StreamingUnifiedAsrManager manager(coreml::MLModelConfiguration{}, config, precision);

@@ -1,6 +1,7 @@
 #include "Velomir/ASR/Streaming/SlidingWindowStreamingRecognizer.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 namespace velomir {
 
@@ -27,13 +28,19 @@ SlidingWindowStreamingRecognizer::~SlidingWindowStreamingRecognizer() {
 void SlidingWindowStreamingRecognizer::start(PartialTranscriptCallback onPartial) {
     // The manager's input ends with its first stream: audio after it would be dropped unheard.
     if (started_) throw std::logic_error("a sliding-window manager hears one stream: make a new one for the next");
-    started_ = true;
     updates_ = manager_.transcriptionUpdates();
     manager_.start(source_);
+    started_ = true;
+    callbackFailure_ = nullptr;
     reader_ = std::thread([this, updates = updates_, onPartial = std::move(onPartial)] {
         while (const auto update = updates->next()) {
-            if (onWindow_) onWindow_(*update);
-            if (onPartial) onPartial(slidingWindowTranscriptSoFar(manager_));
+            if (callbackFailure_) continue;  // the stream is drained; finish reports the failure
+            try {
+                if (onWindow_) onWindow_(*update);
+                if (onPartial) onPartial(slidingWindowTranscriptSoFar(manager_));
+            } catch (...) {
+                callbackFailure_ = std::current_exception();
+            }
         }
     });
 }
@@ -49,6 +56,7 @@ std::string SlidingWindowStreamingRecognizer::finish() {
         throw;
     }
     stopReading();  // every window's update has been sent by now
+    if (callbackFailure_) std::rethrow_exception(std::exchange(callbackFailure_, nullptr));
     return text;
 }
 

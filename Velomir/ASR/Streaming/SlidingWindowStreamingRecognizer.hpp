@@ -4,12 +4,14 @@
 // per window, hands the window's update to `onWindow` (when given) and the manager's confirmed
 // and volatile transcripts, joined, to the partial callback. feed is streamAudio; finish ends the
 // input, waits for the last window and its update, and returns the manager's final text. The
-// manager hears one stream (its input ends with it): a second start throws std::logic_error.
+// manager hears one stream (its input ends with it): a second start throws std::logic_error. What
+// a callback throws is rethrown by finish, the later windows' callbacks skipped.
 // The models (or a window recognizer) are loaded by the caller.
 #include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/StreamingRecognizer.hpp"
 #include "Velomir/Audio/AudioSource.hpp"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -40,6 +42,7 @@ private:
     std::shared_ptr<SlidingWindowAsrManager::UpdateStream> updates_;
     std::thread reader_;
     bool started_ = false;
+    std::exception_ptr callbackFailure_;  // the first a callback threw, written by the reader only
 };
 
 }  // namespace velomir

@@ -198,6 +198,19 @@ TEST(StreamingRecognizers, TheSlidingWindowFaceHearsTheManagersWindowsAndText) {
     // One window: the transcript so far is that window's text.
     EXPECT_EQ(heard.partials, ownCalls.partials);
     EXPECT_THROW(recognizer.start({}), std::logic_error);
+
+    // What a callback throws on the adapter's thread comes back from finish.
+    SlidingWindowAsrManager failing;
+    failing.loadModels(models);
+    SlidingWindowStreamingRecognizer refusing(failing);
+    refusing.start([](const std::string&) { throw std::runtime_error("the listener broke"); });
+    pushInTenths(samples, [&](const auto& buffer) { refusing.feed(buffer); });
+    try {
+        refusing.finish();
+        ADD_FAILURE() << "finish kept the callback's failure to itself";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "the listener broke");
+    }
 }
 
 }  // namespace

@@ -22,7 +22,8 @@
 #include <string>
 #include <tuple>
 
-namespace velomir {
+// A namespace of its own: the folder's other tests share a unity batch with these.
+namespace velomir::diarizerfaces {
 namespace {
 
 // A turn without its random id.
@@ -154,4 +155,4 @@ TEST_F(DiarizersThroughTheFace, GiveTheTurnsOfEachEnginesOwnCall) {
 }
 
 }  // namespace
-}  // namespace velomir
+}  // namespace velomir::diarizerfaces

@@ -22,7 +22,8 @@
 #include <functional>
 #include <memory>
 
-namespace velomir {
+// A namespace of its own: the folder's other tests share a unity batch with these.
+namespace velomir::offlinefaces {
 namespace {
 
 namespace fs = std::filesystem;
@@ -114,4 +115,4 @@ TEST(OfflineRecognizers, TheFaceGivesTheTextOfEachEnginesOwnCall) {
 }
 
 }  // namespace
-}  // namespace velomir
+}  // namespace velomir::offlinefaces

@@ -23,7 +23,8 @@
 #include <functional>
 #include <numbers>
 
-namespace velomir {
+// A namespace of its own: the folder's other tests share a unity batch with these.
+namespace velomir::synthesizerfaces {
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,4 +135,4 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
 }
 
 }  // namespace
-}  // namespace velomir
+}  // namespace velomir::synthesizerfaces

@@ -8,9 +8,9 @@ namespace velomir {
 
 namespace {
 
-constexpr double kFaceSampleRate = 16000;
+constexpr double kEndToEndFaceSampleRate = 16000;
 
-void appendTurns(std::vector<TimedSpeakerSegment>& turns, const std::string& speakerId,
+void appendTimelineSegmentsAsTurns(std::vector<TimedSpeakerSegment>& turns, const std::string& speakerId,
                  const DiarizerSpeaker::Segments& segments) {
     for (const auto& segment : segments) {
         TimedSpeakerSegment turn;
@@ -31,8 +31,8 @@ DiarizationResult diarizationResultOf(const DiarizerTimeline& timeline) {
     for (const auto& [slot, speaker] : timeline.speakers()) {
         if (!speaker) continue;
         const auto id = speaker->name().value_or("S" + std::to_string(speaker->index() + 1));
-        appendTurns(result.segments, id, speaker->finalizedSegments());
-        appendTurns(result.segments, id, speaker->tentativeSegments());
+        appendTimelineSegmentsAsTurns(result.segments, id, speaker->finalizedSegments());
+        appendTimelineSegmentsAsTurns(result.segments, id, speaker->tentativeSegments());
         slots.resize(result.segments.size(), slot);
     }
     std::vector<std::size_t> order(result.segments.size());
@@ -57,13 +57,13 @@ DiarizationResult EndToEndSpeakerDiarizer::diarize(std::span<const float> sample
             told = total > 0 ? std::min(1.0, double(processed) / double(total)) : 1.0;
             progress(told);
         };
-    const auto timeline = diarizer_.processComplete(samples, kFaceSampleRate, std::nullopt, true, samplesDone);
+    const auto timeline = diarizer_.processComplete(samples, kEndToEndFaceSampleRate, std::nullopt, true, samplesDone);
     if (progress && told < 1.0) progress(1.0);
     return diarizationResultOf(*timeline);
 }
 
 DiarizationResult OfflineSortformerSpeakerDiarizer::diarize(std::span<const float> samples, const ProgressHandler& progress) {
-    const auto timeline = diarizer_.process(samples, kFaceSampleRate);
+    const auto timeline = diarizer_.process(samples, kEndToEndFaceSampleRate);
     if (progress) progress(1.0);
     return diarizationResultOf(*timeline);
 }

@@ -2,9 +2,10 @@
 // the face's samples and rate are those of the engine's own call with the options mapped as the
 // adapter says (voice, speed, seed, language). The engines left out here are spoken through their
 // adapters by their say commands' tests (tools/velomir-dev): Chatterbox, Chatterbox Nano and NeuTTS
-// decode for seconds each even on their generated sets, and LuxTTS needs a prompt and its words.
+// decode for seconds each even on their generated sets.
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/TTS/Compact/LorimelSpeechSynthesizer.hpp"
+#include "Velomir/TTS/Compact/LuxTtsSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Compact/OstrelSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Kokoro/KokoroSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Pocket/PocketSpeechSynthesizer.hpp"
@@ -106,6 +107,20 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
              options.seed = 3;
              return Spoken{{manager->synthesize(text, 3), double(OstrelManager::sampleRate)},
                            OstrelSpeechSynthesizer(*manager).synthesize(text, options)};
+         }},
+        {"LuxTTS",
+         [&] {
+             serve("luxtts");
+             LuxTtsManager manager(std::nullopt, LuxTtsManager::defaultVariant());
+             manager.initialize();
+             const auto prompt = referenceRecording();
+             auto own = manager.synthesize(text, prompt, "This is my voice.", 4, LuxTtsConstants::defaultMaxRedraws, 1.1f);
+             SynthesisOptions options;
+             options.voice = prompt.string();
+             options.seed = 4;
+             options.speed = 1.1f;
+             return Spoken{{std::move(own.samples), double(own.sampleRate)},
+                           LuxTtsSpeechSynthesizer(manager, "This is my voice.").synthesize(text, options)};
          }},
         {"Supertonic",
          [&] {

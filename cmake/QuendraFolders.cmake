@@ -167,12 +167,15 @@ endfunction()
 #
 # Precompiled headers (QUENDRA_PRECOMPILED_HEADERS): every target left with three or more
 # compile units precompiles the standard library's large headers and nlohmann-json, and a test
-# program (a target linking GoogleTest) GoogleTest and GoogleMock as well.
+# program (a target linking GoogleTest) GoogleTest and GoogleMock as well, and a target linking Qt
+# Widgets the Qt headers most of its sources include (the windows' batches parsed them each).
 set(QUENDRA_PRECOMPILED_COMMON <algorithm> <array> <atomic> <charconv> <chrono> <cmath> <cstdint>
     <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <optional> <set>
     <span> <sstream> <stdexcept> <string> <string_view> <thread> <utility> <vector>
     <nlohmann/json.hpp>)
 set(QUENDRA_PRECOMPILED_TEST <gtest/gtest.h> <gmock/gmock.h>)
+set(QUENDRA_PRECOMPILED_QT <QApplication> <QHBoxLayout> <QImage> <QLabel> <QLineEdit> <QPainter>
+    <QPushButton> <QVBoxLayout> <QWidget>)
 
 function(quendra_collect_targets directory out)
   get_property(found DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
@@ -419,6 +422,9 @@ function(quendra_speed_up_build)
       set(headers ${QUENDRA_PRECOMPILED_COMMON})
       if(test_program)
         list(APPEND headers ${QUENDRA_PRECOMPILED_TEST})
+      endif()
+      if(links MATCHES "Qt6::Widgets")
+        list(APPEND headers ${QUENDRA_PRECOMPILED_QT})
       endif()
       target_precompile_headers(${target} PRIVATE ${headers})
     endif()

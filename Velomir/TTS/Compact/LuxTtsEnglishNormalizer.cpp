@@ -2,6 +2,7 @@
 
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/Foundation/EnglishNumberWords.hpp"
 
 #include <array>
 #include <charconv>
@@ -15,27 +16,9 @@ namespace {
 using naturallanguage::Regex;
 using naturallanguage::RegexMatch;
 
-constexpr std::array<std::string_view, 20> onesWords{
-    "zero",    "one",     "two",       "three",    "four",    "five",    "six",
-    "seven",   "eight",   "nine",      "ten",      "eleven",  "twelve",  "thirteen",
-    "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen"};
-constexpr std::array<std::string_view, 10> tensWords{"",      "",      "twenty",  "thirty", "forty",
-                                                     "fifty", "sixty", "seventy", "eighty", "ninety"};
-struct Scale {
-    std::uint64_t value;
-    std::string_view word;
-};
-constexpr std::array<Scale, 4> scales{{{1'000'000'000'000ull, "trillion"},
-                                       {1'000'000'000ull, "billion"},
-                                       {1'000'000ull, "million"},
-                                       {1'000ull, "thousand"}}};
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> irregularOrdinals{{{"one", "first"},
-                                                                                          {"two", "second"},
-                                                                                          {"three", "third"},
-                                                                                          {"five", "fifth"},
-                                                                                          {"eight", "eighth"},
-                                                                                          {"nine", "ninth"},
-                                                                                          {"twelve", "twelfth"}}};
+// Groups after commas and trillions counted in words: "one thousand, two hundred", "one thousand
+// trillion".
+constexpr EnglishNumberStyle kNumberStyle{.quadrillionsThenDigits = false, .groupSeparator = ", "};
 
 // The whole text as a base-10 integer (an optional sign allowed), or nothing.
 std::optional<std::int64_t> integerValue(std::string_view text) {
@@ -45,28 +28,6 @@ std::optional<std::int64_t> integerValue(std::string_view text) {
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
     return value;
-}
-
-std::string magnitudeWords(std::uint64_t n) {
-    if (n <= 19) return std::string(onesWords[n]);
-    if (n <= 99) {
-        std::string words(tensWords[n / 10]);
-        if (n % 10 != 0) words += "-" + std::string(onesWords[n % 10]);
-        return words;
-    }
-    if (n <= 999) {
-        std::string words = std::string(onesWords[n / 100]) + " hundred";
-        if (n % 100 != 0) words += " " + magnitudeWords(n % 100);
-        return words;
-    }
-    std::vector<std::string> parts;
-    for (const auto& scale : scales) {
-        if (n < scale.value) continue;
-        parts.push_back(magnitudeWords(n / scale.value) + " " + std::string(scale.word));
-        n %= scale.value;
-    }
-    if (n > 0) parts.push_back(magnitudeWords(n));
-    return unicode::joined(parts, ", ");
 }
 
 // Every pattern here is fixed text that compiles; a failure is a fault of this file.
@@ -123,38 +84,11 @@ std::string expandAbbreviations(std::string_view text) {
     return result;
 }
 
-std::string numberWords(std::int64_t n) {
-    if (n < 0) return "minus " + magnitudeWords(0 - static_cast<std::uint64_t>(n));
-    return magnitudeWords(static_cast<std::uint64_t>(n));
-}
+std::string numberWords(std::int64_t n) { return englishCardinal(n, kNumberStyle); }
 
-std::string ordinalWords(std::string_view words) {
-    const auto cut = words.find_last_of(" -");
-    const std::string_view last = cut == std::string_view::npos ? words : words.substr(cut + 1);
-    std::string ordinal;
-    for (const auto& [cardinal, irregular] : irregularOrdinals)
-        if (last == cardinal) ordinal = irregular;
-    if (ordinal.empty()) {
-        if (!last.empty() && last.back() == 'y')
-            ordinal = std::string(last.substr(0, last.size() - 1)) + "ieth";
-        else
-            ordinal = std::string(last) + "th";
-    }
-    if (cut == std::string_view::npos) return ordinal;
-    return std::string(words.substr(0, cut + 1)) + ordinal;
-}
+std::string ordinalWords(std::string_view words) { return englishOrdinal(words); }
 
-std::string spokenNumber(std::int64_t n) {
-    if (n >= 1001 && n <= 2999) {
-        if (n == 2000) return " two thousand ";
-        if (n >= 2001 && n <= 2009) return " two thousand " + numberWords(n % 100) + " ";
-        const auto hundreds = n / 100, rest = n % 100;
-        if (rest == 0) return " " + numberWords(hundreds) + " hundred ";
-        if (rest <= 9) return " " + numberWords(hundreds) + " oh " + numberWords(rest) + " ";
-        return " " + numberWords(hundreds) + " " + numberWords(rest) + " ";
-    }
-    return " " + numberWords(n) + " ";
-}
+std::string spokenNumber(std::int64_t n) { return " " + englishYear(n, {.first = 1001, .last = 2999}, kNumberStyle) + " "; }
 
 std::string fractionWords(std::int64_t numerator, std::int64_t denominator) {
     if (numerator == 1 && denominator == 2) return " one half ";

@@ -8,7 +8,10 @@
 
 namespace velomir {
 
+// Hidden from the shared library's interface, as every function of the JSON library's types.
+#pragma GCC visibility push(hidden)
 PiecesById piecesByIdOf(const nlohmann::json& map, PieceForms forms);
 std::vector<std::pair<std::string, std::int32_t>> idsByPieceOf(const nlohmann::json& map, BadIds badIds);
+#pragma GCC visibility pop
 
 }  // namespace velomir

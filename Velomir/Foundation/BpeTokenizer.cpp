@@ -78,7 +78,8 @@ std::shared_ptr<const BpeTokenizer> BpeTokenizer::load(const fs::path& folder) {
     if (vocabEntry == model->end() || !vocabEntry->is_object()) throw Error::missingField("model.vocab");
     std::unordered_map<std::string, int> vocab;
     try {
-        for (const auto& [piece, id] : idsByPieceOf(*vocabEntry, BadIds::refuse)) vocab[unicode::normalizedNFC(piece)] = id;
+        for (const auto& [piece, id] : idsByPieceOf(*vocabEntry, BadIds::refuse))
+            vocab[unicode::normalizedNFC(piece)] = id;
     } catch (const VocabularyFileError&) {
         throw Error::missingField("model.vocab");
     }

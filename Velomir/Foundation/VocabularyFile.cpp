@@ -133,7 +133,8 @@ std::vector<TokenIdLine> tokenIdLines(std::string_view text, char separator) {
     for (const auto line : lines) {
         const auto cut = line.find(separator);
         const auto id = cut == std::string_view::npos ? std::nullopt : wholeLineId(line.substr(cut + 1));
-        if (!id) throw VocabularyFileError(Reason::malformedLine, std::string(line), "malformed line: " + std::string(line));
+        if (!id)
+            throw VocabularyFileError(Reason::malformedLine, std::string(line), "malformed line: " + std::string(line));
         entries.push_back({line.substr(0, cut), *id});
     }
     return entries;

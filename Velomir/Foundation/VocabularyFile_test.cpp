@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <map>
 #include <sys/stat.h>
 
 namespace velomir {
@@ -20,7 +20,8 @@ std::string outcomeOf(Read read) {
         return read();
     } catch (const VocabularyFileError& error) {
         static constexpr const char* names[] = {"notUTF8", "notJSON", "wrongShape", "badEntry", "malformedLine"};
-        return std::string("refused ") + names[int(error.reason())] + (error.entry().empty() ? "" : " " + error.entry());
+        const std::string entry = error.entry().empty() ? "" : " " + error.entry();
+        return std::string("refused ") + names[int(error.reason())] + entry;
     }
 }
 
@@ -79,7 +80,8 @@ TEST(VocabularyFile, JsonIdsByPieceSkipOrRefuseWhatIsNoId) {
 TEST(VocabularyFile, LinesNumberedOrWithTheirIds) {
     // A token per line: a CR ending a line dropped, an empty last line skipped, a later line wins.
     EXPECT_EQ(lineNumberedTokens("[PAD]\r\n[UNK]\n\n\xe4\xb8\x80\n[PAD]\n"),
-              (std::unordered_map<std::string, std::int32_t>{{"[PAD]", 4}, {"[UNK]", 1}, {"", 2}, {"\xe4\xb8\x80", 3}}));
+              (std::unordered_map<std::string, std::int32_t>{
+                  {"[PAD]", 4}, {"[UNK]", 1}, {"", 2}, {"\xe4\xb8\x80", 3}}));
     EXPECT_TRUE(lineNumberedTokens("").empty());
     EXPECT_EQ(lineNumberedTokens("a\n\n").size(), 2u);  // "a" and the empty token of line 1
 

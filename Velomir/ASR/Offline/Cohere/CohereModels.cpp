@@ -49,7 +49,8 @@ CoherePipeline::LoadedModels CoherePipeline::loadModels(const fs::path& encoderD
 }
 
 TokenVocabulary CoherePipeline::loadVocabulary(const fs::path& directory) {
-    const auto text = readVocabularyText(directory / ModelNames::CohereTranscribe::vocabularyFile, maxTokenVocabularyBytes);
+    const auto text =
+        readVocabularyText(directory / ModelNames::CohereTranscribe::vocabularyFile, maxTokenVocabularyBytes);
     TokenVocabulary vocabulary;
     try {
         vocabulary = piecesById(text, PieceForms::object);

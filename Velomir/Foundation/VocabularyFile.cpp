@@ -104,6 +104,21 @@ std::vector<std::pair<std::string, std::int32_t>> idsByPieceOf(const nlohmann::j
     return ids;
 }
 
+std::vector<std::int64_t> idsByPosition(std::string_view json) {
+    const auto document = parsedVocabulary(json);
+    if (!document.is_array()) throw VocabularyFileError(Reason::wrongShape, {}, "not a JSON array");
+    std::vector<std::int64_t> ids;
+    ids.reserve(document.size());
+    for (const auto& value : document) {
+        if (!value.is_number_integer()) {
+            const auto position = std::to_string(ids.size());
+            throw VocabularyFileError(Reason::badEntry, position, "entry " + position + " is not an integer");
+        }
+        ids.push_back(value.get<std::int64_t>());
+    }
+    return ids;
+}
+
 std::unordered_map<std::string, std::int32_t> lineNumberedTokens(std::string_view text) {
     std::unordered_map<std::string, std::int32_t> tokens;
     std::int32_t number = 0;

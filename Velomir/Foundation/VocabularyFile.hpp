@@ -1,6 +1,6 @@
 #pragma once
 // The vocabulary files recognizers and synthesizers read, in the forms their models ship them:
-// JSON maps between token ids and pieces ("vocab.json"), one token per line with the line's
+// JSON maps between token ids and pieces ("vocab.json") and arrays of ids, one token per line with the line's
 // number as its id ("vocab.txt"), and "<token><tab><id>" lines ("tokens.txt"). The readers
 // report what they refuse with a VocabularyFileError (or pass the file's read error through);
 // the engine that reads the file wraps that in its own error, with its own text.
@@ -64,6 +64,11 @@ enum class BadIds { skip, refuse };
 // or, with BadIds::refuse, Reason::badEntry naming its key. Throws notJSON, and wrongShape when
 // the top level is no object.
 std::vector<std::pair<std::string, std::int32_t>> idsByPiece(std::string_view json, BadIds badIds);
+
+// ---- JSON ids by position: an array of integer ids, the one at position i for symbol i (a code
+// point, say). Throws notJSON, wrongShape when the top level is no array, and badEntry naming
+// the position of a value that is no integer.
+std::vector<std::int64_t> idsByPosition(std::string_view json);
 
 // ---- Lines.
 // One token per line, its id the line's number from 0: lines split at line feeds, a carriage

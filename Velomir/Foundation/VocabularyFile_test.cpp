@@ -66,7 +66,7 @@ TEST(VocabularyFile, JsonPiecesByIdInBothFormsAndWhatIsRefused) {
               (std::vector<KeyedPiece>{{"0", "x"}, {"1", "y"}}));
 }
 
-TEST(VocabularyFile, JsonIdsByPieceSkipOrRefuseWhatIsNoId) {
+TEST(VocabularyFile, JsonIdsByPieceOrByPosition) {
     using Ids = std::vector<std::pair<std::string, std::int32_t>>;
     const char* json = R"({"a": 1, "b": -2, "c": 2147483647, "d": 2147483648, "e": -2147483649,
                            "f": 1.5, "g": "3", "h": null, "i": 18446744073709551615})";
@@ -75,6 +75,27 @@ TEST(VocabularyFile, JsonIdsByPieceSkipOrRefuseWhatIsNoId) {
     EXPECT_EQ(outcomeOf([] { return std::to_string(idsByPiece(R"(["a"])", BadIds::skip).size()); }),
               "refused wrongShape");
     EXPECT_EQ(outcomeOf([] { return std::to_string(idsByPiece("{", BadIds::skip).size()); }), "refused notJSON");
+
+    // By position: every value an integer, of 64 bits.
+    const struct {
+        const char* json;
+        const char* outcome;
+    } rows[] = {
+        {"[3, -1, 0, 9223372036854775807]", "3 -1 0 9223372036854775807"},
+        {"[]", ""},
+        {"[1, 2.5]", "refused badEntry 1"},
+        {"[\"1\"]", "refused badEntry 0"},
+        {"{\"0\": 1}", "refused wrongShape"},
+        {"[1,", "refused notJSON"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(outcomeOf([&] {
+                      std::string text;
+                      for (const auto id : idsByPosition(row.json)) text += (text.empty() ? "" : " ") + std::to_string(id);
+                      return text;
+                  }),
+                  row.outcome)
+            << row.json;
 }
 
 TEST(VocabularyFile, LinesNumberedOrWithTheirIds) {

@@ -2,10 +2,10 @@
 
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/Foundation/DecimalIdentifier.hpp"
 #include "Velomir/Foundation/EnglishNumberWords.hpp"
 
 #include <array>
-#include <charconv>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -19,16 +19,6 @@ using naturallanguage::RegexMatch;
 // Groups after commas and trillions counted in words: "one thousand, two hundred", "one thousand
 // trillion".
 constexpr EnglishNumberStyle kNumberStyle{.quadrillionsThenDigits = false, .groupSeparator = ", "};
-
-// The whole text as a base-10 integer (an optional sign allowed), or nothing.
-std::optional<std::int64_t> integerValue(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    std::int64_t value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-    return value;
-}
 
 // Every pattern here is fixed text that compiles; a failure is a fault of this file.
 Regex compiled(const std::string& pattern, unsigned options = 0) {
@@ -107,8 +97,8 @@ std::string moneyWords(std::string_view amount) {
         start = dot + 1;
     }
     if (parts.size() >= 3) return " " + std::string(amount) + " dollars ";
-    const auto dollars = integerValue(parts[0]).value_or(0);
-    const auto cents = parts.size() == 2 ? integerValue(parts[1]).value_or(0) : 0;
+    const auto dollars = parseDecimalInteger(parts[0]).value_or(0);
+    const auto cents = parts.size() == 2 ? parseDecimalInteger(parts[1]).value_or(0) : 0;
     const std::string dollarWord = dollars == 1 ? "dollar" : "dollars";
     const std::string centWord = cents == 1 ? "cent" : "cents";
     if (dollars != 0 && cents != 0)
@@ -137,7 +127,7 @@ std::string normalize(std::string_view input) {
     });
     text = replacingMatches(dollars, text, [&](const RegexMatch& m) { return moneyWords(m.group(text, 1)); });
     text = replacingMatches(fractions, text, [&](const RegexMatch& m) {
-        return fractionWords(integerValue(m.group(text, 1)).value_or(0), integerValue(m.group(text, 2)).value_or(1));
+        return fractionWords(parseDecimalInteger(m.group(text, 1)).value_or(0), parseDecimalInteger(m.group(text, 2)).value_or(1));
     });
     text = replacingMatches(decimals, text, [&](const RegexMatch& m) {
         return removingAll(m.group(text, 1), ".", " point ");
@@ -148,12 +138,12 @@ std::string normalize(std::string_view input) {
     text = replacingMatches(ordinals, text, [&](const RegexMatch& m) {
         const auto match = m.group(text, 0);
         const auto digits = match.substr(0, match.find_first_not_of("0123456789"));
-        const auto value = integerValue(digits);
+        const auto value = parseDecimalInteger(digits);
         if (!value) return std::string(match);
         return " " + ordinalWords(numberWords(*value)) + " ";
     });
     text = replacingMatches(numbers, text, [&](const RegexMatch& m) {
-        return spokenNumber(integerValue(m.group(text, 0)).value_or(0));
+        return spokenNumber(parseDecimalInteger(m.group(text, 0)).value_or(0));
     });
     return text;
 }

@@ -91,7 +91,8 @@ TEST(VocabularyFile, JsonIdsByPieceOrByPosition) {
     for (const auto& row : rows)
         EXPECT_EQ(outcomeOf([&] {
                       std::string text;
-                      for (const auto id : idsByPosition(row.json)) text += (text.empty() ? "" : " ") + std::to_string(id);
+                      for (const auto id : idsByPosition(row.json))
+                          text += (text.empty() ? "" : " ") + std::to_string(id);
                       return text;
                   }),
                   row.outcome)

@@ -25,11 +25,24 @@ std::string outcomeOf(Read read) {
     }
 }
 
-std::string printed(const PiecesById& pieces) {
-    std::map<std::int64_t, std::string> sorted(pieces.begin(), pieces.end());
+// "a b c": a reader's result with blanks between its entries.
+template <typename Entries, typename Print>
+std::string joined(const Entries& entries, Print print) {
     std::string text;
-    for (const auto& [id, piece] : sorted) text += (text.empty() ? "" : " ") + std::to_string(id) + "=" + piece;
+    for (const auto& entry : entries) text += (text.empty() ? "" : " ") + print(entry);
     return text;
+}
+
+std::string printed(const PiecesById& pieces) {
+    const std::map<std::int64_t, std::string> sorted(pieces.begin(), pieces.end());
+    return joined(sorted, [](const auto& entry) { return std::to_string(entry.first) + "=" + entry.second; });
+}
+std::string printed(const std::vector<std::int64_t>& ids) {
+    return joined(ids, [](std::int64_t id) { return std::to_string(id); });
+}
+std::string printed(const std::vector<TokenIdLine>& lines) {
+    return joined(lines,
+                  [](const TokenIdLine& line) { return std::string(line.token) + "=" + std::to_string(line.id); });
 }
 
 TEST(VocabularyFile, JsonPiecesByIdInBothFormsAndWhatIsRefused) {
@@ -89,14 +102,7 @@ TEST(VocabularyFile, JsonIdsByPieceOrByPosition) {
         {"[1,", "refused notJSON"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(outcomeOf([&] {
-                      std::string text;
-                      for (const auto id : idsByPosition(row.json))
-                          text += (text.empty() ? "" : " ") + std::to_string(id);
-                      return text;
-                  }),
-                  row.outcome)
-            << row.json;
+        EXPECT_EQ(outcomeOf([&] { return printed(idsByPosition(row.json)); }), row.outcome) << row.json;
 }
 
 TEST(VocabularyFile, LinesNumberedOrWithTheirIds) {
@@ -124,14 +130,7 @@ TEST(VocabularyFile, LinesNumberedOrWithTheirIds) {
         {"a\t++1", "refused malformedLine a\t++1"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(outcomeOf([&] {
-                      std::string text;
-                      for (const auto& [token, id] : tokenIdLines(row.text))
-                          text += (text.empty() ? "" : " ") + std::string(token) + "=" + std::to_string(id);
-                      return text;
-                  }),
-                  row.outcome)
-            << row.text;
+        EXPECT_EQ(outcomeOf([&] { return printed(tokenIdLines(row.text)); }), row.outcome) << row.text;
 }
 
 TEST(VocabularyFile, TheFileIsReadBoundedAndItsErrorsPassThrough) {

@@ -1,5 +1,17 @@
-// OpenFst's composition, trimming and epsilon removal, then our own single-pass shortest
-// distance over the result in depth-first finishing order (compiled as C++17: see OpenFst.hpp).
+// The text's composition with the grammar, trimmed to the states on a path to a final state,
+// then OpenFst's epsilon removal and our own single-pass shortest distance over the result in
+// depth-first finishing order (compiled as C++17: see OpenFst.hpp).
+//
+// The composition of a grammar sorted by input label is our own search: it makes OpenFst's
+// composed states and arcs in OpenFst's order (a state's input-epsilon arcs first, then those
+// reading the next byte, in the grammar's order; new states numbered as they are first reached,
+// states expanded in number order), but never enters a state that cannot go on: one whose
+// grammar state, even after input-epsilon arcs, cannot read the next byte of the text, or, at
+// the text's end, cannot reach a final state. Most composed states are of that kind (token kinds
+// that fail at their first byte), and a dead state is never a dead state's only way in, so the
+// states kept keep their order: the trimmed graph is OpenFst's trimmed composition, state for
+// state and arc for arc, with the same property bits. A grammar not sorted by input label is
+// composed by OpenFst.
 #include "TextNorm/fst/OpenFst.hpp"
 
 #include <fst/compose.h>
@@ -7,26 +19,87 @@
 #include <fst/rmepsilon.h>
 #include <fst/vector-fst.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <limits>
+#include <sstream>
 #include <streambuf>
 #include <utility>
 #include <vector>
 
 namespace textnorm::openfst {
-
-class Grammar {
-public:
-    explicit Grammar(std::unique_ptr<fst::StdVectorFst> transducer) : transducer_(std::move(transducer)) {}
-    const fst::StdVectorFst& transducer() const { return *transducer_; }
-
-private:
-    std::unique_ptr<fst::StdVectorFst> transducer_;
-};
-
 namespace {
 
 using StateId = fst::StdArc::StateId;
 constexpr float infinity = std::numeric_limits<float>::infinity();
+
+// What the search needs of one grammar state: its arcs (the input-epsilon ones first, the grammar
+// being sorted by input label and its labels never negative), the bytes it can read after any input-epsilon arcs, and whether
+// input-epsilon arcs alone lead it to a final state.
+struct ReachState {
+    const fst::StdArc* arcs = nullptr;
+    std::uint32_t arcCount = 0;
+    std::uint32_t epsilonCount = 0;
+    std::array<std::uint64_t, 4> readableBytes{};
+    bool finalAfterEpsilons = false;
+
+    bool canRead(unsigned char byte) const { return (readableBytes[byte >> 6] >> (byte & 63)) & 1; }
+};
+
+std::vector<ReachState> reachStates(const fst::StdVectorFst& transducer) {
+    std::vector<ReachState> states(static_cast<std::size_t>(transducer.NumStates()));
+    for (StateId state = 0; state < transducer.NumStates(); ++state) {
+        ReachState& facts = states[state];
+        fst::ArcIterator<fst::StdVectorFst> arcs(transducer, state);
+        facts.arcCount = static_cast<std::uint32_t>(transducer.NumArcs(state));
+        if (facts.arcCount) facts.arcs = &arcs.Value();
+        for (std::uint32_t index = 0; index < facts.arcCount; ++index) {
+            const auto label = facts.arcs[index].ilabel;
+            // A negative label would sort before the input-epsilon arcs.
+            if (label < 0) return {};
+            if (label == 0) ++facts.epsilonCount;
+            if (label > 0 && label < 256) facts.readableBytes[label >> 6] |= std::uint64_t{1} << (label & 63);
+        }
+        facts.finalAfterEpsilons = transducer.Final(state) != fst::TropicalWeight::Zero();
+    }
+    // What a state's input-epsilon arcs reach, it can do too: spread until nothing changes.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto state = static_cast<StateId>(states.size()); state-- > 0;) {
+            ReachState& facts = states[state];
+            for (std::uint32_t index = 0; index < facts.epsilonCount; ++index) {
+                const ReachState& next = states[facts.arcs[index].nextstate];
+                for (std::size_t word = 0; word < 4; ++word) {
+                    const std::uint64_t joined = facts.readableBytes[word] | next.readableBytes[word];
+                    changed |= joined != facts.readableBytes[word];
+                    facts.readableBytes[word] = joined;
+                }
+                changed |= next.finalAfterEpsilons && !facts.finalAfterEpsilons;
+                facts.finalAfterEpsilons |= next.finalAfterEpsilons;
+            }
+        }
+    }
+    return states;
+}
+
+}  // namespace
+
+class Grammar {
+public:
+    explicit Grammar(std::unique_ptr<fst::StdVectorFst> transducer) : transducer_(std::move(transducer)) {
+        if (transducer_->Properties(fst::kILabelSorted, false)) reach_ = reachStates(*transducer_);
+    }
+    const fst::StdVectorFst& transducer() const { return *transducer_; }
+    // Empty when the grammar is not sorted by input label or has a negative one.
+    const std::vector<ReachState>& reach() const { return reach_; }
+
+private:
+    std::unique_ptr<fst::StdVectorFst> transducer_;
+    std::vector<ReachState> reach_;
+};
+
+namespace {
 
 // Reads from the caller's bytes in place.
 class ByteBuffer : public std::streambuf {
@@ -134,21 +207,185 @@ void releaseGrammar(Grammar* grammar) { delete grammar; }
 
 std::size_t stateCount(const Grammar& grammar) { return static_cast<std::size_t>(grammar.transducer().NumStates()); }
 
-std::optional<std::string> bestOutput(const Grammar& grammar, std::string_view text) {
-    // Byte 0 is the empty label: a text holding it has no path of its own bytes.
-    if (text.find('\0') != std::string_view::npos) return std::nullopt;
-    const fst::StdVectorFst acceptor = textAcceptor(text);
+namespace {
+
+// Composed states by (text position, grammar state), open addressing.
+class ComposedStateTable {
+public:
+    explicit ComposedStateTable(std::uint64_t grammarStates) : grammarStates_(grammarStates), slots_(1024, empty) {}
+
+    // The state's number and whether it was new; a new one gets the next number.
+    std::pair<StateId, bool> find(std::size_t position, StateId grammarState) {
+        if (2 * (tuples_.size() + 1) > slots_.size()) grow();
+        const std::uint64_t key = position * grammarStates_ + static_cast<std::uint64_t>(grammarState);
+        std::size_t slot = slotOf(key);
+        for (; slots_[slot] != empty; slot = (slot + 1) & (slots_.size() - 1))
+            if (keyOf(slots_[slot]) == key) return {slots_[slot], false};
+        slots_[slot] = static_cast<StateId>(tuples_.size());
+        tuples_.emplace_back(position, grammarState);
+        return {slots_[slot], true};
+    }
+    std::size_t size() const { return tuples_.size(); }
+    const std::pair<std::size_t, StateId>& tuple(StateId state) const { return tuples_[state]; }
+
+private:
+    static constexpr StateId empty = -1;
+
+    std::uint64_t keyOf(StateId state) const {
+        return tuples_[state].first * grammarStates_ + static_cast<std::uint64_t>(tuples_[state].second);
+    }
+    std::size_t slotOf(std::uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1); }
+    void grow() {
+        std::vector<StateId> old(slots_.size() * 2, empty);
+        old.swap(slots_);
+        for (const StateId state : old) {
+            if (state == empty) continue;
+            std::size_t slot = slotOf(keyOf(state));
+            while (slots_[slot] != empty) slot = (slot + 1) & (slots_.size() - 1);
+            slots_[slot] = state;
+        }
+    }
+
+    std::uint64_t grammarStates_;
+    std::vector<StateId> slots_;
+    std::vector<std::pair<std::size_t, StateId>> tuples_;
+};
+
+struct SearchArc {
+    int ilabel;
+    int olabel;
+    float weight;
+    StateId next;
+};
+
+// The property bits OpenFst's composition of the two claims before it is expanded, which its
+// expanded copy carries.
+std::uint64_t compositionProperties(const fst::StdVectorFst& acceptor, const fst::StdVectorFst& grammar) {
+    fst::ComposeFstOptions<fst::StdArc> options;
+    options.gc_limit = 0;
+    const fst::ComposeFst<fst::StdArc> composition(acceptor, grammar, options);
+    return composition.Properties(fst::kCopyProperties, false) | fst::kExpanded | fst::kMutable;
+}
+
+// The composition by the search described at the top of this file, trimmed.
+fst::StdVectorFst searchedComposition(const Grammar& grammar, const fst::StdVectorFst& acceptor, std::string_view text) {
+    const auto& reach = grammar.reach();
+    const std::size_t end = text.size();
+    const auto canGoOn = [&](std::size_t position, StateId state) {
+        return position == end ? reach[state].finalAfterEpsilons : reach[state].canRead(static_cast<unsigned char>(text[position]));
+    };
+    ComposedStateTable table(reach.size());
+    std::vector<SearchArc> arcs;
+    std::vector<std::size_t> firstArc;
+    const StateId grammarStart = grammar.transducer().Start();
+    if (grammarStart != fst::kNoStateId && canGoOn(0, grammarStart)) table.find(0, grammarStart);
+    for (StateId state = 0; static_cast<std::size_t>(state) < table.size(); ++state) {
+        firstArc.push_back(arcs.size());
+        const auto [position, grammarState] = table.tuple(state);
+        const ReachState& facts = reach[grammarState];
+        const auto add = [&](std::size_t nextPosition, int ilabel, const fst::StdArc& arc) {
+            if (!canGoOn(nextPosition, arc.nextstate)) return;
+            const float weight = fst::Times(fst::TropicalWeight::One(), arc.weight).Value();
+            arcs.push_back({ilabel, arc.olabel, weight, table.find(nextPosition, arc.nextstate).first});
+        };
+        for (std::uint32_t index = 0; index < facts.epsilonCount; ++index) add(position, 0, facts.arcs[index]);
+        if (position == end) continue;
+        const int byte = static_cast<unsigned char>(text[position]);
+        const fst::StdArc* const last = facts.arcs + facts.arcCount;
+        const fst::StdArc* arc = std::lower_bound(facts.arcs + facts.epsilonCount, last, byte,
+                                                  [](const fst::StdArc& a, int label) { return a.ilabel < label; });
+        for (; arc != last && arc->ilabel == byte; ++arc) add(position + 1, byte, *arc);
+    }
+    const auto states = table.size();
+    firstArc.push_back(arcs.size());
+    const auto finalWeight = [&](StateId state) {
+        const auto [position, grammarState] = table.tuple(state);
+        return position == end ? fst::Times(fst::TropicalWeight::One(), grammar.transducer().Final(grammarState))
+                               : fst::TropicalWeight::Zero();
+    };
+
+    // Every state found is reached from the start; those that reach a final state are kept.
+    std::vector<std::vector<StateId>> incoming(states);
+    for (StateId state = 0; static_cast<std::size_t>(state) < states; ++state)
+        for (std::size_t index = firstArc[state]; index < firstArc[state + 1]; ++index) incoming[arcs[index].next].push_back(state);
+    std::vector<bool> kept(states, false);
+    std::vector<StateId> pending;
+    for (StateId state = 0; static_cast<std::size_t>(state) < states; ++state)
+        if (finalWeight(state) != fst::TropicalWeight::Zero()) {
+            kept[state] = true;
+            pending.push_back(state);
+        }
+    while (!pending.empty()) {
+        const StateId state = pending.back();
+        pending.pop_back();
+        for (const StateId previous : incoming[state])
+            if (!kept[previous]) {
+                kept[previous] = true;
+                pending.push_back(previous);
+            }
+    }
+    std::vector<StateId> renumbered(states, fst::kNoStateId);
+    fst::StdVectorFst composed;
+    for (StateId state = 0; static_cast<std::size_t>(state) < states; ++state)
+        if (kept[state]) renumbered[state] = composed.AddState();
+    for (StateId state = 0; static_cast<std::size_t>(state) < states; ++state) {
+        if (!kept[state]) continue;
+        composed.SetFinal(renumbered[state], finalWeight(state));
+        for (std::size_t index = firstArc[state]; index < firstArc[state + 1]; ++index)
+            if (kept[arcs[index].next])
+                composed.AddArc(renumbered[state],
+                                fst::StdArc(arcs[index].ilabel, arcs[index].olabel, arcs[index].weight, renumbered[arcs[index].next]));
+    }
+    if (composed.NumStates() > 0) composed.SetStart(0);
+    // OpenFst's bits for its composition, then what its trimming makes of them: trimming again
+    // finds nothing to take away.
+    composed.SetProperties(compositionProperties(acceptor, grammar.transducer()), fst::kFstProperties);
+    fst::Connect(&composed);
+    return composed;
+}
+
+fst::StdVectorFst wholeComposition(const Grammar& grammar, const fst::StdVectorFst& acceptor) {
     // The default filter named outright: Compose()'s automatic choice would compile every filter
     // OpenFst has for the one this composition uses.
     fst::ComposeFstOptions<fst::StdArc> options;
     options.gc_limit = 0;
     fst::StdVectorFst composed(fst::ComposeFst<fst::StdArc>(acceptor, grammar.transducer(), options));
     fst::Connect(&composed);
+    return composed;
+}
+
+fst::StdVectorFst trimmedComposition(const Grammar& grammar, std::string_view text, Composition route) {
+    const fst::StdVectorFst acceptor = textAcceptor(text);
+    if (route == Composition::searched && !grammar.reach().empty()) return searchedComposition(grammar, acceptor, text);
+    return wholeComposition(grammar, acceptor);
+}
+
+}  // namespace
+
+std::optional<std::string> bestOutput(const Grammar& grammar, std::string_view text) {
+    // Byte 0 is the empty label: a text holding it has no path of its own bytes.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+    fst::StdVectorFst composed = trimmedComposition(grammar, text, Composition::searched);
     if (composed.Properties(fst::kError, false) || composed.NumStates() == 0 || composed.Start() == fst::kNoStateId)
         return std::nullopt;
     fst::RmEpsilon(&composed);
     if (composed.Properties(fst::kError, false) || composed.Start() == fst::kNoStateId) return std::nullopt;
     return readBestPath(composed);
+}
+
+std::string compositionListing(const Grammar& grammar, std::string_view text, Composition route) {
+    const fst::StdVectorFst composed = trimmedComposition(grammar, text, route);
+    std::ostringstream listing;
+    listing << "states " << composed.NumStates() << " start " << composed.Start() << " properties " << std::hex
+            << composed.Properties(fst::kFstProperties, false) << std::dec << std::hexfloat << "\n";
+    for (StateId state = 0; state < composed.NumStates(); ++state) {
+        listing << state << " final " << composed.Final(state).Value() << "\n";
+        for (fst::ArcIterator<fst::StdVectorFst> arcs(composed, state); !arcs.Done(); arcs.Next()) {
+            const auto& arc = arcs.Value();
+            listing << "  " << arc.ilabel << ":" << arc.olabel << "/" << arc.weight.Value() << " -> " << arc.nextstate << "\n";
+        }
+    }
+    return listing.str();
 }
 
 }  // namespace textnorm::openfst

@@ -28,4 +28,13 @@ std::size_t stateCount(const Grammar& grammar);
 // looping. Safe to call from many threads on one grammar.
 std::optional<std::string> bestOutput(const Grammar& grammar, std::string_view text);
 
+// The two ways to compose a text with a grammar: the search bestOutput uses, which enters only
+// states that can go on (for a grammar sorted by input label), and OpenFst's own composition of
+// every state reached.
+enum class Composition { searched, whole };
+// The composition of `text` with `grammar` by `route`, trimmed to the states on a path from the
+// start to a final state, written out: its property bits, then each state with its final weight
+// and its arcs in order. The two routes give the same listing.
+std::string compositionListing(const Grammar& grammar, std::string_view text, Composition route);
+
 }  // namespace textnorm::openfst

@@ -1,5 +1,6 @@
 #include "TextNorm/fst/engine.hpp"
 
+#include "TextNorm/fst/OpenFst.hpp"
 #include "TextNorm/fst/TestGrammarsFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,24 @@ TEST(ApplyGrammar, ReadsTheBestPathOfGrammarsAsFstcompileWritesThem) {
     for (const auto& c : cases) {
         const auto grammar = loadFixture(c.grammar);
         EXPECT_EQ(apply_grammar(*grammar, c.text), c.expected) << c.grammar << " over \"" << c.text << "\"";
+    }
+}
+
+// The engine's own search against OpenFst's composition on the grammars with ties and cycles.
+TEST(ApplyGrammar, ComposesTiesAndCyclesAsOpenFstDoes) {
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"tie.fst", {"a", "b", ""}},
+        {"epsilon-output.fst", {"a", "aa"}},
+        {"epsilon-cycle.fst", {"a", "ab", "b", ""}},
+        {"negative-cycle.fst", {"a", "aa"}},
+        {"en_classify.fst", {"I have 3 cats.", "12 34", "x"}},
+    };
+    for (const auto& [name, texts] : cases) {
+        const auto grammar = loadFixture(name);
+        for (const auto& text : texts)
+            EXPECT_EQ(openfst::compositionListing(*grammar, text, openfst::Composition::searched),
+                      openfst::compositionListing(*grammar, text, openfst::Composition::whole))
+                << name << " over \"" << text << "\"";
     }
 }
 

@@ -305,9 +305,15 @@ fst::StdVectorFst searchedComposition(const Grammar& grammar, const fst::StdVect
     };
 
     // Every state found is reached from the start; those that reach a final state are kept.
-    std::vector<std::vector<StateId>> incoming(states);
-    for (StateId state = 0; static_cast<std::size_t>(state) < states; ++state)
-        for (std::size_t index = firstArc[state]; index < firstArc[state + 1]; ++index) incoming[arcs[index].next].push_back(state);
+    std::vector<std::size_t> firstIncoming(states + 1, 0);
+    for (const auto& arc : arcs) ++firstIncoming[arc.next + 1];
+    for (std::size_t state = 0; state < states; ++state) firstIncoming[state + 1] += firstIncoming[state];
+    std::vector<StateId> incoming(arcs.size());
+    {
+        std::vector<std::size_t> filled(firstIncoming.begin(), firstIncoming.end() - 1);
+        for (StateId state = 0; static_cast<std::size_t>(state) < states; ++state)
+            for (std::size_t index = firstArc[state]; index < firstArc[state + 1]; ++index) incoming[filled[arcs[index].next]++] = state;
+    }
     std::vector<bool> kept(states, false);
     std::vector<StateId> pending;
     for (StateId state = 0; static_cast<std::size_t>(state) < states; ++state)
@@ -318,8 +324,8 @@ fst::StdVectorFst searchedComposition(const Grammar& grammar, const fst::StdVect
     while (!pending.empty()) {
         const StateId state = pending.back();
         pending.pop_back();
-        for (const StateId previous : incoming[state])
-            if (!kept[previous]) {
+        for (std::size_t index = firstIncoming[state]; index < firstIncoming[state + 1]; ++index)
+            if (const StateId previous = incoming[index]; !kept[previous]) {
                 kept[previous] = true;
                 pending.push_back(previous);
             }
@@ -337,10 +343,11 @@ fst::StdVectorFst searchedComposition(const Grammar& grammar, const fst::StdVect
                                 fst::StdArc(arcs[index].ilabel, arcs[index].olabel, arcs[index].weight, renumbered[arcs[index].next]));
     }
     if (composed.NumStates() > 0) composed.SetStart(0);
-    // OpenFst's bits for its composition, then what its trimming makes of them: trimming again
-    // finds nothing to take away.
+    // OpenFst's bits for its composition, then what its trimming (fst::Connect) makes of them:
+    // deleting states, here none, and marking the rest reached both ways.
     composed.SetProperties(compositionProperties(acceptor, grammar.transducer()), fst::kFstProperties);
-    fst::Connect(&composed);
+    composed.DeleteStates(std::vector<StateId>());
+    composed.SetProperties(fst::kAccessible | fst::kCoAccessible, fst::kAccessible | fst::kCoAccessible);
     return composed;
 }
 

@@ -23,8 +23,10 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <sstream>
 #include <streambuf>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -94,9 +96,26 @@ public:
     // Empty when the grammar is not sorted by input label or has a negative one.
     const std::vector<ReachState>& reach() const { return reach_; }
 
+    // The answer remembered for `text`, or `compute`'s, remembered.
+    template <typename Compute>
+    std::optional<std::string> remembered(std::string_view text, const Compute& compute) const {
+        std::string key(text);
+        {
+            std::lock_guard lock(rememberedMutex_);
+            if (const auto found = remembered_.find(key); found != remembered_.end()) return found->second;
+        }
+        auto answer = compute();
+        std::lock_guard lock(rememberedMutex_);
+        if (remembered_.size() >= rememberedTextCount) remembered_.clear();
+        remembered_.emplace(std::move(key), answer);
+        return answer;
+    }
+
 private:
     std::unique_ptr<fst::StdVectorFst> transducer_;
     std::vector<ReachState> reach_;
+    mutable std::mutex rememberedMutex_;
+    mutable std::unordered_map<std::string, std::optional<std::string>> remembered_;
 };
 
 namespace {
@@ -378,6 +397,11 @@ std::optional<std::string> bestOutput(const Grammar& grammar, std::string_view t
     fst::RmEpsilon(&composed);
     if (composed.Properties(fst::kError, false) || composed.Start() == fst::kNoStateId) return std::nullopt;
     return readBestPath(composed);
+}
+
+std::optional<std::string> rememberedBestOutput(const Grammar& grammar, std::string_view text) {
+    if (text.size() > rememberedTextBytes) return bestOutput(grammar, text);
+    return grammar.remembered(text, [&] { return bestOutput(grammar, text); });
 }
 
 std::string compositionListing(const Grammar& grammar, std::string_view text, Composition route) {

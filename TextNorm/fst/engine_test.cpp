@@ -71,9 +71,10 @@ TEST(ApplyGrammar, GivesTheSameAnswersFromManyThreadsAtOnce) {
     std::vector<std::optional<std::string>> answers(8);
     {
         std::vector<std::jthread> threads;
-        for (auto& answer : answers)
-            threads.emplace_back([&] {
-                for (int run = 0; run < 20; ++run) answer = apply_grammar(*grammar, text);
+        for (std::size_t index = 0; index < answers.size(); ++index)
+            threads.emplace_back([&, index] {
+                for (int run = 0; run < 20; ++run)
+                    answers[index] = index % 2 ? apply_grammar_remembering(*grammar, text) : apply_grammar(*grammar, text);
             });
     }
     for (const auto& answer : answers) EXPECT_EQ(answer, expected);

@@ -36,42 +36,70 @@ namespace {
 using StateId = fst::StdArc::StateId;
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
-// What the search needs of one grammar state: its arcs (the input-epsilon ones first, the grammar
-// being sorted by input label and its labels never negative), the bytes it can read after any input-epsilon arcs, and whether
-// input-epsilon arcs alone lead it to a final state.
+// What the search needs of one grammar state: where its arcs lie (the input-epsilon ones first,
+// the grammar being sorted by input label and its labels never negative), the bytes it can read
+// after any input-epsilon arcs, whether input-epsilon arcs alone lead it to a final state, and
+// its final weight.
 struct ReachState {
-    const fst::StdArc* arcs = nullptr;
+    std::array<std::uint64_t, 4> readableBytes{};
+    std::uint32_t firstArc = 0;
     std::uint32_t arcCount = 0;
     std::uint32_t epsilonCount = 0;
-    std::array<std::uint64_t, 4> readableBytes{};
+    fst::TropicalWeight finalWeight = fst::TropicalWeight::Zero();
     bool finalAfterEpsilons = false;
 
     bool canRead(unsigned char byte) const { return (readableBytes[byte >> 6] >> (byte & 63)) & 1; }
 };
 
-std::vector<ReachState> reachStates(const fst::StdVectorFst& transducer) {
-    std::vector<ReachState> states(static_cast<std::size_t>(transducer.NumStates()));
-    for (StateId state = 0; state < transducer.NumStates(); ++state) {
-        ReachState& facts = states[state];
-        fst::ArcIterator<fst::StdVectorFst> arcs(transducer, state);
-        facts.arcCount = static_cast<std::uint32_t>(transducer.NumArcs(state));
-        if (facts.arcCount) facts.arcs = &arcs.Value();
-        for (std::uint32_t index = 0; index < facts.arcCount; ++index) {
-            const auto label = facts.arcs[index].ilabel;
+// The grammar laid out for the search: its states numbered in breadth-first order from the start,
+// so that a state's successors mostly lie close to it, and all arcs in one array, each state's in
+// the grammar's order. Empty when the grammar is not sorted by input label or has a negative one.
+struct SearchGrammar {
+    std::vector<ReachState> states;
+    std::vector<fst::StdArc> arcs;  // their next states in this numbering
+    StateId start = fst::kNoStateId;
+};
+
+SearchGrammar searchGrammar(const fst::StdVectorFst& transducer) {
+    const auto count = static_cast<std::size_t>(transducer.NumStates());
+    std::vector<StateId> order;
+    std::vector<StateId> renumbered(count, fst::kNoStateId);
+    const auto visit = [&](StateId state) {
+        if (renumbered[state] != fst::kNoStateId) return;
+        renumbered[state] = static_cast<StateId>(order.size());
+        order.push_back(state);
+    };
+    if (transducer.Start() != fst::kNoStateId) visit(transducer.Start());
+    for (std::size_t next = 0; next < order.size(); ++next)
+        for (fst::ArcIterator<fst::StdVectorFst> arcs(transducer, order[next]); !arcs.Done(); arcs.Next()) visit(arcs.Value().nextstate);
+    for (StateId state = 0; static_cast<std::size_t>(state) < count; ++state) visit(state);
+
+    SearchGrammar grammar;
+    grammar.start = transducer.Start() == fst::kNoStateId ? fst::kNoStateId : renumbered[transducer.Start()];
+    grammar.states.resize(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        ReachState& facts = grammar.states[index];
+        facts.firstArc = static_cast<std::uint32_t>(grammar.arcs.size());
+        for (fst::ArcIterator<fst::StdVectorFst> arcs(transducer, order[index]); !arcs.Done(); arcs.Next()) {
+            fst::StdArc arc = arcs.Value();
             // A negative label would sort before the input-epsilon arcs.
-            if (label < 0) return {};
-            if (label == 0) ++facts.epsilonCount;
-            if (label > 0 && label < 256) facts.readableBytes[label >> 6] |= std::uint64_t{1} << (label & 63);
+            if (arc.ilabel < 0) return {};
+            if (arc.ilabel == 0) ++facts.epsilonCount;
+            if (arc.ilabel > 0 && arc.ilabel < 256) facts.readableBytes[arc.ilabel >> 6] |= std::uint64_t{1} << (arc.ilabel & 63);
+            arc.nextstate = renumbered[arc.nextstate];
+            grammar.arcs.push_back(arc);
         }
-        facts.finalAfterEpsilons = transducer.Final(state) != fst::TropicalWeight::Zero();
+        facts.arcCount = static_cast<std::uint32_t>(grammar.arcs.size()) - facts.firstArc;
+        facts.finalWeight = transducer.Final(order[index]);
+        facts.finalAfterEpsilons = facts.finalWeight != fst::TropicalWeight::Zero();
     }
     // What a state's input-epsilon arcs reach, it can do too: spread until nothing changes.
     for (bool changed = true; changed;) {
         changed = false;
-        for (auto state = static_cast<StateId>(states.size()); state-- > 0;) {
-            ReachState& facts = states[state];
+        for (auto state = count; state-- > 0;) {
+            ReachState& facts = grammar.states[state];
             for (std::uint32_t index = 0; index < facts.epsilonCount; ++index) {
-                const ReachState& next = states[facts.arcs[index].nextstate];
+                const ReachState& next = grammar.states[grammar.arcs[facts.firstArc + index].nextstate];
                 for (std::size_t word = 0; word < 4; ++word) {
                     const std::uint64_t joined = facts.readableBytes[word] | next.readableBytes[word];
                     changed |= joined != facts.readableBytes[word];
@@ -82,7 +110,7 @@ std::vector<ReachState> reachStates(const fst::StdVectorFst& transducer) {
             }
         }
     }
-    return states;
+    return grammar;
 }
 
 }  // namespace
@@ -90,11 +118,10 @@ std::vector<ReachState> reachStates(const fst::StdVectorFst& transducer) {
 class Grammar {
 public:
     explicit Grammar(std::unique_ptr<fst::StdVectorFst> transducer) : transducer_(std::move(transducer)) {
-        if (transducer_->Properties(fst::kILabelSorted, false)) reach_ = reachStates(*transducer_);
+        if (transducer_->Properties(fst::kILabelSorted, false)) search_ = searchGrammar(*transducer_);
     }
     const fst::StdVectorFst& transducer() const { return *transducer_; }
-    // Empty when the grammar is not sorted by input label or has a negative one.
-    const std::vector<ReachState>& reach() const { return reach_; }
+    const SearchGrammar& search() const { return search_; }
 
     // The answer remembered for `text`, or `compute`'s, remembered.
     template <typename Compute>
@@ -113,7 +140,7 @@ public:
 
 private:
     std::unique_ptr<fst::StdVectorFst> transducer_;
-    std::vector<ReachState> reach_;
+    SearchGrammar search_;
     mutable std::mutex rememberedMutex_;
     mutable std::unordered_map<std::string, std::optional<std::string>> remembered_;
 };
@@ -288,30 +315,31 @@ std::uint64_t compositionProperties(const fst::StdVectorFst& acceptor, const fst
 
 // The composition by the search described at the top of this file, trimmed.
 fst::StdVectorFst searchedComposition(const Grammar& grammar, const fst::StdVectorFst& acceptor, std::string_view text) {
-    const auto& reach = grammar.reach();
+    const SearchGrammar& search = grammar.search();
     const std::size_t end = text.size();
     const auto canGoOn = [&](std::size_t position, StateId state) {
-        return position == end ? reach[state].finalAfterEpsilons : reach[state].canRead(static_cast<unsigned char>(text[position]));
+        const ReachState& facts = search.states[state];
+        return position == end ? facts.finalAfterEpsilons : facts.canRead(static_cast<unsigned char>(text[position]));
     };
-    ComposedStateTable table(reach.size());
+    ComposedStateTable table(search.states.size());
     std::vector<SearchArc> arcs;
     std::vector<std::size_t> firstArc;
-    const StateId grammarStart = grammar.transducer().Start();
-    if (grammarStart != fst::kNoStateId && canGoOn(0, grammarStart)) table.find(0, grammarStart);
+    if (search.start != fst::kNoStateId && canGoOn(0, search.start)) table.find(0, search.start);
     for (StateId state = 0; static_cast<std::size_t>(state) < table.size(); ++state) {
         firstArc.push_back(arcs.size());
         const auto [position, grammarState] = table.tuple(state);
-        const ReachState& facts = reach[grammarState];
+        const ReachState& facts = search.states[grammarState];
+        const fst::StdArc* const first = search.arcs.data() + facts.firstArc;
         const auto add = [&](std::size_t nextPosition, int ilabel, const fst::StdArc& arc) {
             if (!canGoOn(nextPosition, arc.nextstate)) return;
             const float weight = fst::Times(fst::TropicalWeight::One(), arc.weight).Value();
             arcs.push_back({ilabel, arc.olabel, weight, table.find(nextPosition, arc.nextstate).first});
         };
-        for (std::uint32_t index = 0; index < facts.epsilonCount; ++index) add(position, 0, facts.arcs[index]);
+        for (std::uint32_t index = 0; index < facts.epsilonCount; ++index) add(position, 0, first[index]);
         if (position == end) continue;
         const int byte = static_cast<unsigned char>(text[position]);
-        const fst::StdArc* const last = facts.arcs + facts.arcCount;
-        const fst::StdArc* arc = std::lower_bound(facts.arcs + facts.epsilonCount, last, byte,
+        const fst::StdArc* const last = first + facts.arcCount;
+        const fst::StdArc* arc = std::lower_bound(first + facts.epsilonCount, last, byte,
                                                   [](const fst::StdArc& a, int label) { return a.ilabel < label; });
         for (; arc != last && arc->ilabel == byte; ++arc) add(position + 1, byte, *arc);
     }
@@ -319,7 +347,7 @@ fst::StdVectorFst searchedComposition(const Grammar& grammar, const fst::StdVect
     firstArc.push_back(arcs.size());
     const auto finalWeight = [&](StateId state) {
         const auto [position, grammarState] = table.tuple(state);
-        return position == end ? fst::Times(fst::TropicalWeight::One(), grammar.transducer().Final(grammarState))
+        return position == end ? fst::Times(fst::TropicalWeight::One(), search.states[grammarState].finalWeight)
                                : fst::TropicalWeight::Zero();
     };
 
@@ -382,7 +410,7 @@ fst::StdVectorFst wholeComposition(const Grammar& grammar, const fst::StdVectorF
 
 fst::StdVectorFst trimmedComposition(const Grammar& grammar, std::string_view text, Composition route) {
     const fst::StdVectorFst acceptor = textAcceptor(text);
-    if (route == Composition::searched && !grammar.reach().empty()) return searchedComposition(grammar, acceptor, text);
+    if (route == Composition::searched && !grammar.search().states.empty()) return searchedComposition(grammar, acceptor, text);
     return wholeComposition(grammar, acceptor);
 }
 

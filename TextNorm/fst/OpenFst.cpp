@@ -93,20 +93,43 @@ SearchGrammar searchGrammar(const fst::StdVectorFst& transducer) {
         facts.finalWeight = transducer.Final(order[index]);
         facts.finalAfterEpsilons = facts.finalWeight != fst::TropicalWeight::Zero();
     }
-    // What a state's input-epsilon arcs reach, it can do too: spread until nothing changes.
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (auto state = count; state-- > 0;) {
-            ReachState& facts = grammar.states[state];
-            for (std::uint32_t index = 0; index < facts.epsilonCount; ++index) {
-                const ReachState& next = grammar.states[grammar.arcs[facts.firstArc + index].nextstate];
-                for (std::size_t word = 0; word < 4; ++word) {
-                    const std::uint64_t joined = facts.readableBytes[word] | next.readableBytes[word];
-                    changed |= joined != facts.readableBytes[word];
-                    facts.readableBytes[word] = joined;
-                }
-                changed |= next.finalAfterEpsilons && !facts.finalAfterEpsilons;
-                facts.finalAfterEpsilons |= next.finalAfterEpsilons;
+    // What a state's input-epsilon arcs reach, it can do too. A state whose facts grow passes
+    // them on to the states with input-epsilon arcs into it; facts only ever gain one of 257
+    // bits, so each arc is walked at most 257 times, however the grammar's cycles run.
+    std::vector<std::uint32_t> firstComing(count + 1, 0);
+    for (const auto& facts : grammar.states)
+        for (std::uint32_t index = 0; index < facts.epsilonCount; ++index) ++firstComing[grammar.arcs[facts.firstArc + index].nextstate + 1];
+    for (std::size_t state = 0; state < count; ++state) firstComing[state + 1] += firstComing[state];
+    std::vector<StateId> comingFrom(firstComing.back());
+    {
+        std::vector<std::uint32_t> filled(firstComing.begin(), firstComing.end() - 1);
+        for (std::size_t state = 0; state < count; ++state) {
+            const ReachState& facts = grammar.states[state];
+            for (std::uint32_t index = 0; index < facts.epsilonCount; ++index)
+                comingFrom[filled[grammar.arcs[facts.firstArc + index].nextstate]++] = static_cast<StateId>(state);
+        }
+    }
+    std::vector<StateId> pending;
+    std::vector<bool> isPending(count, true);
+    for (auto state = count; state-- > 0;) pending.push_back(static_cast<StateId>(state));
+    while (!pending.empty()) {
+        const StateId state = pending.back();
+        pending.pop_back();
+        isPending[state] = false;
+        const ReachState& next = grammar.states[state];
+        for (std::uint32_t index = firstComing[state]; index < firstComing[state + 1]; ++index) {
+            const StateId previous = comingFrom[index];
+            ReachState& facts = grammar.states[previous];
+            bool changed = next.finalAfterEpsilons && !facts.finalAfterEpsilons;
+            facts.finalAfterEpsilons |= next.finalAfterEpsilons;
+            for (std::size_t word = 0; word < 4; ++word) {
+                const std::uint64_t joined = facts.readableBytes[word] | next.readableBytes[word];
+                changed |= joined != facts.readableBytes[word];
+                facts.readableBytes[word] = joined;
+            }
+            if (changed && !isPending[previous]) {
+                isPending[previous] = true;
+                pending.push_back(previous);
             }
         }
     }

@@ -60,6 +60,23 @@ struct SearchGrammar {
     StateId start = fst::kNoStateId;
 };
 
+// The states with an arc into each state: those into `state` are from[first[state]] up to
+// from[first[state + 1]]. `forEachArc(add)` calls add(source, target) for every arc, the same
+// arcs in the same order each time it is called.
+struct Predecessors {
+    std::vector<std::size_t> first;
+    std::vector<StateId> from;
+
+    template <typename ForEachArc>
+    Predecessors(std::size_t states, const ForEachArc& forEachArc) : first(states + 1, 0) {
+        forEachArc([&](StateId, StateId target) { ++first[target + 1]; });
+        for (std::size_t state = 0; state < states; ++state) first[state + 1] += first[state];
+        from.resize(first.back());
+        std::vector<std::size_t> filled(first.begin(), first.end() - 1);
+        forEachArc([&](StateId source, StateId target) { from[filled[target]++] = source; });
+    }
+};
+
 SearchGrammar searchGrammar(const fst::StdVectorFst& transducer) {
     const auto count = static_cast<std::size_t>(transducer.NumStates());
     std::vector<StateId> order;
@@ -96,19 +113,13 @@ SearchGrammar searchGrammar(const fst::StdVectorFst& transducer) {
     // What a state's input-epsilon arcs reach, it can do too. A state whose facts grow passes
     // them on to the states with input-epsilon arcs into it; facts only ever gain one of 257
     // bits, so each arc is walked at most 257 times, however the grammar's cycles run.
-    std::vector<std::uint32_t> firstComing(count + 1, 0);
-    for (const auto& facts : grammar.states)
-        for (std::uint32_t index = 0; index < facts.epsilonCount; ++index) ++firstComing[grammar.arcs[facts.firstArc + index].nextstate + 1];
-    for (std::size_t state = 0; state < count; ++state) firstComing[state + 1] += firstComing[state];
-    std::vector<StateId> comingFrom(firstComing.back());
-    {
-        std::vector<std::uint32_t> filled(firstComing.begin(), firstComing.end() - 1);
+    const Predecessors epsilonPredecessors(count, [&](const auto& add) {
         for (std::size_t state = 0; state < count; ++state) {
             const ReachState& facts = grammar.states[state];
             for (std::uint32_t index = 0; index < facts.epsilonCount; ++index)
-                comingFrom[filled[grammar.arcs[facts.firstArc + index].nextstate]++] = static_cast<StateId>(state);
+                add(static_cast<StateId>(state), grammar.arcs[facts.firstArc + index].nextstate);
         }
-    }
+    });
     std::vector<StateId> pending;
     std::vector<bool> isPending(count, true);
     for (auto state = count; state-- > 0;) pending.push_back(static_cast<StateId>(state));
@@ -117,8 +128,8 @@ SearchGrammar searchGrammar(const fst::StdVectorFst& transducer) {
         pending.pop_back();
         isPending[state] = false;
         const ReachState& next = grammar.states[state];
-        for (std::uint32_t index = firstComing[state]; index < firstComing[state + 1]; ++index) {
-            const StateId previous = comingFrom[index];
+        for (std::size_t index = epsilonPredecessors.first[state]; index < epsilonPredecessors.first[state + 1]; ++index) {
+            const StateId previous = epsilonPredecessors.from[index];
             ReachState& facts = grammar.states[previous];
             bool changed = next.finalAfterEpsilons && !facts.finalAfterEpsilons;
             facts.finalAfterEpsilons |= next.finalAfterEpsilons;
@@ -283,16 +294,16 @@ class ComposedStateTable {
 public:
     explicit ComposedStateTable(std::uint64_t grammarStates) : grammarStates_(grammarStates), slots_(1024, empty) {}
 
-    // The state's number and whether it was new; a new one gets the next number.
-    std::pair<StateId, bool> find(std::size_t position, StateId grammarState) {
+    // The state's number; a new one gets the next number.
+    StateId find(std::size_t position, StateId grammarState) {
         if (2 * (tuples_.size() + 1) > slots_.size()) grow();
         const std::uint64_t key = position * grammarStates_ + static_cast<std::uint64_t>(grammarState);
         std::size_t slot = slotOf(key);
         for (; slots_[slot] != empty; slot = (slot + 1) & (slots_.size() - 1))
-            if (keyOf(slots_[slot]) == key) return {slots_[slot], false};
+            if (keyOf(slots_[slot]) == key) return slots_[slot];
         slots_[slot] = static_cast<StateId>(tuples_.size());
         tuples_.emplace_back(position, grammarState);
-        return {slots_[slot], true};
+        return slots_[slot];
     }
     std::size_t size() const { return tuples_.size(); }
     const std::pair<std::size_t, StateId>& tuple(StateId state) const { return tuples_[state]; }
@@ -336,6 +347,34 @@ std::uint64_t compositionProperties(const fst::StdVectorFst& acceptor, const fst
     return composition.Properties(fst::kCopyProperties, false) | fst::kExpanded | fst::kMutable;
 }
 
+// Which of the search's states have a path to a final state (all were reached from the start);
+// the arcs of state s are arcs[firstArc[s]] up to arcs[firstArc[s + 1]].
+template <typename IsFinal>
+std::vector<bool> statesLeadingToAFinalState(std::size_t states, const std::vector<std::size_t>& firstArc,
+                                             const std::vector<SearchArc>& arcs, const IsFinal& isFinal) {
+    const Predecessors predecessors(states, [&](const auto& add) {
+        for (StateId state = 0; static_cast<std::size_t>(state) < states; ++state)
+            for (std::size_t index = firstArc[state]; index < firstArc[state + 1]; ++index) add(state, arcs[index].next);
+    });
+    std::vector<bool> kept(states, false);
+    std::vector<StateId> pending;
+    for (StateId state = 0; static_cast<std::size_t>(state) < states; ++state)
+        if (isFinal(state)) {
+            kept[state] = true;
+            pending.push_back(state);
+        }
+    while (!pending.empty()) {
+        const StateId state = pending.back();
+        pending.pop_back();
+        for (std::size_t index = predecessors.first[state]; index < predecessors.first[state + 1]; ++index)
+            if (const StateId previous = predecessors.from[index]; !kept[previous]) {
+                kept[previous] = true;
+                pending.push_back(previous);
+            }
+    }
+    return kept;
+}
+
 // The composition by the search described at the top of this file, trimmed.
 fst::StdVectorFst searchedComposition(const Grammar& grammar, const fst::StdVectorFst& acceptor, std::string_view text) {
     const SearchGrammar& search = grammar.search();
@@ -356,7 +395,7 @@ fst::StdVectorFst searchedComposition(const Grammar& grammar, const fst::StdVect
         const auto add = [&](std::size_t nextPosition, int ilabel, const fst::StdArc& arc) {
             if (!canGoOn(nextPosition, arc.nextstate)) return;
             const float weight = fst::Times(fst::TropicalWeight::One(), arc.weight).Value();
-            arcs.push_back({ilabel, arc.olabel, weight, table.find(nextPosition, arc.nextstate).first});
+            arcs.push_back({ilabel, arc.olabel, weight, table.find(nextPosition, arc.nextstate)});
         };
         for (std::uint32_t index = 0; index < facts.epsilonCount; ++index) add(position, 0, first[index]);
         if (position == end) continue;
@@ -374,32 +413,9 @@ fst::StdVectorFst searchedComposition(const Grammar& grammar, const fst::StdVect
                                : fst::TropicalWeight::Zero();
     };
 
-    // Every state found is reached from the start; those that reach a final state are kept.
-    std::vector<std::size_t> firstIncoming(states + 1, 0);
-    for (const auto& arc : arcs) ++firstIncoming[arc.next + 1];
-    for (std::size_t state = 0; state < states; ++state) firstIncoming[state + 1] += firstIncoming[state];
-    std::vector<StateId> incoming(arcs.size());
-    {
-        std::vector<std::size_t> filled(firstIncoming.begin(), firstIncoming.end() - 1);
-        for (StateId state = 0; static_cast<std::size_t>(state) < states; ++state)
-            for (std::size_t index = firstArc[state]; index < firstArc[state + 1]; ++index) incoming[filled[arcs[index].next]++] = state;
-    }
-    std::vector<bool> kept(states, false);
-    std::vector<StateId> pending;
-    for (StateId state = 0; static_cast<std::size_t>(state) < states; ++state)
-        if (finalWeight(state) != fst::TropicalWeight::Zero()) {
-            kept[state] = true;
-            pending.push_back(state);
-        }
-    while (!pending.empty()) {
-        const StateId state = pending.back();
-        pending.pop_back();
-        for (std::size_t index = firstIncoming[state]; index < firstIncoming[state + 1]; ++index)
-            if (const StateId previous = incoming[index]; !kept[previous]) {
-                kept[previous] = true;
-                pending.push_back(previous);
-            }
-    }
+    const auto kept = statesLeadingToAFinalState(states, firstArc, arcs, [&](StateId state) {
+        return finalWeight(state) != fst::TropicalWeight::Zero();
+    });
     std::vector<StateId> renumbered(states, fst::kNoStateId);
     fst::StdVectorFst composed;
     for (StateId state = 0; static_cast<std::size_t>(state) < states; ++state)

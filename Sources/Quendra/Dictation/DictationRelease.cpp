@@ -3,6 +3,7 @@
 #include "Platform/Accessibility/Accessibility.hpp"
 #include "Platform/AppKit/KeyText.hpp"
 #include "Platform/AppKit/ShortcutTable.hpp"
+#include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
@@ -32,6 +33,9 @@ constexpr double kDoubleTapSeconds = 0.5;
 constexpr double kFinishAfterTapSeconds = 0.3;
 constexpr double kShortHoldSeconds = 1.5;
 constexpr double kShortHoldWindow = 2.0;
+// A short hold's second hearing that has not answered by then (the recognizer is busy or stuck)
+// finishes the recording: the key is up, so no wait may hold it.
+constexpr double kDecisionWaitSeconds = 3.0;
 constexpr size_t kLeastSamples = 5334;  // a third of a second
 constexpr double kNoAudioLineAfter = 1.0;
 constexpr double kUndoDelay = 0.05;
@@ -58,8 +62,18 @@ void DictationRelease::hotkeyReleased() {
         startHandsFree();
     } else if (held < kShortHoldSeconds && core_.modelReady()) {
         deciding_ = true;  // the recorder goes on while the last two seconds are heard
+        const uint64_t decision = ++decision_;
         core_.transcribeInBackground(s_.recorder.samples(kShortHoldWindow).samples,
-                                     [this](std::string text) { finishOrHandsFree(text); });
+                                     [this, decision](std::string text) {
+                                         if (decision == decision_ && deciding_) finishOrHandsFree(text);
+                                     });
+        decisionWait_ = core_.dispatcher().mainLoop().postAfter(kDecisionWaitSeconds, core_.whileAlive([this, decision] {
+            if (decision != decision_ || !deciding_) return;
+            appLog("short hold: no answer from the recognizer in " + foundation::fixedDecimal(kDecisionWaitSeconds, 0) +
+                   "s: finished");
+            deciding_ = false;
+            finishRecording("hotkey");
+        }));
     } else {
         finishRecording("hotkey");
     }
@@ -80,6 +94,7 @@ void DictationRelease::tapWhileHandsFree() {
 
 void DictationRelease::finishOrHandsFree(const std::string& text) {
     deciding_ = false;
+    decisionWait_.invalidate();
     if (core_.state != DictationState::recording(false)) return;
     bool said = text.find_first_not_of(" \t\r\n") != std::string::npos;
     if (said) finishRecording("hotkey");

@@ -1,10 +1,14 @@
 #pragma once
 // The release of the dictation key and the endings of a recording: a tap makes it hands-free
 // (a second tap finishes it after 0.3 s, a double tap cancels), a short hold is heard once more
-// to decide, a longer one finishes; the finish hands the recording over as a FinishRequest (or
-// says nothing was heard); and the endings that deliver nothing: a cancel (the recording kept
-// for Paste Last Dictation when the keeper takes it), a discard by a spoken cancel phrase, and
-// "delete that" / "undo that". Also Paste Last Dictation. Main loop only.
+// to decide (for at most 3 s, then it finishes), a longer one finishes; the finish hands the
+// recording over as a FinishRequest (or says nothing was heard); and the endings that deliver
+// nothing: a cancel (the recording kept for Paste Last Dictation when the keeper takes it), a
+// discard by a spoken cancel phrase, and "delete that" / "undo that". Also Paste Last
+// Dictation. Main loop only.
+#include "Platform/Foundation/TimerHandle.hpp"
+
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -74,6 +78,8 @@ private:
     Services s_;
     DictationCore& core_ = s_.core;
     bool deciding_ = false;  // a short hold is heard once more
+    uint64_t decision_ = 0;  // which hearing the answer that comes is for
+    foundation::TimerHandle decisionWait_;
 };
 
 }  // namespace quendra

@@ -88,6 +88,35 @@ TEST_F(DictationReleaseTest, AShortHoldIsHeardBeforeItIsDecided) {
     }
 }
 
+// A short hold whose second hearing never answers (the recognizer busy or stuck) is finished
+// 3 s after the release, so no later press is ignored; the answer that comes after that is not
+// taken for the next recording's.
+TEST_F(DictationReleaseTest, AShortHoldWhoseHearingDoesNotAnswerIsFinished) {
+    speakingMic(devices::builtIn);
+    start();
+    const std::string queue = "Quendra.dictation.transcribe";
+    desktop.dispatcher().holdQueue(queue);
+    press();
+    advance(0.8);
+    release();
+    advance(2.9);
+    EXPECT_EQ(session->core().state, State::recording(false));
+    EXPECT_THAT(finished, IsEmpty());
+    newLogLines();
+    advance(0.2);
+    EXPECT_THAT(lines("short hold"), ElementsAre("short hold: no answer from the recognizer in 3s: finished"));
+    ASSERT_THAT(finished, SizeIs(1));
+    EXPECT_EQ(session->core().state, State::processing());
+
+    session->core().state = State::idle();  // the pipeline's delivery
+    press();
+    heard = "";  // taken for this recording, the late answer would make it hands-free
+    desktop.dispatcher().releaseQueue(queue);
+    advance(0.5);
+    EXPECT_EQ(session->core().state, State::recording(false));
+    EXPECT_THAT(finished, SizeIs(1));
+}
+
 // Too little audio shows nothing heard and names the microphone when the key was held over a
 // second; a third of a second or more is handed over with what the finish needs.
 TEST_F(DictationReleaseTest, TooLittleAudioAndTheFinishRequest) {

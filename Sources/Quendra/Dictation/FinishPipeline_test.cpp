@@ -346,6 +346,52 @@ TEST_F(FinishPipelineTest, AFailedRecognitionShowsTheFailureAndSendsNothing) {
     EXPECT_EQ(count(dictationDeliveredNotification), 0u);
 }
 
+// A recognition that does not come back (a recognizer stuck, a model load that hangs) holds the
+// dictation only until its deadline: then the bar says it failed and the dictation is idle, so
+// the next press or stop link is heard. The text that still comes is typed nowhere and kept in
+// History as not typed, with the reason, even while a newer dictation records.
+TEST_F(FinishPipelineTest, AFinishThatDoesNotComeBackIsEndedAndItsLateTextKeptInHistory) {
+    settings->showOverlay.set(true);
+    const std::string queue = "Quendra.dictation.finish";
+    desktop.dispatcher().holdQueue(queue);
+    heard = "Hello world.";
+    const double deadline = finishDeadlineSeconds(2);
+    EXPECT_EQ(deadline, 34);
+    newLogLines();
+    finish(request());
+    advance(deadline - 2.5);  // finish() went 2 s on
+    EXPECT_EQ(session->core().state, State::processing());
+    advance(1);
+    EXPECT_EQ(session->core().state, State::idle());
+    EXPECT_THAT(newLogLines(), Contains("finish: no text after 34s for 2.0s of audio (hotkey): the dictation is ended; "
+                                        "a text that still comes goes to History, not typed"));
+    EXPECT_EQ(bar.calls.back(), "finish failed Couldn't transcribe that");
+    EXPECT_EQ(outcome(), "failed");
+    EXPECT_THAT(history, IsEmpty());
+
+    session->core().state = State::recording(false);  // the next dictation has begun
+    desktop.dispatcher().releaseQueue(queue);
+    advance(1);
+    EXPECT_EQ(field(), "");
+    EXPECT_EQ(session->core().state, State::recording(false));
+    ASSERT_THAT(history, SizeIs(1));
+    EXPECT_EQ(history[0].text, "Hello world.");
+    EXPECT_EQ(history[0].notPasted, true);
+    EXPECT_EQ(history[0].notPastedReason, "it was recognized only after the dictation had ended");
+    EXPECT_THAT(newLogLines(), Contains(MatchesRegex("finish: the dictation ended for taking too long came back "
+                                                     "[0-9]+s after its start: not typed, kept in History")));
+
+    // A finish that comes back in time is not touched by its deadline.
+    session->core().state = State::idle();
+    heard = "On time.";
+    finish(request());
+    EXPECT_EQ(field(), "On time.");
+    advance(deadline);
+    EXPECT_THAT(history, SizeIs(2));
+    EXPECT_EQ(session->core().state, State::idle());
+    EXPECT_EQ(bar.calls.back(), "finish pasted");
+}
+
 // A live send that the final text does not confirm: the log says so, nothing is sent, and the
 // bar flashes why, by how quietly the recording ended.
 TEST_F(FinishPipelineTest, AContradictedLiveSendIsNotSent) {

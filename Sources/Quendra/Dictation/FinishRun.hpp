@@ -27,6 +27,9 @@ struct FinishPipeline::Run {
     double cleanupSeconds = 0;
     std::optional<std::string> failure;
     bool recognized = false;
+    // The dictation stopped waiting for this run (it took too long); what it still brings is
+    // kept in History, never typed.
+    bool givenUp = false;
 
     double audioSeconds() const { return double(request.samples.size()) / 16000; }
 };

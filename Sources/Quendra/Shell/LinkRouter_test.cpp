@@ -161,6 +161,30 @@ TEST_F(LinkRouterTest, AStartOnlyFromIdle) {
     EXPECT_EQ(takeCalls(), Lines{"press"});
 }
 
+// A stop finishes a recording however it started (the key held, a tap's or a link's hands-free);
+// after the recording it says where the dictation is; at rest it does nothing.
+TEST_F(LinkRouterTest, AStopFinishesEveryRecordingAndSaysWhenTheRecordingHasEnded) {
+    const Lines finishes{"cancelPendingFinish", "finish link"};
+    const struct {
+        State state;
+        Lines calls;
+        Lines log;
+    } rows[] = {
+        {{Case::recording, false}, finishes, {"link: stop"}},
+        {{Case::recording, true}, finishes, {"link: stop"}},
+        {{Case::processing}, {}, {"link: stop", "link: stop: the recording has ended, its text is on its way"}},
+        {{Case::idle}, {}, {"link: stop"}},
+        {{Case::loading}, {}, {"link: stop"}},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove(appLogFile());
+        dictation.current = row.state;
+        open({"quendra://stop"}, std::nullopt);
+        EXPECT_EQ(takeCalls(), row.calls) << row.state.description();
+        EXPECT_EQ(logMessages(), row.log) << row.state.description();
+    }
+}
+
 TEST_F(LinkRouterTest, AStartInvokedBeforeTheLastStopIsDropped) {
     // A quick tap: the release's stop reached the instance before the press's start.
     dictation.current = {Case::idle};

@@ -233,6 +233,47 @@ TEST_F(OverlayTest, AWordNoticeButtonClosesTheBarBeforeItsActionRuns) {
     EXPECT_FALSE(bar->isVisible());
 }
 
+// A text that was not typed: why, in the notice, and Copy, which closes the bar and copies; the
+// bar takes clicks while it shows and hides after its time.
+TEST_F(OverlayTest, ANotTypedNoticeCopiesOnItsButtonAndCloses) {
+    int copies = 0;
+    const std::string why = "Couldn't type into gedit: your keyboard layout has no key for \u201C\u0436\u201D. "
+                            "The text is on the clipboard.";
+    int closedAt = 0;  // the bar's generation when Copy ran
+    bar->flashWithCopy(why, [&] {
+        ++copies;
+        closedAt = bar->generation();
+    }, 8);
+    const int generation = bar->generation();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->panel().ignoresMouseEvents());
+    EXPECT_EQ(bar->view().appName, "Not typed");
+    auto* notice = bar->view().clickable;
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(frame().size, (appkit::Size{420, notice->height() + 43.0}));
+    BarButton* copy = nullptr;
+    for (QObject* child : notice->children())
+        if (auto* button = dynamic_cast<BarButton*>(child); button && button->title() == "Copy") copy = button;
+    ASSERT_TRUE(copy);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(copy, &event);
+    }
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(closedAt, generation + 1);  // the bar closed first
+    EXPECT_TRUE(bar->panel().ignoresMouseEvents());
+    loop.advance(0.2);
+    EXPECT_FALSE(bar->isVisible());
+
+    bar->flashWithCopy(why, [&] { ++copies; }, 8);
+    loop.advance(7.9);
+    EXPECT_TRUE(bar->showsOutcome());
+    loop.advance(0.5);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(copies, 1);
+}
+
 TEST_F(OverlayTest, TheGripShowsHoverAndDragLooks) {
     record();
     GripView& grip = bar->grip().view();

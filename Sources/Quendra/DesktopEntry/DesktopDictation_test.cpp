@@ -173,7 +173,7 @@ protected:
     }
     void start(Road road) {
         switch (road) {
-        case Road::heldKey: runTool("xdotool", {"keydown", "Alt_R"}); break;
+        case Road::heldKey: runTool("xdotool", {"keydown", heldKeySymbol}); break;
         case Road::tappedKey: runTool("xdotool", {"key", "Alt_R"}); break;
         case Road::links: EXPECT_EQ(session->run("xdg-open", {"quendra://start"}).status, 0); break;
         case Road::linksToQuendra: EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://start"}).status, 0); break;
@@ -185,7 +185,7 @@ protected:
     }
     void end(Road road) {
         switch (road) {
-        case Road::heldKey: runTool("xdotool", {"keyup", "Alt_R"}); break;
+        case Road::heldKey: runTool("xdotool", {"keyup", heldKeySymbol}); break;
         case Road::tappedKey: runTool("xdotool", {"key", "Alt_R"}); break;
         case Road::links: EXPECT_EQ(session->run("xdg-open", {"quendra://stop"}).status, 0); break;
         case Road::linksToQuendra: EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0); break;
@@ -202,6 +202,7 @@ protected:
     }
 
     QTemporaryDir scratch;
+    QString heldKeySymbol = "Alt_R";  // what the held key's road holds down
     std::unique_ptr<testhub::TestHub> hub;
     std::unique_ptr<Session> session;
     QProcess heard;
@@ -296,6 +297,31 @@ TEST_F(DesktopDictation, WithoutAnAccessibilityBusUnderARussianLayoutTwoDictatio
     EXPECT_TRUE(field.waitForText("Hello world. Again world.", 20)) << field.text();
     EXPECT_TRUE(session->logHas("] accessibility: not available; typing goes on without it"));
     EXPECT_EQ(linesWith(session->log(), "did not take the text").size(), 0u);
+}
+
+// Under a layout whose Right Alt is AltGr (German) and without an accessibility bus, the key
+// held as a user holds it (AltGr, as the layout names it) dictates: the words are typed and kept
+// in History; a stop link after it changes nothing.
+TEST_F(DesktopDictation, WithoutAnAccessibilityBusUnderAGermanLayoutAHeldKeysDictationIsTypedAndInHistory) {
+    const QString nowhere = "unix:path=" + scratch.filePath("no-accessibility-bus");
+    session->environment().insert("AT_SPI_BUS_ADDRESS", nowhere);
+    QProcessEnvironment gtk = QProcessEnvironment::systemEnvironment();
+    gtk.insert("AT_SPI_BUS_ADDRESS", nowhere);
+    KeyboardLayout german("de");
+    heldKeySymbol = "ISO_Level3_Shift";
+    TextFieldWindow field({"--empty"}, gtk);
+    ASSERT_TRUE(field.waitUntilReady()) << "the text window did not take the focus";
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::heldKey);
+    EXPECT_TRUE(field.waitForText("Hello world.", 20)) << field.text() << "\n" << session->log();
+    QFile history(session->folder("XDG_DATA_HOME") + "/Quendra/history.jsonl");
+    ASSERT_TRUE(waitUntil([&] { return history.exists(); }, 10)) << session->log();
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    EXPECT_NE(history.readAll().indexOf("\"text\":\"Hello world.\""), -1);
+    EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0);
+    EXPECT_TRUE(session->logHas("] link: stop"));
+    EXPECT_EQ(linesWith(session->log(), "] mic start: ").size(), 1u) << session->log();
 }
 
 // A key held under 0.35 s starts a hands-free dictation that a second press ends; the links

@@ -54,6 +54,9 @@ public:
     virtual void setSpeakingClock(std::function<double()> seconds) = 0;
     // A message over the done phase for `seconds`, as a failure or not.
     virtual void flash(const std::string& text, bool failed, double seconds) = 0;
+    // A failure's message over the done phase for `seconds`, with a "Copy" button that runs
+    // `copy` and closes the bar (where the bar cannot take clicks: the message alone).
+    virtual void flashWithCopy(const std::string& message, std::function<void()> copy, double seconds) = 0;
 };
 
 }  // namespace quendra

@@ -66,6 +66,11 @@ struct RecordingBar final : DictationBar {
         calls.push_back(std::string("flash ") + (failed ? "failed " : "") + text + " for " +
                         std::to_string(seconds).substr(0, 3));
     }
+    std::function<void()> copyPressed;  // the Copy button of the last flashWithCopy
+    void flashWithCopy(const std::string& text, std::function<void()> copy, double seconds) override {
+        copyPressed = std::move(copy);
+        calls.push_back("flash with Copy " + text + " for " + std::to_string(seconds).substr(0, 3));
+    }
     // The cancelled notice: its text, its button handler, and whether it is up.
     std::optional<std::string> cancelledText;
     std::function<void(Button)> cancelledTapped;

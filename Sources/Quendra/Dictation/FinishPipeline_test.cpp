@@ -38,7 +38,8 @@ protected:
             made = std::make_unique<FinishPipeline>(
                 *session,
                 FinishPipeline::Services{
-                    desktop.pasteboards().general(), center,
+                    clipboardIsOwnOnly ? static_cast<appkit::Pasteboard&>(ownClipboard) : desktop.pasteboards().general(),
+                    center,
                     [this](const std::vector<float>& samples) {
                         transcribedSizes.push_back(samples.size());
                         if (failTranscription) throw std::runtime_error("the model is gone");
@@ -126,6 +127,9 @@ protected:
     decltype(FinishPipeline::Services::readAddress) readAddress;
     decltype(FinishPipeline::Services::recordSpeed) recordSpeed;
     std::vector<std::string> reads, compared;
+    // The pipeline's clipboard is this process's own, as on GNOME (set before the pipeline is made).
+    bool clipboardIsOwnOnly = false;
+    appkit::MemoryPasteboard ownClipboard{false};
     std::unique_ptr<FinishPipeline> made;
 };
 
@@ -241,10 +245,16 @@ TEST_F(FinishPipelineTest, APasteNoAppReadIsReportedAndMarkedNotPasted) {
     finish(request());
     EXPECT_EQ(field(), "");
     EXPECT_EQ(desktop.pasteboards().general().string(), "Hello world.");
-    EXPECT_THAT(bar.calls, Contains("flash failed Couldn't type into Notes; the text is on the clipboard. for 5.0"));
+    EXPECT_THAT(bar.calls, Contains("flash with Copy Couldn't type into Notes; the text is on the clipboard. for 8.0"));
     ASSERT_THAT(history, SizeIs(1));
     EXPECT_THAT(notPasted, ElementsAre(history[0].id));
     EXPECT_THAT(newLogLines(), Contains("paste: Notes did not take the text (not pasted)"));
+    // Something else was copied since: Copy puts the dictation there again.
+    desktop.pasteboards().general().setString("copied since");
+    ASSERT_TRUE(bar.copyPressed);
+    bar.copyPressed();
+    EXPECT_EQ(desktop.pasteboards().general().string(), "Hello world.");
+    EXPECT_THAT(newLogLines(), Contains("paste: copied again (12 chars)"));
 
     desktop.model().field(notes.field)->editable = true;
     heard = "Again.";
@@ -272,22 +282,35 @@ TEST(UnreadPasteNotice, SaysWhyWhereKnownAndWhereTheTextIs) {
 }
 
 // Typing the desktop refused (its dialog declined) or the layout could not do: the bar and the
-// history say why, and the text waits on the clipboard.
+// history say why, and the text waits on the clipboard; the bar's Copy button only where that
+// clipboard reaches other apps (on GNOME it is this process's own: the text is in History).
 TEST_F(FinishPipelineTest, ATypingRefusedSaysWhyOnTheBarAndInTheHistory) {
     settings->showOverlay.set(true);
     using Case = appkit::TypingOutcome::Case;
     desktop.keyboard().setTypesText(true, appkit::TypingOutcome{Case::notAllowed, {}, "cancelled"});
     heard = "Hello world.";
-    newLogLines();
-    finish(request());
-    EXPECT_EQ(field(), "");
-    EXPECT_EQ(desktop.pasteboards().general().string(), "Hello world.");
     const std::string why = "typing was not allowed in the desktop's dialog; the next dictation asks again";
-    EXPECT_THAT(bar.calls, Contains("flash failed Couldn't type into Notes: " + why + ". The text is on the clipboard. for 5.0"));
-    ASSERT_THAT(history, SizeIs(1));
-    EXPECT_THAT(notPasted, ElementsAre(history[0].id));
-    EXPECT_THAT(notPastedReasons, ElementsAre(why));
-    EXPECT_THAT(newLogLines(), Contains("paste: Notes did not take the text (not pasted: " + why + ")"));
+    for (bool ownOnly : {false, true}) {
+        clipboardIsOwnOnly = ownOnly;
+        made.reset();
+        history.clear();
+        notPasted.clear();
+        notPastedReasons.clear();
+        bar.copyPressed = nullptr;
+        newLogLines();
+        finish(request());
+        EXPECT_EQ(field(), "");
+        EXPECT_EQ(desktop.pasteboards().general().string(), "Hello world.");
+        EXPECT_THAT(bar.calls, Contains(ownOnly ? "flash failed Couldn't type into Notes: " + why +
+                                                      ". The text is in History. for 5.0"
+                                                : "flash with Copy Couldn't type into Notes: " + why +
+                                                      ". The text is on the clipboard. for 8.0"));
+        EXPECT_EQ(bool(bar.copyPressed), !ownOnly);
+        ASSERT_THAT(history, SizeIs(1));
+        EXPECT_THAT(notPasted, ElementsAre(history[0].id));
+        EXPECT_THAT(notPastedReasons, ElementsAre(why));
+        EXPECT_THAT(newLogLines(), Contains("paste: Notes did not take the text (not pasted: " + why + ")"));
+    }
 }
 
 // Without accessibility the paste needs only the key backend, and a text that follows the last

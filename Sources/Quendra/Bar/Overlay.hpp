@@ -145,6 +145,7 @@ public:
     void showRecordingPhase(bool handsFree) override;
     void showProcessing(DictationBar::Stage stage) override;
     void markSelection() override;
+    void markDesktopKey() override;
     void markGettingReady() override;
     // The first dictation's preparation finished: the getting-ready mark goes.
     void clearGettingReady();

@@ -47,6 +47,9 @@ public:
     // The processing phase; its clock starts when the bar was still recording.
     virtual void showProcessing(Stage stage) = 0;
     virtual void markSelection() = 0;
+    // The key named on the recording shown is the desktop's own shortcut, the only key heard:
+    // held, it is let go of to finish; no Esc cancels.
+    virtual void markDesktopKey() = 0;
     virtual void markGettingReady() = 0;
     // The microphone hears something (the first time: its moment is kept).
     virtual void markMicReady() = 0;

@@ -104,8 +104,7 @@ void DictationRelease::finishOrHandsFree(const std::string& text) {
 void DictationRelease::startHandsFree() {
     core_.handsFreeAt = core_.now();
     core_.setState(DictationState::recording(true));
-    core_.showStatusNote("Hands-free — tap " + core_.settings().hotkey.get().compactName() +
-                           " to finish, double-tap or Esc to cancel");
+    core_.showStatusNote(core_.handsFreeNote());
 }
 
 void DictationRelease::finishRecording(std::string_view how, std::optional<std::string> givenText,

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quendra::testing {
 namespace {
 
@@ -59,6 +61,29 @@ TEST_F(DictationReleaseTest, HandsFreeTapsFinishOrCancel) {
     EXPECT_THAT(lines("recording"), ElementsAre("recording cancelled (double-tap)"));
     advance(1);
     EXPECT_THAT(finished, SizeIs(1));
+}
+
+// Where no key is heard, the hints name what ends the recording: the desktop's shortcut (the
+// bar marks it, so it says to let go of it; no Esc), or else the links.
+TEST_F(DictationReleaseTest, WithoutHeardKeysTheHintsNameTheDesktopsShortcutOrTheLinks) {
+    speakingMic(devices::builtIn);
+    settings->showOverlay.set(true);
+    start();
+    std::string desktopKey;
+    session->core().hooks.hearsKeys = [] { return false; };
+    session->core().hooks.desktopShortcutKey = [&] { return desktopKey; };
+    for (const char* key : {"Meta+Space", ""}) {
+        desktopKey = key;
+        bar.calls.clear();
+        press();
+        EXPECT_THAT(bar.calls, ::testing::Contains(std::string("recording - ") + key + " live"));
+        EXPECT_EQ(std::count(bar.calls.begin(), bar.calls.end(), "desktop key"), *key ? 1 : 0) << key;
+        advance(0.3);
+        release();
+        EXPECT_EQ(delivery.statusNote, *key ? "Hands-free — tap Meta+Space to finish, double-tap to cancel"
+                                            : "Hands-free — finish with your shortcut (quendra://stop or quendra://toggle)");
+        session->release().cancelRecording("test");
+    }
 }
 
 // A release between 0.35 and 1.5 s hears the last two seconds first: nothing said makes the

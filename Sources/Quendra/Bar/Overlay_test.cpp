@@ -23,6 +23,15 @@
 namespace quendra {
 namespace {
 
+// A left click on `widget`: its press and its release.
+void clickOn(QWidget* widget) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
 class OverlayTest : public ::testing::Test, protected testing::BarTestDesktop {
 protected:
     appkit::Rect frame() const { return bar->panel().frame(); }
@@ -219,13 +228,7 @@ TEST_F(OverlayTest, AWordNoticeButtonClosesTheBarBeforeItsActionRuns) {
         if (auto* button = dynamic_cast<BarButton*>(child); button && button->title() == "See my words") seeWords = button;
     ASSERT_TRUE(seeWords);
     const int generation = bar->generation();
-    auto send = [&](QEvent::Type type) {
-        QMouseEvent event(type, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(seeWords, &event);
-    };
-    send(QEvent::MouseButtonPress);
-    send(QEvent::MouseButtonRelease);
+    clickOn(seeWords);
     EXPECT_EQ(seen, std::vector<std::string>{"See my words while shown"});
     EXPECT_EQ(bar->generation(), generation + 1);
     EXPECT_TRUE(bar->panel().ignoresMouseEvents());  // click-through at once
@@ -255,11 +258,7 @@ TEST_F(OverlayTest, ANotTypedNoticeCopiesOnItsButtonAndCloses) {
     for (QObject* child : notice->children())
         if (auto* button = dynamic_cast<BarButton*>(child); button && button->title() == "Copy") copy = button;
     ASSERT_TRUE(copy);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(copy, &event);
-    }
+    clickOn(copy);
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(closedAt, generation + 1);  // the bar closed first
     EXPECT_TRUE(bar->panel().ignoresMouseEvents());

@@ -195,6 +195,15 @@ protected:
             break;
         }
     }
+    // The application started with no accessibility bus to reach; the environment that gives a
+    // GTK window the same.
+    QProcessEnvironment withoutAccessibilityBus() {
+        const QString nowhere = "unix:path=" + scratch.filePath("no-accessibility-bus");
+        session->environment().insert("AT_SPI_BUS_ADDRESS", nowhere);
+        QProcessEnvironment gtk = QProcessEnvironment::systemEnvironment();
+        gtk.insert("AT_SPI_BUS_ADDRESS", nowhere);
+        return gtk;
+    }
     void holdKey(const char* how, int key) {
         const QByteArray command = how + QByteArray(" ") + QByteArray::number(key);
         desktopKeyboard->tell(command);
@@ -282,12 +291,8 @@ public:
 // without Latin letters, the key backend alone types into a GTK field: the paste chord's letter
 // comes from a spare key, and the second dictation is spaced from the first.
 TEST_F(DesktopDictation, WithoutAnAccessibilityBusUnderARussianLayoutTwoDictationsLandSpacedInAGtkField) {
-    const QString nowhere = "unix:path=" + scratch.filePath("no-accessibility-bus");
-    session->environment().insert("AT_SPI_BUS_ADDRESS", nowhere);
-    QProcessEnvironment gtk = QProcessEnvironment::systemEnvironment();
-    gtk.insert("AT_SPI_BUS_ADDRESS", nowhere);
     KeyboardLayout russian("ru");
-    TextFieldWindow field({"--empty"}, gtk);
+    TextFieldWindow field({"--empty"}, withoutAccessibilityBus());
     ASSERT_TRUE(field.waitUntilReady()) << "the text window did not take the focus";
     ASSERT_TRUE(startReady()) << "the models never loaded";
 
@@ -303,13 +308,9 @@ TEST_F(DesktopDictation, WithoutAnAccessibilityBusUnderARussianLayoutTwoDictatio
 // held as a user holds it (AltGr, as the layout names it) dictates: the words are typed and kept
 // in History; a stop link after it changes nothing.
 TEST_F(DesktopDictation, WithoutAnAccessibilityBusUnderAGermanLayoutAHeldKeysDictationIsTypedAndInHistory) {
-    const QString nowhere = "unix:path=" + scratch.filePath("no-accessibility-bus");
-    session->environment().insert("AT_SPI_BUS_ADDRESS", nowhere);
-    QProcessEnvironment gtk = QProcessEnvironment::systemEnvironment();
-    gtk.insert("AT_SPI_BUS_ADDRESS", nowhere);
     KeyboardLayout german("de");
     heldKeySymbol = "ISO_Level3_Shift";
-    TextFieldWindow field({"--empty"}, gtk);
+    TextFieldWindow field({"--empty"}, withoutAccessibilityBus());
     ASSERT_TRUE(field.waitUntilReady()) << "the text window did not take the focus";
     ASSERT_TRUE(startReady()) << "the models never loaded";
 

@@ -56,22 +56,23 @@ std::string lowerCased(std::string text) {
 DictationRelease::DictationRelease(Services services) : s_(services) {}
 
 void DictationRelease::hotkeyReleased() {
-    if (core_.state != DictationState::recording(false) || deciding_) return;
+    if (core_.state != DictationState::recording(false) || decidingNow()) return;
     double held = core_.secondsSince(core_.pressedAt);
     if (held < kTapSeconds) {
         startHandsFree();
     } else if (held < kShortHoldSeconds && core_.modelReady()) {
-        deciding_ = true;  // the recorder goes on while the last two seconds are heard
+        // The recorder goes on while the last two seconds are heard. The answer, or the wait's
+        // end, counts only for this hearing of this recording.
+        decidingPress_ = core_.pressedAt;
         const uint64_t decision = ++decision_;
         core_.transcribeInBackground(s_.recorder.samples(kShortHoldWindow).samples,
                                      [this, decision](std::string text) {
-                                         if (decision == decision_ && deciding_) finishOrHandsFree(text);
+                                         if (decision == decision_ && decidingNow()) finishOrHandsFree(text);
                                      });
         decisionWait_ = core_.dispatcher().mainLoop().postAfter(kDecisionWaitSeconds, core_.whileAlive([this, decision] {
-            if (decision != decision_ || !deciding_) return;
+            if (decision != decision_ || !decidingNow()) return;
             appLog("short hold: no answer from the recognizer in " + foundation::fixedDecimal(kDecisionWaitSeconds, 0) +
                    "s: finished");
-            deciding_ = false;
             finishRecording("hotkey");
         }));
     } else {
@@ -92,9 +93,16 @@ void DictationRelease::tapWhileHandsFree() {
     }));
 }
 
-void DictationRelease::finishOrHandsFree(const std::string& text) {
-    deciding_ = false;
+bool DictationRelease::decidingNow() const { return decidingPress_ && *decidingPress_ == core_.pressedAt; }
+
+void DictationRelease::endDecision() {
+    decidingPress_.reset();
+    ++decision_;
     decisionWait_.invalidate();
+}
+
+void DictationRelease::finishOrHandsFree(const std::string& text) {
+    endDecision();
     if (core_.state != DictationState::recording(false)) return;
     bool said = text.find_first_not_of(" \t\r\n") != std::string::npos;
     if (said) finishRecording("hotkey");
@@ -110,6 +118,7 @@ void DictationRelease::startHandsFree() {
 void DictationRelease::finishRecording(std::string_view how, std::optional<std::string> givenText,
                                        std::optional<std::string> liveText) {
     if (!core_.state.isRecording()) return;
+    endDecision();
     bool handsFree = core_.state.handsFree;
     s_.live.stopTimers();
     s_.live.takeWakeAudio();
@@ -179,6 +188,7 @@ bool DictationRelease::cancelRecording(std::string_view reason) {
         else core_.hideBarUnlessOutcome();
         return false;
     }
+    endDecision();
     s_.live.stopTimers();
     auto samples = s_.recorder.stop();
     appLog("recording cancelled (" + std::string(reason) + ")");

@@ -8,6 +8,7 @@
 // Dictation. Main loop only.
 #include "Platform/Foundation/TimerHandle.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,14 +72,20 @@ public:
 
 private:
     void finishOrHandsFree(const std::string& text);
+    // The recording now running is the one whose short hold is heard once more.
+    bool decidingNow() const;
+    // No hearing counts any more (the recording ended, or its answer came).
+    void endDecision();
     // The recording is thrown away by a spoken phrase: the cue, and the "Cleared" notice when
     // nothing was kept.
     void showDiscarded(bool kept);
 
     Services s_;
     DictationCore& core_ = s_.core;
-    bool deciding_ = false;  // a short hold is heard once more
-    uint64_t decision_ = 0;  // which hearing the answer that comes is for
+    // A short hold of the recording pressed then is heard once more; which hearing an answer
+    // is for; the wait for it.
+    std::optional<std::chrono::system_clock::time_point> decidingPress_;
+    uint64_t decision_ = 0;
     foundation::TimerHandle decisionWait_;
 };
 

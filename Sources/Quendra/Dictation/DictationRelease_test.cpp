@@ -140,6 +140,28 @@ TEST_F(DictationReleaseTest, AShortHoldWhoseHearingDoesNotAnswerIsFinished) {
     advance(0.5);
     EXPECT_EQ(session->core().state, State::recording(false));
     EXPECT_THAT(finished, SizeIs(1));
+    session->release().cancelRecording("test");
+
+    // A stop link finishes a recording while its short hold is heard: neither the wait's end nor
+    // the answer touches the next recording, whose own release is heard.
+    desktop.dispatcher().holdQueue(queue);
+    press();
+    advance(0.8);
+    release();
+    session->release().finishRecording("link");
+    ASSERT_THAT(finished, SizeIs(2));
+    EXPECT_EQ(finished[1].how, "link");
+    session->core().state = State::idle();
+    advance(0.5);
+    press();
+    advance(3);
+    desktop.dispatcher().releaseQueue(queue);
+    advance(0);
+    EXPECT_EQ(session->core().state, State::recording(false));
+    EXPECT_THAT(finished, SizeIs(2));
+    release();
+    ASSERT_THAT(finished, SizeIs(3));
+    EXPECT_EQ(finished[2].how, "hotkey");
 }
 
 // Too little audio shows nothing heard and names the microphone when the key was held over a

@@ -54,7 +54,8 @@ public:
     void advance(double seconds) { loop_.advance(seconds); }
 
     // Work posted from now on to the queues labelled `label` waits, as work that never returns
-    // keeps a queue busy, until releaseQueue hands it to the loop in the order posted.
+    // keeps a queue busy, until releaseQueue hands it to the loop in the order posted (their
+    // delayed work runs as ever).
     void holdQueue(const std::string& label);
     void releaseQueue(const std::string& label);
     // The pieces of work waiting in the queues labelled `label`.

@@ -23,11 +23,27 @@ namespace {
 // takes some seconds more. Past this, nothing is coming.
 constexpr double kDeadlineBaseSeconds = 30;
 constexpr double kDeadlinePerAudioSecond = 2;
+// A stop asked for sooner ends the finish from here on.
+constexpr double kStalledBaseSeconds = 10;
+constexpr double kStalledPerAudioSecond = 1;
 
 }  // namespace
 
 double finishDeadlineSeconds(double audioSeconds) {
     return kDeadlineBaseSeconds + kDeadlinePerAudioSecond * std::max(0.0, audioSeconds);
+}
+
+double finishStalledSeconds(double audioSeconds) {
+    return kStalledBaseSeconds + kStalledPerAudioSecond * std::max(0.0, audioSeconds);
+}
+
+bool FinishPipeline::endIfStalled() {
+    auto run = latest_.lock();
+    if (!run || run->givenUp) return false;
+    const double seconds = secondsBetween(run->requestedAt, now());
+    if (seconds < finishStalledSeconds(run->audioSeconds())) return false;
+    giveUp(run, seconds);
+    return run->givenUp;
 }
 
 void FinishPipeline::watchDeadline(const RunPtr& run) {

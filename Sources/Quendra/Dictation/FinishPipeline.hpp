@@ -110,6 +110,9 @@ public:
     void finishDictation(FinishRequest request);
     // Paste Last Dictation (and the kept text's Paste anyway), on the main loop.
     void pasteLastDictation(const std::string& text);
+    // A stop asked for while a finish runs: one that has run far longer than a recognition takes
+    // (finishStalledSeconds) is ended as at its deadline; true when it was.
+    bool endIfStalled();
     // Puts the text on the clipboard as plain text.
     void copyText(const std::string& text);
     // A kept cancelled recording's transcript (empty when recognition failed) and its text
@@ -158,6 +161,7 @@ private:
     std::shared_ptr<foundation::Executor> queue_;
     std::shared_ptr<foundation::Executor> compareQueue_;  // so a comparison holds back no next dictation
     std::shared_ptr<FinishPipeline*> self_;  // queued work holds this weakly
+    std::weak_ptr<Run> latest_;              // the finish started last
 };
 
 // The bar's notice about a paste that no app read: why, when the paster knows (`whyNot`), and
@@ -167,6 +171,8 @@ std::string unreadPasteNotice(const std::string& app, const std::string& whyNot,
 // How long the finish of a recording of `audioSeconds` may take before the dictation stops
 // waiting for it.
 double finishDeadlineSeconds(double audioSeconds);
+// How long it may take before a stop asked for meanwhile ends it.
+double finishStalledSeconds(double audioSeconds);
 
 // The finish step's cleanup level: the profile's own when it sets one, else the setting.
 CleanupLevel levelInForce(const std::optional<AppProfile>& profile, CleanupLevel setting);

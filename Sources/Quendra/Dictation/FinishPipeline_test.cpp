@@ -404,13 +404,36 @@ TEST_F(FinishPipelineTest, AFinishThatDoesNotComeBackIsEndedAndItsLateTextKeptIn
     EXPECT_THAT(newLogLines(), Contains(MatchesRegex("finish: the dictation ended for taking too long came back "
                                                      "[0-9]+s after its start: not typed, kept in History")));
 
+    // A stop asked for while the finish runs ends it only once it runs longer than a recognition
+    // takes; the text still goes to History.
+    session->core().state = State::idle();
+    EXPECT_FALSE(pipeline().endIfStalled());  // nothing runs
+    desktop.dispatcher().holdQueue(queue);
+    heard = "Stopped.";
+    finish(request());
+    EXPECT_EQ(finishStalledSeconds(2), 12);
+    advance(9.5);  // 11.5 s
+    EXPECT_FALSE(pipeline().endIfStalled());
+    EXPECT_EQ(session->core().state, State::processing());
+    advance(1);
+    newLogLines();
+    EXPECT_TRUE(pipeline().endIfStalled());
+    EXPECT_EQ(session->core().state, State::idle());
+    EXPECT_THAT(newLogLines(), Contains(MatchesRegex("finish: no text after 12s for 2\\.0s of audio .*")));
+    EXPECT_FALSE(pipeline().endIfStalled());  // once
+    desktop.dispatcher().releaseQueue(queue);
+    advance(1);
+    ASSERT_THAT(history, SizeIs(2));
+    EXPECT_EQ(history[1].text, "Stopped.");
+    EXPECT_EQ(field(), "");
+
     // A finish that comes back in time is not touched by its deadline.
     session->core().state = State::idle();
     heard = "On time.";
     finish(request());
     EXPECT_EQ(field(), "On time.");
     advance(deadline);
-    EXPECT_THAT(history, SizeIs(2));
+    EXPECT_THAT(history, SizeIs(3));
     EXPECT_EQ(session->core().state, State::idle());
     EXPECT_EQ(bar.calls.back(), "finish pasted");
 }

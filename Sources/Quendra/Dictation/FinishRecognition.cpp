@@ -53,6 +53,8 @@ void FinishPipeline::finishDictation(FinishRequest request) {
     auto run = std::make_shared<Run>();
     run->profile = request.appProfile;
     run->request = std::move(request);
+    run->requestedAt = now();
+    latest_ = run;
     watchDeadline(run);
     offMain([run](FinishPipeline& self) { self.recognize(run); });
 }

@@ -6,6 +6,7 @@ namespace quendra {
 
 struct FinishPipeline::Run {
     FinishRequest request;
+    Date requestedAt;  // when the recording was handed over
     Date start;
     double asrSeconds = 0;
     std::string asrLabel;

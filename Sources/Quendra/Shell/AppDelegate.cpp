@@ -198,6 +198,8 @@ void AppDelegate::finishRecording(std::string_view how) {
     if (dictation_) dictation_->release().finishRecording(how);
 }
 
+bool AppDelegate::endStalledFinish() { return finishing_ && finishing_->endIfStalled(); }
+
 void AppDelegate::toggleListening(ListenSource source) {
     using Switch = WordNoticeBoard::ListeningSwitch;
     if (dictation_)

@@ -122,8 +122,9 @@ void LinkRouter::putTargetBackInFront() {
 void LinkRouter::stopFromLink() {
     const auto state = dictation_.state();
     if (state.value == DictationControl::State::Case::processing) {
-        // The recording has ended already; its finish ends the dictation (or its deadline does).
-        appLog("link: stop: the recording has ended, its text is on its way");
+        // The recording has ended already; its finish ends the dictation, unless it has stalled.
+        if (dictation_.endStalledFinish()) appLog("link: stop: the finish had stalled; the dictation is ended");
+        else appLog("link: stop: the recording has ended, its text is on its way");
         return;
     }
     if (!state.isRecording()) return;

@@ -143,6 +143,7 @@ void AppDelegate::connectFinishing(DictationSession& session) {
     if (!press.checkWatchedField) press.checkWatchedField = [this] { learner_->checkWatchedField(); };
     if (!press.primeBrowserAddress)
         press.primeBrowserAddress = [this](int32_t pid) { addressReader_->readForDictation(pid); };
+    press.endStalledFinish = [this] { return endStalledFinish(); };
     auto& release = session.release().hooks;
     release.finishDictation = [this](FinishRequest request) {
         if (finishing_) finishing_->finishDictation(std::move(request));

@@ -35,6 +35,14 @@ void clickOn(QWidget* widget) {
 class OverlayTest : public ::testing::Test, protected testing::BarTestDesktop {
 protected:
     appkit::Rect frame() const { return bar->panel().frame(); }
+    // The button of that title on the notice the bar shows; none when there is none.
+    BarButton* noticeButton(const std::string& title) const {
+        QWidget* notice = bar->view().clickable;
+        if (!notice) return nullptr;
+        for (QObject* child : notice->children())
+            if (auto* button = dynamic_cast<BarButton*>(child); button && button->title() == title) return button;
+        return nullptr;
+    }
     static constexpr const char* longError =
         "The operation couldn’t be completed. (NSURLErrorDomain error -1009: The Internet connection appears to be "
         "offline, and the reading voice could not be downloaded from cdn.quendra-app.com; try again when you are online.)";
@@ -223,9 +231,7 @@ TEST_F(OverlayTest, AWordNoticeButtonClosesTheBarBeforeItsActionRuns) {
     auto* notice = bar->view().clickable;
     ASSERT_TRUE(notice);
     EXPECT_EQ(frame().size, (appkit::Size{420, notice->height() + 43.0}));
-    BarButton* seeWords = nullptr;
-    for (QObject* child : notice->children())
-        if (auto* button = dynamic_cast<BarButton*>(child); button && button->title() == "See my words") seeWords = button;
+    BarButton* seeWords = noticeButton("See my words");
     ASSERT_TRUE(seeWords);
     const int generation = bar->generation();
     clickOn(seeWords);
@@ -254,9 +260,7 @@ TEST_F(OverlayTest, ANotTypedNoticeCopiesOnItsButtonAndCloses) {
     auto* notice = bar->view().clickable;
     ASSERT_TRUE(notice);
     EXPECT_EQ(frame().size, (appkit::Size{420, notice->height() + 43.0}));
-    BarButton* copy = nullptr;
-    for (QObject* child : notice->children())
-        if (auto* button = dynamic_cast<BarButton*>(child); button && button->title() == "Copy") copy = button;
+    BarButton* copy = noticeButton("Copy");
     ASSERT_TRUE(copy);
     clickOn(copy);
     EXPECT_EQ(copies, 1);

@@ -153,8 +153,9 @@ protected:
         return session->startFirst() && session->logHas("] speech model ready (");
     }
 
-    // Speaks `words` to the test microphone in a dictation started and ended along `road`.
-    void dictate(const std::vector<Slot>& words, Road road) {
+    // Speaks `words` to the test microphone in a dictation started and ended along `road` (or
+    // ended along `endedBy`, and then `road` ended too).
+    void dictate(const std::vector<Slot>& words, Road road, std::optional<Road> endedBy = std::nullopt) {
         const QString wav = scratch.filePath("words.wav");
         writeWav(wav, velomir::testing::scriptedToneSamples(words));
         const size_t logBefore = session->log().size();
@@ -167,7 +168,8 @@ protected:
             << "no microphone start";
         runTool("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), wav}, 20);
         waitUntil([] { return false; }, 0.3);
-        end(road);
+        end(endedBy.value_or(road));
+        if (endedBy) end(road);
         room.kill();
         room.waitForFinished();
     }
@@ -306,7 +308,8 @@ TEST_F(DesktopDictation, WithoutAnAccessibilityBusUnderARussianLayoutTwoDictatio
 
 // Under a layout whose Right Alt is AltGr (German) and without an accessibility bus, the key
 // held as a user holds it (AltGr, as the layout names it) dictates: the words are typed and kept
-// in History; a stop link after it changes nothing.
+// in History. A held key whose release does not come is ended by a stop link, and its words
+// are typed and kept too.
 TEST_F(DesktopDictation, WithoutAnAccessibilityBusUnderAGermanLayoutAHeldKeysDictationIsTypedAndInHistory) {
     KeyboardLayout german("de");
     heldKeySymbol = "ISO_Level3_Shift";
@@ -316,13 +319,18 @@ TEST_F(DesktopDictation, WithoutAnAccessibilityBusUnderAGermanLayoutAHeldKeysDic
 
     dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::heldKey);
     EXPECT_TRUE(field.waitForText("Hello world.", 20)) << field.text() << "\n" << session->log();
-    QFile history(session->folder("XDG_DATA_HOME") + "/Quendra/history.jsonl");
-    ASSERT_TRUE(waitUntil([&] { return history.exists(); }, 10)) << session->log();
-    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
-    EXPECT_NE(history.readAll().indexOf("\"text\":\"Hello world.\""), -1);
-    EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0);
+    dictate({Slot::again, Slot::world, Slot::fullStop}, Road::heldKey, Road::linksToQuendra);
+    EXPECT_TRUE(field.waitForText("Hello world. Again world.", 20)) << field.text() << "\n" << session->log();
     EXPECT_TRUE(session->logHas("] link: stop"));
-    EXPECT_EQ(linesWith(session->log(), "] mic start: ").size(), 1u) << session->log();
+    QFile history(session->folder("XDG_DATA_HOME") + "/Quendra/history.jsonl");
+    ASSERT_TRUE(waitUntil([&] { return history.exists() && history.size() > 0 && linesWith(session->log(), " words=").size() == 2; },
+                          10))
+        << session->log();
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QByteArray stored = history.readAll();
+    EXPECT_NE(stored.indexOf("\"text\":\"Hello world.\""), -1) << stored.toStdString();
+    EXPECT_NE(stored.indexOf("\"text\":\"Again world.\""), -1) << stored.toStdString();
+    EXPECT_EQ(linesWith(session->log(), "] mic start: ").size(), 2u) << session->log();
 }
 
 // A key held under 0.35 s starts a hands-free dictation that a second press ends; the links

@@ -1,7 +1,6 @@
 #include "Velomir/TTS/Chatterbox/ChatterboxTables.hpp"
 
 #include "Platform/Accelerate/HalfFloat.hpp"
-#include "Platform/Foundation/Error.hpp"
 #include "Velomir/Foundation/testdata/HostileFiles.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "Velomir/TTS/Chatterbox/testdata/ChatterboxFailures.hpp"
@@ -106,15 +105,9 @@ TEST(ChatterboxSafetensorsFile, TensorsReadAsFloatsIntegersAndTables) {
 
 TEST(ChatterboxSafetensorsFile, PipesDevicesAndHugeFilesAreRefusedBeforeTheyAreRead) {
     testhub::TemporaryFolder folder;
-    for (const auto& hostile :
-         testing::hostileFiles(folder.path(), "voice.safetensors", ChatterboxSafetensorsFile::maximumFileBytes)) {
-        try {
-            ChatterboxSafetensorsFile{hostile.path};
-            ADD_FAILURE() << hostile.kind << " was read";
-        } catch (const foundation::Error& error) {
-            EXPECT_EQ(error.filePath(), hostile.path) << hostile.kind;
-        }
-    }
+    const auto files = testing::hostileFiles(folder.path(), "voice.safetensors", ChatterboxSafetensorsFile::maximumFileBytes);
+    EXPECT_EQ(testing::unrefusedHostileFiles(files, [](const auto& file) { ChatterboxSafetensorsFile{file}; }),
+              std::vector<std::string>{});
 }
 
 TEST(ChatterboxTables, TablesAndVoicesAreCheckedAgainstTheSizesTheEngineIndexes) {

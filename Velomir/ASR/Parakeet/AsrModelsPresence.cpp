@@ -60,7 +60,7 @@ TokenVocabulary AsrModels::loadVocabulary(const fs::path& url) {
     }
     TokenVocabulary vocabulary;
     try {
-        vocabulary = vocabularyOf(nlohmann::json::parse(foundation::readFileText(url)));
+        vocabulary = vocabularyOf(nlohmann::json::parse(foundation::readFileText(url, maxTokenVocabularyBytes)));
     } catch (const AsrModelsError&) {
         throw;
     } catch (const std::exception& error) {

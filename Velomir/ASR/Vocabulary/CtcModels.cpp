@@ -132,7 +132,7 @@ CtcModels CtcModels::loadDirect(const fs::path& folder, CtcModelVariant variant)
 TokenVocabulary CtcModels::loadVocabulary(const fs::path& folder) {
     const fs::path file = folder / kVocabulary;
     if (!somethingAt(file)) throw AsrModelsError::modelNotFound(kVocabulary, file);
-    const nlohmann::json document = nlohmann::json::parse(foundation::readFileText(file));
+    const nlohmann::json document = nlohmann::json::parse(foundation::readFileText(file, maxTokenVocabularyBytes));
     TokenVocabulary vocabulary;
     bool allTexts = document.is_object();
     if (allTexts)

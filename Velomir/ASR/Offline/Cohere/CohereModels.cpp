@@ -52,7 +52,8 @@ CoherePipeline::LoadedModels CoherePipeline::loadModels(const fs::path& encoderD
 }
 
 TokenVocabulary CoherePipeline::loadVocabulary(const fs::path& directory) {
-    const auto document = nlohmann::json::parse(foundation::readFileText(directory / ModelNames::CohereTranscribe::vocabularyFile));
+    const auto document = nlohmann::json::parse(
+        foundation::readFileText(directory / ModelNames::CohereTranscribe::vocabularyFile, maxTokenVocabularyBytes));
     if (!document.is_object()) throw CohereAsrError::modelNotFound("Invalid vocab.json format");
     TokenVocabulary vocabulary;
     vocabulary.reserve(document.size());

@@ -33,14 +33,14 @@
 // into one kernel and the last residual add into the final layer norm. The interpreter folds the
 // position encodings, their projection and the mask at load as well.
 //
-// The int8 row runs the block with its products' weights in int8 per output channel (the bundle
-// in the ios18 form, constexpr_blockwise_shift_scale, which the interpreter keeps at a byte a
-// weight and multiplies on integers) against ONNX Runtime's dynamic-quantized graph of the same
-// weights (DynamicQuantizeLinear, MatMulInteger and ConvInteger; conformer_onnx.py's int8). Both
-// quantize their activations at run time, so neither is within fp16 rounding of the other; each
-// is compared with ONNX Runtime's float32 graph of the same (dequantized) weights instead:
-// ours_rms_rel_error and onnxruntime_rms_rel_error, and the row fails when ours is more than
-// twice theirs.
+// The int8 rows run the block and the 24-layer encoder of it with its products' weights in int8
+// per output channel (the bundle in the ios18 form, constexpr_blockwise_shift_scale, which the
+// interpreter keeps at a byte a weight and multiplies on integers) against ONNX Runtime's
+// dynamic-quantized graph of the same weights (DynamicQuantizeLinear, MatMulInteger and
+// ConvInteger; conformer_onnx.py's int8). Both quantize their activations at run time, so neither
+// is within fp16 rounding of the other; each is compared with ONNX Runtime's float32 graph of the
+// same (dequantized) weights instead: ours_rms_rel_error and onnxruntime_rms_rel_error, and the
+// row fails when ours is more than twice theirs.
 //
 // Figures with the machine's description and load: bench/README.md.
 #include "Platform/CoreML/MLModel.hpp"
@@ -99,6 +99,7 @@ struct Depth {
 constexpr Depth kLayer{"ConformerLayer", 1, 21, 6e-3, 1.2e-3};
 constexpr Depth kEncoder{"ConformerEncoder24", kOnnxEncoderLayers, 7, 1.2e-2, 1.5e-3};
 constexpr Depth kInt8Layer{"ConformerLayerInt8", 1, 21, 0, 0, true};
+constexpr Depth kInt8Encoder{"ConformerEncoder24Int8", kOnnxEncoderLayers, 7, 0, 0, true};
 
 const std::filesystem::path kScripts = ONNX_BENCH_SCRIPTS;
 
@@ -156,8 +157,8 @@ private:
         for (auto& value : features_) value = float(mlbundle::roundedTo(mlbundle::DataType::float16, uniform(generator)));
         bench::writeNpy(featuresFile(), shape(), features_);
 
-        const std::vector<std::pair<int, bool>> models =
-            int8_ ? std::vector<std::pair<int, bool>>{{1, false}, {1, true}} : std::vector<std::pair<int, bool>>{{1, false}, {kOnnxEncoderLayers, false}};
+        std::vector<std::pair<int, bool>> models = {{1, false}, {kOnnxEncoderLayers, false}};
+        if (int8_) models.insert(models.end(), {{1, true}, {kOnnxEncoderLayers, true}});
         for (const auto& [layers, int8] : models) {
             // The script reads the settings and weights from, and writes its model into, one folder.
             const auto folder = onnxModel(layers, int8).parent_path();
@@ -297,7 +298,7 @@ void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) t
     };
     TheirSession theirs(compared, depth.layers, threads, depth.int8);
     const std::vector<float> ours = elementsOf(predict());
-    // The int8 row's reference: ONNX Runtime's float32 graph of the same weights, run once.
+    // An int8 row's reference: ONNX Runtime's float32 graph of the same weights, run once.
     const std::vector<float> reference =
         depth.int8 ? TheirSession(compared, depth.layers, threads).firstOutput() : std::vector<float>{};
 
@@ -346,7 +347,7 @@ void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) t
 
 [[maybe_unused]] const bool onnxRegistered = [] {
     const std::pair<std::string, int> variants[] = {{"1", 1}, {"4", 4}, {"8", 8}, {"all", bench::allCoreThreads()}};
-    for (const Depth& depth : {kLayer, kEncoder, kInt8Layer})
+    for (const Depth& depth : {kLayer, kEncoder, kInt8Layer, kInt8Encoder})
         for (const auto& [label, threads] : variants)
             benchmark::RegisterBenchmark((std::string(depth.name) + "/versus_onnxruntime/threads:" + label).c_str(),
                                          compareWithOnnxRuntime, depth, threads)

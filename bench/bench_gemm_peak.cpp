@@ -8,8 +8,11 @@
 // kernel on its panels takes the convolution's road, multiplyWeightByVectors, its image's columns
 // written as rows by the product's own region); on one thread the panels
 // against oneDNN's sgemm of the whole product on the weight in fp32, interleaved likewise
-// (panels_per_sgemm); and the panel kernel on operands that stay in the second-level cache, its
-// own ceiling (PanelKernelInCache). Counter: GFLOP/s (two per multiply-add).
+// (panels_per_sgemm); the panel kernel on operands that stay in the second-level cache, its
+// own ceiling (PanelKernelInCache); and the fp16 and int8 panels' rate per CPU-second on 1 and 8
+// threads (RatePerCore: GFLOP_per_cpu_s, the product's work over the process's CPU time, which
+// the machine's other load leaves alone where it moves the wall time; on 8 threads against 1 it
+// says how much slower each busy core multiplies). Counter: GFLOP/s (two per multiply-add).
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
@@ -19,6 +22,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <ctime>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -45,7 +51,7 @@ void multiply(benchmark::State& state, int threads, dnnl_dim_t m, dnnl_dim_t k, 
 }
 
 // How the interpreter's product reads its weight.
-enum class WeightForm { fp32, fp16Widened, fp16Panels };
+enum class WeightForm { fp32, fp16Widened, fp16Panels, int8Panels };
 
 struct ProductShape {
     const char* name;
@@ -62,19 +68,17 @@ public:
           weight_(values((shape.weightOnTheLeft ? shape.m : shape.n) * shape.k, 8)), halves_(weight_.size()),
           panels_(halves_.data(), halves_.size()), c_(shape.m * shape.n), form_(form) {
         accelerate::convertFloatToHalf(weight_, halves_);
-        if (form != WeightForm::fp16Panels) return;
-        const bool runs = shape.weightOnTheLeft
-                              ? coreml::mlprogram::leftWeightRunsOnVectors({halves_.data(), &panels_}, shape.k)
-                              : panels_.panels(shape.k) != nullptr;
+        if (form == WeightForm::int8Panels) quantizeWeight();
+        if (form != WeightForm::fp16Panels && form != WeightForm::int8Panels) return;
+        const bool runs = shape.weightOnTheLeft ? coreml::mlprogram::leftWeightRunsOnVectors(elements(), shape.k)
+                          : form == WeightForm::fp16Panels ? panels_.panels(shape.k) != nullptr
+                                                           : elements().quantizedPanels->panels(shape.k) != nullptr;
         if (!runs) throw std::runtime_error("no panel kernel here");
         if (shape.weightOnTheLeft) vectors_.resize(shape.n * shape.k);
     }
     void run() {
-        using coreml::mlprogram::MatrixElements;
-        const MatrixElements elements = form_ == WeightForm::fp32          ? MatrixElements(weight_.data())
-                                        : form_ == WeightForm::fp16Widened ? MatrixElements(halves_.data())
-                                                                           : MatrixElements(halves_.data(), &panels_);
-        if (shape_.weightOnTheLeft && form_ == WeightForm::fp16Panels)
+        const coreml::mlprogram::MatrixElements elements = this->elements();
+        if (shape_.weightOnTheLeft && (form_ == WeightForm::fp16Panels || form_ == WeightForm::int8Panels))
             coreml::mlprogram::multiplyWeightByVectors(elements, shape_.m, shape_.k, shape_.n, writeImageColumns(), vectors_.data(),
                                                        c_.data(), shape_.n);
         else if (shape_.weightOnTheLeft)
@@ -97,6 +101,34 @@ public:
     double gflop() const { return 2e-9 * double(shape_.m) * double(shape_.k) * double(shape_.n); }
 
 private:
+    coreml::mlprogram::MatrixElements elements() const {
+        using coreml::mlprogram::MatrixElements;
+        switch (form_) {
+        case WeightForm::fp32: return weight_.data();
+        case WeightForm::fp16Widened: return halves_.data();
+        case WeightForm::fp16Panels: return {halves_.data(), &panels_};
+        case WeightForm::int8Panels: break;
+        }
+        return coreml::mlprogram::matrixElements(quantized_);
+    }
+    // The weight in int8 per stored row (symmetric, max |w| to 127), as a quantized bundle keeps it.
+    void quantizeWeight() {
+        const std::size_t rows = shape_.weightOnTheLeft ? shape_.m : shape_.n, depth = shape_.k;
+        levels_.resize(rows * depth);
+        auto stored = std::make_shared<coreml::mlprogram::QuantizedRows>();
+        stored->values = levels_.data(), stored->rows = rows, stored->columns = depth;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const float* row = weight_.data() + r * depth;
+            float largest = 0;
+            for (std::size_t i = 0; i < depth; ++i) largest = std::max(largest, std::fabs(row[i]));
+            const float scale = largest > 0 ? largest / 127 : 1;
+            for (std::size_t i = 0; i < depth; ++i) levels_[r * depth + i] = static_cast<std::int8_t>(std::lround(row[i] / scale));
+            stored->scales.push_back(scale), stored->zeros.push_back(0);
+        }
+        stored->sumRows();
+        quantized_ = coreml::mlprogram::Tensor::quantized(coreml::mlprogram::DType::float32,
+                                                          {std::int64_t(rows), std::int64_t(depth)}, std::move(stored));
+    }
     // The activations' columns (k × n, a pointwise convolution's image) written as rows of k, a
     // square of 16 at a time, as the convolution writes them for its kernel on panels.
     coreml::mlprogram::VectorWriter writeImageColumns() const {
@@ -121,6 +153,8 @@ private:
     std::vector<float> activations_, weight_;
     std::vector<accelerate::Float16> halves_;
     coreml::mlprogram::LazyHalfPanels panels_;
+    std::vector<std::int8_t> levels_;   // the int8 weight's, held by `quantized_`
+    coreml::mlprogram::Tensor quantized_;
     std::vector<float> c_, vectors_;  // vectors_: the image's columns as rows, for a kernel on its panels
     WeightForm form_;
 };
@@ -131,6 +165,39 @@ void multiplyTiled(benchmark::State& state, int threads, WeightForm form, Produc
     product.run();
     for (auto _ : state) product.run();
     state.counters["GFLOP/s"] = benchmark::Counter(product.gflop(), benchmark::Counter::kIsIterationInvariantRate);
+} catch (const std::exception& failure) {
+    state.SkipWithError(failure.what());
+}
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// A product on its panels, timed by the wall and by the process's CPU time (every pool thread's):
+// GFLOP_per_cpu_s, the work over the median CPU time, and cpu_per_wall, how many cores it kept
+// busy. The pool's workers watch for the next job for 50 µs after each region, which counts.
+void ratePerCore(benchmark::State& state, int threads, WeightForm form, ProductShape shape) try {
+    foundation::ComputePool::shared().setConcurrency(std::size_t(threads));
+    TiledProduct product(shape, form);
+    product.run();
+    std::vector<double> wall, cpu;
+    for (auto _ : state) {
+        const double cpuStart = processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        product.run();
+        wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back(processCpuSeconds() - cpuStart);
+        state.SetIterationTime(wall.back());
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["GFLOP/s"] = product.gflop() / median(wall);
+    state.counters["GFLOP_per_cpu_s"] = product.gflop() / median(cpu);
+    state.counters["cpu_per_wall"] = median(cpu) / median(wall);
 } catch (const std::exception& failure) {
     state.SkipWithError(failure.what());
 }
@@ -203,6 +270,14 @@ void comparePanels(benchmark::State& state, int threads, ProductShape shape, boo
             ->Iterations(30)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    for (const ProductShape& shape : {shapes[0], shapes[2], shapes[3]})
+        for (const auto& [form, formName] : {std::pair{WeightForm::fp16Panels, "fp16_panels"}, std::pair{WeightForm::int8Panels, "int8_panels"}})
+            for (const int threads : {1, 8})
+                benchmark::RegisterBenchmark(("RatePerCore/" + std::string(shape.name) + "/" + formName + suffix(threads)).c_str(),
+                                             ratePerCore, threads, form, shape)
+                    ->Iterations(30)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
     // 36 rows by 6 panels of a depth of 1024, one tile (below the work worth splitting): 144 KB
     // of activations and 192 KB of panels, read again from the second-level cache by every run.
     benchmark::RegisterBenchmark("PanelKernelInCache/36x1024x96/threads:1", multiplyTiled, 1, WeightForm::fp16Panels,

@@ -141,28 +141,73 @@ void ManualRunLoop::run() {
     }
 }
 
+// The labels whose queues hold their work, and the work they hold.
+struct ManualDispatcher::Holds {
+    mutable std::mutex mutex;
+    std::map<std::string, std::deque<std::function<void()>>> held;
+
+    // True when `work` was kept for `label`.
+    bool keep(const std::string& label, std::function<void()>& work) {
+        std::lock_guard lock(mutex);
+        auto found = held.find(label);
+        if (found == held.end()) return false;
+        found->second.push_back(std::move(work));
+        return true;
+    }
+};
+
 namespace {
 
 // Runs on the manual loop in posting order: one thread plays every queue, which keeps each
 // queue's order and makes the interleaving the order of posting.
 class ManualSerialQueue final : public Executor {
 public:
-    explicit ManualSerialQueue(ManualRunLoop& loop) : loop_(loop) {}
-    void post(std::function<void()> work) override { loop_.post(std::move(work)); }
+    ManualSerialQueue(ManualRunLoop& loop, std::string label, std::shared_ptr<ManualDispatcher::Holds> holds)
+        : loop_(loop), label_(std::move(label)), holds_(std::move(holds)) {}
+    void post(std::function<void()> work) override {
+        if (!holds_->keep(label_, work)) loop_.post(std::move(work));
+    }
     TimerHandle postAfter(double seconds, std::function<void()> work) override {
         return loop_.postAfter(seconds, std::move(work));
     }
 
 private:
     ManualRunLoop& loop_;
+    std::string label_;
+    std::shared_ptr<ManualDispatcher::Holds> holds_;
 };
 
 }  // namespace
 
-ManualDispatcher::ManualDispatcher() : loop_(clock_) {}
+ManualDispatcher::ManualDispatcher() : loop_(clock_), holds_(std::make_shared<Holds>()) {}
 
-std::shared_ptr<Executor> ManualDispatcher::makeSerialQueue(std::string /*label*/) {
-    return std::make_shared<ManualSerialQueue>(loop_);
+ManualDispatcher::~ManualDispatcher() = default;
+
+std::shared_ptr<Executor> ManualDispatcher::makeSerialQueue(std::string label) {
+    return std::make_shared<ManualSerialQueue>(loop_, std::move(label), holds_);
+}
+
+void ManualDispatcher::holdQueue(const std::string& label) {
+    std::lock_guard lock(holds_->mutex);
+    holds_->held[label];
+}
+
+void ManualDispatcher::releaseQueue(const std::string& label) {
+    std::deque<std::function<void()>> work;
+    {
+        std::lock_guard lock(holds_->mutex);
+        auto found = holds_->held.find(label);
+        if (found == holds_->held.end()) return;
+        work = std::move(found->second);
+        holds_->held.erase(found);
+    }
+    for (auto& piece : work) loop_.post(std::move(piece));
+}
+
+size_t ManualDispatcher::heldWork(const std::string& label) const {
+    std::lock_guard lock(holds_->mutex);
+    auto found = holds_->held.find(label);
+    return found == holds_->held.end() ? 0 : found->second.size();
 }
 
 }  // namespace foundation

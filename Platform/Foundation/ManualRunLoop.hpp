@@ -44,6 +44,7 @@ private:
 class ManualDispatcher final : public Dispatcher {
 public:
     ManualDispatcher();
+    ~ManualDispatcher() override;
     Clock& clock() override { return clock_; }
     MainLoop& mainLoop() override { return loop_; }
     std::shared_ptr<Executor> makeSerialQueue(std::string label) override;
@@ -52,9 +53,20 @@ public:
     ManualRunLoop& manualLoop() { return loop_; }
     void advance(double seconds) { loop_.advance(seconds); }
 
+    // Work posted from now on to the queues labelled `label` waits, as work that never returns
+    // keeps a queue busy, until releaseQueue hands it to the loop in the order posted (their
+    // delayed work runs as ever).
+    void holdQueue(const std::string& label);
+    void releaseQueue(const std::string& label);
+    // The pieces of work waiting in the queues labelled `label`.
+    size_t heldWork(const std::string& label) const;
+
+    struct Holds;
+
 private:
     ManualClock clock_;
     ManualRunLoop loop_;
+    std::shared_ptr<Holds> holds_;
 };
 
 }  // namespace foundation

@@ -91,6 +91,26 @@ TEST_F(ManualLoopTest, SerialQueuesRunOnTheLoopInOrder) {
     EXPECT_EQ(fired, (std::vector<std::string>{"a1@0", "a3@0", "a2@50"}));
 }
 
+// A held queue keeps what is posted to it, as a queue whose work never returns would, while the
+// others run; released, its work runs in the order posted.
+TEST_F(ManualLoopTest, AHeldQueueKeepsItsWorkUntilReleased) {
+    auto stuck = dispatcher.makeSerialQueue("stuck");
+    auto other = dispatcher.makeSerialQueue("other");
+    dispatcher.holdQueue("stuck");
+    stuck->post(note("first"));
+    other->post(note("other"));
+    stuck->post(note("second"));
+    dispatcher.advance(1);
+    EXPECT_EQ(fired, (std::vector<std::string>{"other@0"}));
+    EXPECT_EQ(dispatcher.heldWork("stuck"), 2u);
+    dispatcher.releaseQueue("stuck");
+    dispatcher.advance(0);
+    EXPECT_EQ(fired, (std::vector<std::string>{"other@0", "first@1000", "second@1000"}));
+    stuck->post(note("free again"));
+    dispatcher.advance(0);
+    EXPECT_EQ(fired.back(), "free again@1000");
+}
+
 TEST(ManualClock, WallTimeFollowsTheMonotonicTime) {
     ManualClock clock;
     auto start = clock.now();

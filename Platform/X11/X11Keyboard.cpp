@@ -4,10 +4,13 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <array>
 #include <bitset>
+#include <optional>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/AppKit/ShortcutTable.hpp"
@@ -45,6 +48,10 @@ struct X11Keyboard::Impl : QObject {
     int inputOpcode = 0;
     bool haveTest = false;
     Keys down;  // X key codes held, as the raw events tell
+    // What each held key was when it went down: its release is that key's, whatever the keymap
+    // says meanwhile (a tool that types a key the layout lacks maps it to a spare code only for
+    // a moment).
+    std::array<std::optional<uint16_t>, 256> pressedAs{};
     KeyMonitors monitors{[this] { return flagsOf(heldKeys()); }};
     std::unique_ptr<QSocketNotifier> notifier;
     KeyCode spareKey = 0;  // a key given a chord's letter for now, 0 for none
@@ -99,7 +106,8 @@ struct X11Keyboard::Impl : QObject {
         uint64_t flags = 0;
         for (int code = 8; code < 256; ++code)
             if (keys.test(code))
-                if (auto design = designCodeOfKey(code)) flags |= modifierKeyFlags(*design);
+                if (auto design = pressedAs[size_t(code)] ? pressedAs[size_t(code)] : designCodeOfKey(code))
+                    flags |= modifierKeyFlags(*design);
         return flags;
     }
 
@@ -108,6 +116,12 @@ struct X11Keyboard::Impl : QObject {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
+            // The keymap changed (another layout, a key given a new symbol): the key codes are
+            // read with the new one from now on.
+            if (event.type == MappingNotify) {
+                XRefreshKeyboardMapping(&event.xmapping);
+                continue;
+            }
             XGenericEventCookie* cookie = &event.xcookie;
             if (cookie->type != GenericEvent || cookie->extension != inputOpcode || !XGetEventData(display, cookie))
                 continue;
@@ -134,7 +148,9 @@ struct X11Keyboard::Impl : QObject {
         const bool repeat = press && ((raw.flags & XIKeyRepeat) || down.test(raw.detail));
         down.set(raw.detail, press);
         const uint32_t keysym = uint32_t(XkbKeycodeToKeysym(display, KeyCode(raw.detail), 0, 0));
-        auto code = designKeyCode(keysym);
+        std::optional<uint16_t> code = std::exchange(pressedAs[raw.detail], std::nullopt);
+        if (press || !code) code = designKeyCode(keysym);
+        if (press) pressedAs[raw.detail] = code;
         if (!code) return;
         Event event;
         event.keyCode = *code;

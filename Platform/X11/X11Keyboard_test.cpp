@@ -128,6 +128,42 @@ TEST_F(X11KeyboardTest, AHeldRightAltIsOnePressAndOneReleaseWhateverTheRepeatAnd
     }
 }
 
+// A tool that types a symbol the layout lacks (xdotool's Alt_R under a German layout) maps it to
+// a spare key code only around each event: the key's release is the release of the key it went
+// down as, whatever the keymap says by then.
+TEST_F(X11KeyboardTest, AKeyIsReleasedAsTheKeyItWentDownAsWhateverTheKeymapSaysMeanwhile) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    int first = 0, last = 0, perCode = 0;
+    XDisplayKeycodes(display, &first, &last);
+    KeySym* symbols = XGetKeyboardMapping(display, KeyCode(first), last - first + 1, &perCode);
+    KeyCode spare = 0;
+    for (int code = last; code >= first && !spare; --code)
+        if (std::all_of(symbols + (code - first) * perCode, symbols + (code - first + 1) * perCode,
+                        [](KeySym symbol) { return symbol == NoSymbol; }))
+            spare = KeyCode(code);
+    XFree(symbols);
+    ASSERT_NE(spare, 0) << "no key code without a symbol";
+    auto mapSpare = [&](KeySym symbol) {
+        XChangeKeyboardMapping(display, spare, 1, &symbol, 1);
+        XSync(display, False);
+        recorder->settle();  // the keyboard has read the new keymap
+    };
+    mapSpare(XK_Alt_R);
+    recorder->events.clear();
+    XTestFakeKeyEvent(display, spare, True, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->eventsOfKey(61).empty(); })) << "the press was not heard";
+    mapSpare(NoSymbol);
+    XTestFakeKeyEvent(display, spare, False, CurrentTime);
+    XSync(display, False);
+    recorder->settle();
+    XCloseDisplay(display);
+    const std::vector<Event> rightAlt = recorder->eventsOfKey(61);
+    ASSERT_EQ(rightAlt.size(), 2u);
+    EXPECT_EQ(rightAlt[1], flagsChange(61, 0));
+}
+
 TEST_F(X11KeyboardTest, AKeyHeldPastTheRepeatDelayIsOnePressAndOneRelease) {
     runTool("xset", {"r", "rate", "200", "30"});
     recorder->settle();

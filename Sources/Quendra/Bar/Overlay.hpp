@@ -145,6 +145,7 @@ public:
     void showRecordingPhase(bool handsFree) override;
     void showProcessing(DictationBar::Stage stage) override;
     void markSelection() override;
+    void markDesktopKey() override;
     void markGettingReady() override;
     // The first dictation's preparation finished: the getting-ready mark goes.
     void clearGettingReady();
@@ -152,6 +153,7 @@ public:
     void setQuality(std::function<MicQualityMeter::Reading()> quality) override;
     void setSpeakingClock(std::function<double()> seconds) override;
     void flash(const std::string& text, bool failed, double seconds) override;
+    void flashWithCopy(const std::string& message, std::function<void()> copy, double seconds) override;
 
     // The outcome, with the speed label a paste shows; hidden after `hideAfter` or the outcome's
     // own time. Nothing at all while the bar is hidden.

@@ -161,6 +161,7 @@ void Overlay::showRecording(const std::optional<std::string>& app, const std::st
     view.appName = app && !app->empty() ? *app : "Quendra";
     view.appIcon.reset();
     view.hotkey = hotkey;
+    view.desktopKey = false;
     view.hasSelection = false;
     view.liveRuns.clear();
     view.resetForRecording(bluetoothMic());
@@ -367,6 +368,12 @@ void Overlay::showAppIcon(const std::optional<appkit::Image>& icon) {
 
 void Overlay::markSelection() {
     view_->hasSelection = true;
+    redraw();
+    fitStatus();
+}
+
+void Overlay::markDesktopKey() {
+    view_->desktopKey = true;
     redraw();
     fitStatus();
 }

@@ -2,6 +2,7 @@
 // row. While one shows the bar takes clicks and keeps its size.
 #include "Sources/Quendra/Bar/BarButton.hpp"
 #include "Sources/Quendra/Bar/CancelledNoticeView.hpp"
+#include "Sources/Quendra/Bar/CopyNoticeView.hpp"
 #include "Sources/Quendra/Bar/GripPanel.hpp"
 #include "Sources/Quendra/Bar/Overlay.hpp"
 #include "Sources/Quendra/Bar/OverlayView.hpp"
@@ -23,6 +24,7 @@ constexpr double kHeadRowAndMargins = 43;
 constexpr BarColor kWordNoticeAccent = BarColors::sRGB(48, 209, 88);
 constexpr BarColor kCancelledColor = BarColors::sRGB(255, 197, 138);
 constexpr const char* kCancelledHeadline = "Cancelled. Nothing was pasted.";
+constexpr const char* kNotTypedHeadline = "Not typed";
 
 // The "xmark.circle" sign in the cancelled colour, our own drawing, made once.
 std::shared_ptr<const QImage> cancelledIcon() {
@@ -74,6 +76,28 @@ void Overlay::showWordNotice(const WordNotices::Content& content, std::function<
     setNotice(std::make_unique<WordNoticeView>(content, kNoticeWidth, std::move(pressed)));
     panel_->setIgnoresMouseEvents(false);
     finish(Outcome::notice(content.status), content.hold, std::nullopt);
+}
+
+void Overlay::flashWithCopy(const std::string& message, std::function<void()> copy, double seconds) {
+    // Where the bar shows no panel, the message reaches the user as a notification, without a button.
+    if (!environment_.panels.showsFloatingPanels()) {
+        flash(message, true, seconds);
+        return;
+    }
+    showRecording(std::nullopt, "", true, std::nullopt, std::nullopt, [] { return 0.0f; });
+    view_->appName = kNotTypedHeadline;
+    std::weak_ptr<bool> alive = alive_;
+    auto pressed = [this, alive, shownAt = generation_, copy = std::move(copy)] {
+        if (!alive.expired() && generation_ == shownAt) {
+            ++generation_;
+            hide();
+        }
+        if (copy) copy();
+    };
+    hideGrip();
+    setNotice(std::make_unique<CopyNoticeView>(message, kNoticeWidth, std::move(pressed)));
+    panel_->setIgnoresMouseEvents(false);
+    finish(Outcome::failed(""), seconds, std::nullopt);
 }
 
 void Overlay::showCancelled(const std::optional<std::string>& text, std::function<void(CancelledNotice::Button)> tapped,

@@ -78,9 +78,16 @@ StatusLine OverlayView::recordingStatusLine(bool handsFree) const {
     if (micReady && micQuality && micQuality->showHint)
         return StatusLine{qualityHint(micQuality->quality), orange, orange.withAlpha(0.6)};
     if (showsMicNote()) return StatusLine{*micNote, note, red.withAlpha(0.55)};
-    if (handsFree)
-        return StatusLine{hotkey.empty() ? std::string(kLinkFinishHint) : "Tap " + hotkey + " to finish · Esc cancels",
-                          hasSelection ? purple : white.withAlpha(0.55), red.withAlpha(0.55)};
+    if (handsFree) {
+        std::string hint = hotkey.empty() ? std::string(kLinkFinishHint)
+                           : desktopKey   ? "Tap " + hotkey + " to finish"
+                                          : "Tap " + hotkey + " to finish · Esc cancels";
+        return StatusLine{std::move(hint), hasSelection ? purple : white.withAlpha(0.55), red.withAlpha(0.55)};
+    }
+    // The desktop's shortcut ends a held recording at its release, which it alone reports.
+    if (desktopKey && !hotkey.empty())
+        return StatusLine{"Let go of " + hotkey + " to finish", hasSelection ? purple : white.withAlpha(0.55),
+                          red.withAlpha(0.55)};
     if (hasSelection) return StatusLine{"Edit selection", purple, red.withAlpha(0.55)};
     return StatusLine{"Listening", white.withAlpha(0.55), red.withAlpha(0.55)};
 }

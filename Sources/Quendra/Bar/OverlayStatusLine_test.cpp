@@ -94,15 +94,29 @@ TEST_F(OverlayStatusLineTest, RecordingRulesInTheirOrder) {
     }
 }
 
-// Where no key is heard (Wayland without a key source) the hands-free hint names the stop link
-// the user's binding runs, not a key that does nothing.
-TEST_F(OverlayStatusLineTest, HandsFreeWithoutAHeardKeyNamesTheStopLink) {
+// The finishing hint names what ends the recording: a key Quendra hears (Esc cancels too), the
+// desktop's own shortcut (let go of it, or tap it; no Esc is heard), or, where no key is known,
+// the links the user's binding runs.
+TEST_F(OverlayStatusLineTest, TheFinishingHintNamesWhatEndsTheRecording) {
     readyAgo(5);
-    view.hotkey = "F13";
-    view.phase = Overlay::Recording{true};
-    EXPECT_EQ(view.statusLine().text, "Tap F13 to finish · Esc cancels");
-    view.hotkey = "";
-    EXPECT_EQ(view.statusLine().text, "Finish with your shortcut (quendra://stop or quendra://toggle)");
+    const struct {
+        const char* hotkey;
+        bool desktopKey;
+        bool handsFree;
+        const char* want;
+    } rows[] = {
+        {"F13", false, true, "Tap F13 to finish · Esc cancels"},
+        {"F13", false, false, "Listening"},
+        {"Meta+Space", true, false, "Let go of Meta+Space to finish"},
+        {"Meta+Space", true, true, "Tap Meta+Space to finish"},
+        {"", false, true, "Finish with your shortcut (quendra://stop or quendra://toggle)"},
+    };
+    for (const auto& row : rows) {
+        view.hotkey = row.hotkey;
+        view.desktopKey = row.desktopKey;
+        view.phase = Overlay::Recording{row.handsFree};
+        EXPECT_EQ(view.statusLine().text, row.want) << row.hotkey << (row.handsFree ? " hands-free" : " held");
+    }
 }
 
 TEST_F(OverlayStatusLineTest, EveryOutcomeHasItsTextAndColours) {

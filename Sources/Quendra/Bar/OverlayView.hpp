@@ -50,6 +50,9 @@ public:
     // The dictation key as the hands-free hint names it; empty where no key is heard (only the
     // quendra: links work), so the hint names the stop link instead.
     std::string hotkey = "Alt";
+    // `hotkey` is the desktop's own shortcut, the only key heard: the hints tell to let go of it
+    // (held) or tap it (hands-free), and name no Esc.
+    bool desktopKey = false;
     bool hasSelection = false;
     std::vector<PowerWords::PreviewRun> liveRuns;
     Overlay::Phase phase = Overlay::Recording{false};

@@ -23,9 +23,26 @@
 namespace quendra {
 namespace {
 
+// A left click on `widget`: its press and its release.
+void clickOn(QWidget* widget) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
 class OverlayTest : public ::testing::Test, protected testing::BarTestDesktop {
 protected:
     appkit::Rect frame() const { return bar->panel().frame(); }
+    // The button of that title on the notice the bar shows; none when there is none.
+    BarButton* noticeButton(const std::string& title) const {
+        QWidget* notice = bar->view().clickable;
+        if (!notice) return nullptr;
+        for (QObject* child : notice->children())
+            if (auto* button = dynamic_cast<BarButton*>(child); button && button->title() == title) return button;
+        return nullptr;
+    }
     static constexpr const char* longError =
         "The operation couldn’t be completed. (NSURLErrorDomain error -1009: The Internet connection appears to be "
         "offline, and the reading voice could not be downloaded from cdn.quendra-app.com; try again when you are online.)";
@@ -214,23 +231,50 @@ TEST_F(OverlayTest, AWordNoticeButtonClosesTheBarBeforeItsActionRuns) {
     auto* notice = bar->view().clickable;
     ASSERT_TRUE(notice);
     EXPECT_EQ(frame().size, (appkit::Size{420, notice->height() + 43.0}));
-    BarButton* seeWords = nullptr;
-    for (QObject* child : notice->children())
-        if (auto* button = dynamic_cast<BarButton*>(child); button && button->title() == "See my words") seeWords = button;
+    BarButton* seeWords = noticeButton("See my words");
     ASSERT_TRUE(seeWords);
     const int generation = bar->generation();
-    auto send = [&](QEvent::Type type) {
-        QMouseEvent event(type, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(seeWords, &event);
-    };
-    send(QEvent::MouseButtonPress);
-    send(QEvent::MouseButtonRelease);
+    clickOn(seeWords);
     EXPECT_EQ(seen, std::vector<std::string>{"See my words while shown"});
     EXPECT_EQ(bar->generation(), generation + 1);
     EXPECT_TRUE(bar->panel().ignoresMouseEvents());  // click-through at once
     loop.advance(0.2);
     EXPECT_FALSE(bar->isVisible());
+}
+
+// A text that was not typed: why, in the notice, and Copy, which closes the bar and copies; the
+// bar takes clicks while it shows and hides after its time.
+TEST_F(OverlayTest, ANotTypedNoticeCopiesOnItsButtonAndCloses) {
+    int copies = 0;
+    const std::string why = "Couldn't type into gedit: your keyboard layout has no key for \u201C\u0436\u201D. "
+                            "The text is on the clipboard.";
+    int closedAt = 0;  // the bar's generation when Copy ran
+    bar->flashWithCopy(why, [&] {
+        ++copies;
+        closedAt = bar->generation();
+    }, 8);
+    const int generation = bar->generation();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->panel().ignoresMouseEvents());
+    EXPECT_EQ(bar->view().appName, "Not typed");
+    auto* notice = bar->view().clickable;
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(frame().size, (appkit::Size{420, notice->height() + 43.0}));
+    BarButton* copy = noticeButton("Copy");
+    ASSERT_TRUE(copy);
+    clickOn(copy);
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(closedAt, generation + 1);  // the bar closed first
+    EXPECT_TRUE(bar->panel().ignoresMouseEvents());
+    loop.advance(0.2);
+    EXPECT_FALSE(bar->isVisible());
+
+    bar->flashWithCopy(why, [&] { ++copies; }, 8);
+    loop.advance(7.9);
+    EXPECT_TRUE(bar->showsOutcome());
+    loop.advance(0.5);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(copies, 1);
 }
 
 TEST_F(OverlayTest, TheGripShowsHoverAndDragLooks) {

@@ -153,8 +153,9 @@ protected:
         return session->startFirst() && session->logHas("] speech model ready (");
     }
 
-    // Speaks `words` to the test microphone in a dictation started and ended along `road`.
-    void dictate(const std::vector<Slot>& words, Road road) {
+    // Speaks `words` to the test microphone in a dictation started and ended along `road` (or
+    // ended along `endedBy`, and then `road` ended too).
+    void dictate(const std::vector<Slot>& words, Road road, std::optional<Road> endedBy = std::nullopt) {
         const QString wav = scratch.filePath("words.wav");
         writeWav(wav, velomir::testing::scriptedToneSamples(words));
         const size_t logBefore = session->log().size();
@@ -167,13 +168,14 @@ protected:
             << "no microphone start";
         runTool("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), wav}, 20);
         waitUntil([] { return false; }, 0.3);
-        end(road);
+        end(endedBy.value_or(road));
+        if (endedBy) end(road);
         room.kill();
         room.waitForFinished();
     }
     void start(Road road) {
         switch (road) {
-        case Road::heldKey: runTool("xdotool", {"keydown", "Alt_R"}); break;
+        case Road::heldKey: runTool("xdotool", {"keydown", heldKeySymbol}); break;
         case Road::tappedKey: runTool("xdotool", {"key", "Alt_R"}); break;
         case Road::links: EXPECT_EQ(session->run("xdg-open", {"quendra://start"}).status, 0); break;
         case Road::linksToQuendra: EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://start"}).status, 0); break;
@@ -185,7 +187,7 @@ protected:
     }
     void end(Road road) {
         switch (road) {
-        case Road::heldKey: runTool("xdotool", {"keyup", "Alt_R"}); break;
+        case Road::heldKey: runTool("xdotool", {"keyup", heldKeySymbol}); break;
         case Road::tappedKey: runTool("xdotool", {"key", "Alt_R"}); break;
         case Road::links: EXPECT_EQ(session->run("xdg-open", {"quendra://stop"}).status, 0); break;
         case Road::linksToQuendra: EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0); break;
@@ -195,6 +197,15 @@ protected:
             break;
         }
     }
+    // The application started with no accessibility bus to reach; the environment that gives a
+    // GTK window the same.
+    QProcessEnvironment withoutAccessibilityBus() {
+        const QString nowhere = "unix:path=" + scratch.filePath("no-accessibility-bus");
+        session->environment().insert("AT_SPI_BUS_ADDRESS", nowhere);
+        QProcessEnvironment gtk = QProcessEnvironment::systemEnvironment();
+        gtk.insert("AT_SPI_BUS_ADDRESS", nowhere);
+        return gtk;
+    }
     void holdKey(const char* how, int key) {
         const QByteArray command = how + QByteArray(" ") + QByteArray::number(key);
         desktopKeyboard->tell(command);
@@ -202,6 +213,7 @@ protected:
     }
 
     QTemporaryDir scratch;
+    QString heldKeySymbol = "Alt_R";  // what the held key's road holds down
     std::unique_ptr<testhub::TestHub> hub;
     std::unique_ptr<Session> session;
     QProcess heard;
@@ -281,12 +293,8 @@ public:
 // without Latin letters, the key backend alone types into a GTK field: the paste chord's letter
 // comes from a spare key, and the second dictation is spaced from the first.
 TEST_F(DesktopDictation, WithoutAnAccessibilityBusUnderARussianLayoutTwoDictationsLandSpacedInAGtkField) {
-    const QString nowhere = "unix:path=" + scratch.filePath("no-accessibility-bus");
-    session->environment().insert("AT_SPI_BUS_ADDRESS", nowhere);
-    QProcessEnvironment gtk = QProcessEnvironment::systemEnvironment();
-    gtk.insert("AT_SPI_BUS_ADDRESS", nowhere);
     KeyboardLayout russian("ru");
-    TextFieldWindow field({"--empty"}, gtk);
+    TextFieldWindow field({"--empty"}, withoutAccessibilityBus());
     ASSERT_TRUE(field.waitUntilReady()) << "the text window did not take the focus";
     ASSERT_TRUE(startReady()) << "the models never loaded";
 
@@ -296,6 +304,33 @@ TEST_F(DesktopDictation, WithoutAnAccessibilityBusUnderARussianLayoutTwoDictatio
     EXPECT_TRUE(field.waitForText("Hello world. Again world.", 20)) << field.text();
     EXPECT_TRUE(session->logHas("] accessibility: not available; typing goes on without it"));
     EXPECT_EQ(linesWith(session->log(), "did not take the text").size(), 0u);
+}
+
+// Under a layout whose Right Alt is AltGr (German) and without an accessibility bus, the key
+// held as a user holds it (AltGr, as the layout names it) dictates: the words are typed and kept
+// in History. A held key whose release does not come is ended by a stop link, and its words
+// are typed and kept too.
+TEST_F(DesktopDictation, WithoutAnAccessibilityBusUnderAGermanLayoutAHeldKeysDictationIsTypedAndInHistory) {
+    KeyboardLayout german("de");
+    heldKeySymbol = "ISO_Level3_Shift";
+    TextFieldWindow field({"--empty"}, withoutAccessibilityBus());
+    ASSERT_TRUE(field.waitUntilReady()) << "the text window did not take the focus";
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::heldKey);
+    EXPECT_TRUE(field.waitForText("Hello world.", 20)) << field.text() << "\n" << session->log();
+    dictate({Slot::again, Slot::world, Slot::fullStop}, Road::heldKey, Road::linksToQuendra);
+    EXPECT_TRUE(field.waitForText("Hello world. Again world.", 20)) << field.text() << "\n" << session->log();
+    EXPECT_TRUE(session->logHas("] link: stop"));
+    QFile history(session->folder("XDG_DATA_HOME") + "/Quendra/history.jsonl");
+    ASSERT_TRUE(waitUntil([&] { return history.exists() && history.size() > 0 && linesWith(session->log(), " words=").size() == 2; },
+                          10))
+        << session->log();
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QByteArray stored = history.readAll();
+    EXPECT_NE(stored.indexOf("\"text\":\"Hello world.\""), -1) << stored.toStdString();
+    EXPECT_NE(stored.indexOf("\"text\":\"Again world.\""), -1) << stored.toStdString();
+    EXPECT_EQ(linesWith(session->log(), "] mic start: ").size(), 2u) << session->log();
 }
 
 // A key held under 0.35 s starts a hands-free dictation that a second press ends; the links

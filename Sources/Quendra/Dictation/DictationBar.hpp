@@ -47,6 +47,9 @@ public:
     // The processing phase; its clock starts when the bar was still recording.
     virtual void showProcessing(Stage stage) = 0;
     virtual void markSelection() = 0;
+    // The key named on the recording shown is the desktop's own shortcut, the only key heard:
+    // held, it is let go of to finish; no Esc cancels.
+    virtual void markDesktopKey() = 0;
     virtual void markGettingReady() = 0;
     // The microphone hears something (the first time: its moment is kept).
     virtual void markMicReady() = 0;
@@ -54,6 +57,9 @@ public:
     virtual void setSpeakingClock(std::function<double()> seconds) = 0;
     // A message over the done phase for `seconds`, as a failure or not.
     virtual void flash(const std::string& text, bool failed, double seconds) = 0;
+    // A failure's message over the done phase for `seconds`, with a "Copy" button that runs
+    // `copy` and closes the bar (where the bar cannot take clicks: the message alone).
+    virtual void flashWithCopy(const std::string& message, std::function<void()> copy, double seconds) = 0;
 };
 
 }  // namespace quendra

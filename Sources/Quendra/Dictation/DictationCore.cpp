@@ -55,6 +55,18 @@ std::string DictationCore::hotkeySymbol() const {
     return hooks.desktopShortcutKey ? hooks.desktopShortcutKey() : std::string();
 }
 
+bool DictationCore::keyIsTheDesktops() const {
+    return hooks.hearsKeys && !hooks.hearsKeys() && !hotkeySymbol().empty();
+}
+
+std::string DictationCore::handsFreeNote() const {
+    if (!hooks.hearsKeys || hooks.hearsKeys())
+        return "Hands-free — tap " + s_.settings.hotkey.get().compactName() + " to finish, double-tap or Esc to cancel";
+    const std::string key = hotkeySymbol();
+    if (!key.empty()) return "Hands-free — tap " + key + " to finish, double-tap to cancel";
+    return "Hands-free — finish with your shortcut (quendra://stop or quendra://toggle)";
+}
+
 void DictationCore::hideBarUnlessOutcome() {
     if (!s_.bar.showsOutcome()) s_.bar.hide();
 }

@@ -94,8 +94,13 @@ public:
     // The application the dictation goes into (noted at the press), and its name.
     std::optional<appkit::RunningApplication>& targetApp();
     std::optional<std::string> targetName() const;
-    // The key as the bar names it; empty where the keyboard hears no session keys (links only).
+    // The key as the bar names it: the dictation key, or where the keyboard hears no session
+    // keys the desktop's own shortcut; empty where neither is there (links only).
     std::string hotkeySymbol() const;
+    // The key the bar names is the desktop's shortcut, the only key heard.
+    bool keyIsTheDesktops() const;
+    // How the hands-free recording now running is finished, for the status note.
+    std::string handsFreeNote() const;
 
     // The bar: hidden unless it shows an outcome; the recording layout for a notice (no live
     // line, a level of zero); the app's icon at the bar's size (16 pt at twice the pixels).

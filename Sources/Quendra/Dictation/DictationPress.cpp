@@ -26,6 +26,10 @@ constexpr float kSelectionTimeout = 0.25f;
 DictationPress::DictationPress(Services services) : s_(services) {}
 
 void DictationPress::hotkeyPressed() {
+    if (core_.state.value == DictationState::Case::processing && hooks.endStalledFinish && hooks.endStalledFinish()) {
+        appLog("hotkey pressed: the finish had stalled; the dictation is ended");
+        return;
+    }
     if (core_.state == DictationState::recording(false) || core_.state.value == DictationState::Case::processing) {
         bool ready = core_.modelReady();
         appLog("hotkey pressed but ignored: app is " + core_.state.description() +

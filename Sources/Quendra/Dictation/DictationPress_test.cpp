@@ -14,11 +14,13 @@ protected:
     using State = DictationState;
 };
 
-// A press while a recording is processed changes nothing; one while a held recording runs
-// before the model is ready also sounds the beep.
+// A press while a recording is processed changes nothing, unless its finish has stalled (then
+// it ends it); one while a held recording runs before the model is ready also sounds the beep.
 TEST_F(DictationPressTest, PressesThatAreRefused) {
     speakingMic(devices::builtIn);
     start();
+    bool stalled = false;
+    session->press().hooks.endStalledFinish = [&] { return stalled; };
     press();
     advance(1.6);
     release();
@@ -27,6 +29,9 @@ TEST_F(DictationPressTest, PressesThatAreRefused) {
     press();
     EXPECT_THAT(lines("hotkey"), ElementsAre("hotkey pressed but ignored: app is processing"));
     EXPECT_EQ(desktop.application().beepCount(), 0);
+    stalled = true;
+    press();
+    EXPECT_THAT(lines("hotkey"), ElementsAre("hotkey pressed: the finish had stalled; the dictation is ended"));
 
     modelIsReady = false;
     session->core().state = State::idle();

@@ -54,6 +54,17 @@ void DictationRefresh::refreshStatusIcon() {
     hooks.setStatusIcon(style, settings.onboarded && MicRouter::wakeMicMissing(wakeListening(settings, s_.router)));
 }
 
+std::optional<MicInput> DictationRefresh::recordingInput(const std::optional<MicInput>& chosen) const {
+    if (chosen) return chosen;
+    // The order gives none (nothing of it connected, a closed lid), yet the recorder took the
+    // desktop's default input.
+    const auto uid = s_.recorder.state().deviceUID;
+    if (!uid) return std::nullopt;
+    const auto& inputs = s_.router.inputs();
+    auto found = std::find_if(inputs.begin(), inputs.end(), [&](const MicInput& input) { return input.uid == *uid; });
+    return found == inputs.end() ? std::nullopt : std::optional(*found);
+}
+
 void DictationRefresh::updateBar(DictationState previous) {
     if (core_.state.isAtRest()) {
         core_.hideBarUnlessOutcome();
@@ -76,12 +87,13 @@ void DictationRefresh::updateBar(DictationState previous) {
     if (note) appLog("mic note on the bar: " + *note);
     std::optional<std::string> line;
     if (settings.showMicOnBar)
-        line = MicRouter::reason(current, settings.microphoneUID, s_.router.inputs(), settings.micOrder,
+        line = MicRouter::reason(recordingInput(current), settings.microphoneUID, s_.router.inputs(), settings.micOrder,
                                  s_.router.bluetoothHeadsets());
     auto& recorder = s_.recorder;
     core_.bar().showRecording(core_.targetName(), core_.hotkeySymbol(), settings.liveText, note, line,
                          [&recorder] { return recorder.state().level; });
     core_.bar().showAppIcon(core_.barIcon(core_.targetApp()));
+    if (core_.keyIsTheDesktops()) core_.bar().markDesktopKey();
     core_.bar().setQuality([&recorder] { return recorder.state().reading; });
     core_.bar().setSpeakingClock([&recorder] { return recorder.state().speakingSeconds; });
     if (hooks.firstUseReady && !hooks.firstUseReady()) core_.bar().markGettingReady();

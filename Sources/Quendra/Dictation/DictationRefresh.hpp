@@ -50,6 +50,8 @@ public:
 private:
     void refreshStatusIcon();
     void updateBar(DictationState previous);
+    // The microphone the recording opened: the router's choice, else the input the recorder took.
+    std::optional<MicInput> recordingInput(const std::optional<MicInput>& chosen) const;
     void noteHeadsetDictation();
 
     Services s_;

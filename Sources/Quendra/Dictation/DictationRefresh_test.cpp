@@ -36,6 +36,35 @@ TEST_F(DictationRefreshTest, TheRecordingBarGetsTheTargetAppsIcon) {
     }
 }
 
+// The bar's microphone line names the microphone that records: where the order gives none (the
+// laptop's lid is closed on its built-in microphone), the desktop's default input the recorder
+// took; "nothing in your order" only where no microphone is there at all.
+TEST_F(DictationRefreshTest, TheMicrophoneLineNamesTheMicrophoneThatRecords) {
+    settings->showOverlay.set(true);
+    settings->showMicOnBar.set(true);
+    hardware().setLidClosed(true);
+    const struct {
+        std::optional<coreaudio::AudioDevice> device;
+        const char* line;
+    } rows[] = {
+        {devices::builtIn, "MacBook Pro Microphone · first connected in your order"},
+        {std::nullopt, "System default mic · nothing in your order is connected"},
+    };
+    for (const auto& row : rows) {
+        if (row.device) {
+            add(*row.device);
+            hardware().setDefaultInput(row.device->uid);
+        }
+        start();
+        EXPECT_EQ(router->dictation(), std::nullopt);
+        press();
+        EXPECT_EQ(bar.micLine, row.line);
+        session->release().cancelRecording("Esc");
+        if (row.device) hardware().removeDevice(row.device->uid);
+        advance(1);
+    }
+}
+
 // The refresh: a finished dictation asks the notices to look after 2 s, the first ready
 // state of an onboarded user after 4 s; the busy flag follows the state.
 TEST_F(DictationRefreshTest, TheRefreshAroundADictation) {

@@ -3,6 +3,7 @@
 #include "Platform/Accessibility/Accessibility.hpp"
 #include "Platform/AppKit/KeyText.hpp"
 #include "Platform/AppKit/ShortcutTable.hpp"
+#include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
@@ -32,6 +33,9 @@ constexpr double kDoubleTapSeconds = 0.5;
 constexpr double kFinishAfterTapSeconds = 0.3;
 constexpr double kShortHoldSeconds = 1.5;
 constexpr double kShortHoldWindow = 2.0;
+// A short hold's second hearing that has not answered by then (the recognizer is busy or stuck)
+// finishes the recording: the key is up, so no wait may hold it.
+constexpr double kDecisionWaitSeconds = 3.0;
 constexpr size_t kLeastSamples = 5334;  // a third of a second
 constexpr double kNoAudioLineAfter = 1.0;
 constexpr double kUndoDelay = 0.05;
@@ -52,14 +56,25 @@ std::string lowerCased(std::string text) {
 DictationRelease::DictationRelease(Services services) : s_(services) {}
 
 void DictationRelease::hotkeyReleased() {
-    if (core_.state != DictationState::recording(false) || deciding_) return;
+    if (core_.state != DictationState::recording(false) || decidingNow()) return;
     double held = core_.secondsSince(core_.pressedAt);
     if (held < kTapSeconds) {
         startHandsFree();
     } else if (held < kShortHoldSeconds && core_.modelReady()) {
-        deciding_ = true;  // the recorder goes on while the last two seconds are heard
+        // The recorder goes on while the last two seconds are heard. The answer, or the wait's
+        // end, counts only for this hearing of this recording.
+        decidingPress_ = core_.pressedAt;
+        const uint64_t decision = ++decision_;
         core_.transcribeInBackground(s_.recorder.samples(kShortHoldWindow).samples,
-                                     [this](std::string text) { finishOrHandsFree(text); });
+                                     [this, decision](std::string text) {
+                                         if (decision == decision_ && decidingNow()) finishOrHandsFree(text);
+                                     });
+        decisionWait_ = core_.dispatcher().mainLoop().postAfter(kDecisionWaitSeconds, core_.whileAlive([this, decision] {
+            if (decision != decision_ || !decidingNow()) return;
+            appLog("short hold: no answer from the recognizer in " + foundation::fixedDecimal(kDecisionWaitSeconds, 0) +
+                   "s: finished");
+            finishRecording("hotkey");
+        }));
     } else {
         finishRecording("hotkey");
     }
@@ -78,8 +93,16 @@ void DictationRelease::tapWhileHandsFree() {
     }));
 }
 
+bool DictationRelease::decidingNow() const { return decidingPress_ && *decidingPress_ == core_.pressedAt; }
+
+void DictationRelease::endDecision() {
+    decidingPress_.reset();
+    ++decision_;
+    decisionWait_.invalidate();
+}
+
 void DictationRelease::finishOrHandsFree(const std::string& text) {
-    deciding_ = false;
+    endDecision();
     if (core_.state != DictationState::recording(false)) return;
     bool said = text.find_first_not_of(" \t\r\n") != std::string::npos;
     if (said) finishRecording("hotkey");
@@ -89,13 +112,13 @@ void DictationRelease::finishOrHandsFree(const std::string& text) {
 void DictationRelease::startHandsFree() {
     core_.handsFreeAt = core_.now();
     core_.setState(DictationState::recording(true));
-    core_.showStatusNote("Hands-free — tap " + core_.settings().hotkey.get().compactName() +
-                           " to finish, double-tap or Esc to cancel");
+    core_.showStatusNote(core_.handsFreeNote());
 }
 
 void DictationRelease::finishRecording(std::string_view how, std::optional<std::string> givenText,
                                        std::optional<std::string> liveText) {
     if (!core_.state.isRecording()) return;
+    endDecision();
     bool handsFree = core_.state.handsFree;
     s_.live.stopTimers();
     s_.live.takeWakeAudio();
@@ -165,6 +188,7 @@ bool DictationRelease::cancelRecording(std::string_view reason) {
         else core_.hideBarUnlessOutcome();
         return false;
     }
+    endDecision();
     s_.live.stopTimers();
     auto samples = s_.recorder.stop();
     appLog("recording cancelled (" + std::string(reason) + ")");

@@ -1,10 +1,15 @@
 #pragma once
 // The release of the dictation key and the endings of a recording: a tap makes it hands-free
 // (a second tap finishes it after 0.3 s, a double tap cancels), a short hold is heard once more
-// to decide, a longer one finishes; the finish hands the recording over as a FinishRequest (or
-// says nothing was heard); and the endings that deliver nothing: a cancel (the recording kept
-// for Paste Last Dictation when the keeper takes it), a discard by a spoken cancel phrase, and
-// "delete that" / "undo that". Also Paste Last Dictation. Main loop only.
+// to decide (for at most 3 s, then it finishes), a longer one finishes; the finish hands the
+// recording over as a FinishRequest (or says nothing was heard); and the endings that deliver
+// nothing: a cancel (the recording kept for Paste Last Dictation when the keeper takes it), a
+// discard by a spoken cancel phrase, and "delete that" / "undo that". Also Paste Last
+// Dictation. Main loop only.
+#include "Platform/Foundation/TimerHandle.hpp"
+
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -67,13 +72,21 @@ public:
 
 private:
     void finishOrHandsFree(const std::string& text);
+    // The recording now running is the one whose short hold is heard once more.
+    bool decidingNow() const;
+    // No hearing counts any more (the recording ended, or its answer came).
+    void endDecision();
     // The recording is thrown away by a spoken phrase: the cue, and the "Cleared" notice when
     // nothing was kept.
     void showDiscarded(bool kept);
 
     Services s_;
     DictationCore& core_ = s_.core;
-    bool deciding_ = false;  // a short hold is heard once more
+    // A short hold of the recording pressed then is heard once more; which hearing an answer
+    // is for; the wait for it.
+    std::optional<std::chrono::system_clock::time_point> decidingPress_;
+    uint64_t decision_ = 0;
+    foundation::TimerHandle decisionWait_;
 };
 
 }  // namespace quendra

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quendra::testing {
 namespace {
 
@@ -61,6 +63,29 @@ TEST_F(DictationReleaseTest, HandsFreeTapsFinishOrCancel) {
     EXPECT_THAT(finished, SizeIs(1));
 }
 
+// Where no key is heard, the hints name what ends the recording: the desktop's shortcut (the
+// bar marks it, so it says to let go of it; no Esc), or else the links.
+TEST_F(DictationReleaseTest, WithoutHeardKeysTheHintsNameTheDesktopsShortcutOrTheLinks) {
+    speakingMic(devices::builtIn);
+    settings->showOverlay.set(true);
+    start();
+    std::string desktopKey;
+    session->core().hooks.hearsKeys = [] { return false; };
+    session->core().hooks.desktopShortcutKey = [&] { return desktopKey; };
+    for (const char* key : {"Meta+Space", ""}) {
+        desktopKey = key;
+        bar.calls.clear();
+        press();
+        EXPECT_THAT(bar.calls, ::testing::Contains(std::string("recording - ") + key + " live"));
+        EXPECT_EQ(std::count(bar.calls.begin(), bar.calls.end(), "desktop key"), *key ? 1 : 0) << key;
+        advance(0.3);
+        release();
+        EXPECT_EQ(delivery.statusNote, *key ? "Hands-free — tap Meta+Space to finish, double-tap to cancel"
+                                            : "Hands-free — finish with your shortcut (quendra://stop or quendra://toggle)");
+        session->release().cancelRecording("test");
+    }
+}
+
 // A release between 0.35 and 1.5 s hears the last two seconds first: nothing said makes the
 // recording hands-free, words finish it; from 1.5 s it finishes at once.
 TEST_F(DictationReleaseTest, AShortHoldIsHeardBeforeItIsDecided) {
@@ -86,6 +111,57 @@ TEST_F(DictationReleaseTest, AShortHoldIsHeardBeforeItIsDecided) {
         EXPECT_EQ(transcribed.size(), c.transcriptions) << c.held;
         if (session->core().state.isRecording()) session->release().cancelRecording("test");
     }
+}
+
+// A short hold whose second hearing never answers (the recognizer busy or stuck) is finished
+// 3 s after the release, so no later press is ignored; the answer that comes after that is not
+// taken for the next recording's.
+TEST_F(DictationReleaseTest, AShortHoldWhoseHearingDoesNotAnswerIsFinished) {
+    speakingMic(devices::builtIn);
+    start();
+    const std::string queue = "Quendra.dictation.transcribe";
+    desktop.dispatcher().holdQueue(queue);
+    press();
+    advance(0.8);
+    release();
+    advance(2.9);
+    EXPECT_EQ(session->core().state, State::recording(false));
+    EXPECT_THAT(finished, IsEmpty());
+    newLogLines();
+    advance(0.2);
+    EXPECT_THAT(lines("short hold"), ElementsAre("short hold: no answer from the recognizer in 3s: finished"));
+    ASSERT_THAT(finished, SizeIs(1));
+    EXPECT_EQ(session->core().state, State::processing());
+
+    session->core().state = State::idle();  // the pipeline's delivery
+    press();
+    heard = "";  // taken for this recording, the late answer would make it hands-free
+    desktop.dispatcher().releaseQueue(queue);
+    advance(0.5);
+    EXPECT_EQ(session->core().state, State::recording(false));
+    EXPECT_THAT(finished, SizeIs(1));
+    session->release().cancelRecording("test");
+
+    // A stop link finishes a recording while its short hold is heard: neither the wait's end nor
+    // the answer touches the next recording, whose own release is heard.
+    desktop.dispatcher().holdQueue(queue);
+    press();
+    advance(0.8);
+    release();
+    session->release().finishRecording("link");
+    ASSERT_THAT(finished, SizeIs(2));
+    EXPECT_EQ(finished[1].how, "link");
+    session->core().state = State::idle();
+    advance(0.5);
+    press();
+    advance(3);
+    desktop.dispatcher().releaseQueue(queue);
+    advance(0);
+    EXPECT_EQ(session->core().state, State::recording(false));
+    EXPECT_THAT(finished, SizeIs(2));
+    release();
+    ASSERT_THAT(finished, SizeIs(3));
+    EXPECT_EQ(finished[2].how, "hotkey");
 }
 
 // Too little audio shows nothing heard and names the microphone when the key was held over a

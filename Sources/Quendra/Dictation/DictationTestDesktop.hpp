@@ -21,6 +21,7 @@ struct RecordingBar final : DictationBar {
     bool visible = false;
     std::optional<Outcome> outcome;
     std::optional<appkit::Image> appIcon;  // the last icon shown
+    std::optional<std::string> micLine;    // the last recording's microphone line
 
     bool isVisible() const override { return visible; }
     bool showsOutcome() const override { return visible && outcome.has_value(); }
@@ -30,9 +31,10 @@ struct RecordingBar final : DictationBar {
         calls.push_back("hide");
     }
     void showRecording(const std::optional<std::string>& app, const std::string& hotkey, bool liveText,
-                       const std::optional<std::string>& micNote, const std::optional<std::string>&,
+                       const std::optional<std::string>& micNote, const std::optional<std::string>& line,
                        std::function<float()>) override {
         visible = true;
+        micLine = line;
         outcome.reset();
         calls.push_back("recording " + app.value_or("-") + " " + hotkey + (liveText ? " live" : "") +
                         (micNote ? " note " + *micNote : ""));
@@ -58,6 +60,7 @@ struct RecordingBar final : DictationBar {
         calls.push_back(stage == Stage::transcribing ? "processing transcribing" : "processing loading model");
     }
     void markSelection() override { calls.push_back("selection"); }
+    void markDesktopKey() override { calls.push_back("desktop key"); }
     void markGettingReady() override { calls.push_back("getting ready"); }
     void markMicReady() override { calls.push_back("mic ready"); }
     void setQuality(std::function<MicQualityMeter::Reading()>) override {}
@@ -65,6 +68,11 @@ struct RecordingBar final : DictationBar {
     void flash(const std::string& text, bool failed, double seconds) override {
         calls.push_back(std::string("flash ") + (failed ? "failed " : "") + text + " for " +
                         std::to_string(seconds).substr(0, 3));
+    }
+    std::function<void()> copyPressed;  // the Copy button of the last flashWithCopy
+    void flashWithCopy(const std::string& text, std::function<void()> copy, double seconds) override {
+        copyPressed = std::move(copy);
+        calls.push_back("flash with Copy " + text + " for " + std::to_string(seconds).substr(0, 3));
     }
     // The cancelled notice: its text, its button handler, and whether it is up.
     std::optional<std::string> cancelledText;

@@ -41,6 +41,10 @@ void FinishPipeline::tryCandidate(const RunPtr& run) {
         if (!self || !*self) return;
         auto& pipeline = **self;
         auto& r = *run;
+        if (r.givenUp) {
+            pipeline.keepLateArrival(run);
+            return;
+        }
         if (auto* handled = std::get_if<CommandResult::Handled>(&result.value)) {
             pipeline.commandHandled(run, handled->done);
             return;

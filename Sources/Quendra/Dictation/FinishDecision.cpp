@@ -81,7 +81,7 @@ void FinishPipeline::decide(const RunPtr& run) {
         const bool act = unicode::letterOrDigitRuns(before).empty();  // nothing else said: the last dictation
         const auto which = action->action == PowerWords::EndAction::deleteThat ? DictationRelease::EndAction::deleteThat
                                                                                : DictationRelease::EndAction::undoThat;
-        onMain([which, act](FinishPipeline& self) { self.session_.release().applyEndAction(which, act); });
+        onMainForRun(run, [which, act](FinishPipeline& self) { self.session_.release().applyEndAction(which, act); });
         return;
     }
 
@@ -108,7 +108,7 @@ void FinishPipeline::decide(const RunPtr& run) {
     auto commandText =
         SpokenCommand::commandText(r.decidedText, q.startedByWake, q.wakePhrase, !q.enabledCommands.empty(), strict);
     if (commandText && !commandText->empty()) {
-        onMain([run, text = *commandText](FinishPipeline& self) { self.checkCommand(run, text); });
+        onMainForRun(run, [run, text = *commandText](FinishPipeline& self) { self.checkCommand(run, text); });
         return;
     }
     finish(run);
@@ -161,7 +161,7 @@ void FinishPipeline::finish(const RunPtr& run) {
                                      [&delivery] { delivery.showFormattingStage(); }};
     r.result = DictationText::finishText(input, session_.core().services().cleaner);
     r.cleanupSeconds = secondsBetween(r.finishStart, now());
-    onMain([run](FinishPipeline& self) { self.deliver(run); });
+    onMainForRun(run, [run](FinishPipeline& self) { self.deliver(run); });
 }
 
 }  // namespace quendra

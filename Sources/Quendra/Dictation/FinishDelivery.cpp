@@ -26,6 +26,8 @@ namespace quendra {
 namespace {
 
 constexpr double kPasteLastDelay = 0.05;
+constexpr double kUnreadNoticeSeconds = 5;
+constexpr double kCopyNoticeSeconds = 8;  // time to reach its button
 
 std::optional<int32_t> frontPid(const appkit::Workspace& workspace) {
     auto front = workspace.frontmostApplication();
@@ -149,15 +151,26 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
     const bool isCommand = r.result.isCommand;
 
     const foundation::UUID historyId;
-    // A paste no app read: the bar says where the text is and the history marks it not pasted.
-    auto unread = [weak = std::weak_ptr(self_), app = q.appName, historyId,
+    // A paste no app read: the bar says where the text is (with a Copy button that puts it there
+    // again, where the clipboard reaches other apps) and the history marks it not pasted.
+    auto unread = [weak = std::weak_ptr(self_), app = q.appName, historyId, text,
                    onClipboard = s_.pasteboard.reachesOtherApps()](const std::string& whyNot) {
         auto alive = weak.lock();
         if (!alive || !*alive) return;
         FinishPipeline& pipeline = **alive;
         appLog("paste: " + app + " did not take the text (not pasted" + (whyNot.empty() ? "" : ": " + whyNot) + ")");
-        if (pipeline.session_.core().services().settings.showOverlay)
-            pipeline.session_.core().services().bar.flash(unreadPasteNotice(app, whyNot, onClipboard), true, 5);
+        auto& bar = pipeline.session_.core().services().bar;
+        const std::string notice = unreadPasteNotice(app, whyNot, onClipboard);
+        auto copyAgain = [weak, text] {
+            auto still = weak.lock();
+            if (!still || !*still) return;
+            (*still)->copyText(text);
+            appLog("paste: copied again (" + std::to_string(unicode::characterCount(text)) + " chars)");
+        };
+        if (pipeline.session_.core().services().settings.showOverlay) {
+            if (onClipboard) bar.flashWithCopy(notice, std::move(copyAgain), kCopyNoticeSeconds);
+            else bar.flash(notice, true, kUnreadNoticeSeconds);
+        }
         if (pipeline.s_.markNotPasted) pipeline.s_.markNotPasted(historyId, whyNot);
     };
     const bool pasted = services.delivery.insertText(text, !q.selection, pressReturn, std::move(unread));

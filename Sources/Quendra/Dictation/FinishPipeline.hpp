@@ -10,8 +10,10 @@
 //
 // The work off the main loop runs on the pipeline's own queue and reads only the request; it
 // comes to the main loop for the command handler, the endings the session owns and the
-// delivery. The operations are spread over FinishRecognition.cpp, FinishDecision.cpp,
-// FinishCommands.cpp and FinishDelivery.cpp.
+// delivery. A finish that has not come back within its deadline (FinishDeadline.cpp) is ended
+// for the dictation, which goes back to idle; whatever text it brings later is kept in History,
+// not typed. The operations are spread over FinishRecognition.cpp, FinishDecision.cpp,
+// FinishCommands.cpp, FinishDelivery.cpp and FinishDeadline.cpp.
 #include "Sources/Quendra/Dictation/CancelKeeper.hpp"
 #include "Sources/Quendra/Dictation/CommandResult.hpp"
 #include "Sources/Quendra/Dictation/DictationText.hpp"
@@ -108,6 +110,9 @@ public:
     void finishDictation(FinishRequest request);
     // Paste Last Dictation (and the kept text's Paste anyway), on the main loop.
     void pasteLastDictation(const std::string& text);
+    // A stop asked for while a finish runs: one that has run far longer than a recognition takes
+    // (finishStalledSeconds) is ended as at its deadline; true when it was.
+    bool endIfStalled();
     // Puts the text on the clipboard as plain text.
     void copyText(const std::string& text);
     // A kept cancelled recording's transcript (empty when recognition failed) and its text
@@ -137,8 +142,16 @@ private:
     void logTimingLine(const Run& run);
     void backToIdle();
     void compareModels(const RunPtr& run);
+    // The deadline (FinishDeadline.cpp): armed when the finish starts; at its time a run still
+    // under way is given up; a given-up run that comes back is kept in History.
+    void watchDeadline(const RunPtr& run);
+    void giveUp(const RunPtr& run, double seconds);
+    void keepLateArrival(const RunPtr& run);
     // Runs `work` on the main loop while the pipeline exists.
     void onMain(std::function<void(FinishPipeline&)> work);
+    // The same for a step of `run` that the dictation waits for: a run given up meanwhile is
+    // kept in History instead.
+    void onMainForRun(const RunPtr& run, std::function<void(FinishPipeline&)> work);
     void offMain(std::function<void(FinishPipeline&)> work);
     Date now() const;
     static double secondsBetween(Date from, Date to);
@@ -148,11 +161,18 @@ private:
     std::shared_ptr<foundation::Executor> queue_;
     std::shared_ptr<foundation::Executor> compareQueue_;  // so a comparison holds back no next dictation
     std::shared_ptr<FinishPipeline*> self_;  // queued work holds this weakly
+    std::weak_ptr<Run> latest_;              // the finish started last
 };
 
 // The bar's notice about a paste that no app read: why, when the paster knows (`whyNot`), and
 // where the text is (the clipboard, or History where the clipboard is this process's own).
 std::string unreadPasteNotice(const std::string& app, const std::string& whyNot, bool onClipboard);
+
+// How long the finish of a recording of `audioSeconds` may take before the dictation stops
+// waiting for it.
+double finishDeadlineSeconds(double audioSeconds);
+// How long it may take before a stop asked for meanwhile ends it.
+double finishStalledSeconds(double audioSeconds);
 
 // The finish step's cleanup level: the profile's own when it sets one, else the setting.
 CleanupLevel levelInForce(const std::optional<AppProfile>& profile, CleanupLevel setting);

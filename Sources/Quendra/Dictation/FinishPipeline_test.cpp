@@ -38,7 +38,8 @@ protected:
             made = std::make_unique<FinishPipeline>(
                 *session,
                 FinishPipeline::Services{
-                    desktop.pasteboards().general(), center,
+                    clipboardIsOwnOnly ? static_cast<appkit::Pasteboard&>(ownClipboard) : desktop.pasteboards().general(),
+                    center,
                     [this](const std::vector<float>& samples) {
                         transcribedSizes.push_back(samples.size());
                         if (failTranscription) throw std::runtime_error("the model is gone");
@@ -126,6 +127,9 @@ protected:
     decltype(FinishPipeline::Services::readAddress) readAddress;
     decltype(FinishPipeline::Services::recordSpeed) recordSpeed;
     std::vector<std::string> reads, compared;
+    // The pipeline's clipboard is this process's own, as on GNOME (set before the pipeline is made).
+    bool clipboardIsOwnOnly = false;
+    appkit::MemoryPasteboard ownClipboard{false};
     std::unique_ptr<FinishPipeline> made;
 };
 
@@ -241,10 +245,16 @@ TEST_F(FinishPipelineTest, APasteNoAppReadIsReportedAndMarkedNotPasted) {
     finish(request());
     EXPECT_EQ(field(), "");
     EXPECT_EQ(desktop.pasteboards().general().string(), "Hello world.");
-    EXPECT_THAT(bar.calls, Contains("flash failed Couldn't type into Notes; the text is on the clipboard. for 5.0"));
+    EXPECT_THAT(bar.calls, Contains("flash with Copy Couldn't type into Notes; the text is on the clipboard. for 8.0"));
     ASSERT_THAT(history, SizeIs(1));
     EXPECT_THAT(notPasted, ElementsAre(history[0].id));
     EXPECT_THAT(newLogLines(), Contains("paste: Notes did not take the text (not pasted)"));
+    // Something else was copied since: Copy puts the dictation there again.
+    desktop.pasteboards().general().setString("copied since");
+    ASSERT_TRUE(bar.copyPressed);
+    bar.copyPressed();
+    EXPECT_EQ(desktop.pasteboards().general().string(), "Hello world.");
+    EXPECT_THAT(newLogLines(), Contains("paste: copied again (12 chars)"));
 
     desktop.model().field(notes.field)->editable = true;
     heard = "Again.";
@@ -272,22 +282,35 @@ TEST(UnreadPasteNotice, SaysWhyWhereKnownAndWhereTheTextIs) {
 }
 
 // Typing the desktop refused (its dialog declined) or the layout could not do: the bar and the
-// history say why, and the text waits on the clipboard.
+// history say why, and the text waits on the clipboard; the bar's Copy button only where that
+// clipboard reaches other apps (on GNOME it is this process's own: the text is in History).
 TEST_F(FinishPipelineTest, ATypingRefusedSaysWhyOnTheBarAndInTheHistory) {
     settings->showOverlay.set(true);
     using Case = appkit::TypingOutcome::Case;
     desktop.keyboard().setTypesText(true, appkit::TypingOutcome{Case::notAllowed, {}, "cancelled"});
     heard = "Hello world.";
-    newLogLines();
-    finish(request());
-    EXPECT_EQ(field(), "");
-    EXPECT_EQ(desktop.pasteboards().general().string(), "Hello world.");
     const std::string why = "typing was not allowed in the desktop's dialog; the next dictation asks again";
-    EXPECT_THAT(bar.calls, Contains("flash failed Couldn't type into Notes: " + why + ". The text is on the clipboard. for 5.0"));
-    ASSERT_THAT(history, SizeIs(1));
-    EXPECT_THAT(notPasted, ElementsAre(history[0].id));
-    EXPECT_THAT(notPastedReasons, ElementsAre(why));
-    EXPECT_THAT(newLogLines(), Contains("paste: Notes did not take the text (not pasted: " + why + ")"));
+    for (bool ownOnly : {false, true}) {
+        clipboardIsOwnOnly = ownOnly;
+        made.reset();
+        history.clear();
+        notPasted.clear();
+        notPastedReasons.clear();
+        bar.copyPressed = nullptr;
+        newLogLines();
+        finish(request());
+        EXPECT_EQ(field(), "");
+        EXPECT_EQ(desktop.pasteboards().general().string(), "Hello world.");
+        EXPECT_THAT(bar.calls, Contains(ownOnly ? "flash failed Couldn't type into Notes: " + why +
+                                                      ". The text is in History. for 5.0"
+                                                : "flash with Copy Couldn't type into Notes: " + why +
+                                                      ". The text is on the clipboard. for 8.0"));
+        EXPECT_EQ(bool(bar.copyPressed), !ownOnly);
+        ASSERT_THAT(history, SizeIs(1));
+        EXPECT_THAT(notPasted, ElementsAre(history[0].id));
+        EXPECT_THAT(notPastedReasons, ElementsAre(why));
+        EXPECT_THAT(newLogLines(), Contains("paste: Notes did not take the text (not pasted: " + why + ")"));
+    }
 }
 
 // Without accessibility the paste needs only the key backend, and a text that follows the last
@@ -344,6 +367,75 @@ TEST_F(FinishPipelineTest, AFailedRecognitionShowsTheFailureAndSendsNothing) {
     EXPECT_EQ(desktop.model().app(kNotesPid)->returnsPressed, 0);
     EXPECT_THAT(history, IsEmpty());
     EXPECT_EQ(count(dictationDeliveredNotification), 0u);
+}
+
+// A recognition that does not come back (a recognizer stuck, a model load that hangs) holds the
+// dictation only until its deadline: then the bar says it failed and the dictation is idle, so
+// the next press or stop link is heard. The text that still comes is typed nowhere and kept in
+// History as not typed, with the reason, even while a newer dictation records.
+TEST_F(FinishPipelineTest, AFinishThatDoesNotComeBackIsEndedAndItsLateTextKeptInHistory) {
+    settings->showOverlay.set(true);
+    const std::string queue = "Quendra.dictation.finish";
+    desktop.dispatcher().holdQueue(queue);
+    heard = "Hello world.";
+    const double deadline = finishDeadlineSeconds(2);
+    EXPECT_EQ(deadline, 34);
+    newLogLines();
+    finish(request());
+    advance(deadline - 2.5);  // finish() went 2 s on
+    EXPECT_EQ(session->core().state, State::processing());
+    advance(1);
+    EXPECT_EQ(session->core().state, State::idle());
+    EXPECT_THAT(newLogLines(), Contains("finish: no text after 34s for 2.0s of audio (hotkey): the dictation is ended; "
+                                        "a text that still comes goes to History, not typed"));
+    EXPECT_EQ(bar.calls.back(), "finish failed Couldn't transcribe that");
+    EXPECT_EQ(outcome(), "failed");
+    EXPECT_THAT(history, IsEmpty());
+
+    session->core().state = State::recording(false);  // the next dictation has begun
+    desktop.dispatcher().releaseQueue(queue);
+    advance(1);
+    EXPECT_EQ(field(), "");
+    EXPECT_EQ(session->core().state, State::recording(false));
+    ASSERT_THAT(history, SizeIs(1));
+    EXPECT_EQ(history[0].text, "Hello world.");
+    EXPECT_EQ(history[0].notPasted, true);
+    EXPECT_EQ(history[0].notPastedReason, "it was recognized only after the dictation had ended");
+    EXPECT_THAT(newLogLines(), Contains(MatchesRegex("finish: the dictation ended for taking too long came back "
+                                                     "[0-9]+s after its start: not typed, kept in History")));
+
+    // A stop asked for while the finish runs ends it only once it runs longer than a recognition
+    // takes; the text still goes to History.
+    session->core().state = State::idle();
+    EXPECT_FALSE(pipeline().endIfStalled());  // nothing runs
+    desktop.dispatcher().holdQueue(queue);
+    heard = "Stopped.";
+    finish(request());
+    EXPECT_EQ(finishStalledSeconds(2), 12);
+    advance(9.5);  // 11.5 s
+    EXPECT_FALSE(pipeline().endIfStalled());
+    EXPECT_EQ(session->core().state, State::processing());
+    advance(1);
+    newLogLines();
+    EXPECT_TRUE(pipeline().endIfStalled());
+    EXPECT_EQ(session->core().state, State::idle());
+    EXPECT_THAT(newLogLines(), Contains(MatchesRegex("finish: no text after 12s for 2\\.0s of audio .*")));
+    EXPECT_FALSE(pipeline().endIfStalled());  // once
+    desktop.dispatcher().releaseQueue(queue);
+    advance(1);
+    ASSERT_THAT(history, SizeIs(2));
+    EXPECT_EQ(history[1].text, "Stopped.");
+    EXPECT_EQ(field(), "");
+
+    // A finish that comes back in time is not touched by its deadline.
+    session->core().state = State::idle();
+    heard = "On time.";
+    finish(request());
+    EXPECT_EQ(field(), "On time.");
+    advance(deadline);
+    EXPECT_THAT(history, SizeIs(3));
+    EXPECT_EQ(session->core().state, State::idle());
+    EXPECT_EQ(bar.calls.back(), "finish pasted");
 }
 
 // A live send that the final text does not confirm: the log says so, nothing is sent, and the

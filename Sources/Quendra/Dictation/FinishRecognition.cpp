@@ -42,10 +42,20 @@ void FinishPipeline::offMain(std::function<void(FinishPipeline&)> work) {
     });
 }
 
+void FinishPipeline::onMainForRun(const RunPtr& run, std::function<void(FinishPipeline&)> work) {
+    onMain([run, work = std::move(work)](FinishPipeline& self) {
+        if (run->givenUp) self.keepLateArrival(run);
+        else work(self);
+    });
+}
+
 void FinishPipeline::finishDictation(FinishRequest request) {
     auto run = std::make_shared<Run>();
     run->profile = request.appProfile;
     run->request = std::move(request);
+    run->requestedAt = now();
+    latest_ = run;
+    watchDeadline(run);
     offMain([run](FinishPipeline& self) { self.recognize(run); });
 }
 
@@ -61,7 +71,7 @@ bool FinishPipeline::recognizeOnce(const RunPtr& run, const std::vector<float>& 
     } catch (...) {
         failure = "unknown error";
     }
-    onMain([run, failure](FinishPipeline& self) { self.fail(run, failure); });
+    onMainForRun(run, [run, failure](FinishPipeline& self) { self.fail(run, failure); });
     return false;
 }
 
@@ -87,7 +97,7 @@ void FinishPipeline::recognize(const RunPtr& run) {
     r.heardText = applyDictionary(r.recognition.text, q.dictionary);
 
     if (auto phrase = DictationCancel::spokenCancel(r.heardText)) {
-        onMain([run, phrase = *phrase](FinishPipeline& self) {
+        onMainForRun(run, [run, phrase = *phrase](FinishPipeline& self) {
             self.session_.release().discardBySpokenCancel(phrase, "final text", run->request.samples, run->heardText);
         });
         return;

@@ -6,6 +6,7 @@ namespace quendra {
 
 struct FinishPipeline::Run {
     FinishRequest request;
+    Date requestedAt;  // when the recording was handed over
     Date start;
     double asrSeconds = 0;
     std::string asrLabel;
@@ -27,6 +28,9 @@ struct FinishPipeline::Run {
     double cleanupSeconds = 0;
     std::optional<std::string> failure;
     bool recognized = false;
+    // The dictation stopped waiting for this run (it took too long); what it still brings is
+    // kept in History, never typed.
+    bool givenUp = false;
 
     double audioSeconds() const { return double(request.samples.size()) / 16000; }
 };

@@ -120,7 +120,14 @@ void LinkRouter::putTargetBackInFront() {
 }
 
 void LinkRouter::stopFromLink() {
-    if (!dictation_.state().isRecording()) return;
+    const auto state = dictation_.state();
+    if (state.value == DictationControl::State::Case::processing) {
+        // The recording has ended already; its finish ends the dictation, unless it has stalled.
+        if (dictation_.endStalledFinish()) appLog("link: stop: the finish had stalled; the dictation is ended");
+        else appLog("link: stop: the recording has ended, its text is on its way");
+        return;
+    }
+    if (!state.isRecording()) return;
     dictation_.cancelPendingFinish();
     dictation_.finishRecording("link");
 }

@@ -6,7 +6,9 @@
 // which is brought back to the front at once and again 0.4 s later. A start invoked before the
 // last stop the router handled is dropped, so a quick press and release whose links arrive the
 // other way round leave no recording on; starts repeated while a recording runs (a held key that
-// repeats) are noted once per recording. Everything runs on the main loop.
+// repeats) are noted once per recording. A stop finishes any recording, however it started; one
+// that comes once the recording has ended is logged (its finish ends the dictation, or the
+// finish's deadline does). Everything runs on the main loop.
 #include <chrono>
 #include <cstdint>
 #include <functional>

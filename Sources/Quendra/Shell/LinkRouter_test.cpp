@@ -36,6 +36,10 @@ struct ScriptedDictation final : DictationControl {
         calls.push_back("finish " + std::string(how));
         current = {Case::processing};
     }
+    bool endStalledFinish() override {
+        calls.push_back("endStalledFinish");
+        return stalled;
+    }
     void toggleListening(ListenSource source) override {
         calls.push_back(source == ListenSource::other ? "toggleListening other" : "toggleListening");
     }
@@ -47,6 +51,7 @@ struct ScriptedDictation final : DictationControl {
     appkit::Workspace& workspace;
     State current = State::idle();
     bool refusePress = false;
+    bool stalled = false;  // the finish running has stalled
     std::optional<appkit::RunningApplication> target;
     std::optional<std::chrono::system_clock::time_point> receivedAt;
     std::vector<std::string> calls;
@@ -159,6 +164,36 @@ TEST_F(LinkRouterTest, AStartOnlyFromIdle) {
     open({"quendra://start"}, std::nullopt);
     EXPECT_EQ(logMessages(), Lines{"link: start"});
     EXPECT_EQ(takeCalls(), Lines{"press"});
+}
+
+// A stop finishes a recording however it started (the key held, a tap's or a link's hands-free);
+// after the recording it ends a finish that has stalled, or says the text is on its way; at rest
+// it does nothing.
+TEST_F(LinkRouterTest, AStopFinishesEveryRecordingAndEndsAStalledFinish) {
+    const Lines finishes{"cancelPendingFinish", "finish link"};
+    const struct {
+        State state;
+        bool stalled;
+        Lines calls;
+        Lines log;
+    } rows[] = {
+        {{Case::recording, false}, false, finishes, {"link: stop"}},
+        {{Case::recording, true}, false, finishes, {"link: stop"}},
+        {{Case::processing}, false, {"endStalledFinish"},
+         {"link: stop", "link: stop: the recording has ended, its text is on its way"}},
+        {{Case::processing}, true, {"endStalledFinish"},
+         {"link: stop", "link: stop: the finish had stalled; the dictation is ended"}},
+        {{Case::idle}, false, {}, {"link: stop"}},
+        {{Case::loading}, false, {}, {"link: stop"}},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove(appLogFile());
+        dictation.current = row.state;
+        dictation.stalled = row.stalled;
+        open({"quendra://stop"}, std::nullopt);
+        EXPECT_EQ(takeCalls(), row.calls) << row.state.description();
+        EXPECT_EQ(logMessages(), row.log) << row.state.description();
+    }
 }
 
 TEST_F(LinkRouterTest, AStartInvokedBeforeTheLastStopIsDropped) {

@@ -1,0 +1,107 @@
+// The deadline of a finish: a recognition that hangs (a recognizer stuck, a model still loading
+// behind it) would hold the dictation in processing, where no key and no stop link reach it. At
+// the deadline the dictation is ended (the bar says it failed, the state goes back to idle); a
+// run that comes back after that types nothing (the user has moved on) and its text is kept in
+// History as not typed, with the reason.
+#include "Sources/Quendra/Dictation/FinishRun.hpp"
+
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/OutcomeRecord.hpp"
+#include "Sources/Quendra/Dictation/TimingLine.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quendra {
+namespace {
+
+// A recognition runs many times faster than the audio; a model load on the first dictation
+// takes some seconds more. Past this, nothing is coming.
+constexpr double kDeadlineBaseSeconds = 30;
+constexpr double kDeadlinePerAudioSecond = 2;
+// A stop asked for sooner ends the finish from here on.
+constexpr double kStalledBaseSeconds = 10;
+constexpr double kStalledPerAudioSecond = 1;
+
+}  // namespace
+
+double finishDeadlineSeconds(double audioSeconds) {
+    return kDeadlineBaseSeconds + kDeadlinePerAudioSecond * std::max(0.0, audioSeconds);
+}
+
+double finishStalledSeconds(double audioSeconds) {
+    return kStalledBaseSeconds + kStalledPerAudioSecond * std::max(0.0, audioSeconds);
+}
+
+bool FinishPipeline::endIfStalled() {
+    auto run = latest_.lock();
+    if (!run || run->givenUp) return false;
+    const double seconds = secondsBetween(run->requestedAt, now());
+    if (seconds < finishStalledSeconds(run->audioSeconds())) return false;
+    giveUp(run, seconds);
+    return run->givenUp;
+}
+
+void FinishPipeline::watchDeadline(const RunPtr& run) {
+    const double seconds = finishDeadlineSeconds(run->audioSeconds());
+    // The run is held weakly: one that has ended is gone by then.
+    session_.core().dispatcher().mainLoop().postAfter(
+        seconds, [weak = std::weak_ptr(self_), watched = std::weak_ptr<Run>(run), seconds] {
+            auto self = weak.lock();
+            auto running = watched.lock();
+            if (self && *self && running && !running->givenUp) (*self)->giveUp(running, seconds);
+        });
+}
+
+void FinishPipeline::giveUp(const RunPtr& run, double seconds) {
+    auto& core = session_.core();
+    // A run whose delivery is done holds no dictation any more.
+    if (core.state.value != DictationState::Case::processing) return;
+    run->givenUp = true;
+    const auto& q = run->request;
+    appLog("finish: no text after " + foundation::fixedDecimal(seconds, 0) + "s for " +
+           foundation::fixedDecimal(run->audioSeconds(), 1) + "s of audio (" + q.how +
+           "): the dictation is ended; a text that still comes goes to History, not typed");
+    const std::string message = core.modelReady() ? "Couldn't transcribe that" : "Speech model not downloaded";
+    core.services().bar.finish({DictationBar::Outcome::Kind::failed, message});
+    backToIdle();
+    OutcomeRecord{{}, std::nullopt, "failed", "no text in time", q.startedByWake, q.handsFree}.post(s_.notifications);
+}
+
+void FinishPipeline::keepLateArrival(const RunPtr& run) {
+    const auto& r = *run;
+    const auto& q = r.request;
+    // The furthest text the run got to: finished, decided, or as heard.
+    const std::string& text = !r.result.text.empty() ? r.result.text : !r.decidedText.empty() ? r.decidedText : r.heardText;
+    const double late = secondsBetween(r.start, now());
+    if (r.failure || text.empty()) {
+        appLog("finish: the dictation ended for taking too long came back " + foundation::fixedDecimal(late, 0) +
+               "s after its start without a text");
+        return;
+    }
+    const bool keep = session_.core().services().settings.keepHistory;
+    std::string line = "finish: the dictation ended for taking too long came back " +
+                       foundation::fixedDecimal(late, 0) + "s after its start: not typed" +
+                       (keep ? ", kept in History" : "; History is off");
+    if (q.logDictatedText) line += "\n  text: " + text;
+    appLog(line);
+    if (!keep) return;
+    HistoryItem item;
+    item.date = now();
+    item.app = q.appName;
+    item.raw = !r.decidedText.empty() ? r.decidedText : r.heardText;
+    item.text = text;
+    item.command = r.result.isCommand;
+    item.scores = r.recognition.scores;
+    item.timing = HistoryItem::Timing{std::round(r.audioSeconds() * 10) / 10, wholeMilliseconds(r.asrSeconds).value_or(0),
+                                      wholeMilliseconds(r.cleanupSeconds).value_or(0), r.result.how};
+    item.notPasted = true;
+    item.notPastedReason = "it was recognized only after the dictation had ended";
+    appendHistory(std::move(item));
+}
+
+}  // namespace quendra

@@ -142,6 +142,36 @@ TEST_F(DictationReleaseTest, TooLittleAudioAndTheFinishRequest) {
     EXPECT_EQ(sounds.calls.back(), "stop");
 }
 
+// Into a window whose process the desktop does not give, the dictation is named by what the
+// window says of itself, so that a failed paste names more than "unknown".
+TEST_F(DictationReleaseTest, AWindowOfNoKnownProcessIsNamedByItsOwnName) {
+    modelIsReady = false;  // a release goes straight to the finish
+    speakingMic(devices::builtIn);
+    start();
+    ASSERT_FALSE(desktop.workspace().frontmostApplication());
+    const std::pair<std::optional<std::string>, const char*> rows[] = {{"XTerm", "XTerm"}, {std::nullopt, "unknown"}};
+    for (const auto& [windowName, appName] : rows) {
+        desktop.workspace().setFrontWindowName(windowName);
+        finished.clear();
+        session->core().state = State::idle();
+        press();
+        advance(1.2);
+        release();
+        ASSERT_THAT(finished, SizeIs(1));
+        EXPECT_EQ(finished[0].appName, appName);
+    }
+    auto editor = desktop.launchApp(720, "org.gnome.TextEditor", "Text Editor");
+    desktop.workspace().activate(editor.pid);
+    desktop.workspace().setFrontWindowName("org.gnome.TextEditor");
+    finished.clear();
+    session->core().state = State::idle();
+    press();
+    advance(1.2);
+    release();
+    ASSERT_THAT(finished, SizeIs(1));
+    EXPECT_EQ(finished[0].appName, "Text Editor");
+}
+
 // A long cancelled recording is offered to the keeper; its text comes back later and becomes
 // the last text only while no newer dictation took that place.
 TEST_F(DictationReleaseTest, AKeptCancelledRecordingComesBackLater) {

@@ -1,9 +1,12 @@
 #pragma once
 // For tests: whether a widget with wrapping labels shows their whole text in a narrow column.
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 namespace quendra::testing {
 
@@ -26,6 +29,32 @@ inline bool showsWholeTextWhenNarrow(QWidget* widget) {
     if (auto* label = qobject_cast<QLabel*>(widget); label && label->height() < label->heightForWidth(label->width()))
         return false;
     return widget->height() > 3 * widget->fontMetrics().height();
+}
+
+// The texts of the labels shown in `root` that do not show their whole text as laid out: a
+// wrapping one lower than its text needs at its width, or holding a word wider than itself (a
+// path or an address, which wrapping cannot break), and a one-line one narrower than its text.
+inline std::vector<std::string> cutLabels(const QWidget& root) {
+    std::vector<std::string> cut;
+    for (const QLabel* label : root.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&root) || label->text().isEmpty()) continue;
+        if (label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+            continue;  // measured as markup, not as the text shown
+        const QFontMetrics metrics = label->fontMetrics();
+        const int width = label->contentsRect().width();
+        bool whole = label->height() >= metrics.height();
+        if (label->wordWrap()) {
+            whole = whole && label->height() >= label->heightForWidth(label->width());
+            for (const QString& word : label->text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                whole = whole && metrics.horizontalAdvance(word) <= width;
+        } else {
+            for (const QString& line : label->text().split('\n'))
+                whole = whole && metrics.horizontalAdvance(line) <= width;
+        }
+        if (!whole) cut.push_back(label->text().toStdString());
+    }
+    return cut;
 }
 
 }  // namespace quendra::testing

@@ -5,11 +5,13 @@
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/CardWidgets/WrappingCheck.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Transcription/TranscribeWindow.hpp"
 
 #include <QApplication>
 #include <QLabel>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -186,6 +188,36 @@ TEST_F(TranscriptionJobTest, TheWindowIsMadeOnceAndDropsStartOnlyTheFirstLocalFi
     TranscribeWindow::reset();
     job.reset();
     EXPECT_EQ(started, std::vector<std::string>{"one.wav"});
+}
+
+// The failure shows its whole sentence, a long file name (one word that wrapping cannot break)
+// included, in the window as it opens.
+TEST_F(TranscriptionJobTest, TheWindowShowsTheWholeFailureForALongFileName) {
+    testing::offscreenQtApplication();
+    auto job = make([](const std::filesystem::path&, bool, const FileTranscription::Progress&) { return transcriptOf(0, 0); });
+    appkit::MemoryPasteboard pasteboard;
+    desktop::MemoryPanels panels;
+    TranscribeWindow::configure({*job, pasteboard, panels});
+    TranscribeWindow::showWindow();
+    QWidget* window = TranscribeWindow::window();
+    ASSERT_NE(window, nullptr);
+    for (const char* name : {"talk.wav", "2026-10-24_board-meeting_quarterly-review_final-recording_take-two.m4a",
+                             "Interview with the head of the regional planning office about the new tram line.mp3"}) {
+        job->start(std::filesystem::path("/files") / name);
+        settle(*job);
+        QApplication::processEvents();
+        ASSERT_TRUE(std::holds_alternative<TranscriptionJob::Failed>(job->state())) << name;
+        const auto texts = [&] {
+            std::vector<std::string> shown;
+            for (auto* label : window->findChildren<QLabel*>())
+                if (label->isVisibleTo(window)) shown.push_back(label->text().remove(QChar(0x200B)).toStdString());
+            return shown;
+        }();
+        EXPECT_THAT(texts, ::testing::Contains("No speech was found in " + std::string(name) + ".")) << name;
+        EXPECT_THAT(testing::cutLabels(*window), ::testing::IsEmpty()) << name;
+    }
+    TranscribeWindow::reset();
+    job.reset();
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Network/HTTPSession.hpp"
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/CardWidgets/WrappingCheck.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 #include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
 #include "Sources/Quendra/Updates/UpdateCheckWindow.hpp"
 #include "tools/testhub/TestHub.hpp"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <gmock/gmock.h>
@@ -130,6 +132,9 @@ TEST_F(UpdateCheckOnAFeed, TheFeedDownShowsItsErrorAndKeepsTheLastCheck) {
     EXPECT_EQ(window->texts()[0], "Couldn't check for updates");
     EXPECT_FALSE(window->texts()[1].empty());
     EXPECT_TRUE(check->lastChecked().has_value());
+    window->show();
+    QApplication::processEvents();
+    EXPECT_THAT(testing::cutLabels(*window), ::testing::IsEmpty()) << window->texts()[1];
 }
 
 // The General page's "Check Now" starts the check, and its line tells of it once answered.

@@ -87,6 +87,10 @@ void UpdateCheckWindow::rebuild() {
     if (!buttons.empty()) buttons.front()->setDefault(true);
     column->addLayout(row);
     frame_->addWidget(content_);
+    // In a window already open the new content would show only later: sized now, without it, the
+    // window would cut its texts.
+    content_->show();
+    frame_->activate();
     adjustSize();
 }
 

@@ -149,27 +149,24 @@ TEST_F(DictationReleaseTest, AWindowOfNoKnownProcessIsNamedByItsOwnName) {
     speakingMic(devices::builtIn);
     start();
     ASSERT_FALSE(desktop.workspace().frontmostApplication());
-    const std::pair<std::optional<std::string>, const char*> rows[] = {{"XTerm", "XTerm"}, {std::nullopt, "unknown"}};
-    for (const auto& [windowName, appName] : rows) {
-        desktop.workspace().setFrontWindowName(windowName);
+    const struct {
+        std::optional<int32_t> frontApp;
+        std::optional<std::string> windowName;
+        const char* appName;
+    } rows[] = {{std::nullopt, "XTerm", "XTerm"},
+                {std::nullopt, std::nullopt, "unknown"},
+                {720, "org.gnome.TextEditor", "Text Editor"}};  // a known app keeps its own name
+    for (const auto& row : rows) {
+        if (row.frontApp) desktop.workspace().activate(desktop.launchApp(*row.frontApp, "org.gnome.TextEditor", "Text Editor").pid);
+        desktop.workspace().setFrontWindowName(row.windowName);
         finished.clear();
         session->core().state = State::idle();
         press();
         advance(1.2);
         release();
         ASSERT_THAT(finished, SizeIs(1));
-        EXPECT_EQ(finished[0].appName, appName);
+        EXPECT_EQ(finished[0].appName, row.appName);
     }
-    auto editor = desktop.launchApp(720, "org.gnome.TextEditor", "Text Editor");
-    desktop.workspace().activate(editor.pid);
-    desktop.workspace().setFrontWindowName("org.gnome.TextEditor");
-    finished.clear();
-    session->core().state = State::idle();
-    press();
-    advance(1.2);
-    release();
-    ASSERT_THAT(finished, SizeIs(1));
-    EXPECT_EQ(finished[0].appName, "Text Editor");
 }
 
 // A long cancelled recording is offered to the keeper; its text comes back later and becomes

@@ -51,6 +51,13 @@ protected:
         loop.runPending();
     }
     void settle(TranscriptionJob& job) { pumpUntil([&job] { return !job.isRunning(); }); }
+    // The window over `job`, opened.
+    QWidget* openWindow(TranscriptionJob& job) {
+        testing::offscreenQtApplication();
+        TranscribeWindow::configure({job, pasteboard, panels});
+        TranscribeWindow::showWindow();
+        return TranscribeWindow::window();
+    }
     void pumpFor(double seconds) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         pumpUntil([until] { return std::chrono::steady_clock::now() >= until; });
@@ -64,6 +71,8 @@ protected:
     foundation::ManualClock clock;
     foundation::ManualRunLoop loop{clock};
     std::vector<std::string> logged;
+    appkit::MemoryPasteboard pasteboard;
+    desktop::MemoryPanels panels;
 };
 
 // A transcription that reports a stage, then waits until it is cancelled.
@@ -162,11 +171,7 @@ TEST_F(TranscriptionJobTest, TheWindowIsMadeOnceAndDropsStartOnlyTheFirstLocalFi
         }
         return waitForCancel(file, speakers, progress);
     });
-    appkit::MemoryPasteboard pasteboard;
-    desktop::MemoryPanels panels;
-    TranscribeWindow::configure({*job, pasteboard, panels});
-    TranscribeWindow::showWindow();
-    QWidget* window = TranscribeWindow::window();
+    QWidget* window = openWindow(*job);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Transcribe a File");
 
@@ -193,13 +198,8 @@ TEST_F(TranscriptionJobTest, TheWindowIsMadeOnceAndDropsStartOnlyTheFirstLocalFi
 // The failure shows its whole sentence, a long file name (one word that wrapping cannot break)
 // included, in the window as it opens.
 TEST_F(TranscriptionJobTest, TheWindowShowsTheWholeFailureForALongFileName) {
-    testing::offscreenQtApplication();
     auto job = make([](const std::filesystem::path&, bool, const FileTranscription::Progress&) { return transcriptOf(0, 0); });
-    appkit::MemoryPasteboard pasteboard;
-    desktop::MemoryPanels panels;
-    TranscribeWindow::configure({*job, pasteboard, panels});
-    TranscribeWindow::showWindow();
-    QWidget* window = TranscribeWindow::window();
+    QWidget* window = openWindow(*job);
     ASSERT_NE(window, nullptr);
     for (const char* name : {"talk.wav", "2026-10-24_board-meeting_quarterly-review_final-recording_take-two.m4a",
                              "Interview with the head of the regional planning office about the new tram line.mp3"}) {

@@ -1,9 +1,9 @@
 // diarize-stream: the streaming speaker diarizer over a file, chunk by chunk, with the speaker
-// database kept across chunks (and across two runs with --twice).
+// database kept across chunks (and across two runs with --twice), through the diarizers' one face.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
-#include "Velomir/Diarization/Streaming/DiarizerManager.hpp"
+#include "Velomir/Diarization/Streaming/StreamingSpeakerDiarizer.hpp"
 #include "Velomir/Diarization/Streaming/SpeakerJSON.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 #include "tools/velomir-dev/ConsoleLog.hpp"
@@ -58,10 +58,11 @@ void runDiarizeStream(commandline::CommandArguments& arguments) {
     manager.initializeKnownSpeakers(speakers);
     const auto samples = velomir::AudioConverter().resampleAudioFile(file);
     const auto progress = [](double fraction) { std::cout << "progress " << fixedDecimal(fraction, 3) << "\n"; };
-    printResult(manager.diarize(samples, 16000, progress, startTime));
+    velomir::StreamingSpeakerDiarizer diarizer(manager, startTime);
+    printResult(diarizer.diarize(samples, progress));
     if (twice) {
         std::cout << "again\n";
-        printResult(manager.diarize(samples, 16000, progress, startTime));
+        printResult(diarizer.diarize(samples, progress));
     }
 }
 

@@ -1,7 +1,8 @@
-// diarize: the offline speaker diarizer over a file.
+// diarize: the offline speaker diarizer over a file, through the diarizers' one face.
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/FileIO.hpp"
-#include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
+#include "Velomir/Audio/AudioConverter.hpp"
+#include "Velomir/Diarization/Offline/OfflineSpeakerDiarizer.hpp"
 #include "Velomir/Diarization/Streaming/SpeakerTurnsJSON.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -20,7 +21,8 @@ void runDiarize(commandline::CommandArguments& arguments) {
 
     velomir::OfflineDiarizerManager manager(velomir::OfflineDiarizerConfig::defaults());
     manager.prepareModels();
-    const auto result = manager.process(file);
+    velomir::OfflineSpeakerDiarizer diarizer(manager);
+    const auto result = diarizer.diarize(velomir::AudioConverter().resampleAudioFile(file));
     for (const auto& segment : result.segments)
         std::cout << "speaker " << segment.speakerId << " " << fixedDecimal(segment.startTimeSeconds, 2) << " "
                   << fixedDecimal(segment.endTimeSeconds, 2) << " " << fixedDecimal(segment.qualityScore, 3) << "\n";

@@ -9,6 +9,7 @@
 #include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneManager.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
+#include "Velomir/TTS/Kokoro/KokoroSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Assets.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
@@ -70,13 +71,23 @@ void runKokoro(commandline::CommandArguments& arguments) {
         return;
     }
     if (!phonemes) manager.initialize();
+    if (!timings) {
+        velomir::KokoroSpeechSynthesizer synthesizer(manager, phonemes);
+        velomir::SynthesisOptions options;
+        options.voice = voice;
+        options.speed = speed;
+        const auto speech = synthesizer.synthesize(text, options);
+        writeSpeechFile("kokoro", speech.samples, speech.sampleRate, output);
+        return;
+    }
+    // The stage times are the engine's own: its detailed call gives them.
     const auto result = phonemes ? manager.synthesizeDetailedPhonemes(text, voice, speed)
                                  : manager.synthesizeDetailed(text, voice, speed);
     writeSpeechFile("kokoro", result.samples, result.sampleRate, output);
-    if (timings && !result.modelTimings.empty()) {
+    if (!result.modelTimings.empty()) {
         for (const auto& [model, time] : result.modelTimings) std::cout << "  " << model << ": " << milliseconds(time) << " ms\n";
         std::cout << "  total: " << milliseconds(result.timings.total()) << " ms\n";
-    } else if (timings) {
+    } else {
         auto stageTimes = result.timings;
         for (const auto stage : velomir::allCases<velomir::KokoroAneStage>())
             std::cout << "  " << velomir::rawValue(stage) << ": " << milliseconds(stageTimes.of(stage)) << " ms\n";

@@ -1,10 +1,10 @@
-// say pocket: the natural voice (the Pocket english pack) speaking a text into a WAV file.
+// say pocket: the natural voice (the Pocket english pack) speaking a text into a WAV file, through
+// the synthesizers' one face.
 #include "tools/velomir-dev/SayEngine.hpp"
 
 #include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
+#include "Velomir/TTS/Pocket/PocketSpeechSynthesizer.hpp"
 
-#include <iostream>
 #include <string>
 
 namespace velomirdev {
@@ -21,9 +21,9 @@ void runPocket(commandline::CommandArguments& arguments) {
     velomir::PocketTtsManager manager(kVoice, velomir::PocketTtsLanguage::english, std::nullopt,
                                       velomir::PocketTtsPrecision::fp16, velomir::PocketTtsModelPlacement::gpu);
     manager.initialize();
-    manager.synthesizeToFile(text, output, std::nullopt, true, velomir::PocketTtsConstants::chunkTargetTokens,
-                             velomir::PocketTtsConstants::defaultTemperature);
-    std::cout << output.string() << "\n";
+    velomir::PocketSpeechSynthesizer synthesizer(manager);
+    const auto speech = synthesizer.synthesize(text, {});
+    writeSpeechFile("pocket", speech.samples, speech.sampleRate, output);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // catalogue; prints each source's transcript, then cleans the session up.
 #include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowAsrSession.hpp"
-#include "Velomir/ASR/Streaming/StreamingAsrManager.hpp"
+#include "Velomir/ASR/Streaming/StreamingAsrManagerRecognizer.hpp"
 #include "tools/velomir-dev/AudioFilePush.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -61,11 +61,10 @@ void runSession(commandline::CommandArguments& arguments) {
             for (const auto& source : sources) session.createEngine(source.source, *variant);
             streamAtOnce(sources, [&](const SourceFile& source) {
                 const auto engine = session.getEngine(source.source);
-                pushFile(source.file, [&](const avfoundation::AVAudioPCMBuffer& buffer) {
-                    engine->appendAudio(buffer);
-                    engine->processBufferedAudio();
-                });
-                return engine->finish();
+                velomir::StreamingAsrManagerRecognizer recognizer(*engine);
+                recognizer.start({});
+                pushFile(source.file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { recognizer.feed(buffer); });
+                return recognizer.finish();
             });
         } else {
             for (const auto& source : sources)

@@ -1,5 +1,6 @@
 // stream: a recording pushed through a streaming recognizer block by block, as live audio
-// arrives, printing the running transcript and the final text. The plain form runs the
+// arrives, printing the running transcript and the final text; every form feeds its engine through
+// the streaming recognizers' one face (StreamingRecognizer). The plain form runs the
 // sliding-window recognizer (SlidingWindowAsrManager); --eou runs the end-of-utterance
 // recognizer (StreamingEouAsrManager) at a chunk size, its text split by the punctuation commit
 // layer with --commit; --nemotron the English Nemotron recognizer (StreamingNemotronAsrManager)
@@ -9,9 +10,12 @@
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
+#include "Velomir/ASR/OfflineRecognizer.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.hpp"
 #include "Velomir/ASR/Streaming/PunctuationCommitLayer.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindowStreamingRecognizer.hpp"
+#include "Velomir/ASR/Streaming/StreamingAsrManagerRecognizer.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingModelVariant.hpp"
 #include "Velomir/ASR/Streaming/Unified/StreamingUnifiedAsrManager.hpp"
@@ -25,7 +29,6 @@
 #include <cmath>
 #include <stdexcept>
 #include <iostream>
-#include <thread>
 
 namespace velomirdev {
 namespace {
@@ -106,18 +109,21 @@ void runEndOfUtterance(commandline::CommandArguments& arguments, const std::stri
     inputFile(file);
 
     velomir::StreamingEouAsrManager manager(coreml::MLModelConfiguration{}, *size, int(debounce), dumpFile.has_value());
+    velomir::StreamingAsrManagerRecognizer recognizer(manager);
     std::optional<CommitPrinter> commits;
+    velomir::StreamingRecognizer::PartialTranscriptCallback onPartial;
     if (commit) {
         commits.emplace();
-        manager.setPartialCallback([&](const std::string& text) { commits->transcript(text); });
+        onPartial = [&](const std::string& text) { commits->transcript(text); };
         manager.setEouCallback([&](const std::string& text) { commits->endOfUtterance(text); });
     } else {
-        manager.setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+        onPartial = [](const std::string& text) { std::cout << "partial " << text << "\n"; };
         manager.setEouCallback([](const std::string& text) { std::cout << "end of utterance " << text << "\n"; });
     }
     manager.loadModels();
+    recognizer.start(std::move(onPartial));
     pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) {
-        manager.process(buffer);
+        recognizer.feed(buffer);
         if (commits) commits->pushed(double(buffer.frameLength()) / buffer.format().sampleRate());
     });
     // The token lists go with finish, so they are read before it: its last, padded chunk (the end
@@ -125,7 +131,7 @@ void runEndOfUtterance(commandline::CommandArguments& arguments, const std::stri
     const auto times = manager.tokenTimestampsMs();
     const auto pieces = manager.rawTokenStrings();
     const auto ends = manager.eouTimestampsMs();
-    const auto text = manager.finish();
+    const auto text = recognizer.finish();
     if (commits) commits->finished(text);
     if (timestamps)
         for (std::size_t i = 0; i < times.size() && i < pieces.size(); ++i)
@@ -153,9 +159,11 @@ void runNemotron(commandline::CommandArguments& arguments, const std::string& si
     inputFile(file);
 
     velomir::StreamingNemotronAsrManager manager(std::nullopt, *size);
-    manager.setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+    velomir::StreamingAsrManagerRecognizer recognizer(manager);
     manager.loadModels();
-    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { manager.processBuffer(buffer); });
+    recognizer.start([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { recognizer.feed(buffer); });
+    // The face's finish with the token times only this engine gives.
     const auto [text, timings] = manager.finishWithTokenTimings();
     if (timestamps)
         for (const auto& timing : timings)
@@ -196,19 +204,25 @@ void runUnified(commandline::CommandArguments& arguments, const std::string& var
     if (variantName == "offline-15s") {
         velomir::UnifiedAsrManager manager(coreml::MLModelConfiguration{}, config, precision);
         manager.loadModels();
-        const auto result = manager.transcribeWithTimings(velomir::AudioConverter().resampleAudioFile(file));
-        if (timestamps) printTimedTokens(result.tokenTimings);
-        std::cout << "final " << result.text << "\n" << manager.displayName() << "\n";
+        const auto samples = velomir::AudioConverter().resampleAudioFile(file);
+        std::string text;
+        if (timestamps) {  // the token times are this engine's own
+            const auto result = manager.transcribeWithTimings(samples);
+            printTimedTokens(result.tokenTimings);
+            text = result.text;
+        } else {
+            velomir::OfflineRecognizerAdapter recognizer(manager);
+            text = recognizer.transcribe(samples);
+        }
+        std::cout << "final " << text << "\n" << manager.displayName() << "\n";
         return;
     }
     velomir::StreamingUnifiedAsrManager manager(coreml::MLModelConfiguration{}, config, precision);
-    manager.setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+    velomir::StreamingAsrManagerRecognizer recognizer(manager);
     manager.loadModels();
-    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) {
-        manager.appendAudio(buffer);
-        manager.processBufferedAudio();
-    });
-    const auto text = manager.finish();
+    recognizer.start([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { recognizer.feed(buffer); });
+    const auto text = recognizer.finish();
     if (timestamps) printTimedTokens(manager.takeTokenTimings());
     std::cout << "final " << text << "\n" << manager.displayName() << "\n";
 }
@@ -224,22 +238,24 @@ void runEngine(commandline::CommandArguments& arguments, const std::string& id) 
     if (!variant) throw std::invalid_argument("no streaming model '" + id + "' (velomir-dev variants lists them)");
     inputFile(file);
     const auto manager = velomir::createManager(*variant);
+    velomir::StreamingAsrManagerRecognizer recognizer(*manager);
     std::optional<CommitPrinter> commits;
+    velomir::StreamingRecognizer::PartialTranscriptCallback onPartial;
     if (commit) {
         commits.emplace();
-        manager->setPartialCallback([&](const std::string& text) { commits->transcript(text); });
+        onPartial = [&](const std::string& text) { commits->transcript(text); };
         if (auto* endOfUtterance = dynamic_cast<velomir::StreamingEouAsrManager*>(manager.get()))
             endOfUtterance->setEouCallback([&](const std::string& text) { commits->endOfUtterance(text); });
     } else {
-        manager->setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+        onPartial = [](const std::string& text) { std::cout << "partial " << text << "\n"; };
     }
     manager->loadModels();
+    recognizer.start(std::move(onPartial));
     pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) {
-        manager->appendAudio(buffer);
-        manager->processBufferedAudio();
+        recognizer.feed(buffer);
         if (commits) commits->pushed(double(buffer.frameLength()) / buffer.format().sampleRate());
     });
-    const auto text = manager->finish();
+    const auto text = recognizer.finish();
     if (commits) commits->finished(text);
     std::cout << "final " << text << "\n" << manager->displayName() << "\n";
 }
@@ -279,22 +295,10 @@ void runSlidingWindow(commandline::CommandArguments& arguments) {
             velomir::CustomVocabularyContext::loadWithCtcTokens(*vocabularyFile, velomir::CtcModelVariant::ctc110m);
         manager.configureVocabularyBoosting(std::move(vocabulary), std::move(models));
     }
-    const auto updates = manager.transcriptionUpdates();
-    std::thread printer([&] {
-        while (const auto update = updates->next()) printUpdate(*update);
-    });
-    std::string text;
-    try {
-        manager.start(velomir::AudioSource::microphone);
-        pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { manager.streamAudio(buffer); }, bufferMs);
-        text = manager.finish();
-    } catch (...) {
-        updates->finish();
-        printer.join();
-        throw;
-    }
-    updates->finish();  // every window's update has been sent by now
-    printer.join();
+    velomir::SlidingWindowStreamingRecognizer recognizer(manager, velomir::AudioSource::microphone, printUpdate);
+    recognizer.start({});
+    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { recognizer.feed(buffer); }, bufferMs);
+    const auto text = recognizer.finish();
     std::cout << "final " << quotedPiece(text) << "\n";
 }
 

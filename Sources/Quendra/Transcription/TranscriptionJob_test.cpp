@@ -5,7 +5,7 @@
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
-#include "Sources/Quendra/CardWidgets/WrappingCheck.hpp"
+#include "Sources/Quendra/Basics/WrappingCheck.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Transcription/TranscribeWindow.hpp"
 

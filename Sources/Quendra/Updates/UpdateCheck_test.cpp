@@ -4,7 +4,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Network/HTTPSession.hpp"
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
-#include "Sources/Quendra/CardWidgets/WrappingCheck.hpp"
+#include "Sources/Quendra/Basics/WrappingCheck.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 #include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"

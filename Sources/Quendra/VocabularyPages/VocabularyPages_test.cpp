@@ -1,7 +1,7 @@
 #include "Sources/Quendra/VocabularyPages/VocabularyPages.hpp"
 
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
-#include "Sources/Quendra/CardWidgets/WrappingCheck.hpp"
+#include "Sources/Quendra/Basics/WrappingCheck.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
 #include "Sources/Quendra/VocabularyPages/DictionaryChip.hpp"

@@ -1,5 +1,6 @@
 #pragma once
-// For tests: whether a widget with wrapping labels shows their whole text in a narrow column.
+// For tests: whether a widget with wrapping labels shows their whole text in a narrow column, and
+// which labels of a laid-out window are cut.
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -32,8 +33,9 @@ inline bool showsWholeTextWhenNarrow(QWidget* widget) {
 }
 
 // The texts of the labels shown in `root` that do not show their whole text as laid out: a
-// wrapping one lower than its text needs at its width, or holding a word wider than itself (a
-// path or an address, which wrapping cannot break), and a one-line one narrower than its text.
+// wrapping one lower than its text needs at its width, or holding a word (up to a blank or a
+// zero-width space) wider than itself, which wrapping cannot break, and a one-line one narrower
+// than its text.
 inline std::vector<std::string> cutLabels(const QWidget& root) {
     std::vector<std::string> cut;
     for (const QLabel* label : root.findChildren<QLabel*>()) {
@@ -46,7 +48,7 @@ inline std::vector<std::string> cutLabels(const QWidget& root) {
         bool whole = label->height() >= metrics.height();
         if (label->wordWrap()) {
             whole = whole && label->height() >= label->heightForWidth(label->width());
-            for (const QString& word : label->text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            for (const QString& word : label->text().split(QRegularExpression("[\\s\\x{200B}]+"), Qt::SkipEmptyParts))
                 whole = whole && metrics.horizontalAdvance(word) <= width;
         } else {
             for (const QString& line : label->text().split('\n'))

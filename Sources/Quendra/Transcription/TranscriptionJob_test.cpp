@@ -196,12 +196,13 @@ TEST_F(TranscriptionJobTest, TheWindowIsMadeOnceAndDropsStartOnlyTheFirstLocalFi
 }
 
 // The failure shows its whole sentence, a long file name (one word that wrapping cannot break)
-// included, in the window as it opens.
+// included, in the window at its narrowest.
 TEST_F(TranscriptionJobTest, TheWindowShowsTheWholeFailureForALongFileName) {
     auto job = make([](const std::filesystem::path&, bool, const FileTranscription::Progress&) { return transcriptOf(0, 0); });
     QWidget* window = openWindow(*job);
     ASSERT_NE(window, nullptr);
-    for (const char* name : {"talk.wav", "2026-10-24_board-meeting_quarterly-review_final-recording_take-two.m4a",
+    window->resize(window->minimumSize());
+    for (const char* name : {"talk.wav", "Recording_2026_10_24_board_meeting_quarterly_review_final_take_two_of_three.m4a",
                              "Interview with the head of the regional planning office about the new tram line.mp3"}) {
         job->start(std::filesystem::path("/files") / name);
         settle(*job);

@@ -1,13 +1,13 @@
 // Log-mel features of one minute of 16 kHz audio with the default configuration (512-point
 // transform, 400-sample window, 10 ms hop, 128 bands), in mel-major (`compute`) and frame-major
 // (`computeFlat`) order, the Cohere recognizer's normalized front end over the same minute, and
-// the Fourier transform of those frames alone, eight at a time as the front end runs them.
+// the Fourier transforms of those frames alone, eight at a time as the front end runs them.
 // Counters: mel_frames_per_second, and GFLOP/s of the front end's counted arithmetic per frame
 // (arithmeticPerFrame: the transform at the customary 2.5 N log2 N of a real FFT, the
 // pre-emphasis, window, powers, band sums and floors; the logarithms are not counted). That
 // count at one core's sgemm peak (bench_gemm_peak, one thread) is the front end's arithmetic
 // floor.
-#include "Platform/Accelerate/RealFFT.hpp"
+#include "Platform/Accelerate/EightInputFFT.hpp"
 #include "Velomir/ASR/Offline/Cohere/CohereMelFeatures.hpp"
 #include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
 
@@ -69,20 +69,22 @@ void BM_CohereMelOneMinute(benchmark::State& state) {
     state.counters["mel_frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 
-// The transforms of one minute's frames alone: groups of eight windowed frames, each group's
-// arrays reused (as the front end's block arrays are), 2.5 N log2 N operations a frame.
+// The transforms of one minute's frames alone, as the front end runs them: eight windowed frames
+// at a time into their powers, 2.5 N log2 N operations a frame.
 void BM_MelTransformOnlyOneMinute(benchmark::State& state) {
-    const std::size_t n = 512, group = 8, frames = (16000 * 60 + n - 400) / 160 + 1;
+    const velomir::AudioMelSpectrogram mel;
+    const auto& c = mel.configuration();
+    const auto n = std::size_t(c.nFFT), hop = std::size_t(c.hopLength), offset = (n - std::size_t(c.winLength)) / 2;
+    const std::size_t lanes = accelerate::EightInputFFT::kInputs, frames = (16000 * 60 + n - std::size_t(c.winLength)) / hop + 1;
     const auto samples = oneMinuteOfTones();
-    const auto fft = accelerate::RealFFT::make(n, group);
-    std::vector<float> input(n * group);
-    for (std::size_t i = 0; i < input.size(); ++i) input[i] = samples[i];
-    std::vector<std::complex<float>> spectra(fft->binCount() * group);
+    const auto fft = accelerate::EightInputFFT::make(n);
+    std::vector<float> powers(fft->binCount() * lanes);
     std::int64_t done = 0;
     for (auto _ : state) {
-        for (std::size_t first = 0; first < frames; first += group) fft->forward(input, spectra);
-        benchmark::DoNotOptimize(spectra.data());
-        done += std::int64_t(frames);
+        for (std::size_t first = 0; first + lanes <= frames; first += lanes)
+            fft->powers({samples, first * hop, hop, mel.hannWindow(), offset}, powers, lanes);
+        benchmark::DoNotOptimize(powers.data());
+        done += std::int64_t(frames / lanes * lanes);
     }
     countFrames(state, done, 2.5 * double(n) * std::log2(double(n)));
 }

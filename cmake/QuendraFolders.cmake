@@ -68,13 +68,21 @@ function(quendra_folder library)
   endforeach()
 endfunction()
 
-# Makes a library's test program; the folders that name the library add its tests.
+# Makes a library's test program; the folders that name the library add its tests. A program
+# named in QUENDRA_INSTRUMENTED_ONLY_TESTS is made but left out of the default build and of CTest
+# (`cmake --build build --target <program>` still builds it): scripts/test runs the platform
+# layer's and the speech package's tests once, in the instrumented build (scripts/sanitize),
+# which checks what the plain run checks and memory and undefined behaviour besides.
 function(quendra_test_program library)
   if(QUENDRA_BUILD_TESTS)
-    add_executable(${library}Tests)
+    if("${library}Tests" IN_LIST QUENDRA_INSTRUMENTED_ONLY_TESTS)
+      add_executable(${library}Tests EXCLUDE_FROM_ALL)
+    else()
+      add_executable(${library}Tests)
+      quendra_test_suites(${library}Tests
+                          PROPERTIES ENVIRONMENT "QUENDRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    endif()
     target_link_libraries(${library}Tests PRIVATE ${library} GTest::gmock GTest::gtest_main)
-    quendra_test_suites(${library}Tests
-                        PROPERTIES ENVIRONMENT "QUENDRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
 endfunction()
 
@@ -150,7 +158,8 @@ endfunction()
 #
 # The tests' fixture writers and stand-in servers (the bundle writers of tools/mlbundle, the test
 # hub, the fake chat server and the like: targets with the property QUENDRA_TEST_FIXTURE) are
-# compiled with QUENDRA_FIXTURE_OPTIONS after the build type's (empty unless set). The
+# compiled with QUENDRA_FIXTURE_OPTIONS after the build type's (-Og unless set otherwise: the bundle
+# writers' batches took 104 CPU-seconds at -O2, 45 at -Og, and they run for a moment). The
 # instrumented build (scripts/sanitizer-build) compiles them without the sanitizers: they are the
 # tests' own trusted code, which the sanitized code under test calls or is fed by, and ASan and
 # UBSan take plain objects linked beside instrumented ones. QUENDRA_TARGET_OPTIONS gives single
@@ -158,12 +167,15 @@ endfunction()
 #
 # Precompiled headers (QUENDRA_PRECOMPILED_HEADERS): every target left with three or more
 # compile units precompiles the standard library's large headers and nlohmann-json, and a test
-# program (a target linking GoogleTest) GoogleTest and GoogleMock as well.
+# program (a target linking GoogleTest) GoogleTest and GoogleMock as well, and a target linking Qt
+# Widgets the Qt headers most of its sources include (the windows' batches parsed them each).
 set(QUENDRA_PRECOMPILED_COMMON <algorithm> <array> <atomic> <charconv> <chrono> <cmath> <cstdint>
     <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <optional> <set>
     <span> <sstream> <stdexcept> <string> <string_view> <thread> <utility> <vector>
     <nlohmann/json.hpp>)
 set(QUENDRA_PRECOMPILED_TEST <gtest/gtest.h> <gmock/gmock.h>)
+set(QUENDRA_PRECOMPILED_QT <QApplication> <QHBoxLayout> <QImage> <QLabel> <QLineEdit> <QPainter>
+    <QPushButton> <QVBoxLayout> <QWidget>)
 
 function(quendra_collect_targets directory out)
   get_property(found DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
@@ -410,6 +422,9 @@ function(quendra_speed_up_build)
       set(headers ${QUENDRA_PRECOMPILED_COMMON})
       if(test_program)
         list(APPEND headers ${QUENDRA_PRECOMPILED_TEST})
+      endif()
+      if(links MATCHES "Qt6::Widgets")
+        list(APPEND headers ${QUENDRA_PRECOMPILED_QT})
       endif()
       target_precompile_headers(${target} PRIVATE ${headers})
     endif()

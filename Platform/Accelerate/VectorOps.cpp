@@ -2,10 +2,74 @@
 
 #include <Eigen/Core>
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
+
+// The logarithm is written once on eight-float vectors and built for AVX2 with FMA and for the
+// baseline; the widest the processor runs is bound at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VECTOR_OPS_CLONES [[gnu::target_clones("arch=x86-64-v3", "default")]]
+#pragma GCC diagnostic ignored "-Wpsabi"  // vectors pass only between always-inlined helpers
+#else
+#define VECTOR_OPS_CLONES
+#endif
 
 namespace accelerate {
 namespace {
+
+using FloatLanes = float __attribute__((vector_size(32)));
+using IntLanes = std::int32_t __attribute__((vector_size(32)));
+
+// ln x for eight values: x = 2^e m with m in [sqrt(1/2), sqrt(2)), ln(m) by the Cephes
+// polynomial of degree 9 in m - 1, and e ln 2 added in two parts. Subnormals are scaled up
+// first; 0 gives -inf, a negative value or NaN gives NaN, +inf gives +inf.
+[[gnu::always_inline]] inline FloatLanes logOfLanes(const FloatLanes& x) {
+    const FloatLanes zero = FloatLanes{} + 0.0f;
+    const IntLanes subnormal = x < std::numeric_limits<float>::min();
+    const FloatLanes scaled = subnormal ? x * 8388608.0f : x;  // 2^23
+    IntLanes bits;
+    std::memcpy(&bits, &scaled, sizeof bits);
+    IntLanes exponent = ((bits >> 23) & 0xff) - 126 - (subnormal & 23);
+    IntLanes mantissaBits = (bits & 0x007fffff) | 0x3f000000;  // m in [1/2, 1)
+    FloatLanes m;
+    std::memcpy(&m, &mantissaBits, sizeof m);
+    const IntLanes low = m < 0.707106781186547524f;
+    exponent = exponent + low;  // -1 where m was doubled
+    m = (low ? m + m : m) - 1.0f;
+    const FloatLanes z = m * m;
+    FloatLanes p = m * 7.0376836292e-2f - 1.1514610310e-1f;
+    p = p * m + 1.1676998740e-1f;
+    p = p * m - 1.2420140846e-1f;
+    p = p * m + 1.4249322787e-1f;
+    p = p * m - 1.6668057665e-1f;
+    p = p * m + 2.0000714765e-1f;
+    p = p * m - 2.4999993993e-1f;
+    p = p * m + 3.3333331174e-1f;
+    const FloatLanes e = __builtin_convertvector(exponent, FloatLanes);
+    FloatLanes y = p * m * z + e * -2.12194440e-4f - 0.5f * z;
+    y = m + y + e * 0.693359375f;
+    y = x == std::numeric_limits<float>::infinity() ? x : y;
+    y = x == zero ? -std::numeric_limits<float>::infinity() : y;
+    return x < zero || x != x ? std::numeric_limits<float>::quiet_NaN() : y;
+}
+
+VECTOR_OPS_CLONES void logsOf(const float* x, float* out, std::size_t count) {
+    constexpr std::size_t lanes = sizeof(FloatLanes) / sizeof(float);
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        FloatLanes values;
+        std::memcpy(&values, x + i, sizeof values);
+        const FloatLanes logs = logOfLanes(values);
+        std::memcpy(out + i, &logs, sizeof logs);
+    }
+    if (i == count) return;
+    FloatLanes rest = FloatLanes{} + 1.0f;
+    std::memcpy(&rest, x + i, (count - i) * sizeof(float));
+    const FloatLanes logs = logOfLanes(rest);
+    std::memcpy(out + i, &logs, (count - i) * sizeof(float));
+}
 
 void requireSize(bool matches, const char* routine) {
     if (!matches) throw std::invalid_argument(std::string(routine) + ": array sizes do not match");
@@ -38,8 +102,7 @@ void matrixVectorProduct(std::span<const float> matrix, std::span<const float> v
 
 void naturalLog(std::span<const float> x, std::span<float> out) {
     requireSize(x.size() == out.size(), "naturalLog");
-    const auto count = Eigen::Index(x.size());
-    Eigen::Map<Eigen::ArrayXf>(out.data(), count) = Eigen::Map<const Eigen::ArrayXf>(x.data(), count).log();
+    logsOf(x.data(), out.data(), x.size());
 }
 
 void scopy(int n, const float* x, int incx, float* y, int incy) {

@@ -28,4 +28,20 @@ std::size_t stateCount(const Grammar& grammar);
 // looping. Safe to call from many threads on one grammar.
 std::optional<std::string> bestOutput(const Grammar& grammar, std::string_view text);
 
+// bestOutput, remembered by the grammar for texts of at most rememberedTextBytes bytes (the
+// tokens a verbalizer is asked about again and again); a grammar holding rememberedTextCount
+// answers forgets them all before it takes the next. Safe from many threads.
+inline constexpr std::size_t rememberedTextBytes = 256;
+inline constexpr std::size_t rememberedTextCount = 4096;
+std::optional<std::string> rememberedBestOutput(const Grammar& grammar, std::string_view text);
+
+// The two ways to compose a text with a grammar: the search bestOutput uses, which enters only
+// states that can go on (for a grammar sorted by input label), and OpenFst's own composition of
+// every state reached.
+enum class Composition { searched, whole };
+// The composition of `text` with `grammar` by `route`, trimmed to the states on a path from the
+// start to a final state, written out: its property bits, then each state with its final weight
+// and its arcs in order. The two routes give the same listing.
+std::string compositionListing(const Grammar& grammar, std::string_view text, Composition route);
+
 }  // namespace textnorm::openfst

@@ -238,7 +238,7 @@ std::string restore_punctuation_spacing(std::string_view input, std::string_view
 }
 
 std::string verbalize_token(const Grammar& verbalize, const TokenField& token) {
-    return first_accepted({token}, [&](const std::string& candidate) { return apply_grammar(verbalize, candidate); })
+    return first_accepted({token}, [&](const std::string& candidate) { return apply_grammar_remembering(verbalize, candidate); })
         .value_or(std::string());
 }
 

@@ -66,9 +66,9 @@ struct LoadedGrammars {
 // reading of it. Never fails.
 std::string normalize_with(const LoadedGrammars& grammars, std::string_view text);
 
-// The longest text composed whole. A composition's memory and time grow with its text (about
-// 25 KB and 0.3 ms a byte with the English grammars), so a longer text is composed piece by
-// piece: a few dozen megabytes at most, whatever the text's length.
+// The longest text composed whole. A composition's memory and time grow with its text (with
+// the English grammars some 13 MB and 0.1 s for one sentence of 2 KB), so a longer text is
+// composed piece by piece: that much at most, whatever the text's length.
 inline constexpr std::size_t maximumPieceBytes = 2048;
 
 // normalize_with on each piece of a longer text (unicode::sentencePieces: its sentences, and a

@@ -1,5 +1,6 @@
 #include "TextNorm/fst/engine.hpp"
 
+#include "TextNorm/fst/OpenFst.hpp"
 #include "TextNorm/fst/TestGrammarsFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,24 @@ TEST(ApplyGrammar, ReadsTheBestPathOfGrammarsAsFstcompileWritesThem) {
     }
 }
 
+// The engine's own search against OpenFst's composition on the grammars with ties and cycles.
+TEST(ApplyGrammar, ComposesTiesAndCyclesAsOpenFstDoes) {
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"tie.fst", {"a", "b", ""}},
+        {"epsilon-output.fst", {"a", "aa"}},
+        {"epsilon-cycle.fst", {"a", "ab", "b", ""}},
+        {"negative-cycle.fst", {"a", "aa"}},
+        {"en_classify.fst", {"I have 3 cats.", "12 34", "x"}},
+    };
+    for (const auto& [name, texts] : cases) {
+        const auto grammar = loadFixture(name);
+        for (const auto& text : texts)
+            EXPECT_EQ(openfst::compositionListing(*grammar, text, openfst::Composition::searched),
+                      openfst::compositionListing(*grammar, text, openfst::Composition::whole))
+                << name << " over \"" << text << "\"";
+    }
+}
+
 TEST(ApplyGrammar, GivesTheSameAnswersFromManyThreadsAtOnce) {
     const auto grammar = loadFixture("en_classify.fst");
     const std::string text = "I have 3 cats and 4 dogs.";
@@ -52,9 +71,10 @@ TEST(ApplyGrammar, GivesTheSameAnswersFromManyThreadsAtOnce) {
     std::vector<std::optional<std::string>> answers(8);
     {
         std::vector<std::jthread> threads;
-        for (auto& answer : answers)
-            threads.emplace_back([&] {
-                for (int run = 0; run < 20; ++run) answer = apply_grammar(*grammar, text);
+        for (std::size_t index = 0; index < answers.size(); ++index)
+            threads.emplace_back([&, index] {
+                for (int run = 0; run < 20; ++run)
+                    answers[index] = index % 2 ? apply_grammar_remembering(*grammar, text) : apply_grammar(*grammar, text);
             });
     }
     for (const auto& answer : answers) EXPECT_EQ(answer, expected);

@@ -2,13 +2,19 @@
 // depends on, and the format of every member.
 #include "TextNorm/fst/CaseTable.hpp"
 #include "TextNorm/fst/MemberFacts.hpp"
+#include "TextNorm/fst/OpenFst.hpp"
 #include "TextNorm/fst/TestGrammarsFixture.hpp"
 #include "TextNorm/fst/engine.hpp"
 #include "TextNorm/fst/normalizers.hpp"
 
+#include "Platform/Foundation/FileIO.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -47,6 +53,56 @@ TEST(BuiltInGrammars, PassEveryRowOfTheirLanguagesCaseTable) {
         for (const auto& row : rows)
             for (const auto& fault : checkCase(grammars, row).faults)
                 ADD_FAILURE() << code << ".tsv:" << row.line << ": \"" << row.input << "\" " << fault;
+    }
+}
+
+// The written side of the first case of each of the language's case files.
+std::vector<std::string> firstCaseOfEachClass(std::string_view code) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TEXTNORM_CASE_FOLDER) / "cases" / code))
+        if (entry.path().extension() == ".txt") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> texts;
+    for (const auto& file : files) {
+        std::istringstream lines(foundation::readFileText(file, 1u << 20));
+        for (std::string line; std::getline(lines, line);)
+            if (const auto tilde = line.find('~'); tilde != std::string::npos && tilde > 0) {
+                texts.push_back(line.substr(0, tilde));
+                break;
+            }
+    }
+    return texts;
+}
+
+void expectTheSameComposition(const Grammar& grammar, const std::string& text, std::string_view what) {
+    using openfst::Composition;
+    EXPECT_EQ(openfst::compositionListing(grammar, text, Composition::searched),
+              openfst::compositionListing(grammar, text, Composition::whole))
+        << what << " over \"" << text << "\"";
+}
+
+// The search that skips the states with no way on must make OpenFst's trimmed composition itself
+// (states, their order, arcs, weights and property bits), or the best path's ties could go
+// another way: every grammar of every language over its case texts and what they lead to.
+TEST(BuiltInGrammars, AreComposedByTheSearchAsOpenFstComposesThem) {
+    for (const std::string code : {"de", "en", "es", "fr", "hi", "ja", "zh"}) {
+        const auto grammars = builtIn(code);
+        auto texts = firstCaseOfEachClass(code);
+        EXPECT_GE(texts.size(), 5u) << code;
+        texts.insert(texts.end(), {"", " ", "\x01", "On Jan 5, 2024 at 3:30 pm I paid $5.50 for 3 cats."});
+        for (const auto& text : texts) {
+            expectTheSameComposition(grammars.classify, text, code + " classify");
+            const auto tagged = apply_grammar(grammars.classify, text);
+            if (!tagged) continue;
+            std::string spoken;
+            for (const auto& token : parse_token_fields(*tagged)) {
+                const auto candidates = serialize_orders({token});
+                for (std::size_t index = 0; index < std::min<std::size_t>(candidates.size(), 2); ++index)
+                    expectTheSameComposition(grammars.verbalize, candidates[index], code + " verbalize");
+                spoken += verbalize_token(grammars.verbalize, token) + " ";
+            }
+            if (grammars.postprocess) expectTheSameComposition(*grammars.postprocess, spoken, code + " postprocess");
+        }
     }
 }
 

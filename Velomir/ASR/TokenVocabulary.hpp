@@ -1,6 +1,7 @@
 #pragma once
 // A recognizer's token pieces by token id, as its vocabulary file lists them.
 #include "Velomir/Foundation/DecimalIdentifier.hpp"  // parseTokenId reads the keys
+#include "Velomir/Foundation/VocabularyFile.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +11,7 @@
 
 namespace velomir {
 
-using TokenVocabulary = std::unordered_map<std::int64_t, std::string>;
+using TokenVocabulary = PiecesById;
 
 // A vocabulary file ("vocab.json") as a JSON array of pieces (the piece at position i is id i) or
 // as an object from decimal ids (one optional sign) to pieces, whose other keys are skipped.

@@ -3,33 +3,25 @@
 #include "Velomir/ASR/ASRConstants.hpp"
 
 #include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/FileIO.hpp"
-#include "Platform/Unicode/UnicodeText.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace velomir {
 
 Tokenizer::Tokenizer(const std::filesystem::path& vocabularyURL) {
-    const std::string text = foundation::readFileText(vocabularyURL, maxTokenVocabularyBytes);
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded())
+    const std::string text = readVocabularyText(vocabularyURL, maxTokenVocabularyBytes);
+    std::vector<KeyedPiece> pieces;
+    try {
+        pieces = keyedPieces(text, PieceForms::object);
+    } catch (const VocabularyFileError& error) {
+        const bool notJSON = error.reason() == VocabularyFileError::Reason::notJSON;
         throw foundation::Error(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileReadCorruptFile,
-                                "The vocabulary " + vocabularyURL.string() + " is not JSON.", vocabularyURL);
-    auto notAnObjectOfStrings = [&] {
-        return foundation::Error(foundation::kCocoaErrorDomain,
-                                 foundation::CocoaErrorCode::fileReadCorruptFile,
-                                 "The vocabulary " + vocabularyURL.string() +
-                                     " is not a JSON object of token pieces.",
-                                 vocabularyURL);
-    };
-    if (!document.is_object()) throw notAnObjectOfStrings();
-    for (const auto& [key, value] : document.items()) {
-        if (!value.is_string()) throw notAnObjectOfStrings();
-        vocab_[key] = value.get<std::string>();
+                                "The vocabulary " + vocabularyURL.string() +
+                                    (notJSON ? " is not JSON." : " is not a JSON object of token pieces."),
+                                vocabularyURL);
     }
-    for (const auto& [key, piece] : vocab_)
+    for (auto& [key, piece] : pieces) {
         if (auto id = parseTokenId(key)) idToToken_[*id] = piece;
+        vocab_.emplace(std::move(key), std::move(piece));
+    }
 }
 
 std::optional<std::string> Tokenizer::token(std::int64_t forId) const {

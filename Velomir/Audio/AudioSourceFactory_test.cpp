@@ -5,14 +5,19 @@
 #include "Velomir/Audio/AudioSource.hpp"
 #include "Velomir/Foundation/SystemInfo.hpp"
 
+#include <atomic>
 #include <charconv>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <optional>
 #include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__has_include) && __has_include(<sanitizer/allocator_interface.h>)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace velomir {
 namespace {
@@ -104,12 +109,15 @@ TEST_F(AudioSourceFactoryTest, FailuresLeaveNoTemporaryFileBehind) {
 }
 
 // Ten minutes of 44.1 kHz stereo decode to 212 MB of float: the conversion, run in a child
-// process, must add far less than that to the child's resident set. The child hands its freed
+// process, must add far less than that to what the child holds. A plain child hands its freed
 // heap back to the system and starts its peak afresh from what it holds now (writing 5 to
 // /proc/self/clear_refs), so that neither the memory earlier tests of this process used nor
-// freed memory the conversion could reuse unseen hides a rise. Where the peak cannot be reset,
-// the peak at the fork counts as growth: a failure, never a fault let through.
-// (GCC names AddressSanitizer with __SANITIZE_ADDRESS__, clang with __has_feature.)
+// freed memory the conversion could reuse unseen hides a rise; where the peak cannot be reset,
+// the peak at the fork counts as growth: a failure, never a fault let through. Under
+// AddressSanitizer, whose shadow memory and quarantine of freed blocks make a process's peak say
+// nothing about what the converter keeps, the child counts instead every block allocated and
+// freed from the conversion's start (the sanitizer's allocation hooks) and reports the highest
+// sum reached. (GCC names AddressSanitizer with __SANITIZE_ADDRESS__, clang with __has_feature.)
 #if defined(__SANITIZE_ADDRESS__)
 #define AUDIO_TEST_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
@@ -117,11 +125,40 @@ TEST_F(AudioSourceFactoryTest, FailuresLeaveNoTemporaryFileBehind) {
 #define AUDIO_TEST_ADDRESS_SANITIZER 1
 #endif
 #endif
-TEST_F(AudioSourceFactoryTest, ALongFileConvertsInBoundedMemory) {
 #if defined(AUDIO_TEST_ADDRESS_SANITIZER)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine of freed blocks make the peak "
-                    "size of a process say nothing about what the converter keeps";
+std::atomic<std::int64_t> heapHeldSinceStart{0};
+std::atomic<std::int64_t> heapPeakSinceStart{0};
+void countAllocatedBlock(const volatile void*, size_t size) {
+    const auto held = heapHeldSinceStart.fetch_add(std::int64_t(size)) + std::int64_t(size);
+    auto peak = heapPeakSinceStart.load();
+    while (held > peak && !heapPeakSinceStart.compare_exchange_weak(peak, held)) {
+    }
+}
+void countFreedBlock(const volatile void* block) {
+    heapHeldSinceStart.fetch_sub(std::int64_t(__sanitizer_get_allocated_size(block)));
+}
 #endif
+
+// The growth of what this process holds while `convert` runs, in bytes (nullopt where it cannot
+// be measured).
+template <typename Convert>
+std::optional<std::uint64_t> heldGrowthDuring(Convert convert) {
+#if defined(AUDIO_TEST_ADDRESS_SANITIZER)
+    __sanitizer_install_malloc_and_free_hooks(countAllocatedBlock, countFreedBlock);
+    convert();
+    return std::uint64_t(heapPeakSinceStart.load());
+#else
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const auto before = SystemInfo::residentMemoryBytes();
+    convert();
+    const auto peak = SystemInfo::peakResidentMemoryBytes();
+    if (!before || !peak) return std::nullopt;
+    return *peak > *before ? *peak - *before : 0;
+#endif
+}
+
+TEST_F(AudioSourceFactoryTest, ALongFileConvertsInBoundedMemory) {
     auto path = inputs / "long.wav";
     audiofixtures::writeToneWAV(path, 44100, {1000, 300}, 600.0);
     const double decodedBytes = 600.0 * 44100 * 2 * 4;
@@ -137,17 +174,16 @@ TEST_F(AudioSourceFactoryTest, ALongFileConvertsInBoundedMemory) {
         ::close(report[0]);
         int status = 3;
         try {
-            ::malloc_trim(0);
-            std::ofstream("/proc/self/clear_refs") << "5";
-            const auto before = SystemInfo::residentMemoryBytes();
-            auto [source, seconds] = AudioSourceFactory().makeDiskBackedSource(path, 16000);
-            const auto peak = SystemInfo::peakResidentMemoryBytes();
-            status = std::llabs(source.sampleCount() - 600 * 16000) <= 1 ? 0 : 2;
-            source.cleanup();
-            if (!before || !peak) status = 4;
+            std::int64_t samples = 0;
+            const auto growthBytes = heldGrowthDuring([&] {
+                auto [source, seconds] = AudioSourceFactory().makeDiskBackedSource(path, 16000);
+                samples = source.sampleCount();
+                source.cleanup();
+            });
+            status = std::llabs(samples - 600 * 16000) <= 1 ? 0 : 2;
+            if (!growthBytes) status = 4;
             char growth[24];
-            const auto end = std::to_chars(growth, growth + sizeof growth,
-                                           peak && before && *peak > *before ? *peak - *before : 0).ptr;
+            const auto end = std::to_chars(growth, growth + sizeof growth, growthBytes.value_or(0)).ptr;
             if (::write(report[1], growth, size_t(end - growth)) != end - growth) status = 5;
         } catch (...) {
         }

@@ -1,13 +1,14 @@
 #include "Velomir/Foundation/BpeTokenizer.hpp"
 
 #include "Velomir/Foundation/BpeMerge.hpp"
+#include "Velomir/Foundation/JsonInteger.hpp"
+#include "Velomir/Foundation/VocabularyJson.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -39,19 +40,6 @@ std::string pairKey(std::string_view left, std::string_view right) {
     key += left;
     key += right;
     return key;
-}
-
-// An id as a JSON integer within int's range.
-std::optional<int> integerId(const json& value) {
-    if (value.is_number_unsigned()) {
-        const auto id = value.get<std::uint64_t>();
-        if (id <= std::uint64_t(std::numeric_limits<int>::max())) return int(id);
-        return std::nullopt;
-    }
-    if (!value.is_number_integer()) return std::nullopt;
-    const auto id = value.get<std::int64_t>();
-    if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max()) return std::nullopt;
-    return int(id);
 }
 
 // "left right": split at the first blank after a non-empty left part; leading blanks skipped.
@@ -89,10 +77,11 @@ std::shared_ptr<const BpeTokenizer> BpeTokenizer::load(const fs::path& folder) {
     const auto vocabEntry = model->find("vocab");
     if (vocabEntry == model->end() || !vocabEntry->is_object()) throw Error::missingField("model.vocab");
     std::unordered_map<std::string, int> vocab;
-    for (const auto& [piece, value] : vocabEntry->items()) {
-        const auto id = integerId(value);
-        if (!id) throw Error::missingField("model.vocab");
-        vocab[unicode::normalizedNFC(piece)] = *id;
+    try {
+        for (const auto& [piece, id] : idsByPieceOf(*vocabEntry, BadIds::refuse))
+            vocab[unicode::normalizedNFC(piece)] = id;
+    } catch (const VocabularyFileError&) {
+        throw Error::missingField("model.vocab");
     }
 
     const auto mergesEntry = model->find("merges");
@@ -110,7 +99,7 @@ std::shared_ptr<const BpeTokenizer> BpeTokenizer::load(const fs::path& folder) {
             const auto content = token.find("content");
             const auto id = token.find("id");
             if (content == token.end() || !content->is_string() || id == token.end()) continue;
-            if (const auto value = integerId(*id))
+            if (const auto value = jsonInt(*id))
                 addedTokens[unicode::normalizedNFC(content->get<std::string>())] = *value;
         }
     return std::make_shared<const BpeTokenizer>(std::move(vocab), std::move(merges), std::move(addedTokens));

@@ -33,6 +33,7 @@ TEST(FactGuard, ReportsTheKindsAndTheDetailOfAChange) {
         {"Let\u2019s meet in May.", "Let's meet in June.", {"day", "name"},
          "day lost may; day added june; name added june"},
         {"you may go", "You may go.", {}, ""},
+        {"our fortieth year", "our 40th year", {}, ""},
     };
     for (const auto& row : rows) {
         auto change = FactGuard::check(row.input, row.output);
@@ -74,6 +75,8 @@ TEST(FactGuard, ReadsNumbersFromDigitsAndWords) {
         {"hundred", false, {}, {}},
         {"five five", false, {"5", "5"}, {}},
         {"thirty-one", false, {"31"}, {}},
+        {"the ninetieth and sixtieth", true, {"90", "60"}, {}},
+        {"two trillion", false, {"2"}, {}},  // scales from trillion up end the number
     };
     for (const auto& row : rows) {
         auto facts = FactGuard::facts(row.text, row.isOutput);

@@ -3,60 +3,25 @@
 #include "Sources/Quendra/Finishing/FactGuard.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/Foundation/EnglishNumberWords.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <unordered_map>
+#include <optional>
 
 namespace quendra {
 namespace {
 
-using WordValues = std::unordered_map<std::string, double>;
+using WordKind = velomir::EnglishNumberWord::Kind;
 
-const WordValues& ones() {
-    static const WordValues table = {{"zero", 0}, {"one", 1}, {"two", 2},   {"three", 3},
-                                     {"four", 4}, {"five", 5}, {"six", 6},  {"seven", 7},
-                                     {"eight", 8}, {"nine", 9}};
-    return table;
-}
-
-const WordValues& teens() {
-    static const WordValues table = {{"ten", 10},      {"eleven", 11},    {"twelve", 12},
-                                     {"thirteen", 13}, {"fourteen", 14},  {"fifteen", 15},
-                                     {"sixteen", 16},  {"seventeen", 17}, {"eighteen", 18},
-                                     {"nineteen", 19}};
-    return table;
-}
-
-const WordValues& tens() {
-    static const WordValues table = {{"twenty", 20}, {"thirty", 30},  {"forty", 40},
-                                     {"fifty", 50},  {"sixty", 60},   {"seventy", 70},
-                                     {"eighty", 80}, {"ninety", 90}};
-    return table;
-}
-
-const WordValues& scales() {
-    static const WordValues table = {
-        {"hundred", 100}, {"thousand", 1e3}, {"million", 1e6}, {"billion", 1e9}};
-    return table;
-}
-
-const WordValues& ordinals() {
-    static const WordValues table = {
-        {"first", 1},       {"second", 2},      {"third", 3},        {"fourth", 4},
-        {"fifth", 5},       {"sixth", 6},       {"seventh", 7},      {"eighth", 8},
-        {"ninth", 9},       {"tenth", 10},      {"eleventh", 11},    {"twelfth", 12},
-        {"thirteenth", 13}, {"fourteenth", 14}, {"fifteenth", 15},   {"sixteenth", 16},
-        {"seventeenth", 17}, {"eighteenth", 18}, {"nineteenth", 19}, {"twentieth", 20},
-        {"thirtieth", 30}};
-    return table;
-}
-
-std::optional<double> valueIn(const WordValues& table, const std::string& word) {
-    auto found = table.find(word);
-    if (found == table.end()) return std::nullopt;
-    return found->second;
+// The value of `word` when it is a number word of `kind`; scales from "trillion" up are read as
+// no number.
+std::optional<double> valueIn(WordKind kind, const std::string& word) {
+    const auto found = velomir::englishNumberWord(word);
+    if (!found || found->kind != kind) return std::nullopt;
+    if (kind == WordKind::scale && found->value > 1'000'000'000) return std::nullopt;
+    return double(found->value);
 }
 
 // "12", "1.5", "5k" (5,000), "2m" (2,000,000); other suffixes ("2nd", "3pm") are ignored.
@@ -150,7 +115,7 @@ private:
 };
 
 bool isOnesTeensOrTens(const std::string& word) {
-    return ones().count(word) || teens().count(word) || tens().count(word);
+    return valueIn(WordKind::unit, word) || valueIn(WordKind::teen, word) || valueIn(WordKind::tens, word);
 }
 
 }  // namespace
@@ -174,29 +139,29 @@ void FactGuard::spokenNumbers(const std::vector<std::string>& tokens, bool isOut
         if (!token.empty() && unicode::isDigit(unicode::codePoints(token).front())) {
             pending.flush();
             if (auto value = digitTokenValue(token)) addNumber(*value, false, facts);
-        } else if (token == "point" && pending.isPending() && ones().count(next(i))) {
-            while (auto digit = valueIn(ones(), next(i))) {
+        } else if (token == "point" && pending.isPending() && valueIn(WordKind::unit, next(i))) {
+            while (auto digit = valueIn(WordKind::unit, next(i))) {
                 pending.addDecimalDigit(*digit);
                 ++i;
             }
         } else if (token == "and" && pending.state() == State::scale) {
             if (!isOnesTeensOrTens(next(i))) pending.flush();
-        } else if (token == "a" && scales().count(next(i))) {
+        } else if (token == "a" && valueIn(WordKind::scale, next(i))) {
             pending.start(1, State::ones, false);
-        } else if (auto one = valueIn(ones(), token)) {
+        } else if (auto one = valueIn(WordKind::unit, token)) {
             if (pending.state() == State::tens || pending.state() == State::scale)
                 pending.addToGroup(*one, State::ones);
             else
                 pending.start(*one, State::ones, token == "one");
-        } else if (auto teen = valueIn(teens(), token)) {
+        } else if (auto teen = valueIn(WordKind::teen, token)) {
             if (pending.state() == State::scale) pending.addToGroup(*teen, State::teens);
             else pending.start(*teen, State::teens, false);
-        } else if (auto ten = valueIn(tens(), token)) {
+        } else if (auto ten = valueIn(WordKind::tens, token)) {
             if (pending.state() == State::scale) pending.addToGroup(*ten, State::tens);
             else pending.start(*ten, State::tens, false);
-        } else if (auto scale = valueIn(scales(), token); scale && pending.isPending()) {
+        } else if (auto scale = valueIn(WordKind::scale, token); scale && pending.isPending()) {
             pending.applyScale(token, *scale);
-        } else if (auto ordinal = valueIn(ordinals(), token)) {
+        } else if (auto ordinal = valueIn(WordKind::ordinal, token)) {
             if (pending.state() == State::tens || pending.state() == State::scale) {
                 pending.finishWithOrdinal(*ordinal);
             } else {

@@ -6,44 +6,13 @@
 #include "Velomir/ModelHub/ModelNames.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
-#include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <utility>
 
 namespace velomir {
 namespace fs = std::filesystem;
 namespace {
-
-bool isArrayOfStrings(const nlohmann::json& document) {
-    if (!document.is_array()) return false;
-    for (const auto& item : document)
-        if (!item.is_string()) return false;
-    return true;
-}
-
-bool isObjectOfStrings(const nlohmann::json& document) {
-    if (!document.is_object()) return false;
-    for (const auto& item : document)
-        if (!item.is_string()) return false;
-    return true;
-}
-
-TokenVocabulary vocabularyOf(const nlohmann::json& document) {
-    TokenVocabulary vocabulary;
-    if (isArrayOfStrings(document)) {
-        std::int64_t id = 0;
-        for (const auto& piece : document) vocabulary[id++] = piece.get<std::string>();
-    } else if (isObjectOfStrings(document)) {
-        for (const auto& [key, piece] : document.items())
-            if (auto id = parseTokenId(key)) vocabulary[*id] = piece.get<std::string>();
-    } else {
-        throw AsrModelsError::loadingFailed("Vocabulary file has unexpected format");
-    }
-    return vocabulary;
-}
 
 bool asrModelsPresenceSomethingAt(const fs::path& path) {
     std::error_code error;
@@ -58,15 +27,18 @@ TokenVocabulary AsrModels::loadVocabulary(const fs::path& url) {
                          ". Please ensure the vocab file is downloaded with the models.");
         throw AsrModelsError::modelNotFound(url.filename().string(), url);
     }
+    const auto parsingFailed = [&](const std::exception& error) {
+        logger().error("Failed to load or parse vocabulary file at " + url.string() + ": " + error.what());
+        return AsrModelsError::loadingFailed("Vocabulary parsing failed");
+    };
     TokenVocabulary vocabulary;
     try {
-        vocabulary = vocabularyOf(nlohmann::json::parse(foundation::readFileText(url)));
-    } catch (const AsrModelsError&) {
-        throw;
+        vocabulary = piecesById(readVocabularyText(url, maxTokenVocabularyBytes), PieceForms::arrayOrObject);
+    } catch (const VocabularyFileError& error) {
+        if (error.reason() == VocabularyFileError::Reason::notJSON) throw parsingFailed(error);
+        throw AsrModelsError::loadingFailed("Vocabulary file has unexpected format");
     } catch (const std::exception& error) {
-        logger().error("Failed to load or parse vocabulary file at " + url.string() + ": " +
-                       error.what());
-        throw AsrModelsError::loadingFailed("Vocabulary parsing failed");
+        throw parsingFailed(error);
     }
     logger().info("Loaded vocabulary with " + std::to_string(vocabulary.size()) + " tokens from " +
                   url.string());

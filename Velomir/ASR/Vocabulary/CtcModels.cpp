@@ -1,7 +1,6 @@
 #include "Velomir/ASR/Vocabulary/CtcModels.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
-#include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/ASR/AsrModelsError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/CompiledModelLocation.hpp"
@@ -9,8 +8,6 @@
 #include "Velomir/ModelHub/ModelCache.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <system_error>
 
@@ -132,15 +129,13 @@ CtcModels CtcModels::loadDirect(const fs::path& folder, CtcModelVariant variant)
 TokenVocabulary CtcModels::loadVocabulary(const fs::path& folder) {
     const fs::path file = folder / kVocabulary;
     if (!somethingAt(file)) throw AsrModelsError::modelNotFound(kVocabulary, file);
-    const nlohmann::json document = nlohmann::json::parse(foundation::readFileText(file));
     TokenVocabulary vocabulary;
-    bool allTexts = document.is_object();
-    if (allTexts)
-        for (const auto& entry : document)
-            allTexts = allTexts && entry.is_string();
-    if (allTexts)
-        for (const auto& [key, piece] : document.items())
-            if (auto id = parseTokenId(key)) vocabulary[*id] = piece.get<std::string>();
+    try {
+        vocabulary = piecesById(readVocabularyText(file, maxTokenVocabularyBytes), PieceForms::object);
+    } catch (const VocabularyFileError& error) {
+        // Text that is not JSON fails the load; a map of another shape reads as no pieces.
+        if (error.reason() == VocabularyFileError::Reason::notJSON) throw;
+    }
     ctcModelsLogger().info("Loaded CTC vocabulary with " + std::to_string(vocabulary.size()) + " tokens from " + file.string());
     return vocabulary;
 }

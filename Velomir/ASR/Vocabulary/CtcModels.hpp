@@ -51,8 +51,8 @@ struct CtcModels {
     static CtcModels loadDirect(const std::filesystem::path& folder, CtcModelVariant variant);
     // `folder`/vocab.json: an object of decimal ids (an optional sign, digits only) to pieces;
     // entries of other keys are skipped, a document of another shape reads as empty. Throws
-    // AsrModelsError (modelNotFound) when the file is missing, the read's and the parser's
-    // errors.
+    // AsrModelsError (modelNotFound) when the file is missing, the bounded read's errors (past
+    // maxTokenVocabularyBytes) and VocabularyFileError for text that is not JSON.
     static TokenVocabulary loadVocabulary(const std::filesystem::path& folder);
 };
 

@@ -1,5 +1,6 @@
 #include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
 
+#include "Platform/Accelerate/EightInputFFT.hpp"
 #include "Platform/Accelerate/RealFFT.hpp"
 #include "Platform/Accelerate/VectorOps.hpp"
 #include "Velomir/Foundation/Audio/SignalConstants.hpp"
@@ -131,7 +132,9 @@ AudioMelSpectrogram::AudioMelSpectrogram(Configuration configuration) : config_(
         bandBins_.emplace_back(std::size_t(first - row.begin()), std::size_t(end - row.begin()));
     }
     fft_ = accelerate::RealFFT::make(std::size_t(config_.nFFT));
-    groupFFT_ = accelerate::RealFFT::make(std::size_t(config_.nFFT), kLanes);
+    laneFFT_ = accelerate::EightInputFFT::make(std::size_t(config_.nFFT));
+    if (!laneFFT_) groupFFT_ = accelerate::RealFFT::make(std::size_t(config_.nFFT), kLanes);
+    static_assert(kLanes == accelerate::EightInputFFT::kInputs);
     const std::size_t bins = std::size_t(config_.nFFT / 2 + 1);
     frame_.assign(std::size_t(config_.nFFT), 0);
     powerSpec_.assign(bins, 0);
@@ -156,19 +159,25 @@ AudioMelSpectrogram::Features AudioMelSpectrogram::emptyFeatures() const {
     return {std::vector<float>(std::size_t(config_.nMels), 0.0f), 0, 1};
 }
 
-std::vector<float> AudioMelSpectrogram::emphasisedSignal(std::span<const float> samples,
-                                                         float previousSample, int pad,
-                                                         bool copyWhenNoEmphasis) const {
-    std::vector<float> signal(samples.size() + 2 * std::size_t(pad), padValue());
-    float* out = signal.data() + pad;
+std::span<const float> AudioMelSpectrogram::emphasisedSignal(std::span<const float> samples, float previousSample,
+                                                             int pad, bool copyWhenNoEmphasis) {
+    const std::size_t length = samples.size() + 2 * std::size_t(pad);
+    if (signal_.size() < length) signal_.resize(length);
+    std::fill_n(signal_.begin(), pad, padValue());
+    std::fill_n(signal_.begin() + std::ptrdiff_t(samples.size()) + pad, pad, padValue());
+    float* out = signal_.data() + pad;
     if (copyWhenNoEmphasis && config_.preemph == 0) {
         std::copy(samples.begin(), samples.end(), out);
-        return signal;
+    } else {
+        const float factor = -config_.preemph;
+        out[0] = previousSample * factor + samples[0];
+        for (std::size_t i = 1; i < samples.size(); ++i) out[i] = samples[i - 1] * factor + samples[i];
     }
-    const float factor = -config_.preemph;
-    out[0] = previousSample * factor + samples[0];
-    for (std::size_t i = 1; i < samples.size(); ++i) out[i] = samples[i - 1] * factor + samples[i];
-    return signal;
+    return std::span<const float>(signal_).first(length);
+}
+
+void AudioMelSpectrogram::releaseLongSignal() {
+    if (signal_.size() > kLongestKeptSignal) std::vector<float>().swap(signal_);
 }
 
 void AudioMelSpectrogram::computePowerSpectrum() {
@@ -218,6 +227,26 @@ void AudioMelSpectrogram::windowFrames(std::span<const float> signal, int first,
     }
 }
 
+void AudioMelSpectrogram::transformToPowers(std::span<const float> signal, int first, int lanes) {
+    const auto nFFT = std::size_t(config_.nFFT), bins = powerSpec_.size();
+    if (laneFFT_) {
+        const auto winOffset = std::size_t((config_.nFFT - config_.winLength) / 2), hop = std::size_t(config_.hopLength);
+        for (int group = 0; group < lanes; group += int(kLanes))
+            laneFFT_->powers({signal, std::size_t(first + group) * hop + winOffset, hop, hannWindow_, winOffset},
+                             std::span<float>(blockPowers_).subspan(std::size_t(group)), kFramesPerBlock);
+    } else {
+        windowFrames(signal, first, lanes);
+        for (int group = 0; group < lanes; group += int(kLanes)) {
+            // Without a transform the spectra stay zero.
+            if (groupFFT_)
+                groupFFT_->forward(std::span<const float>(blockFrames_).subspan(std::size_t(group) * nFFT, kLanes * nFFT),
+                                   std::span(blockSpectra_).subspan(std::size_t(group) * bins, kLanes * bins));
+        }
+        spectraToPowers(lanes);
+    }
+    raisePowers();
+}
+
 void AudioMelSpectrogram::spectraToPowers(int lanes) {
     const std::size_t bins = powerSpec_.size();
     // |X_k|^2 of frame f at blockPowers_[k * kFramesPerBlock + f]: kLanes frames at a time, so
@@ -231,6 +260,9 @@ void AudioMelSpectrogram::spectraToPowers(int lanes) {
                 powers[k * kFramesPerBlock + j] = z.real() * z.real() + z.imag() * z.imag();
             }
     }
+}
+
+void AudioMelSpectrogram::raisePowers() {
     const auto used = std::span<float>(blockPowers_);
     if (config_.magPower == 1.0f)
         for (float& power : used) power = std::sqrt(power);
@@ -238,58 +270,51 @@ void AudioMelSpectrogram::spectraToPowers(int lanes) {
         for (float& power : used) power = std::pow(power, config_.magPower * 0.5f);
 }
 
-void AudioMelSpectrogram::powersToLogBands(int lanes) {
+// Built for AVX2 with FMA and for the baseline; the widest the processor runs is bound at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+#endif
+void AudioMelSpectrogram::powersToBands() {
     const std::size_t bins = powerSpec_.size(), bands = std::size_t(config_.nMels);
     const bool additive = config_.logFloorMode == LogFloorMode::additive;
     const float floor = config_.logFloor;
     for (std::size_t b = 0; b < bands; ++b) {
         // Each band adds its bins in order, as the whole filterbank row would (the others weigh
-        // zero), kLanes frames side by side.
+        // zero), the block's frames side by side.
         const float* weights = melFilterbankFlat_.data() + b * bins;
         float* energies = blockEnergies_.data() + b * kFramesPerBlock;
-        for (int group = 0; group < lanes; group += kLanes) {
-            float sums[kLanes] = {};
-            for (std::size_t k = bandBins_[b].first; k < bandBins_[b].second; ++k) {
-                const float weight = weights[k];
-                const float* powers = blockPowers_.data() + k * kFramesPerBlock + std::size_t(group);
-                for (std::size_t j = 0; j < kLanes; ++j) sums[j] += weight * powers[j];
-            }
-            for (std::size_t j = 0; j < kLanes; ++j)
-                energies[std::size_t(group) + j] = additive ? sums[j] + floor : std::max(sums[j], floor);
+        std::fill_n(energies, kFramesPerBlock, 0.0f);
+        for (std::size_t k = bandBins_[b].first; k < bandBins_[b].second; ++k) {
+            const float weight = weights[k];
+            const float* powers = blockPowers_.data() + k * kFramesPerBlock;
+            for (int f = 0; f < kFramesPerBlock; ++f) energies[f] += weight * powers[f];
         }
-        const std::span<float> logs(energies, std::size_t(lanes));
-        accelerate::naturalLog(logs, logs);
+        for (int f = 0; f < kFramesPerBlock; ++f)
+            energies[f] = additive ? energies[f] + floor : std::max(energies[f], floor);
     }
 }
 
 void AudioMelSpectrogram::computeFrames(std::span<const float> signal, int frameCount, std::span<float> out,
                                         std::size_t frameStride, std::size_t bandStride) {
-    const auto nFFT = std::size_t(config_.nFFT), bins = powerSpec_.size(), bands = std::size_t(config_.nMels);
+    const auto bands = std::size_t(config_.nMels);
     for (int first = 0; first < frameCount; first += kFramesPerBlock) {
         const int frames = std::min(kFramesPerBlock, frameCount - first);
         // Whole groups of kLanes frames go through the transform; those past the last are
         // zeros, their results unread.
         const int lanes = int(kLanes) * ((frames + int(kLanes) - 1) / int(kLanes));
-        windowFrames(signal, first, lanes);
-        for (int group = 0; group < lanes; group += kLanes) {
-            // Without a transform the spectra stay zero.
-            if (groupFFT_)
-                groupFFT_->forward(std::span<const float>(blockFrames_).subspan(std::size_t(group) * nFFT, kLanes * nFFT),
-                                   std::span(blockSpectra_).subspan(std::size_t(group) * bins, kLanes * bins));
-        }
-        spectraToPowers(lanes);
-        powersToLogBands(lanes);
-        // Written along the output's rows: a band's frames in mel-major order, a frame's bands
-        // in frame-major order.
-        const auto store = [&](int f, std::size_t b) {
-            out[std::size_t(first + f) * frameStride + b * bandStride] = blockEnergies_[b * kFramesPerBlock + std::size_t(f)];
-        };
+        transformToPowers(signal, first, lanes);
+        powersToBands();
+        // A band's frames lie along a row of mel-major output: their logarithms go straight
+        // there. Frame-major output takes each frame's bands across the block.
         if (frameStride < bandStride) {
             for (std::size_t b = 0; b < bands; ++b)
-                for (int f = 0; f < frames; ++f) store(f, b);
+                accelerate::naturalLog(std::span<const float>(blockEnergies_).subspan(b * kFramesPerBlock, std::size_t(frames)),
+                                       out.subspan(std::size_t(first) * frameStride + b * bandStride, std::size_t(frames)));
         } else {
+            accelerate::naturalLog(blockEnergies_, blockEnergies_);
             for (int f = 0; f < frames; ++f)
-                for (std::size_t b = 0; b < bands; ++b) store(f, b);
+                for (std::size_t b = 0; b < bands; ++b)
+                    out[std::size_t(first + f) * frameStride + b * bandStride] = blockEnergies_[b * kFramesPerBlock + std::size_t(f)];
         }
     }
 }
@@ -307,6 +332,7 @@ AudioMelSpectrogram::Features AudioMelSpectrogram::compute(std::span<const float
     Features features{std::vector<float>(std::size_t(config_.nMels) * std::size_t(padded), 0.0f),
                       frames, padded};
     computeFrames(signal, frames, features.values, 1, std::size_t(padded));
+    releaseLongSignal();
     return features;
 }
 
@@ -323,12 +349,15 @@ AudioMelSpectrogram::Features AudioMelSpectrogram::computeFlat(std::span<const f
     if (frames <= 0 || n == 0) return emptyFeatures();
     const int padded = roundUpToMultiple(frames, config_.padTo);
     const int pad = centred ? config_.nFFT / 2 : 0;
-    auto signal = emphasisedSignal(samples, previousSample, pad, true);
-    if (paddingMode == PaddingMode::reflect)
-        signal = reflectPad(std::span<const float>(signal).subspan(std::size_t(pad), samples.size()), pad);
+    const auto signal = emphasisedSignal(samples, previousSample, pad, true);
+    const auto reflected = paddingMode == PaddingMode::reflect
+                               ? reflectPad(signal.subspan(std::size_t(pad), samples.size()), pad)
+                               : std::vector<float>();
     Features features{std::vector<float>(std::size_t(config_.nMels) * std::size_t(padded), 0.0f),
                       frames, padded};
-    computeFrames(signal, frames, features.values, std::size_t(config_.nMels), 1);
+    computeFrames(paddingMode == PaddingMode::reflect ? std::span<const float>(reflected) : signal, frames, features.values,
+                  std::size_t(config_.nMels), 1);
+    releaseLongSignal();
     return features;
 }
 

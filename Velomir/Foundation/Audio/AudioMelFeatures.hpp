@@ -2,8 +2,10 @@
 // Log-mel features of audio samples, the input of the streaming recognizers, the end-of-utterance
 // recognizer, the end-to-end diarizers and the synthesizers' voice prompts. One object per
 // configuration: it precomputes its Hann window, mel filterbank (Slaney or HTK scale, area
-// normalized or not) and DFT, and keeps per-frame scratch arrays, so compute and computeFlat serve
-// one caller at a time; computeNested touches only fresh arrays.
+// normalized or not) and DFT, and keeps scratch arrays (per frame, and the padded signal), so
+// compute and computeFlat serve one caller at a time; computeNested touches only fresh arrays.
+// A power-of-two DFT runs in single precision, eight frames at once (accelerate::EightInputFFT);
+// other lengths in double precision (accelerate::RealFFT).
 #include <complex>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 namespace accelerate {
+class EightInputFFT;
 class RealFFT;
 }
 
@@ -122,21 +125,27 @@ public:
     std::span<const float> powerSpec() const noexcept { return powerSpec_; }
 
 private:
-    std::vector<float> emphasisedSignal(std::span<const float> samples, float previousSample,
-                                        int pad, bool copyWhenNoEmphasis) const;
+    // The samples pre-emphasised between `pad` padding values on each side, in signal_.
+    std::span<const float> emphasisedSignal(std::span<const float> samples, float previousSample,
+                                            int pad, bool copyWhenNoEmphasis);
     // Runs frames 0 .. frameCount - 1 over `signal` and stores band b of frame t at
     // out[t * frameStride + b * bandStride], kFramesPerBlock frames at a time: kLanes frames
     // through each batched transform, the powers bin by bin with the block's frames side by side,
-    // so each band sums the bins its triangle covers for kLanes frames at once, and one vectorized
-    // logarithm per band.
+    // so each band sums the bins its triangle covers for the block's frames at once, and one
+    // vectorized logarithm per band.
     void computeFrames(std::span<const float> signal, int frameCount, std::span<float> out,
                        std::size_t frameStride, std::size_t bandStride);
     // Frames first .. first + frames - 1, windowed and zero-padded, into blockFrames_.
     void windowFrames(std::span<const float> signal, int first, int frames);
-    // blockSpectra_'s first `lanes` spectra as |X_k|^magPower at blockPowers_[k * kFramesPerBlock + f].
+    // The first `lanes` frames' powers |X_k|^2 at blockPowers_[k * kFramesPerBlock + f].
+    void transformToPowers(std::span<const float> signal, int first, int lanes);
+    // blockSpectra_'s first `lanes` spectra as |X_k|^2 at blockPowers_[k * kFramesPerBlock + f].
     void spectraToPowers(int lanes);
-    // The log band energies of the first `lanes` frames at blockEnergies_[b * kFramesPerBlock + f].
-    void powersToLogBands(int lanes);
+    // blockPowers_ raised from squares to magPower.
+    void raisePowers();
+    // The band energies (floor applied) of the block's frames at blockEnergies_[b * kFramesPerBlock + f],
+    // over all kFramesPerBlock of them (those past the block's last are unread).
+    void powersToBands();
     float logOf(float energy) const;
     Features emptyFeatures() const;
 
@@ -146,10 +155,17 @@ private:
     std::vector<float> melFilterbankFlat_;
     std::unique_ptr<accelerate::RealFFT> fft_;
     std::vector<float> frame_, powerSpec_;
+    // The padded, pre-emphasised signal of the last compute, kept for the next one up to
+    // about a minute and a half of 16 kHz audio (6 MiB).
+    std::vector<float> signal_;
+    static constexpr std::size_t kLongestKeptSignal = std::size_t(1) << 21;
+    void releaseLongSignal();
     std::vector<std::complex<float>> spectrum_;
     static constexpr int kFramesPerBlock = 64;
     static constexpr std::size_t kLanes = 8;  // frames per transform; divides kFramesPerBlock
     std::unique_ptr<accelerate::RealFFT> groupFFT_;  // kLanes frames at once
+    // kLanes frames at once in single precision, for a power-of-two nFFT (else groupFFT_ runs).
+    std::unique_ptr<accelerate::EightInputFFT> laneFFT_;
     std::vector<std::pair<std::size_t, std::size_t>> bandBins_;  // each band's first and end nonzero bin
     std::vector<float> blockFrames_, blockPowers_, blockEnergies_;
     std::vector<std::complex<float>> blockSpectra_;

@@ -3,12 +3,11 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Velomir/Foundation/JsonInteger.hpp"
+#include "Velomir/Foundation/VocabularyFile.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxPunctuation.hpp"
 
 #include <array>
-#include <nlohmann/json.hpp>
 
 namespace velomir {
 
@@ -33,18 +32,17 @@ constexpr std::array<std::string_view, 5> nanoSentenceEnders{".", "!", "?", "-",
 // Far above the real files (the vocabulary is about 1 MB, the merges about 500 kB).
 constexpr std::uintmax_t maximumTokenizerFileBytes = std::uintmax_t{64} << 20;
 
-// The members of a JSON object file of integer ids, in the file's order.
+// The members of a JSON object file of integer ids, in key order.
 std::vector<std::pair<std::string, int>> readIdObject(const fs::path& url) {
-    const auto json = nlohmann::json::parse(foundation::readFileText(url, maximumTokenizerFileBytes));
     const std::string file = url.filename().string();
-    if (!json.is_object()) throw ChatterboxError::malformedAsset(file + ": not an object");
-    std::vector<std::pair<std::string, int>> members;
-    for (const auto& [name, value] : json.items()) {
-        const auto id = jsonInt(value);
-        if (!id) throw ChatterboxError::malformedAsset(file + ": non-integer id for '" + name + "'");
-        members.emplace_back(name, *id);
+    try {
+        return idsByPiece(readVocabularyText(url, maximumTokenizerFileBytes), BadIds::refuse);
+    } catch (const VocabularyFileError& error) {
+        if (error.reason() == VocabularyFileError::Reason::notJSON) throw;
+        if (error.reason() == VocabularyFileError::Reason::wrongShape)
+            throw ChatterboxError::malformedAsset(file + ": not an object");
+        throw ChatterboxError::malformedAsset(file + ": non-integer id for '" + error.entry() + "'");
     }
-    return members;
 }
 
 std::string outsideRange(std::int64_t size) { return "' outside 0..<" + std::to_string(size); }

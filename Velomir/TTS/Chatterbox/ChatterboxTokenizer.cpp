@@ -5,6 +5,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/BpeMerge.hpp"
 #include "Velomir/Foundation/JsonInteger.hpp"
+#include "Velomir/Foundation/VocabularyJson.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxPunctuation.hpp"
 
@@ -60,11 +61,10 @@ void ChatterboxTokenizer::read(std::string_view text) {
     if (model == root.end() || !model->is_object() || model->empty()) throw missing();
     const auto vocab = model->find("vocab");
     if (vocab == model->end() || !vocab->is_object()) throw missing();
-    for (const auto& [token, value] : vocab->items()) {
-        const auto id = jsonInt(value);
-        if (!id)
-            throw ChatterboxError::malformedAsset("tokenizer json: non-integer id for vocab entry '" + token + "'");
-        vocab_[token] = *id;
+    try {
+        for (auto& [token, id] : idsByPieceOf(*vocab, BadIds::refuse)) vocab_[std::move(token)] = id;
+    } catch (const VocabularyFileError& error) {
+        throw ChatterboxError::malformedAsset("tokenizer json: non-integer id for vocab entry '" + error.entry() + "'");
     }
     if (const auto merges = model->find("merges"); merges != model->end() && merges->is_array()) {
         for (std::size_t rank = 0; rank < merges->size(); ++rank) {

@@ -2,9 +2,10 @@
 
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/Foundation/DecimalIdentifier.hpp"
+#include "Velomir/Foundation/EnglishNumberWords.hpp"
 
 #include <array>
-#include <charconv>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -15,59 +16,9 @@ namespace {
 using naturallanguage::Regex;
 using naturallanguage::RegexMatch;
 
-constexpr std::array<std::string_view, 20> onesWords{
-    "zero",    "one",     "two",       "three",    "four",    "five",    "six",
-    "seven",   "eight",   "nine",      "ten",      "eleven",  "twelve",  "thirteen",
-    "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen"};
-constexpr std::array<std::string_view, 10> tensWords{"",      "",      "twenty",  "thirty", "forty",
-                                                     "fifty", "sixty", "seventy", "eighty", "ninety"};
-struct Scale {
-    std::uint64_t value;
-    std::string_view word;
-};
-constexpr std::array<Scale, 4> scales{{{1'000'000'000'000ull, "trillion"},
-                                       {1'000'000'000ull, "billion"},
-                                       {1'000'000ull, "million"},
-                                       {1'000ull, "thousand"}}};
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> irregularOrdinals{{{"one", "first"},
-                                                                                          {"two", "second"},
-                                                                                          {"three", "third"},
-                                                                                          {"five", "fifth"},
-                                                                                          {"eight", "eighth"},
-                                                                                          {"nine", "ninth"},
-                                                                                          {"twelve", "twelfth"}}};
-
-// The whole text as a base-10 integer (an optional sign allowed), or nothing.
-std::optional<std::int64_t> integerValue(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    std::int64_t value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-    return value;
-}
-
-std::string magnitudeWords(std::uint64_t n) {
-    if (n <= 19) return std::string(onesWords[n]);
-    if (n <= 99) {
-        std::string words(tensWords[n / 10]);
-        if (n % 10 != 0) words += "-" + std::string(onesWords[n % 10]);
-        return words;
-    }
-    if (n <= 999) {
-        std::string words = std::string(onesWords[n / 100]) + " hundred";
-        if (n % 100 != 0) words += " " + magnitudeWords(n % 100);
-        return words;
-    }
-    std::vector<std::string> parts;
-    for (const auto& scale : scales) {
-        if (n < scale.value) continue;
-        parts.push_back(magnitudeWords(n / scale.value) + " " + std::string(scale.word));
-        n %= scale.value;
-    }
-    if (n > 0) parts.push_back(magnitudeWords(n));
-    return unicode::joined(parts, ", ");
-}
+// Groups after commas and trillions counted in words: "one thousand, two hundred", "one thousand
+// trillion".
+constexpr EnglishNumberStyle kNumberStyle{.quadrillionsThenDigits = false, .groupSeparator = ", "};
 
 // Every pattern here is fixed text that compiles; a failure is a fault of this file.
 Regex compiled(const std::string& pattern, unsigned options = 0) {
@@ -123,38 +74,11 @@ std::string expandAbbreviations(std::string_view text) {
     return result;
 }
 
-std::string numberWords(std::int64_t n) {
-    if (n < 0) return "minus " + magnitudeWords(0 - static_cast<std::uint64_t>(n));
-    return magnitudeWords(static_cast<std::uint64_t>(n));
-}
+std::string numberWords(std::int64_t n) { return englishCardinal(n, kNumberStyle); }
 
-std::string ordinalWords(std::string_view words) {
-    const auto cut = words.find_last_of(" -");
-    const std::string_view last = cut == std::string_view::npos ? words : words.substr(cut + 1);
-    std::string ordinal;
-    for (const auto& [cardinal, irregular] : irregularOrdinals)
-        if (last == cardinal) ordinal = irregular;
-    if (ordinal.empty()) {
-        if (!last.empty() && last.back() == 'y')
-            ordinal = std::string(last.substr(0, last.size() - 1)) + "ieth";
-        else
-            ordinal = std::string(last) + "th";
-    }
-    if (cut == std::string_view::npos) return ordinal;
-    return std::string(words.substr(0, cut + 1)) + ordinal;
-}
+std::string ordinalWords(std::string_view words) { return englishOrdinal(words); }
 
-std::string spokenNumber(std::int64_t n) {
-    if (n >= 1001 && n <= 2999) {
-        if (n == 2000) return " two thousand ";
-        if (n >= 2001 && n <= 2009) return " two thousand " + numberWords(n % 100) + " ";
-        const auto hundreds = n / 100, rest = n % 100;
-        if (rest == 0) return " " + numberWords(hundreds) + " hundred ";
-        if (rest <= 9) return " " + numberWords(hundreds) + " oh " + numberWords(rest) + " ";
-        return " " + numberWords(hundreds) + " " + numberWords(rest) + " ";
-    }
-    return " " + numberWords(n) + " ";
-}
+std::string spokenNumber(std::int64_t n) { return " " + englishYear(n, {.first = 1001, .last = 2999}, kNumberStyle) + " "; }
 
 std::string fractionWords(std::int64_t numerator, std::int64_t denominator) {
     if (numerator == 1 && denominator == 2) return " one half ";
@@ -173,8 +97,8 @@ std::string moneyWords(std::string_view amount) {
         start = dot + 1;
     }
     if (parts.size() >= 3) return " " + std::string(amount) + " dollars ";
-    const auto dollars = integerValue(parts[0]).value_or(0);
-    const auto cents = parts.size() == 2 ? integerValue(parts[1]).value_or(0) : 0;
+    const auto dollars = parseDecimalInteger(parts[0]).value_or(0);
+    const auto cents = parts.size() == 2 ? parseDecimalInteger(parts[1]).value_or(0) : 0;
     const std::string dollarWord = dollars == 1 ? "dollar" : "dollars";
     const std::string centWord = cents == 1 ? "cent" : "cents";
     if (dollars != 0 && cents != 0)
@@ -203,7 +127,7 @@ std::string normalize(std::string_view input) {
     });
     text = replacingMatches(dollars, text, [&](const RegexMatch& m) { return moneyWords(m.group(text, 1)); });
     text = replacingMatches(fractions, text, [&](const RegexMatch& m) {
-        return fractionWords(integerValue(m.group(text, 1)).value_or(0), integerValue(m.group(text, 2)).value_or(1));
+        return fractionWords(parseDecimalInteger(m.group(text, 1)).value_or(0), parseDecimalInteger(m.group(text, 2)).value_or(1));
     });
     text = replacingMatches(decimals, text, [&](const RegexMatch& m) {
         return removingAll(m.group(text, 1), ".", " point ");
@@ -214,12 +138,12 @@ std::string normalize(std::string_view input) {
     text = replacingMatches(ordinals, text, [&](const RegexMatch& m) {
         const auto match = m.group(text, 0);
         const auto digits = match.substr(0, match.find_first_not_of("0123456789"));
-        const auto value = integerValue(digits);
+        const auto value = parseDecimalInteger(digits);
         if (!value) return std::string(match);
         return " " + ordinalWords(numberWords(*value)) + " ";
     });
     text = replacingMatches(numbers, text, [&](const RegexMatch& m) {
-        return spokenNumber(integerValue(m.group(text, 0)).value_or(0));
+        return spokenNumber(parseDecimalInteger(m.group(text, 0)).value_or(0));
     });
     return text;
 }

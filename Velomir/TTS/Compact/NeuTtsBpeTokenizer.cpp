@@ -3,6 +3,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Velomir/Foundation/JsonInteger.hpp"
+#include "Velomir/Foundation/VocabularyJson.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -60,8 +61,7 @@ void NeuTtsBpeTokenizer::read(std::string_view text) {
     if (model == root.end() || !model->is_object() || !model->contains("vocab") || !(*model)["vocab"].is_object())
         throw TokenizerError::malformedTokenizerJson("missing model.vocab");
     std::unordered_map<std::string, int> vocab;
-    for (const auto& [token, value] : (*model)["vocab"].items())
-        if (const auto id = jsonInt(value)) vocab[token] = *id;
+    for (auto& [token, id] : idsByPieceOf((*model)["vocab"], BadIds::skip)) vocab[std::move(token)] = id;
     const auto merges = model->find("merges");
     if (merges == model->end() || !merges->is_array())
         throw TokenizerError::malformedTokenizerJson("missing model.merges");

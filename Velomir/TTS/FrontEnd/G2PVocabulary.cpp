@@ -2,36 +2,23 @@
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/DecimalIdentifier.hpp"
+#include "Velomir/Foundation/JsonInteger.hpp"
+#include "Velomir/Foundation/VocabularyJson.hpp"
 #include "Velomir/TTS/FrontEnd/G2PModel.hpp"
 
 #include <nlohmann/json.hpp>
-
-#include <limits>
 
 namespace velomir {
 namespace {
 
 using nlohmann::json;
 
-std::optional<std::int32_t> int32Value(const json& value) {
-    if (!value.is_number_integer()) return std::nullopt;
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > std::uint64_t(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
-        return std::int32_t(number);
-    }
-    const auto number = value.get<std::int64_t>();
-    if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return std::int32_t(number);
-}
-
 G2PModel::G2PModelError invalidStructure() { return G2PModel::G2PModelError::vocabLoadFailed("invalid JSON structure"); }
 
 void applySpecialId(const json& document, const char* key, std::int32_t& field) {
     const auto found = document.find(key);
     if (found == document.end()) return;
-    if (const auto id = int32Value(*found)) field = *id;
+    if (const auto id = jsonInt(*found)) field = *id;
 }
 
 }  // namespace
@@ -48,14 +35,13 @@ G2PVocabulary G2PVocabulary::decode(std::string_view text, const G2PVocabulary& 
     if (graphemes == document.end() || !graphemes->is_object()) throw invalidStructure();
     if (phonemes == document.end() || !phonemes->is_object()) throw invalidStructure();
     G2PVocabulary vocabulary;
-    for (const auto& [key, value] : graphemes->items()) {
-        const auto id = int32Value(value);
-        if (!id) throw invalidStructure();
-        if (unicode::characterCount(key) == 1) vocabulary.graphemeToId[unicode::normalizedNFC(key)] = *id;
-    }
-    for (const auto& [key, value] : phonemes->items()) {
-        if (!value.is_string()) throw invalidStructure();
-        if (const auto id = decimalIdKey(key)) vocabulary.idToPhoneme[*id] = value.get<std::string>();
+    try {
+        for (const auto& [key, id] : idsByPieceOf(*graphemes, BadIds::refuse))
+            if (unicode::characterCount(key) == 1) vocabulary.graphemeToId[unicode::normalizedNFC(key)] = id;
+        for (auto& [id, phoneme] : piecesByIdOf(*phonemes, PieceForms::object))
+            vocabulary.idToPhoneme[id] = std::move(phoneme);
+    } catch (const VocabularyFileError&) {
+        throw invalidStructure();
     }
     vocabulary.bosTokenId = defaults.bosTokenId;
     vocabulary.eosTokenId = defaults.eosTokenId;

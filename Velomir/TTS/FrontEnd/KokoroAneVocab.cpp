@@ -1,13 +1,10 @@
 #include "Velomir/TTS/FrontEnd/KokoroAneVocab.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/Foundation/VocabularyFile.hpp"
 #include "Velomir/TTS/FrontEnd/BoundedFileText.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
-
-#include <nlohmann/json.hpp>
-
-#include <limits>
 
 namespace velomir {
 
@@ -18,18 +15,17 @@ KokoroAneVocab KokoroAneVocab::load(const std::filesystem::path& file) {
 }
 
 KokoroAneVocab KokoroAneVocab::fromJSON(std::string_view json, const std::filesystem::path& file) {
-    const auto document = nlohmann::json::parse(json);
-    if (!document.is_object()) throw KokoroAneError::vocabParseFailed(file, "expected top-level JSON object");
-    KokoroAneVocab vocab;
-    vocab.map.reserve(document.size());
-    for (const auto& [key, value] : document.items()) {
-        if (unicode::characterCount(key) != 1 || !value.is_number_integer()) continue;
-        const auto id = value.is_number_unsigned() ? std::int64_t(std::min<std::uint64_t>(value.get<std::uint64_t>(),
-                                                                                          std::uint64_t(1) << 40))
-                                                   : value.get<std::int64_t>();
-        if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max()) continue;
-        vocab.map[key] = std::int32_t(id);
+    std::vector<std::pair<std::string, std::int32_t>> ids;
+    try {
+        ids = idsByPiece(json, BadIds::skip);
+    } catch (const VocabularyFileError& error) {
+        if (error.reason() == VocabularyFileError::Reason::notJSON) throw;
+        throw KokoroAneError::vocabParseFailed(file, "expected top-level JSON object");
     }
+    KokoroAneVocab vocab;
+    vocab.map.reserve(ids.size());
+    for (auto& [key, id] : ids)
+        if (unicode::characterCount(key) == 1) vocab.map[std::move(key)] = id;
     return vocab;
 }
 

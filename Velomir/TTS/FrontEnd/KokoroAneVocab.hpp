@@ -27,8 +27,8 @@ struct KokoroAneVocab {
     static constexpr std::uintmax_t maximumFileBytes = 4u << 20;
 
     // Throws KokoroAneError::vocabMissing (no file), vocabParseFailed ("expected top-level JSON
-    // object"), the JSON parser's error and the file's read error. Entries whose key is not one
-    // character or whose value is no 32-bit integer are skipped.
+    // object"), VocabularyFileError for text that is not JSON and the file's read error. Entries
+    // whose key is not one character or whose value is no 32-bit integer are skipped.
     static KokoroAneVocab load(const std::filesystem::path& file);
     static KokoroAneVocab fromJSON(std::string_view json, const std::filesystem::path& file);
 

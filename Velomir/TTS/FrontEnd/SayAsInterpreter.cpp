@@ -4,7 +4,7 @@
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/DecimalIdentifier.hpp"
-#include "Velomir/TTS/FrontEnd/SpokenNumbers.hpp"
+#include "Velomir/Foundation/EnglishNumberWords.hpp"
 
 #include <array>
 #include <cstdint>
@@ -17,8 +17,6 @@ using naturallanguage::Regex;
 
 constexpr std::array<std::string_view, 12> monthNames{"January", "February", "March",     "April",   "May",      "June",
                                                       "July",    "August",   "September", "October", "November", "December"};
-constexpr std::array<std::string_view, 10> digitWords{"zero", "one", "two",   "three", "four",
-                                                      "five", "six", "seven", "eight", "nine"};
 
 const Regex& numberPattern() {
     static const Regex pattern = *Regex::compile(R"(\d+)");
@@ -51,24 +49,24 @@ std::string characters(std::string_view text) {
 
 std::string cardinal(std::string_view text) {
     const auto value = parseDecimalInteger(numericCharacters(text, true));
-    return value ? numberWords(*value) : std::string(text);
+    return value ? englishCardinal(*value) : std::string(text);
 }
 
 std::string ordinal(std::string_view text) {
     const auto value = parseDecimalInteger(numericCharacters(text, false));
-    return value ? ordinalWords(*value) : std::string(text);
+    return value ? englishOrdinal(*value) : std::string(text);
 }
 
 std::string year(std::string_view text, std::string_view content) {
     const auto value = parseDecimalInteger(numericCharacters(text, false));
-    return value ? yearWords(*value) : std::string(content);
+    return value ? englishYear(*value) : std::string(content);
 }
 
 std::string digits(std::string_view text) {
     std::vector<std::string> words;
     for (auto cluster : unicode::graphemeClusters(text))
         if (cluster.size() == 1 && cluster[0] >= '0' && cluster[0] <= '9')
-            words.emplace_back(digitWords[static_cast<std::size_t>(cluster[0] - '0')]);
+            words.emplace_back(englishDigitWord(cluster[0] - '0'));
     return joinedWithBlanks(words);
 }
 
@@ -101,8 +99,8 @@ std::string date(std::string_view text, std::optional<std::string_view> format) 
                 if (value < 1 || value > 12) return std::string(text);
                 words.emplace_back(monthNames[static_cast<std::size_t>(value - 1)]);
                 break;
-            case DatePart::day: words.push_back(ordinalWords(value)); break;
-            case DatePart::year: words.push_back(yearWords(value)); break;
+            case DatePart::day: words.push_back(englishOrdinal(value)); break;
+            case DatePart::year: words.push_back(englishYear(value)); break;
         }
     }
     return joinedWithBlanks(words);
@@ -118,8 +116,8 @@ std::string duration(std::string_view text) {
     const auto minutes = firstCapturedNumber(minutesPattern(), text);
     const auto seconds = firstCapturedNumber(secondsPattern(), text);
     std::vector<std::string> parts;
-    if (minutes >= 1) parts.push_back(numberWords(minutes) + (minutes == 1 ? " minute" : " minutes"));
-    if (seconds >= 1) parts.push_back(numberWords(seconds) + (seconds == 1 ? " second" : " seconds"));
+    if (minutes >= 1) parts.push_back(englishCardinal(minutes) + (minutes == 1 ? " minute" : " minutes"));
+    if (seconds >= 1) parts.push_back(englishCardinal(seconds) + (seconds == 1 ? " second" : " seconds"));
     return parts.empty() ? std::string(text) : joinedWithBlanks(parts);
 }
 
@@ -129,9 +127,9 @@ std::string clock(std::string_view text) {
         if (const auto value = parseDecimalInteger(unicode::trimmingBlanks(piece))) numbers.push_back(*value);
     if (numbers.size() < 2) return std::string(text);
     const auto hours = numbers[0], minutes = numbers[1];
-    if (minutes == 0) return numberWords(hours) + " o'clock";
-    if (minutes >= 1 && minutes <= 9) return numberWords(hours) + " oh " + numberWords(minutes);
-    return numberWords(hours) + " " + numberWords(minutes);
+    if (minutes == 0) return englishCardinal(hours) + " o'clock";
+    if (minutes >= 1 && minutes <= 9) return englishCardinal(hours) + " oh " + englishCardinal(minutes);
+    return englishCardinal(hours) + " " + englishCardinal(minutes);
 }
 
 std::string time(std::string_view text) {
@@ -146,16 +144,16 @@ std::optional<std::string> simpleFraction(std::string_view text) {
     const auto numerator = parseDecimalInteger(unicode::trimmingBlanks(pieces[0]));
     const auto denominator = parseDecimalInteger(unicode::trimmingBlanks(pieces[1]));
     if (!numerator || !denominator || *denominator < 1) return std::nullopt;
-    if (*denominator == 2) return *numerator == 1 ? "one half" : numberWords(*numerator) + " halves";
-    if (*denominator == 4) return *numerator == 1 ? "one quarter" : numberWords(*numerator) + " quarters";
-    return numberWords(*numerator) + " " + ordinalWords(*denominator) + (*numerator == 1 ? "" : "s");
+    if (*denominator == 2) return *numerator == 1 ? "one half" : englishCardinal(*numerator) + " halves";
+    if (*denominator == 4) return *numerator == 1 ? "one quarter" : englishCardinal(*numerator) + " quarters";
+    return englishCardinal(*numerator) + " " + englishOrdinal(*denominator) + (*numerator == 1 ? "" : "s");
 }
 
 std::string fraction(std::string_view text) {
     const auto pieces = unicode::splitOmittingEmpty(unicode::replacingOccurrences(text, "+", " "), ' ');
     if (pieces.size() == 2)
         if (const auto whole = parseDecimalInteger(pieces[0]))
-            if (const auto rest = simpleFraction(pieces[1])) return numberWords(*whole) + " and " + *rest;
+            if (const auto rest = simpleFraction(pieces[1])) return englishCardinal(*whole) + " and " + *rest;
     return simpleFraction(text).value_or(std::string(text));
 }
 

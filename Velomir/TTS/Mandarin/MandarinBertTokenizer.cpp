@@ -1,7 +1,6 @@
 #include "Velomir/TTS/Mandarin/MandarinBertTokenizer.hpp"
 
-#include "Platform/Foundation/FileIO.hpp"
-#include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/Foundation/VocabularyFile.hpp"
 
 namespace velomir {
 
@@ -14,24 +13,11 @@ MandarinBertTokenizer::LoadError MandarinBertTokenizer::LoadError::emptyVocab(co
 }
 
 std::unordered_map<std::string, std::int32_t> MandarinBertTokenizer::parseVocabulary(std::string_view text) {
-    std::unordered_map<std::string, std::int32_t> vocab;
-    std::int32_t number = 0;
-    for (std::size_t from = 0; from <= text.size(); ++number) {
-        const std::size_t end = std::min(text.find('\n', from), text.size());
-        std::string_view line = text.substr(from, end - from);
-        const bool last = end == text.size();
-        from = end + 1;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (last && line.empty()) break;
-        vocab.insert_or_assign(std::string(line), number);
-    }
-    return vocab;
+    return lineNumberedTokens(text);
 }
 
 MandarinBertTokenizer MandarinBertTokenizer::load(const std::filesystem::path& file) {
-    const auto text = foundation::readFileText(file, maximumFileBytes);
-    if (!unicode::isValidUTF8(text)) throw std::runtime_error(file.string() + " is not UTF-8 text");
-    return MandarinBertTokenizer(parseVocabulary(text));
+    return MandarinBertTokenizer(parseVocabulary(readVocabularyText(file, maximumFileBytes, true)));
 }
 
 MandarinBertTokenizer::MandarinBertTokenizer(std::unordered_map<std::string, std::int32_t> vocab)

@@ -4,9 +4,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Constants.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
-#include "Platform/Foundation/FileIO.hpp"
-
-#include <nlohmann/json.hpp>
+#include "Velomir/Foundation/VocabularyFile.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -111,20 +109,7 @@ Supertonic3UnicodeProcessor::Result Supertonic3UnicodeProcessor::process(const s
 }
 
 std::vector<std::int64_t> readSupertonic3Indexer(const std::string& path) {
-    const std::string text = foundation::readFileText(path, kMaximumIndexerBytes);
-    try {
-        const auto root = nlohmann::json::parse(text);
-        if (!root.is_array()) throw std::runtime_error("not a JSON array");
-        std::vector<std::int64_t> indexer;
-        indexer.reserve(root.size());
-        for (const auto& value : root) {
-            if (!value.is_number_integer()) throw std::runtime_error("entry " + std::to_string(indexer.size()) + " is not an integer");
-            indexer.push_back(value.get<std::int64_t>());
-        }
-        return indexer;
-    } catch (const nlohmann::json::exception& failure) {
-        throw std::runtime_error(failure.what());
-    }
+    return idsByPosition(readVocabularyText(path, kMaximumIndexerBytes));
 }
 
 }  // namespace velomir

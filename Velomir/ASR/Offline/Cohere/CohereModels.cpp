@@ -2,12 +2,9 @@
 #include "Velomir/ASR/Offline/Cohere/CoherePipeline.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
-#include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/ASR/Offline/Cohere/CohereAsrError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <system_error>
 
@@ -52,13 +49,14 @@ CoherePipeline::LoadedModels CoherePipeline::loadModels(const fs::path& encoderD
 }
 
 TokenVocabulary CoherePipeline::loadVocabulary(const fs::path& directory) {
-    const auto document = nlohmann::json::parse(foundation::readFileText(directory / ModelNames::CohereTranscribe::vocabularyFile));
-    if (!document.is_object()) throw CohereAsrError::modelNotFound("Invalid vocab.json format");
+    const auto text =
+        readVocabularyText(directory / ModelNames::CohereTranscribe::vocabularyFile, maxTokenVocabularyBytes);
     TokenVocabulary vocabulary;
-    vocabulary.reserve(document.size());
-    for (const auto& [key, value] : document.items()) {
-        if (!value.is_string()) throw CohereAsrError::modelNotFound("Invalid vocab.json format");
-        if (const auto id = parseTokenId(key)) vocabulary[*id] = value.get<std::string>();
+    try {
+        vocabulary = piecesById(text, PieceForms::object);
+    } catch (const VocabularyFileError& error) {
+        if (error.reason() == VocabularyFileError::Reason::notJSON) throw;
+        throw CohereAsrError::modelNotFound("Invalid vocab.json format");
     }
     coherePipelineLogger().info("Loaded vocabulary with " + std::to_string(vocabulary.size()) + " tokens");
     return vocabulary;

@@ -70,8 +70,9 @@ public:
                                    const std::filesystem::path& vocabularyDirectory, DecoderVariant variant,
                                    coreml::MLComputeUnits computeUnits);
     // vocab.json: an object of decimal ids (optional sign) to pieces; other keys are skipped.
-    // The read and parse errors pass through; CohereAsrError::modelNotFound("Invalid vocab.json
-    // format") for JSON of another shape.
+    // The bounded read's errors (past maxTokenVocabularyBytes) and VocabularyFileError for text
+    // that is not JSON pass through; CohereAsrError::modelNotFound("Invalid vocab.json format")
+    // for JSON of another shape.
     static TokenVocabulary loadVocabulary(const std::filesystem::path& directory);
 
     // CohereAsrError::invalidInput for a front end of fewer than 128 mel channels.

@@ -9,10 +9,7 @@
 #include "Velomir/ModelHub/Repo.hpp"
 #include "Velomir/ModelHub/SubfolderDownload.hpp"
 
-#include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -44,16 +41,18 @@ std::optional<bool> duplicateBlankIn(const fs::path& tokenizer, const fs::path& 
     std::string text;
     try {
         blank = NemotronMultilingualStreamingConfig::load(metadata).blankIdx;
-        text = foundation::readFileText(tokenizer, maxTokenVocabularyBytes);
+        text = readVocabularyText(tokenizer, maxTokenVocabularyBytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    const auto vocabulary = nlohmann::json::parse(text, nullptr, false);
-    if (!vocabulary.is_object()) return std::nullopt;
-    for (const auto& [key, piece] : vocabulary.items())
-        if (!piece.is_string()) return std::nullopt;
-    for (const auto& [key, piece] : vocabulary.items()) {
-        if (piece.get_ref<const std::string&>() != kBlankPiece) continue;
+    std::vector<KeyedPiece> pieces;
+    try {
+        pieces = keyedPieces(text, PieceForms::object);
+    } catch (const VocabularyFileError&) {
+        return std::nullopt;
+    }
+    for (const auto& [key, piece] : pieces) {
+        if (piece != kBlankPiece) continue;
         const auto id = parseTokenId(key);
         if (id && *id != blank) return true;
     }

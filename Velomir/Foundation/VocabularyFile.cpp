@@ -1,0 +1,158 @@
+#include "Velomir/Foundation/VocabularyFile.hpp"
+#include "Velomir/Foundation/VocabularyJson.hpp"
+
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/Foundation/DecimalIdentifier.hpp"
+#include "Velomir/Foundation/JsonInteger.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <optional>
+#include <system_error>
+
+namespace velomir {
+namespace {
+
+using Reason = VocabularyFileError::Reason;
+
+nlohmann::json parsedVocabulary(std::string_view json) {
+    try {
+        return nlohmann::json::parse(json);
+    } catch (const nlohmann::json::exception& error) {
+        throw VocabularyFileError(Reason::notJSON, {}, error.what());
+    }
+}
+
+// Throws unless the document's top level is one of `forms`, each of its values a string.
+void checkPieceDocument(const nlohmann::json& document, PieceForms forms) {
+    const bool shaped = document.is_object() || (forms == PieceForms::arrayOrObject && document.is_array());
+    if (!shaped) throw VocabularyFileError(Reason::wrongShape, {}, "the vocabulary is not a JSON map of pieces");
+    std::size_t position = 0;
+    for (auto member = document.begin(); member != document.end(); ++member, ++position)
+        if (!member->is_string()) {
+            std::string key = document.is_array() ? std::to_string(position) : member.key();
+            throw VocabularyFileError(Reason::badEntry, key, "the vocabulary's value of " + key + " is not a piece");
+        }
+}
+
+// A whole decimal of 0 to 2^31 - 1 with an optional "+"; anything else is no id.
+std::optional<std::int32_t> wholeLineId(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+    std::int32_t value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string readVocabularyText(const std::filesystem::path& file, std::uintmax_t maximumBytes, bool requireUTF8) {
+    auto text = foundation::readFileText(file, maximumBytes);
+    if (requireUTF8 && !unicode::isValidUTF8(text))
+        throw VocabularyFileError(Reason::notUTF8, {}, file.string() + " is not UTF-8 text");
+    return text;
+}
+
+std::vector<KeyedPiece> keyedPieces(std::string_view json, PieceForms forms) {
+    const auto document = parsedVocabulary(json);
+    checkPieceDocument(document, forms);
+    std::vector<KeyedPiece> pieces;
+    pieces.reserve(document.size());
+    if (document.is_array()) {
+        for (std::size_t id = 0; id < document.size(); ++id)
+            pieces.push_back({std::to_string(id), document[id].get<std::string>()});
+    } else {
+        for (const auto& [key, value] : document.items()) pieces.push_back({key, value.get<std::string>()});
+    }
+    return pieces;
+}
+
+PiecesById piecesById(std::string_view json, PieceForms forms) { return piecesByIdOf(parsedVocabulary(json), forms); }
+
+PiecesById piecesByIdOf(const nlohmann::json& document, PieceForms forms) {
+    checkPieceDocument(document, forms);
+    PiecesById pieces;
+    pieces.reserve(document.size());
+    if (document.is_array()) {
+        for (std::size_t id = 0; id < document.size(); ++id) pieces[std::int64_t(id)] = document[id].get<std::string>();
+    } else {
+        for (const auto& [key, value] : document.items())
+            if (const auto id = parseDecimalInteger(key)) pieces[*id] = value.get<std::string>();
+    }
+    return pieces;
+}
+
+std::vector<std::pair<std::string, std::int32_t>> idsByPiece(std::string_view json, BadIds badIds) {
+    return idsByPieceOf(parsedVocabulary(json), badIds);
+}
+
+std::vector<std::pair<std::string, std::int32_t>> idsByPieceOf(const nlohmann::json& document, BadIds badIds) {
+    if (!document.is_object()) throw VocabularyFileError(Reason::wrongShape, {}, "the vocabulary is not a JSON object");
+    static_assert(sizeof(int) == sizeof(std::int32_t));
+    std::vector<std::pair<std::string, std::int32_t>> ids;
+    ids.reserve(document.size());
+    for (const auto& [key, value] : document.items()) {
+        if (const auto id = jsonInt(value))
+            ids.emplace_back(key, std::int32_t(*id));
+        else if (badIds == BadIds::refuse)
+            throw VocabularyFileError(Reason::badEntry, key, "the vocabulary's id of " + key + " is not an integer");
+    }
+    return ids;
+}
+
+std::vector<std::int64_t> idsByPosition(std::string_view json) {
+    const auto document = parsedVocabulary(json);
+    if (!document.is_array()) throw VocabularyFileError(Reason::wrongShape, {}, "not a JSON array");
+    std::vector<std::int64_t> ids;
+    ids.reserve(document.size());
+    for (const auto& value : document) {
+        if (!value.is_number_integer()) {
+            const auto position = std::to_string(ids.size());
+            throw VocabularyFileError(Reason::badEntry, position, "entry " + position + " is not an integer");
+        }
+        ids.push_back(value.get<std::int64_t>());
+    }
+    return ids;
+}
+
+std::unordered_map<std::string, std::int32_t> lineNumberedTokens(std::string_view text) {
+    std::unordered_map<std::string, std::int32_t> tokens;
+    std::int32_t number = 0;
+    for (std::size_t from = 0; from <= text.size(); ++number) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        std::string_view line = text.substr(from, end - from);
+        const bool last = end == text.size();
+        from = end + 1;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (last && line.empty()) break;
+        tokens.insert_or_assign(std::string(line), number);
+    }
+    return tokens;
+}
+
+std::vector<TokenIdLine> tokenIdLines(std::string_view text, char separator) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] != '\n' || (index > 0 && text[index - 1] == '\r')) continue;
+        if (index > start) lines.push_back(text.substr(start, index - start));
+        start = index + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    std::vector<TokenIdLine> entries;
+    entries.reserve(lines.size());
+    for (const auto line : lines) {
+        const auto cut = line.find(separator);
+        const auto id = cut == std::string_view::npos ? std::nullopt : wholeLineId(line.substr(cut + 1));
+        if (!id)
+            throw VocabularyFileError(Reason::malformedLine, std::string(line), "malformed line: " + std::string(line));
+        entries.push_back({line.substr(0, cut), *id});
+    }
+    return entries;
+}
+
+}  // namespace velomir

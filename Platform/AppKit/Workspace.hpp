@@ -54,6 +54,10 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    // The window in front named as the window system tells it, for messages about a window whose
+    // process is not known: its class (WM_CLASS, a Wayland app id), else its title; none where
+    // nothing is known of it. This default knows nothing.
+    virtual std::optional<std::string> frontWindowName() const { return std::nullopt; }
     virtual std::vector<RunningApplication> runningApplications() const = 0;
     // Brings the application's windows forward; false when it is not running.
     virtual bool activate(int32_t processIdentifier) = 0;

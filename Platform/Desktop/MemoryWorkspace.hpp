@@ -22,6 +22,7 @@ class MemoryWorkspace final : public appkit::Workspace {
 public:
     MemoryWorkspace(DesktopModel& model, foundation::MainLoop& loop) : model_(model), loop_(loop) {}
     std::optional<appkit::RunningApplication> frontmostApplication() const override;
+    std::optional<std::string> frontWindowName() const override { return frontWindowName_; }
     std::vector<appkit::RunningApplication> runningApplications() const override;
     bool activate(int32_t processIdentifier) override;
     bool open(const std::string& urlOrPath) override;
@@ -42,6 +43,8 @@ public:
         windows_ = std::move(windows);
     }
     void installProgram(const std::string& program) { programs_.push_back(program); }
+    // The name the window in front gives of itself (a window of no known process has only that).
+    void setFrontWindowName(std::optional<std::string> name) { frontWindowName_ = std::move(name); }
     const std::vector<std::vector<std::string>>& launched() const { return launched_; }
 
 private:
@@ -54,6 +57,7 @@ private:
     std::optional<std::vector<appkit::WindowListEntry>> windows_;
     std::vector<std::string> programs_;
     std::vector<std::vector<std::string>> launched_;
+    std::optional<std::string> frontWindowName_;
 };
 
 }  // namespace desktop

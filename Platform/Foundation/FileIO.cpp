@@ -115,8 +115,12 @@ void checkRegularFile(const std::filesystem::path& path) {
     // Non-blocking, so a pipe without a writer is examined instead of waited on.
     const Descriptor descriptor{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (descriptor.fd < 0) throw Error::posix(errno, "Cannot open " + path.string(), path);
+    checkRegularFile(descriptor.fd, path);
+}
+
+void checkRegularFile(int descriptor, const std::filesystem::path& path) {
     struct stat info {};
-    if (::fstat(descriptor.fd, &info) != 0) throw Error::posix(errno, "Cannot examine " + path.string(), path);
+    if (::fstat(descriptor, &info) != 0) throw Error::posix(errno, "Cannot examine " + path.string(), path);
     checkRegular(info, path);
 }
 

@@ -41,6 +41,9 @@ std::string readFileText(const std::filesystem::path& path, std::uintmax_t maxim
 // EINVAL) for a pipe, device or socket, "Cannot open <path>" with the errno when it cannot be
 // opened. A pipe is examined without waiting for a writer.
 void checkRegularFile(const std::filesystem::path& path);
+// The same over a file already open (`path` names it in the messages); for a reader that opens
+// the file itself, non-blocking, so it examines what it opened instead of a name that may change.
+void checkRegularFile(int descriptor, const std::filesystem::path& path);
 
 // Creates missing parent folders. A new file gets `mode` (default: 0666 less the user's umask); a
 // file that already exists keeps its own mode, so a rewrite never widens or narrows who may read

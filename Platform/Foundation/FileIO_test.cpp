@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/Folders.hpp"
+#include "Platform/Foundation/MappedData.hpp"
 #include "Platform/Foundation/UUID.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 
 namespace foundation {
 namespace {
@@ -180,11 +182,16 @@ TEST_F(FileIOTest, BoundedReadsTakeOnlyRegularFilesAndNeverWaitOnAPipe) {
         {fifo, "Not a regular file: " + fifo.string() + " is a pipe"},
         {folder, "Not a file: " + folder.string()},
     };
+    // The bounded read, the check alone and a mapping refuse alike.
+    const std::function<void(const std::filesystem::path&)> readers[] = {
+        [](const std::filesystem::path& path) { readFileBytes(path, 1 << 20); },
+        [](const std::filesystem::path& path) { checkRegularFile(path); },
+        [](const std::filesystem::path& path) { MappedData::map(path); },
+    };
     for (const auto& row : rows) {
-        for (const bool checkOnly : {false, true}) {
+        for (const auto& read : readers) {
             try {
-                if (checkOnly) checkRegularFile(row.path);
-                else readFileBytes(row.path, 1 << 20);
+                read(row.path);
                 ADD_FAILURE() << row.path << " was read";
             } catch (const Error& error) {
                 EXPECT_EQ(std::string(error.what()).substr(0, row.message.size()), row.message);

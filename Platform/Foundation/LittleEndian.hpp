@@ -1,9 +1,10 @@
 #pragma once
 // Numbers stored little-endian in files (model weights, dictionaries, headers, wave chunks), read
 // alike on every host: unsigned and signed integers and 32-bit floats at a pointer into bytes of
-// any one-byte type, and a buffer's whole floats at once. The caller makes sure the bytes are
-// there.
+// any one-byte type, and a buffer's whole floats at once (and whether they are all finite). The
+// caller makes sure the bytes are there.
 #include <bit>
+#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,14 @@ inline std::vector<float> littleEndianFloats(std::span<const std::uint8_t> bytes
         for (std::size_t i = 0; i < values.size(); ++i) values[i] = littleEndianFloat(bytes.data() + 4 * i);
     }
     return values;
+}
+
+// Whether every value is a finite number: a reader of floats from a file refuses the file
+// otherwise, as no model or voice holds an infinity or a NaN.
+inline bool allFinite(std::span<const float> values) {
+    for (const float value : values)
+        if (!std::isfinite(value)) return false;
+    return true;
 }
 
 // The signed 64-bit integer in the first 8 bytes.

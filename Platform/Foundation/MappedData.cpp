@@ -1,6 +1,7 @@
 #include "Platform/Foundation/MappedData.hpp"
 
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,8 +30,15 @@ MappedData::Mapping::~Mapping() {
 }
 
 MappedData MappedData::map(const std::filesystem::path& path) {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a pipe without a writer is refused instead of waited on.
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) throw Error::posix(errno, "Cannot open " + path.string(), path);
+    try {
+        checkRegularFile(descriptor, path);
+    } catch (...) {
+        ::close(descriptor);
+        throw;
+    }
     struct stat info {};
     if (::fstat(descriptor, &info) != 0) {
         int code = errno;

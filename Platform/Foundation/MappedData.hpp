@@ -10,7 +10,8 @@ namespace foundation {
 class MappedData {
 public:
     MappedData() = default;
-    // Throws Error (POSIX domain) when the file cannot be opened, read or mapped.
+    // Throws Error (POSIX domain) when the file cannot be opened, read or mapped, or is not a
+    // regular file (a pipe is refused without waiting for a writer, as checkRegularFile says).
     static MappedData map(const std::filesystem::path& path);
 
     const std::byte* bytes() const noexcept { return mapping_ ? mapping_->bytes : nullptr; }

@@ -109,6 +109,16 @@ std::string minimizedMenuNotice(const std::string& desktop) {
     return notice;
 }
 
+void settleMenuWindowFocus(QWidget& window, const std::function<void()>& giveFocusBack, const Reporter& report,
+                           const Notifier& notify) {
+    if (!window.isActiveWindow()) return;
+    if (giveFocusBack) return giveFocusBack();
+    window.showMinimized();
+    const std::string notice = minimizedMenuNotice(currentDesktop());
+    if (report) report("status item: " + notice);
+    if (notify) notify("Quendra", notice);
+}
+
 struct QtStatusItem::Impl {
     Impl(Reporter reporter, FocusKeeper keeper, Notifier notifier)
         : renderer(menu), report(std::move(reporter)), keepFocus(std::move(keeper)), notify(std::move(notifier)) {}
@@ -155,12 +165,7 @@ struct QtStatusItem::Impl {
         if (QGuiApplication::platformName() != "xcb")
             QTimer::singleShot(kFocusCheckMilliseconds, fallback.get(),
                                [this, window = fallback.get(), giveFocusBack = std::move(giveFocusBack)] {
-                                   if (!window->isActiveWindow()) return;
-                                   if (giveFocusBack) return giveFocusBack();
-                                   window->showMinimized();
-                                   const std::string notice = minimizedMenuNotice(currentDesktop());
-                                   if (report) report("status item: " + notice);
-                                   if (notify) notify("Quendra", notice);
+                                   settleMenuWindowFocus(*window, giveFocusBack, report, notify);
                                });
     }
 

@@ -33,6 +33,11 @@ std::string noTrayMessage(const std::string& desktop);
 // The notice when the window with the menu had to be minimized (it took the focus on a desktop
 // that cannot give it back): where the menu is, and how `desktop` gets a tray.
 std::string minimizedMenuNotice(const std::string& desktop);
+// A moment after the window with the menu appeared: when it took the focus all the same, gives
+// the focus back where `giveFocusBack` can, else minimizes the window and says so through the
+// reporter and the desktop's notice (minimizedMenuNotice). Nothing while it has no focus.
+void settleMenuWindowFocus(QWidget& window, const std::function<void()>& giveFocusBack, const Reporter& report,
+                           const Notifier& notify);
 
 class QtStatusItem final : public appkit::StatusItem {
 public:

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QImage>
+#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,51 @@ TEST(QtMenuRenderer, KeyEquivalentsBecomeLinuxKeySequences) {
                                            {"d", command | shift, "Ctrl+Shift+D"},
                                            {"", command, ""}})
         EXPECT_EQ(keySequenceText(c.key, c.modifiers), c.expected) << c.key;
+}
+
+// The window with the menu took the focus where the compositor cannot be asked not to: the
+// focus goes back where it can, else the window is minimized and the desktop's notice says where
+// the menu is; a window without the focus is left alone.
+TEST(QtStatusItem, AMenuWindowThatTookTheFocusGivesItBackOrIsMinimizedWithANotice) {
+    SKIP_WITHOUT_DESKTOP();
+    struct Case {
+        const char* name;
+        bool active, canGiveBack;
+        int givenBack;
+        bool minimized, noticed;
+    };
+    for (const Case& c : {Case{"focused, nothing gives it back", true, false, 0, true, true},
+                          Case{"focused, given back", true, true, 1, false, false},
+                          Case{"never focused", false, false, 0, false, false}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setWindowTitle("Quendra");
+        window.resize(200, 120);
+        window.show();
+        if (c.active) {
+            window.activateWindow();
+            ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+        }
+        int givenBack = 0;
+        std::vector<std::pair<std::string, std::string>> notices;
+        std::vector<std::string> reports;
+        settleMenuWindowFocus(
+            window, c.canGiveBack ? std::function<void()>([&] { ++givenBack; }) : std::function<void()>(),
+            [&](const std::string& line) { reports.push_back(line); },
+            [&](const std::string& title, const std::string& body) { notices.emplace_back(title, body); });
+        EXPECT_EQ(givenBack, c.givenBack);
+        EXPECT_EQ(window.isMinimized(), c.minimized);
+        if (c.noticed) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].first, "Quendra");
+            EXPECT_NE(notices[0].second.find("the menu is in the Quendra window, minimized"), std::string::npos);
+            EXPECT_EQ(reports, std::vector<std::string>{"status item: " + notices[0].second});
+        } else {
+            EXPECT_TRUE(notices.empty());
+            EXPECT_TRUE(reports.empty());
+        }
+        window.hide();
+    }
 }
 
 TEST(QtStatusItem, RegistersWithTheTrayHostAndExportsEveryShownItem) {

@@ -112,6 +112,15 @@ std::optional<appkit::RunningApplication> WaylandWorkspace::frontmostApplication
     return front ? impl_->applicationOf(*front) : std::nullopt;
 }
 
+std::optional<std::string> WaylandWorkspace::frontWindowName() const {
+    if (!impl_->toplevels) return std::nullopt;
+    auto front = impl_->toplevels->activated();
+    if (!front) return std::nullopt;
+    if (!front->appId.empty()) return front->appId;
+    if (!front->title.empty()) return front->title;
+    return std::nullopt;
+}
+
 std::vector<appkit::RunningApplication> WaylandWorkspace::runningApplications() const {
     std::vector<appkit::RunningApplication> apps;
     if (!impl_->toplevels) {

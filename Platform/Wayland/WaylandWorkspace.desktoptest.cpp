@@ -1,7 +1,8 @@
 // The Wayland workspace on headless sway, whose window list names app ids only: foot's window is
 // found to be the foot process we started; a second program (weston-terminal, whose app id is
 // known only from a desktop file of the test's own) is told apart from it; the front app follows
-// focus changes made with swaymsg, each announced, and activation brings a window back.
+// focus changes made with swaymsg, each announced, and activation brings a window back; a window
+// of no known program is named by its app id.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -105,6 +106,20 @@ TEST_F(WaylandWorkspaceOnSway, TheFrontAppFollowsTheFocusAndActivationBringsOneB
     EXPECT_TRUE(waitUntil([&] { return sway.frontIs(weston.processId()) && sway.announcedLast(weston.processId()); }, 5));
     weston.kill();
     weston.waitForFinished(2000);
+}
+
+// A window whose app id names no program and no desktop file gives no process: it is no
+// application, and messages name it by its app id.
+TEST_F(WaylandWorkspaceOnSway, AWindowOfNoKnownProgramIsNamedByItsAppId) {
+    QProcess unlisted;
+    unlisted.setProcessEnvironment(testing::swayEnvironment());
+    unlisted.start("foot", {"--app-id=quendra-test-unlisted", "--title=Unlisted notes"});
+    ASSERT_TRUE(unlisted.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return testing::swayFocusedAppId() == "quendra-test-unlisted"; }, 10));
+    EXPECT_FALSE(sway->workspace.frontmostApplication());
+    EXPECT_EQ(sway->workspace.frontWindowName(), "quendra-test-unlisted");
+    unlisted.kill();
+    unlisted.waitForFinished(2000);
 }
 
 }  // namespace

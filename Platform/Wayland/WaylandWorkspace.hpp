@@ -40,6 +40,7 @@ public:
     WaylandWorkspace& operator=(const WaylandWorkspace&) = delete;
 
     std::optional<appkit::RunningApplication> frontmostApplication() const override;
+    std::optional<std::string> frontWindowName() const override;
     std::vector<appkit::RunningApplication> runningApplications() const override;
     bool activate(int32_t processIdentifier) override;
     bool open(const std::string& urlOrPath) override;

@@ -104,6 +104,20 @@ std::optional<appkit::RunningApplication> X11Workspace::frontmostApplication() c
     return app;
 }
 
+std::optional<std::string> X11Workspace::frontWindowName() const {
+    Display* display = impl_->display;
+    const auto front = frontWindow(display);
+    std::optional<std::string> name;
+    if (front) {
+        std::string text = x11desktop::windowClass(display, *front);
+        for (const char* property : {"_NET_WM_NAME", "WM_NAME"})
+            if (text.empty()) text = textProperty(display, *front, property);
+        if (!text.empty()) name = std::move(text);
+    }
+    impl_->drainLater();
+    return name;
+}
+
 std::vector<appkit::RunningApplication> X11Workspace::runningApplications() const {
     std::vector<appkit::RunningApplication> apps;
     for (Window window : clientWindows(impl_->display)) {

@@ -22,6 +22,7 @@ public:
     X11Workspace& operator=(const X11Workspace&) = delete;
 
     std::optional<appkit::RunningApplication> frontmostApplication() const override;
+    std::optional<std::string> frontWindowName() const override;
     std::vector<appkit::RunningApplication> runningApplications() const override;
     bool activate(int32_t processIdentifier) override;
     bool open(const std::string& urlOrPath) override;

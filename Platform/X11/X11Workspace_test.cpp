@@ -59,6 +59,22 @@ TEST_F(X11WorkspaceTest, TheFocusedTerminalIsInFrontWithItsProcessClassAndDeskto
             << pid;
 }
 
+// A window that gives no process (a remote client, a sandboxed one) is no application, but
+// messages still name it: by its class, else by its title.
+TEST_F(X11WorkspaceTest, AWindowWithoutAProcessIsNamedByItsClassElseItsTitle) {
+    X11Workspace workspace;
+    LoggingTerminal terminal;
+    ASSERT_TRUE(terminal.started());
+    const QString window = QString::number(terminal.window());
+    runTool("xprop", {"-id", window, "-remove", "_NET_WM_PID"});
+    announceActive(terminal);
+    EXPECT_FALSE(workspace.frontmostApplication());
+    EXPECT_EQ(workspace.frontWindowName(), "XTerm");
+    runTool("xprop", {"-id", window, "-remove", "WM_CLASS"});
+    runTool("xprop", {"-id", window, "-f", "_NET_WM_NAME", "8u", "-set", "_NET_WM_NAME", "Notes \u00B7 draft"});
+    EXPECT_EQ(workspace.frontWindowName(), "Notes \u00B7 draft");
+}
+
 TEST_F(X11WorkspaceTest, ActivatingBringsTheTerminalBackAndAnUnknownProcessIsNotActivated) {
     X11Workspace workspace;
     LoggingTerminal first, second;

@@ -5,8 +5,10 @@
 // own call and takes what only that engine has when it is made; the engine's errors pass through.
 #include "Velomir/Diarization/DiarizationResult.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 namespace velomir {
 
@@ -18,5 +20,12 @@ public:
     virtual ~SpeakerDiarizer() = default;
     virtual DiarizationResult diarize(std::span<const float> samples, const ProgressHandler& progress = {}) = 0;
 };
+
+// The id of a speaker an engine knows only by its output slot (from 0): "S1", "S2", ...
+inline std::string slotSpeakerId(std::int64_t slot) {
+    std::string id = "S";  // appended, not "S" + ...: GCC 12's Release build warns falsely on that
+    id += std::to_string(slot + 1);
+    return id;
+}
 
 }  // namespace velomir

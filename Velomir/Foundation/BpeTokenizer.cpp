@@ -4,7 +4,7 @@
 #include "Velomir/Foundation/JsonInteger.hpp"
 #include "Velomir/Foundation/VocabularyJson.hpp"
 
-#include "Platform/Foundation/FileIO.hpp"
+#include "Velomir/Foundation/TokenizerFile.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <nlohmann/json.hpp>
@@ -66,7 +66,7 @@ std::shared_ptr<const BpeTokenizer> BpeTokenizer::load(const fs::path& folder) {
     const fs::path file = folder / fileName;
     std::error_code error;
     if (!fs::exists(file, error)) throw Error::fileNotFound(file);
-    const json root = json::parse(foundation::readFileText(file));
+    const json root = json::parse(tokenizerFileText(file));
     if (!root.is_object()) throw Error::invalidJSON("Root is not a dictionary");
     const auto model = root.find("model");
     if (model == root.end() || !model->is_object()) throw Error::missingField("model");

@@ -1,6 +1,8 @@
 #include "Velomir/Foundation/BpeTokenizer.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Velomir/Foundation/TokenizerFile.hpp"
+#include "Velomir/Foundation/testdata/HostileFiles.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@ namespace velomir {
 namespace {
 
 using Case = BpeTokenizer::Error::Case;
+namespace fs = std::filesystem;
 
 class BpeTokenizerTest : public ::testing::Test {
 protected:
@@ -72,6 +75,10 @@ TEST_F(BpeTokenizerTest, AMissingFileAndTextThatIsNotJSONFailTheirOwnWay) {
         EXPECT_EQ(std::string(error.what()), "tokenizer.json not found at " + (folder.path() / "tokenizer.json").string());
     }
     EXPECT_THROW(loadText("{\"model\": "), nlohmann::json::parse_error);
+    // A pipe, a device, a folder and a file past the bound are refused before they are read.
+    const auto files = testing::hostileFiles(folder.path() / "hostile", "tokenizer.json", maximumTokenizerFileBytes, "{");
+    EXPECT_EQ(testing::unrefusedHostileFiles(files, [](const fs::path& file) { BpeTokenizer::load(file.parent_path()); }),
+              std::vector<std::string>{});
 }
 
 TEST_F(BpeTokenizerTest, MergesWithoutTwoPartsAreSkippedAndLaterAddedTokensWin) {

@@ -5,6 +5,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <bit>
+#include <cmath>
 
 namespace velomir::SentencePieceProto {
 
@@ -88,6 +89,8 @@ std::pair<std::string, float> parsePiece(std::span<const std::uint8_t> bytes, st
             result.first = std::move(text);
         } else if (field.number == 2 && field.wireType == fixed32) {
             result.second = foundation::littleEndianFloat(bytes.data() + field.begin);
+            // A log probability of a model: never NaN or infinite.
+            if (!std::isfinite(result.second)) throw ParseError(ParseError::Case::invalidData);
         }
     }
     return result;

@@ -34,7 +34,8 @@ private:
 // another follows.
 std::uint64_t readVarint(std::span<const std::uint8_t> bytes, std::size_t end, std::size_t& position);
 
-// The text (field 1) and score (field 2) of the piece entry in bytes[start, end).
+// The text (field 1) and score (field 2) of the piece entry in bytes[start, end); invalidData for
+// a score that is not a finite number.
 std::pair<std::string, float> parsePiece(std::span<const std::uint8_t> bytes, std::size_t start,
                                          std::size_t end);
 

@@ -74,6 +74,8 @@ TEST(SentencePieceProto, DamagedFilesFailWithTheirCase) {
     std::string tenBytes(9, '\x80');
     tenBytes.insert(0, "\x08");  // field 1, varint
     tenBytes += '\x81';
+    std::string nanScore, scoreEntry = std::string("\x15\x00\x00\xC0\x7F", 5);  // field 2, fixed32: a NaN
+    mlbundle::protobuf::appendBytesField(nanScore, 1, scoreEntry);
     const struct {
         std::string bytes;
         ParseError::Case expected;
@@ -86,6 +88,7 @@ TEST(SentencePieceProto, DamagedFilesFailWithTheirCase) {
         {"\x15\x01\x02", ParseError::Case::unexpectedEnd},  // a fixed32 cut short
         {"\x0A\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", ParseError::Case::unexpectedEnd},  // length -1
         {tenBytes, ParseError::Case::invalidData},
+        {nanScore, ParseError::Case::invalidData},
     };
     for (const auto& row : cases) EXPECT_EQ(parseFailure(row.bytes), row.expected);
     // Ten bytes whose last contributes bit 63 read as one value.

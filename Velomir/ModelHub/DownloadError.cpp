@@ -1,6 +1,7 @@
 #include "Velomir/ModelHub/DownloadError.hpp"
 
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/Network/URL.hpp"
 
 #include <cmath>
 
@@ -13,18 +14,32 @@ std::string joined(const std::vector<std::string>& items, const std::string& sep
     return out;
 }
 
+bool isPublicHubHost(const std::string& host) {
+    for (const std::string_view domain : {"huggingface.co", "hf.co"})
+        if (host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
+                               host[host.size() - domain.size() - 1] == '.'))
+            return true;
+    return false;
+}
+
 }  // namespace
+
+std::string hubName(const network::URL& address) {
+    if (isPublicHubHost(address.host())) return "Hugging Face";
+    if (address.host().empty()) return "the model hub";
+    return address.host() + (address.port() ? ":" + std::to_string(*address.port()) : "");
+}
 
 DownloadError& DownloadError::described(std::string description) {
     description_ = std::move(description);
     return *this;
 }
 
-DownloadError DownloadError::rateLimited(int statusCode, std::string message) {
+DownloadError DownloadError::rateLimited(int statusCode, std::string message, std::string hub) {
     DownloadError e(Case::rateLimited);
     e.statusCode_ = statusCode;
     e.subject_ = std::move(message);
-    return e.described("Hugging Face rate limit encountered: " + e.subject_);
+    return e.described(hub + " rate limit encountered: " + e.subject_);
 }
 
 DownloadError DownloadError::downloadFailed(std::string path, std::exception_ptr underlying) {
@@ -40,11 +55,11 @@ DownloadError DownloadError::modelNotFound(std::string path) {
     return e.described("Model file not found: " + e.subject_);
 }
 
-DownloadError DownloadError::htmlErrorResponse(std::string path, std::string snippet) {
+DownloadError DownloadError::htmlErrorResponse(std::string path, std::string snippet, std::string hub) {
     DownloadError e(Case::htmlErrorResponse);
     e.subject_ = std::move(path);
     e.detail_ = std::move(snippet);
-    return e.described("HuggingFace returned HTML instead of JSON for " + e.subject_ +
+    return e.described(hub + " returned HTML instead of JSON for " + e.subject_ +
                        " (rate limit or server issue): " + e.detail_);
 }
 
@@ -79,9 +94,9 @@ DownloadError DownloadError::modelMissing(std::string repo, std::vector<std::str
                        joined(e.missing_, ", "));
 }
 
-DownloadError DownloadError::invalidResponse() {
+DownloadError DownloadError::invalidResponse(std::string hub) {
     DownloadError e(Case::invalidResponse);
-    return e.described("Received an invalid response from Hugging Face.");
+    return e.described("Received an invalid response from " + hub + ".");
 }
 
 std::string describeError(const std::exception_ptr& error) {

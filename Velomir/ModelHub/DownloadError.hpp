@@ -6,7 +6,16 @@
 #include <string>
 #include <vector>
 
+namespace network {
+class URL;
+}
+
 namespace velomir {
+
+// The hub a reply came from, as its errors name it: "Hugging Face" for the public hub (and its
+// file hosts), else the host that answered with its port when one is written, so that a mirror's
+// failure names the mirror.
+std::string hubName(const network::URL& address);
 
 class DownloadError : public std::exception {
 public:
@@ -22,16 +31,17 @@ public:
         invalidResponse,
     };
 
-    static DownloadError rateLimited(int statusCode, std::string message);
+    // `hub` is the answering hub's name (hubName).
+    static DownloadError rateLimited(int statusCode, std::string message, std::string hub);
     // `underlying` is kept as it is; its what() enters the description.
     static DownloadError downloadFailed(std::string path, std::exception_ptr underlying);
     static DownloadError modelNotFound(std::string path);
-    static DownloadError htmlErrorResponse(std::string path, std::string snippet);
+    static DownloadError htmlErrorResponse(std::string path, std::string snippet, std::string hub);
     static DownloadError invalidArtifact(std::string path, std::string reason);
     static DownloadError stalled(std::string path, double window);
     static DownloadError networkDisabled(std::string operation);
     static DownloadError modelMissing(std::string repo, std::vector<std::string> missing);
-    static DownloadError invalidResponse();
+    static DownloadError invalidResponse(std::string hub);
 
     Case kind() const noexcept { return kind_; }
     int statusCode() const noexcept { return statusCode_; }

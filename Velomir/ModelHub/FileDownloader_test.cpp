@@ -187,8 +187,8 @@ TEST_F(FileDownloaderTest, FourFailuresGiveUpWithTheLastError) {
         FAIL() << "the download succeeded";
     } catch (const DownloadError& error) {
         EXPECT_EQ(error.kind(), DownloadError::Case::rateLimited);
-        EXPECT_STREQ(error.what(), "Hugging Face rate limit encountered: Rate limited while "
-                                   "downloading weights.bin (HTTP 503)");
+        EXPECT_EQ(error.what(), hub.baseURL().substr(std::string("http://").size()) +
+                                    " rate limit encountered: Rate limited while downloading weights.bin (HTTP 503)");
     }
     EXPECT_EQ(hub.requests(kFilePath).size(), 4u);
 }

@@ -118,11 +118,11 @@ private:
         auto [body, response] = pageRequest_(pageAddress);
         std::string activity = walk.folder.empty() ? "listing files" : "listing files in " + walk.folder;
         throwIfRateLimited(response, activity, RetryHint::ignored);
-        ensureNotHTML(body, walk.folder);
+        ensureNotHTML(body, walk.folder, pageAddress);
         json page = json::parse(body.begin(), body.end());
-        if (!page.is_array()) throw DownloadError::invalidResponse();
+        if (!page.is_array()) throw DownloadError::invalidResponse(hubName(pageAddress));
         for (const auto& entry : page)
-            if (!entry.is_object()) throw DownloadError::invalidResponse();
+            if (!entry.is_object()) throw DownloadError::invalidResponse(hubName(pageAddress));
         walk.page = std::move(page);
         walk.index = 0;
         // A next page that cannot be found is no end of the listing: a partial one would pass
@@ -195,13 +195,13 @@ std::pair<std::vector<uint8_t>, network::HTTPResponse> requestTreePage(
     return session.data(hubRequest(address, kPageTimeout), kPageLimit);
 }
 
-void ensureNotHTML(std::span<const uint8_t> body, const std::string& path) {
+void ensureNotHTML(std::span<const uint8_t> body, const std::string& path, const network::URL& address) {
     if (auto text = trimmedLeadingText(body, 512)) {
         if (text->starts_with("<"))
-            throw DownloadError::htmlErrorResponse(path, leadingCharacters(*text, 100));
+            throw DownloadError::htmlErrorResponse(path, leadingCharacters(*text, 100), hubName(address));
         return;
     }
-    if (looksLikeHTML(body)) throw DownloadError::htmlErrorResponse(path, "");
+    if (looksLikeHTML(body)) throw DownloadError::htmlErrorResponse(path, "", hubName(address));
 }
 
 bool isSafeRepositoryPath(const std::string& path) {

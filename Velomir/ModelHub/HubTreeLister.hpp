@@ -46,8 +46,9 @@ using TreePageRequest =
 std::pair<std::vector<uint8_t>, network::HTTPResponse> requestTreePage(
     const network::URL& address, const network::HTTPSession& session);
 
-// Throws DownloadError::htmlErrorResponse when the body is an HTML or XML page.
-void ensureNotHTML(std::span<const uint8_t> body, const std::string& path);
+// Throws DownloadError::htmlErrorResponse, naming the hub at `address`, when the body is an HTML
+// or XML page.
+void ensureNotHTML(std::span<const uint8_t> body, const std::string& path, const network::URL& address);
 
 // Whether a listed path is a plain relative path inside the repository: not absolute, no
 // empty, "." or ".." component, no backslash and no NUL.

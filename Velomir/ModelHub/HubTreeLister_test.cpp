@@ -256,15 +256,17 @@ TEST_F(HubTreeListerTest, FailuresEndTheWholeListing) {
         Fault fault;
         std::string message;
     };
+    // The test hub stands where a mirror would: its failures name it, not the public hub.
+    const std::string host = hub.baseURL().substr(std::string("http://").size());
+    ASSERT_TRUE(host.starts_with("127.0.0.1:")) << host;
     const Row rows[] = {
-        {"", Fault::withStatus(429),
-         "Hugging Face rate limit encountered: Rate limited while listing files (HTTP 429)"},
+        {"", Fault::withStatus(429), host + " rate limit encountered: Rate limited while listing files (HTTP 429)"},
         {"b", Fault::withStatus(503, "5"),
-         "Hugging Face rate limit encountered: Rate limited while listing files in b (HTTP 503)"},
+         host + " rate limit encountered: Rate limited while listing files in b (HTTP 503)"},
         {"", Fault::of(Fault::Kind::htmlBody),
-         "HuggingFace returned HTML instead of JSON for  (rate limit or server issue): "
-         "<!DOCTYPE html><html><body>Too many requests</body></html>"},
-        {"", Fault::withStatus(404), "Received an invalid response from Hugging Face."},
+         host + " returned HTML instead of JSON for  (rate limit or server issue): "
+                "<!DOCTYPE html><html><body>Too many requests</body></html>"},
+        {"", Fault::withStatus(404), "Received an invalid response from " + host + "."},
     };
     for (const auto& row : rows) {
         hub.script(kRoot + (row.folder.empty() ? "" : "/" + row.folder), {row.fault});

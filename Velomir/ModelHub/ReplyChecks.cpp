@@ -14,7 +14,7 @@ void throwIfRateLimited(const network::HTTPResponse& response, const std::string
     int status = response.statusCode;
     if (status != 429 && status != 503) return;
     auto limited = DownloadError::rateLimited(
-        status, "Rate limited while " + activity + " (HTTP " + std::to_string(status) + ")");
+        status, "Rate limited while " + activity + " (HTTP " + std::to_string(status) + ")", hubName(response.url));
     if (hint == RetryHint::read)
         if (auto pause = retryAfterSeconds(response))
             throw RetryPolicy::RetryAfterHint(std::make_exception_ptr(limited), *pause);

@@ -35,15 +35,15 @@ TEST(RetryPolicyTest, TransientFailures) {
         {urlError(Code::secureConnectionFailed), true},
         {urlError(Code::cancelled), false},
         {urlError(Code::badURL), false},
-        {wrap(DownloadError::rateLimited(429, "x")), true},
+        {wrap(DownloadError::rateLimited(429, "x", "Hugging Face")), true},
         {wrap(DownloadError::stalled("f", 1)), true},
         {wrap(DownloadError::invalidArtifact("f", "empty file")), true},
         {wrap(DownloadError::downloadFailed("f", httpStatusError(503))), true},
         {wrap(DownloadError::downloadFailed("f", httpStatusError(404))), false},
         {wrap(DownloadError::networkDisabled("x")), false},
-        {wrap(DownloadError::invalidResponse()), false},
+        {wrap(DownloadError::invalidResponse("Hugging Face")), false},
         {wrap(foundation::CancellationError()), false},
-        {wrap(RetryPolicy::RetryAfterHint(wrap(DownloadError::rateLimited(429, "")), 1)), false},
+        {wrap(RetryPolicy::RetryAfterHint(wrap(DownloadError::rateLimited(429, "", "Hugging Face")), 1)), false},
     };
     for (size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(RetryPolicy::isTransient(rows[i].first), rows[i].second) << "row " << i;
@@ -56,7 +56,7 @@ TEST(RetryPolicyTest, CancellationWalksUnderlyingErrors) {
     EXPECT_TRUE(RetryPolicy::isCancellation(wrap(Error(foundation::kCocoaErrorDomain, 3072, "u"))));
     EXPECT_TRUE(RetryPolicy::isCancellation(wrap(foundation::CancellationError())));
     EXPECT_FALSE(RetryPolicy::isCancellation(urlError(Code::timedOut)));
-    EXPECT_FALSE(RetryPolicy::isCancellation(wrap(DownloadError::invalidResponse())));
+    EXPECT_FALSE(RetryPolicy::isCancellation(wrap(DownloadError::invalidResponse("Hugging Face"))));
 }
 
 class WithRetryTest : public ::testing::Test {
@@ -97,7 +97,7 @@ TEST_F(WithRetryTest, ServerHintsOnlyLengthenThePause) {
     for (const auto& row : rows) {
         int value = ModelHub::withRetryResult("f", 4, 1.0, logger, [&](int attempt) {
             if (attempt <= row.failingAttempts)
-                throw RetryPolicy::RetryAfterHint(wrap(DownloadError::rateLimited(429, "slow")),
+                throw RetryPolicy::RetryAfterHint(wrap(DownloadError::rateLimited(429, "slow", "Hugging Face")),
                                                   row.hint);
             return attempt;
         });
@@ -114,7 +114,7 @@ TEST_F(WithRetryTest, PermanentFailuresAndTheLastAttemptAreNotLogged) {
     };
     EXPECT_THROW(ModelHub::withRetry("f", 4, 1.0, logger, fail404), DownloadError);
     EXPECT_THROW(ModelHub::withRetry("f", 1, 1.0, logger, [](int) {
-                     throw RetryPolicy::RetryAfterHint(wrap(DownloadError::rateLimited(503, "")), 3);
+                     throw RetryPolicy::RetryAfterHint(wrap(DownloadError::rateLimited(503, "", "Hugging Face")), 3);
                  }),
                  DownloadError);  // the hint is unwrapped
     EXPECT_EQ(runs, 1);

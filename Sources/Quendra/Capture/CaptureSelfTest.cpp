@@ -33,7 +33,7 @@ std::string routed(const std::vector<MicInput>& inputs, MicRoute::Request reques
         auto chosen = MicRoute::route(inputs, request);
         return chosen ? chosen->name : std::string("none");
     };
-    return "dictation " + name(false) + ", Power " + name(true);
+    return "dictation " + name(false) + ", wake word " + name(true);
 }
 
 }  // namespace
@@ -66,17 +66,17 @@ void micRouteChecks(int& failures) {
         const char* want;
     };
     const Case cases[] = {
-        {"mic route: AirPods and built-in", {builtIn, airPods}, automatic(), "dictation AirPods Pro, Power AirPods Pro"},
-        {"mic route: AirPods kept off Power", {builtIn, airPods}, automatic(false, false),
-         "dictation AirPods Pro, Power MacBook Pro Microphone"},
-        {"mic route: USB without AirPods", {builtIn, usb}, automatic(), "dictation USB Microphone, Power USB Microphone"},
-        {"mic route: lid closed, built-in only", {builtIn}, automatic(true), "dictation none, Power none"},
+        {"mic route: AirPods and built-in", {builtIn, airPods}, automatic(), "dictation AirPods Pro, wake word AirPods Pro"},
+        {"mic route: AirPods kept off the wake word", {builtIn, airPods}, automatic(false, false),
+         "dictation AirPods Pro, wake word MacBook Pro Microphone"},
+        {"mic route: USB without AirPods", {builtIn, usb}, automatic(), "dictation USB Microphone, wake word USB Microphone"},
+        {"mic route: lid closed, built-in only", {builtIn}, automatic(true), "dictation none, wake word none"},
         {"mic route: lid closed, External Microphone", {builtIn, external}, automatic(true),
-         "dictation External Microphone, Power External Microphone"},
+         "dictation External Microphone, wake word External Microphone"},
         {"mic route: aggregate default", {aggregate, builtIn}, automatic(false, true, "aggregate"),
-         "dictation MacBook Pro Microphone, Power MacBook Pro Microphone"},
+         "dictation MacBook Pro Microphone, wake word MacBook Pro Microphone"},
         {"mic route: chosen virtual mic", {virtualMic, builtIn}, {"virtual", {}, defaultOrder, false, false, true},
-         "dictation Loopback, Power Loopback"},
+         "dictation Loopback, wake word Loopback"},
     };
     for (const auto& c : cases) expectString(c.name, routed(c.inputs, c.request), c.want, failures);
 

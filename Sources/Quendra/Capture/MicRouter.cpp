@@ -118,7 +118,7 @@ void MicRouter::apply(std::vector<MicInput> inputs, std::optional<std::string> d
     if (changed || dictationChanged || powerChanged) changes_.notify();
     if (dictationChanged || powerChanged) {
         appLog("mic route (" + reason + "): dictation " + (dictation_ ? dictation_->name : "system default") +
-               ", Power " + (power_ ? power_->name : "paused") + (lidClosed_ ? ", lid closed" : ""));
+               ", wake word " + (power_ ? power_->name : "paused") + (lidClosed_ ? ", lid closed" : ""));
         if (onChange) onChange(dictationChanged, powerChanged);
     }
 }

@@ -36,7 +36,7 @@ TEST_F(MicRouterTest, LaunchLogsDevicesAndRoutes) {
     startWith({airPods, builtIn, aggregate});
     EXPECT_EQ(newLogLines(), (Lines{"mic devices (launch): AirPods Pro [headphones], MacBook Pro Microphone [builtIn], "
                                     "AirpodsMic [never automatic]",
-                                    "mic route (launch): dictation AirPods Pro, Power MacBook Pro Microphone"}));
+                                    "mic route (launch): dictation AirPods Pro, wake word MacBook Pro Microphone"}));
     EXPECT_EQ(router().dictation(), input(airPods));
     EXPECT_EQ(router().power(), input(builtIn));
     EXPECT_EQ(changes, (std::vector<std::pair<bool, bool>>{{true, true}}));
@@ -55,7 +55,7 @@ TEST_F(MicRouterTest, LidClosingLeavesNoMicrophone) {
     desktop.advance(MicRouter::refreshDelay - 0.01);
     EXPECT_TRUE(newLogLines().empty());
     desktop.advance(0.01);
-    EXPECT_EQ(newLogLines(), Lines{"mic route (lid): dictation system default, Power paused, lid closed"});
+    EXPECT_EQ(newLogLines(), Lines{"mic route (lid): dictation system default, wake word paused, lid closed"});
     EXPECT_TRUE(router().lidClosed());
     EXPECT_FALSE(router().dictation());
     EXPECT_EQ(router().noMicText(),
@@ -76,7 +76,7 @@ TEST_F(MicRouterTest, BurstsRefreshOnceAndLookAgain) {
     desktop.advance(0.01);
     EXPECT_EQ(newLogLines(), (Lines{"mic devices (devices): MacBook Pro Microphone [builtIn], Blue Yeti [usb], "
                                     "Podcast Mic [usb], HD Webcam [display]",
-                                    "mic route (devices): dictation Blue Yeti, Power Blue Yeti"}));
+                                    "mic route (devices): dictation Blue Yeti, wake word Blue Yeti"}));
     // A default input that changed without a word is found by the second look, 1.5 s after the
     // last change and 0.25 s later.
     hardware().setAnnouncesChanges(false);
@@ -84,7 +84,7 @@ TEST_F(MicRouterTest, BurstsRefreshOnceAndLookAgain) {
     desktop.advance(1.49);  // 1.94 s
     EXPECT_TRUE(newLogLines().empty());
     desktop.advance(0.01);
-    EXPECT_EQ(newLogLines(), Lines{"mic route (devices, again): dictation Podcast Mic, Power Podcast Mic"});
+    EXPECT_EQ(newLogLines(), Lines{"mic route (devices, again): dictation Podcast Mic, wake word Podcast Mic"});
     EXPECT_EQ(MicRouter::deviceUID("auto", hardware(), store), "usb2-uid");
 }
 
@@ -95,7 +95,7 @@ TEST_F(MicRouterTest, SettingsChangesRouteOnTheNextTurn) {
     settings->microphoneUID = "builtin-uid";
     EXPECT_EQ(router().dictation(), input(usb));  // the settings object tells before the refresh
     desktop.advance(0);
-    EXPECT_EQ(newLogLines(), Lines{"mic route (settings): dictation MacBook Pro Microphone, Power MacBook Pro Microphone"});
+    EXPECT_EQ(newLogLines(), Lines{"mic route (settings): dictation MacBook Pro Microphone, wake word MacBook Pro Microphone"});
     EXPECT_EQ(changes, (std::vector<std::pair<bool, bool>>{{true, true}}));
     settings->micOrder = std::vector<MicKind>{MicKind::builtIn, MicKind::usb, MicKind::headphones, MicKind::display};
     settings->microphoneUID = "auto";
@@ -106,7 +106,7 @@ TEST_F(MicRouterTest, SettingsChangesRouteOnTheNextTurn) {
 TEST_F(MicRouterTest, BluetoothHeadsetsWithoutAMic) {
     startWith({airPodsInMusicMode, builtIn});
     EXPECT_EQ(newLogLines(), (Lines{"mic devices (launch): MacBook Pro Microphone [builtIn]",
-                                    "mic route (launch): dictation MacBook Pro Microphone, Power MacBook Pro Microphone",
+                                    "mic route (launch): dictation MacBook Pro Microphone, wake word MacBook Pro Microphone",
                                     "mic devices: Bluetooth says Anna's AirPods connected, but no headphone mic is offered"}));
     EXPECT_EQ(router().bluetoothHeadsets(), Lines{"Anna's AirPods"});
     router().checkBluetoothHeadsets();  // the same list: nothing new

@@ -4,7 +4,7 @@
 #include "Sources/Quendra/CardWidgets/OnboardingColors.hpp"
 #include "Sources/Quendra/CardWidgets/Problem.hpp"
 #include "Sources/Quendra/CardWidgets/SymbolLine.hpp"
-#include "Sources/Quendra/CardWidgets/WrappingCheck.hpp"
+#include "Sources/Quendra/Basics/WrappingCheck.hpp"
 
 #include <QPushButton>
 #include <gtest/gtest.h>

@@ -50,6 +50,12 @@ std::optional<std::string> DictationCore::targetName() const {
     return target ? target->localizedName : std::nullopt;
 }
 
+std::string DictationCore::appNameForMessages() const {
+    if (auto name = targetName()) return *name;
+    if (auto front = s_.workspace.frontmostApplication(); front && front->localizedName) return *front->localizedName;
+    return s_.workspace.frontWindowName().value_or("unknown");
+}
+
 std::string DictationCore::hotkeySymbol() const {
     if (!hooks.hearsKeys || hooks.hearsKeys()) return s_.settings.hotkey.get().symbol();
     return hooks.desktopShortcutKey ? hooks.desktopShortcutKey() : std::string();

@@ -94,6 +94,10 @@ public:
     // The application the dictation goes into (noted at the press), and its name.
     std::optional<appkit::RunningApplication>& targetApp();
     std::optional<std::string> targetName() const;
+    // The name messages give the app a dictation goes into: the target's, else the front app's,
+    // else the front window's own (its class or title, for a window whose process is not
+    // known), else "unknown".
+    std::string appNameForMessages() const;
     // The key as the bar names it: the dictation key, or where the keyboard hears no session
     // keys the desktop's own shortcut; empty where neither is there (links only).
     std::string hotkeySymbol() const;

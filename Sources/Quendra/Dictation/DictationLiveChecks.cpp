@@ -282,11 +282,7 @@ void DictationLiveChecks::startParagraphPasses() {
     auto profile = targetProfile(core_.settings(), core_.delivery().targetApp);
     CleanupLevel level = profile && profile->cleanup ? *profile->cleanup : core_.settings().cleanup.get();
     if (!usesParagraphPasses(level) || !core_.languageModelAvailable()) return;
-    std::string app = core_.targetName().value_or("");
-    if (app.empty()) {
-        auto front = core_.workspace().frontmostApplication();
-        app = front && front->localizedName ? *front->localizedName : "unknown";
-    }
+    const std::string app = core_.appNameForMessages();
     paragraphTimer_ = core_.dispatcher().mainLoop().scheduleRepeating(
         kParagraphInterval, core_.whileAlive([this, level, app] { paragraphTick(level, app); }));
 }

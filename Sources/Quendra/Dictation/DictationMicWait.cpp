@@ -121,10 +121,10 @@ void DictationMicWait::logStart(const std::string& note) {
                               : known && s_.readCallHold.deviceUID() == uid ? MicStart::Warmth::keptOpen
                               : device.bluetooth                            ? MicStart::Warmth::coldBluetooth
                                                                             : MicStart::Warmth::cold;
-    const std::string listenerText = listening ? "Power on " + *listening : "Power off";
+    const std::string listenerText = listening ? "wake word on " + *listening : "wake word off";
     std::string warmthText;
     switch (warmth) {
-    case MicStart::Warmth::openForPower: warmthText = "already open for Power"; break;
+    case MicStart::Warmth::openForPower: warmthText = "already open for the wake word"; break;
     case MicStart::Warmth::keptOpen: warmthText = "kept open after the last dictation"; break;
     case MicStart::Warmth::coldBluetooth: warmthText = "Bluetooth, cold; " + listenerText; break;
     case MicStart::Warmth::cold: warmthText = "cold; " + listenerText; break;

@@ -24,7 +24,7 @@ TEST_F(DictationMicWaitTest, TheMicrophoneStartLine) {
     press();
     advance(1);
     EXPECT_THAT(lines("mic start"),
-                ElementsAre(MatchesRegex("mic start: MacBook Pro Microphone \\(cold; Power off\\): queue " + n +
+                ElementsAre(MatchesRegex("mic start: MacBook Pro Microphone \\(cold; wake word off\\): queue " + n +
                                          ", first buffer " + n + ", first sound " + n + ", start sound " + n +
                                          " after key-down")));
     EXPECT_EQ(sounds.calls, std::vector<std::string>{"start"});
@@ -50,7 +50,7 @@ TEST_F(DictationMicWaitTest, TheMicrophoneStartLine) {
     press();
     advance(2);
     EXPECT_THAT(lines("mic start"),
-                ElementsAre(MatchesRegex("mic start: AirPods Pro \\(Bluetooth, cold; Power off\\): queue " + n +
+                ElementsAre(MatchesRegex("mic start: AirPods Pro \\(Bluetooth, cold; wake word off\\): queue " + n +
                                          ", first buffer 0\\.70s, first sound 1\\.20s, start sound 1\\.2.s after "
                                          "key-down; 0\\.50s of silence while the headset switched to its mic")));
     EXPECT_THAT(notices.micStarts.back(), "AirPods Pro (Bluetooth)");

@@ -148,8 +148,7 @@ void DictationRelease::finishRecording(std::string_view how, std::optional<std::
     request.wakeAudioCount = core_.wakeAudioCount;
     request.startedByWake = core_.startedByWake;
     request.handsFree = handsFree;
-    auto front = core_.workspace().frontmostApplication();
-    request.appName = core_.targetName().value_or(front && front->localizedName ? *front->localizedName : "unknown");
+    request.appName = core_.appNameForMessages();
     if (target) {
         request.bundleID = target->bundleIdentifier;
         request.pid = target->processIdentifier;

@@ -218,6 +218,33 @@ TEST_F(DictationReleaseTest, TooLittleAudioAndTheFinishRequest) {
     EXPECT_EQ(sounds.calls.back(), "stop");
 }
 
+// Into a window whose process the desktop does not give, the dictation is named by what the
+// window says of itself, so that a failed paste names more than "unknown".
+TEST_F(DictationReleaseTest, AWindowOfNoKnownProcessIsNamedByItsOwnName) {
+    modelIsReady = false;  // a release goes straight to the finish
+    speakingMic(devices::builtIn);
+    start();
+    ASSERT_FALSE(desktop.workspace().frontmostApplication());
+    const struct {
+        std::optional<int32_t> frontApp;
+        std::optional<std::string> windowName;
+        const char* appName;
+    } rows[] = {{std::nullopt, "XTerm", "XTerm"},
+                {std::nullopt, std::nullopt, "unknown"},
+                {720, "org.gnome.TextEditor", "Text Editor"}};  // a known app keeps its own name
+    for (const auto& row : rows) {
+        if (row.frontApp) desktop.workspace().activate(desktop.launchApp(*row.frontApp, "org.gnome.TextEditor", "Text Editor").pid);
+        desktop.workspace().setFrontWindowName(row.windowName);
+        finished.clear();
+        session->core().state = State::idle();
+        press();
+        advance(1.2);
+        release();
+        ASSERT_THAT(finished, SizeIs(1));
+        EXPECT_EQ(finished[0].appName, row.appName);
+    }
+}
+
 // A long cancelled recording is offered to the keeper; its text comes back later and becomes
 // the last text only while no newer dictation took that place.
 TEST_F(DictationReleaseTest, AKeptCancelledRecordingComesBackLater) {

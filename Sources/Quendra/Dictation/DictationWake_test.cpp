@@ -154,7 +154,7 @@ TEST_F(DictationWakeTest, TheMicrophoneTheListenerHoldsIsAlreadyOpen) {
     newLogLines();
     press();
     advance(1);
-    EXPECT_THAT(lines("mic start:"), ElementsAre(HasSubstr("(already open for Power)")));
+    EXPECT_THAT(lines("mic start:"), ElementsAre(HasSubstr("(already open for the wake word)")));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ const Value* lookUp(const std::vector<std::pair<std::string, Value>>& table, std
 
 const std::vector<std::pair<std::string, std::string>>& answerLabels() {
     static const std::vector<std::pair<std::string, std::string>> labels = {
-        {"set-listening-off", "Power listening"},
+        {"set-listening-off", "Wake word listening"},
         {"set-accessibility", "Accessibility access"},
         {"set-mic-missing", "Microphone not found"},
         {"set-model", "The speech model"},

@@ -70,7 +70,7 @@ std::vector<OptionRow> optionRows(const Choice& choice) {
 
 std::string fixButtonTitle(SettingsFix fix) {
     switch (fix) {
-    case SettingsFix::turnOnPower: return "Turn on Power listening";
+    case SettingsFix::turnOnPower: return "Turn on wake word listening";
     case SettingsFix::openAccessibility: return "Open Accessibility Settings";
     case SettingsFix::chooseMicrophone: return "Choose a Microphone";
     case SettingsFix::showCommandsSetting: return "Show the Setting";

@@ -54,7 +54,7 @@ TEST(CardTitles, NameTheLeadsCountTheCauseAndTheFixes) {
     EXPECT_EQ(foundKicker("Certain"), "Likely cause");
     EXPECT_EQ(infoBullet(finding("R9")), "\u2022 title of R9");
     EXPECT_EQ(alsoFoundLabel(finding("R9")), "Also in your log: title of R9");
-    EXPECT_EQ(fixButtonTitle(SettingsFix::turnOnPower), "Turn on Power listening");
+    EXPECT_EQ(fixButtonTitle(SettingsFix::turnOnPower), "Turn on wake word listening");
     EXPECT_EQ(fixButtonTitle(SettingsFix::retryModel), "Try Again");
     EXPECT_EQ(chipTitle("cancel"), "Cancel a dictation?");
     EXPECT_EQ(chipTitle("no-such-answer"), "no-such-answer?");

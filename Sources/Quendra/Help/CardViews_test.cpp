@@ -202,13 +202,13 @@ TEST_F(CardViewsTest, ASettingCardFixesOnTheSpotTakesAFreshSnapshotAndShowsTheNo
     };
     CardActions flaky(*model, services, pasteboard);
     settings->listenTest = false;
-    SettingCard power(SettingsFinding{"power-off", "Power listening is off", "Why.", SettingsFix::turnOnPower, std::nullopt},
+    SettingCard power(SettingsFinding{"power-off", "Wake word listening is off", "Why.", SettingsFix::turnOnPower, std::nullopt},
                       flaky);
-    button(power, "Turn on Power listening")->click();
-    EXPECT_EQ(power.note(), "Power listening is on now.");
+    button(power, "Turn on wake word listening")->click();
+    EXPECT_EQ(power.note(), "Wake word listening is on now.");
     settings->listenTest = false;
     toggles = false;
-    button(power, "Turn on Power listening")->click();
+    button(power, "Turn on wake word listening")->click();
     EXPECT_EQ(power.note(), std::nullopt);
 
     SettingCard hintOnly(SettingsFinding{"model", "Loading", "Wait.", std::nullopt, "It takes a minute."}, *actions);

@@ -127,7 +127,7 @@ int choiceChecks(const std::vector<Case>& cases, const RulesRef& rules) {
             firstShown = setting ? setting->finding.title : printed(list.front());
         }
         SelfTest::expectString("get help settings: listening off goes before the log's findings", firstShown,
-                               "Power listening is off", failures);
+                               "Wake word listening is off", failures);
         Card also = Cards::AlsoInLog{logAnswer(*result, question, {})};
         SelfTest::expectBool("get help settings: the log's findings follow under Also in your log",
                              !list.empty() && list.back() == also, true, failures);

@@ -123,7 +123,7 @@ void guessInCards(const std::vector<Case>& cases, const RulesRef& rules, int& fa
         Guess listening = Confident{"set-listening-off"};
         auto offList = cards(&*clean, "it ignores me", &off, &listening, nullptr);
         const auto* setting = offList.empty() ? nullptr : std::get_if<Cards::Setting>(&offList.front());
-        SelfTest::expectString("get help match: confident on Power listening, listening off: its settings card",
+        SelfTest::expectString("get help match: confident on wake word listening, listening off: its settings card",
                                setting ? setting->finding.id : "none", "power-off", failures);
     }
     if (auto mixed = goldResult(cases, "mixed-ax-and-busy", rules)) {

@@ -1,5 +1,5 @@
 // The settings group of the log checker's suite: which settings cards a question gets for a
-// snapshot, which questions are about Power listening, the "Right now" line, and the settings
+// snapshot, which questions are about wake word listening, the "Right now" line, and the settings
 // line of the log with its read-back.
 #include "Sources/Quendra/Help/CardContent.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
@@ -85,7 +85,7 @@ int settingsCardChecks() {
     };
 
     first("get help settings: listening off, " + quoted(typedIt) + ": first card", off, typedIt,
-          "Power listening is off | Quendra only hears \u201CPower\u201D while listening is on. | Turn on Power listening | "
+          "Wake word listening is off | Quendra only hears \u201CPower\u201D while listening is on. | Turn on wake word listening | "
           "Shortcut: Ctrl+Alt+W");
     ids("get help settings: listening on, " + quoted(typedIt) + ": no settings card", fine, typedIt, {});
     SelfTest::expectString("get help settings: listening on, nothing else wrong, no log: the log answers as before",
@@ -130,9 +130,9 @@ int settingsCardChecks() {
                          settingsTopic("I said oberon and it typed it", "Oberon").count(Topic::power) > 0, true, failures);
 
     SelfTest::expectString("get help: the Right now line", off.summaryLine(),
-                           "Power listening: off \u00B7 Mic: AirPods Pro \u00B7 Accessibility: on", failures);
+                           "Wake word listening: off \u00B7 Mic: AirPods Pro \u00B7 Accessibility: on", failures);
     SelfTest::expectString("get help: the Right now line, chosen mic missing", micMissing.summaryLine(),
-                           "Power listening: on \u00B7 Mic: MacBook Pro Microphone (chosen one missing) \u00B7 Accessibility: on",
+                           "Wake word listening: on \u00B7 Mic: MacBook Pro Microphone (chosen one missing) \u00B7 Accessibility: on",
                            failures);
     const std::string offLine = "settings: power listening=off, commands must start with Power=off, mic=AirPods Pro (present), "
                                 "accessibility=on, model=ready, sounds=on";

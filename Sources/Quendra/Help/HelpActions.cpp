@@ -66,10 +66,10 @@ std::optional<std::string> applyFix(SettingsFix fix, const HelpServices& service
     Settings& settings = services.settings;
     switch (fix) {
     case SettingsFix::turnOnPower:
-        if (settings.listenTest) return "Power listening is already on.";
+        if (settings.listenTest) return "Wake word listening is already on.";
         if (!services.toggleListening) return std::nullopt;
         services.toggleListening();
-        if (settings.listenTest) return "Power listening is on now.";
+        if (settings.listenTest) return "Wake word listening is on now.";
         return std::nullopt;
     case SettingsFix::openAccessibility:
         openSystemSettingsLink(services, std::string(kSystemSettingsScheme) +

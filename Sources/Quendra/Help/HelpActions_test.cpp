@@ -45,10 +45,10 @@ protected:
 
 TEST_F(HelpActionsTest, TheFixesChangeTheSettingOrLeadToIt) {
     settings->listenTest = true;
-    EXPECT_EQ(applyFix(SettingsFix::turnOnPower, services()), "Power listening is already on.");
+    EXPECT_EQ(applyFix(SettingsFix::turnOnPower, services()), "Wake word listening is already on.");
     EXPECT_EQ(toggles, 0);
     settings->listenTest = false;
-    EXPECT_EQ(applyFix(SettingsFix::turnOnPower, services()), "Power listening is on now.");
+    EXPECT_EQ(applyFix(SettingsFix::turnOnPower, services()), "Wake word listening is on now.");
     EXPECT_EQ(toggles, 1);
     HelpServices noDelegate = services();
     noDelegate.toggleListening = nullptr;

@@ -97,7 +97,7 @@ std::string LiveSettings::logLine() const {
 }
 
 std::string LiveSettings::summaryLine() const {
-    return std::string("Power listening: ") + onOff(powerListening) + " \u00B7 Mic: " + mic.value_or("none") +
+    return std::string("Wake word listening: ") + onOff(powerListening) + " \u00B7 Mic: " + mic.value_or("none") +
            (chosenMicMissing ? " (chosen one missing)" : "") + " \u00B7 Accessibility: " + onOff(accessibility);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The handful of settings and states that decide whether dictation can work at all, taken from
-// the running application on demand: wake-phrase listening ("Power listening"), the microphone,
+// the running application on demand: wake word listening, the microphone,
 // the accessibility permission, the speech model and the start and stop sounds. Written to the
 // application log as one fixed-format line (the log checker and the read-back depend on its
 // wording), read back from such a line, and summarised in the "Right now" line.
@@ -42,7 +42,7 @@ struct LiveSettings {
     // sounds=on". Control characters of a microphone's name become blanks, so a device name can
     // never start a log line of its own.
     std::string logLine() const;
-    // "Power listening: on · Mic: AirPods Pro · Accessibility: on".
+    // "Wake word listening: on · Mic: AirPods Pro · Accessibility: on".
     std::string summaryLine() const;
     // A settings line (with or without the log's "[stamp] " prefix) back to its snapshot; the
     // wake phrase is the command word in force, lower-cased. Nothing for any other line.

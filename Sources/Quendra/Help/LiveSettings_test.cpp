@@ -115,7 +115,7 @@ TEST(LiveSettingsLine, WritesAndReadsBackEveryShape) {
               "settings: power listening=on, commands must start with Power=off, mic=chosen one missing, using "
               "MacBook Pro Microphone, accessibility=on, model=ready, sounds=on");
     EXPECT_EQ(missing.summaryLine(),
-              "Power listening: on \u00B7 Mic: MacBook Pro Microphone (chosen one missing) \u00B7 Accessibility: on");
+              "Wake word listening: on \u00B7 Mic: MacBook Pro Microphone (chosen one missing) \u00B7 Accessibility: on");
     EXPECT_EQ(missingNone.logLine().find("mic=chosen one missing, using none,") != std::string::npos, true);
     EXPECT_EQ(noMic.logLine(), "settings: power listening=on, mic=none, accessibility=on, model=loading, sounds=on");
     for (const LiveSettings& live : {fine(), missing, missingNone, noMic}) {

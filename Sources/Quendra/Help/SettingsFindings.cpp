@@ -86,7 +86,7 @@ const std::vector<SettingsRule>& settingsRules() {
     static const std::vector<SettingsRule> rules = {
         {"power-off", Topic::power, never, [](const LiveSettings& s) { return !s.powerListening; },
          [](const LiveSettings& s) {
-             return SettingsFinding{"power-off", "Power listening is off",
+             return SettingsFinding{"power-off", "Wake word listening is off",
                                     "Quendra only hears " + quoted(capitalizedWake(s)) + " while listening is on.",
                                     SettingsFix::turnOnPower, "Shortcut: " + GlobalKeys::text(GlobalKeys::toggleListening)};
          }},

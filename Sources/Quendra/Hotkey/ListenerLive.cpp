@@ -63,7 +63,7 @@ void Listener::start(const std::string& phrase, const std::optional<MicInput>& m
                      DetectorLoader loadDetector) {
     if (running_ || !input_) return;
     if (!microphone) {
-        appLog("listen test: paused: no microphone Power can use (lid closed, headphones kept off, or none connected)");
+        appLog("listen test: paused: no microphone the wake word can use (lid closed, headphones kept off, or none connected)");
         return;
     }
     running_ = true;

@@ -97,7 +97,7 @@ TEST_F(LiveListenerFixture, NoMicrophoneIsAPause) {
     listener.start("power", std::nullopt, testing::loudnessDetector());
     EXPECT_FALSE(listener.isRunning());
     EXPECT_EQ(hardware.openInputCount(), 0);
-    EXPECT_NE(testing::appLogText().find("listen test: paused: no microphone Power can use (lid closed, headphones "
+    EXPECT_NE(testing::appLogText().find("listen test: paused: no microphone the wake word can use (lid closed, headphones "
                                          "kept off, or none connected)"),
               std::string::npos);
 }

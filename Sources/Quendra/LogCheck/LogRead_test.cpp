@@ -136,6 +136,25 @@ TEST(LogRead, DeviceListsAndNotDevices) {
     ASSERT_TRUE(list);
     EXPECT_EQ(devices("mic devices (2): Jabra [usb], Desk Mic [built-in]", *list, *rules),
               (std::vector<std::string>{"Jabra", "Desk Mic"}));
+    // The microphone lines name the wake word's microphone; logs of older versions say "Power".
+    auto shape = [&](const char* id) {
+        for (const Shape& candidate : rules->shapes)
+            if (candidate.id == id) return &candidate;
+        return static_cast<const Shape*>(nullptr);
+    };
+    const Shape* route = shape("mic-route");
+    const Shape* start = shape("mic-start");
+    ASSERT_TRUE(route && start);
+    const std::tuple<const Shape*, const char*, std::vector<std::string>> lines[] = {
+        {route, "mic route (devices): dictation Jabra, wake word Desk Mic, lid closed", {"Jabra", "Desk Mic"}},
+        {route, "mic route (devices): dictation Jabra, Power Desk Mic", {"Jabra", "Desk Mic"}},
+        {route, "mic route (lid): dictation system default, wake word paused", {}},
+        {start, "mic start: Jabra (cold; wake word on Desk Mic): queue 3 ms", {"Jabra", "Desk Mic"}},
+        {start, "mic start: Jabra (Bluetooth, cold; Power on Desk Mic): queue 3 ms", {"Jabra", "Desk Mic"}},
+        {start, "mic start: Jabra (already open for the wake word): queue 3 ms", {"Jabra"}},
+        {start, "mic start: Jabra (already open for Power): queue 3 ms", {"Jabra"}},
+    };
+    for (const auto& [which, line, names] : lines) EXPECT_EQ(devices(line, *which, *rules), names) << line;
     const Shape* noAudio = &rules->shapes.at(16);
     ASSERT_EQ(noAudio->id, "no-audio");
     EXPECT_EQ(devices("no audio: held 1s, got 0.00s; default input SYSTEM default, mic access allowed, 0 buffers", *noAudio, *rules),

@@ -25,7 +25,7 @@ void callModeSelfTest(int& failures) {
                          holdsForRead(airPods(1, false, false)), true, failures);
     SelfTest::expectBool("read call mode: the input still open from that dictation (the bridge) keeps them in call mode",
                          holdsForRead(airPods(6, true, false)), true, failures);
-    SelfTest::expectBool("read call mode: Power listening on the AirPods (input open) keeps them in call mode",
+    SelfTest::expectBool("read call mode: wake word listening on the AirPods (input open) keeps them in call mode",
                          holdsForRead(airPods(60, false, true)), true, failures);
     SelfTest::expectBool("read call mode: a read a minute after the dictation doesn't reopen the mic",
                          holdsForRead(airPods(60, false, false)), false, failures);

@@ -35,6 +35,7 @@ ReadingVoice::ReadingVoice(Services services)
       pack_(PocketVoice::english()),
       downloads_(s_.dispatcher.makeSerialQueue("Quendra.reading-voice")) {
     state_ = s_.isInstalled(pack_) ? State::installed() : State::notInstalled();
+    rememberWhenInstalled();
     turnOnWhenReady_ = s_.settings.readAloudPending.get();
 }
 
@@ -76,7 +77,12 @@ void ReadingVoice::log(const std::string& line) const {
 void ReadingVoice::setState(State state) {
     if (state == state_) return;
     state_ = state;
+    rememberWhenInstalled();
     notifyChanged();
+}
+
+void ReadingVoice::rememberWhenInstalled() {
+    if (state_.is(Kind::installed) && !s_.settings.readingVoiceDownloaded.get()) s_.settings.readingVoiceDownloaded = true;
 }
 
 void ReadingVoice::setTurnOnWhenReady(bool on) {

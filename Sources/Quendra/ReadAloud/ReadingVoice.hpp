@@ -151,7 +151,9 @@ public:
     std::string offerText() const;
     std::string missingText() const;
     static std::string offerText(int megabytes);
-    static std::string missingText(int megabytes);
+    // Why Read Aloud was switched off at start: a voice whose files went missing ("no longer on
+    // this computer"), or one that was never downloaded, with where to switch Read Aloud on.
+    static std::string missingText(int megabytes, bool downloadedBefore);
     // The two alerts' titles, and what Play Sample says in the reading voice.
     static constexpr const char* kMissingTitle = "Read Aloud is off";
     static constexpr const char* kOfferTitle = "A better reading voice is here";
@@ -164,6 +166,9 @@ public:
 private:
     struct Task;
     void setState(State state);
+    // Keeps in the settings that the voice was here, so that its going missing is told apart
+    // from a voice never downloaded.
+    void rememberWhenInstalled();
     void setTurnOnWhenReady(bool on);
     void log(const std::string& line) const;
     void run(const std::shared_ptr<Task>& task, bool afterModel, std::int64_t generation);

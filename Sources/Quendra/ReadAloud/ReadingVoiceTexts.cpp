@@ -50,12 +50,18 @@ std::string ReadingVoice::offerText(int megabytes) {
            std::to_string(megabytes) + " MB, one-time download.";
 }
 
-std::string ReadingVoice::missingText(int megabytes) {
+std::string ReadingVoice::missingText(int megabytes, bool downloadedBefore) {
+    const std::string size = std::to_string(megabytes) + " MB";
+    if (!downloadedBefore)
+        return "The reading voice hasn't been downloaded yet, so Read Aloud has been switched off. Download it (" +
+               size + ") to switch Read Aloud on, now or later with the Read Aloud switch in Settings \u203A General.";
     return "The reading voice is no longer on this computer, so Read Aloud has been switched off. Download it again (" +
-           std::to_string(megabytes) + " MB) to switch Read Aloud back on.";
+           size + ") to switch Read Aloud back on.";
 }
 
 std::string ReadingVoice::offerText() const { return offerText(megabytes()); }
-std::string ReadingVoice::missingText() const { return missingText(megabytes()); }
+std::string ReadingVoice::missingText() const {
+    return missingText(megabytes(), s_.settings.readingVoiceDownloaded.get());
+}
 
 }  // namespace quendra

@@ -90,9 +90,12 @@ TEST(ReadingVoiceTexts, StatusAndBarTextsWithTheRoundedSize) {
     for (const auto& c : cases) EXPECT_EQ(ReadingVoice::statusText(c.state, 372, c.systemVoice), c.text);
     EXPECT_EQ(ReadingVoice::readyText(0.42), "Getting the reading voice ready\u2026 42%");
     EXPECT_EQ(ReadingVoice::readyText(0.4299), "Getting the reading voice ready\u2026 42%");
-    EXPECT_EQ(ReadingVoice::missingText(372),
+    EXPECT_EQ(ReadingVoice::missingText(372, true),
               "The reading voice is no longer on this computer, so Read Aloud has been switched off. Download it again "
               "(372 MB) to switch Read Aloud back on.");
+    EXPECT_EQ(ReadingVoice::missingText(372, false),
+              "The reading voice hasn't been downloaded yet, so Read Aloud has been switched off. Download it (372 MB) "
+              "to switch Read Aloud on, now or later with the Read Aloud switch in Settings \u203A General.");
     EXPECT_THAT(ReadingVoice::offerText(372), HasSubstr("372 MB, one-time download."));
     EXPECT_EQ(State::downloading(0.42), State::downloading(0.42));
     EXPECT_NE(State::downloading(0.42), State::downloading(0.43));
@@ -376,6 +379,45 @@ TEST_F(ReadingVoiceTest, LaunchSettlesReadAloudWithTheVoiceOnDisk) {
         else EXPECT_THAT(titles, IsEmpty());
         voice.reset();
         while (downloadQueue().waiting()) downloadQueue().runNext();
+        settle();
+    }
+}
+
+// The warning tells a voice that went missing from one that never came, from what earlier starts
+// and downloads saw, not from the launch that finds it absent.
+TEST_F(ReadingVoiceTest, TheMissingVoiceWarningSaysWhetherTheVoiceWasEverHere) {
+    const struct {
+        const char* name;
+        bool installedAtAnEarlierStart, downloadedThenRemovedByHand;
+        const char* says;
+    } cases[] = {
+        {"never downloaded", false, false, "hasn't been downloaded yet"},
+        {"installed at an earlier start, files gone", true, false, "no longer on this computer"},
+        {"downloaded, files gone", false, true, "no longer on this computer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->readingVoiceDownloaded = false;
+        installed = c.installedAtAnEarlierStart;
+        if (c.downloadedThenRemovedByHand) {
+            makeVoice().requestDownload(false, "a read");
+            runDownload();
+        } else {
+            makeVoice();
+        }
+        installed = false;
+        settings->readAloud = true;
+        settings->hasOfferedDownload = true;
+        settings->modelStatus = ModelStatus::ready();
+        desktop::MemoryPanels shown;
+        shown.scriptAnswer(1);
+        alerts = &shown;
+        makeVoice().reconcileAtLaunch();
+        dispatcher.loop().advance(1);
+        ASSERT_EQ(shown.alertsShown().size(), 1u);
+        EXPECT_THAT(shown.alertsShown()[0].informativeText, HasSubstr(c.says));
+        alerts = &panels;
+        voice.reset();
         settle();
     }
 }

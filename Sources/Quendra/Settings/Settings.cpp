@@ -135,6 +135,7 @@ Settings::Settings(KeyValueStore& defaults, SideFiles& files, HistoryProbe histo
     hasOfferedDownload.initialize(d.convertedBool("hasOfferedDownload"));
     appleVoiceUntilDownload.initialize(d.convertedBool("appleVoiceUntilDownload"));
     readingVoiceAtSetup.initialize(objectBool(d, "readingVoiceAtSetup", true));
+    readingVoiceDownloaded.initialize(d.convertedBool("readingVoiceDownloaded"));
     skipNonSpeech.initialize(objectBool(d, "skipNonSpeech", true));
     readAloudPending.initialize(d.convertedBool("readAloudPending"));
     listenTest.initialize(d.convertedBool("listenTest"));
@@ -246,6 +247,7 @@ void Settings::bindWriters() {
     boolKey(hasOfferedDownload, "hasOfferedDownload");
     boolKey(appleVoiceUntilDownload, "appleVoiceUntilDownload");
     boolKey(readingVoiceAtSetup, "readingVoiceAtSetup");
+    boolKey(readingVoiceDownloaded, "readingVoiceDownloaded");
     boolKey(skipNonSpeech, "skipNonSpeech");
     enumKey(readingSpeed, "readingSpeed");
     boolKey(listenTest, "listenTest");

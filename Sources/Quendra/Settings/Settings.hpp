@@ -117,6 +117,7 @@ public:
     Property<bool> hasOfferedDownload;
     Property<bool> appleVoiceUntilDownload;
     Property<bool> readingVoiceAtSetup;
+    Property<bool> readingVoiceDownloaded;  // the reading voice was on this computer once
     Property<bool> skipNonSpeech;
     Property<ReadingSpeed> readingSpeed;
     Property<bool> listenTest;

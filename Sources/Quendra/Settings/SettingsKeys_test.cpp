@@ -99,6 +99,7 @@ std::vector<KeyCase> keyCases() {
         flag("hasOfferedDownload", READ(hasOfferedDownload), false),
         flag("appleVoiceUntilDownload", READ(appleVoiceUntilDownload), false),
         flag("readingVoiceAtSetup", READ(readingVoiceAtSetup), true),
+        flag("readingVoiceDownloaded", READ(readingVoiceDownloaded), false),
         flag("skipNonSpeech", READ(skipNonSpeech), true),
         {"readingSpeed", READ(readingSpeed), "faster", "fastest", 2, "normal"},
         flag("listenTest", READ(listenTest), false),

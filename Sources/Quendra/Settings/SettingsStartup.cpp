@@ -58,13 +58,15 @@ std::string Settings::initialCommandWord(KeyValueStore& store, const HistoryProb
     return word;
 }
 
+// A missing phrase gets the command word's, as setup teaches it, also in a home that went
+// through setup: an empty send or finish phrase would leave no way to end a hands-free dictation
+// by voice. Phrases already stored, empty ones too, are read as they are.
 Settings::Phrases Settings::loadPhrases(KeyValueStore& store) {
-    bool onboarded = store.boolValue("onboarded") == true;
     std::string word = CommandWord::current(store);
     Phrases phrases;
-    phrases.send = phraseOrDefault(store, "sendPhrase", onboarded ? "" : defaultSendPhrase(word));
-    phrases.wake = phraseOrDefault(store, "wakePhrase", onboarded ? "hey quendra" : defaultWakePhrase(word));
-    phrases.done = phraseOrDefault(store, "finishPhrase", onboarded ? "" : defaultFinishPhrase(word));
+    phrases.send = phraseOrDefault(store, "sendPhrase", defaultSendPhrase(word));
+    phrases.wake = phraseOrDefault(store, "wakePhrase", defaultWakePhrase(word));
+    phrases.done = phraseOrDefault(store, "finishPhrase", defaultFinishPhrase(word));
     return phrases;
 }
 

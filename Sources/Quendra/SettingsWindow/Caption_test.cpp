@@ -1,7 +1,7 @@
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
-#include "Sources/Quendra/CardWidgets/WrappingCheck.hpp"
+#include "Sources/Quendra/Basics/WrappingCheck.hpp"
 
 #include <gtest/gtest.h>
 

@@ -70,7 +70,7 @@ TEST_F(DelegateDictationTest, TheWakeListenerFollowsWakeListening) {
     delegate().followListening();
     EXPECT_FALSE(delegate().listener()->isRunning());
     const std::string paused =
-        "listen test: paused: no microphone Power can use (lid closed, headphones kept off, or none connected)";
+        "listen test: paused: no microphone the wake word can use (lid closed, headphones kept off, or none connected)";
     newLogLines();
     settings->listenTest.set(true);  // neither onboarded nor in setup: not asked to listen
     advance(0);

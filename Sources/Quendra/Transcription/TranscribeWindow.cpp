@@ -7,6 +7,7 @@
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Qt/QtImages.hpp"
+#include "Sources/Quendra/Basics/BreakableText.hpp"
 #include "Sources/Quendra/Basics/WindowPlacement.hpp"
 
 #include <QCheckBox>
@@ -298,11 +299,13 @@ private:
         failure_ = label({}, page, "failure");
         failure_->setWordWrap(true);
         failure_->setAlignment(Qt::AlignCenter);
-        failure_->setMaximumWidth(400);
         auto* another = new QPushButton("Choose Another File\u2026", page);
         connect(another, &QPushButton::clicked, this, [this] { chooseFile(); });
-        for (QWidget* part : {static_cast<QWidget*>(symbol), static_cast<QWidget*>(failure_), static_cast<QWidget*>(another)})
-            column->addWidget(part, 0, Qt::AlignHCenter);
+        // The failure takes the column's width, its lines centred: a wrapping label placed
+        // centred by the layout would be given the height of a wider one and lose lines.
+        column->addWidget(symbol, 0, Qt::AlignHCenter);
+        column->addWidget(failure_);
+        column->addWidget(another, 0, Qt::AlignHCenter);
         column->addStretch(1);
         return page;
     }
@@ -324,7 +327,7 @@ private:
             speakerNote_->setVisible(running->stage == FileTranscription::Stage::speakers);
             stack_->setCurrentIndex(1);
         } else if (const auto* failed = std::get_if<TranscriptionJob::Failed>(&state)) {
-            failure_->setText(qt(failed->message));
+            failure_->setText(breakableText(qt(failed->message)));
             stack_->setCurrentIndex(2);
         } else if (const auto* done = std::get_if<TranscriptionJob::Done>(&state)) {
             if (shown_ != done->transcript) {

@@ -5,11 +5,13 @@
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/WrappingCheck.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Transcription/TranscribeWindow.hpp"
 
 #include <QApplication>
 #include <QLabel>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,6 +51,13 @@ protected:
         loop.runPending();
     }
     void settle(TranscriptionJob& job) { pumpUntil([&job] { return !job.isRunning(); }); }
+    // The window over `job`, opened.
+    QWidget* openWindow(TranscriptionJob& job) {
+        testing::offscreenQtApplication();
+        TranscribeWindow::configure({job, pasteboard, panels});
+        TranscribeWindow::showWindow();
+        return TranscribeWindow::window();
+    }
     void pumpFor(double seconds) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         pumpUntil([until] { return std::chrono::steady_clock::now() >= until; });
@@ -62,6 +71,8 @@ protected:
     foundation::ManualClock clock;
     foundation::ManualRunLoop loop{clock};
     std::vector<std::string> logged;
+    appkit::MemoryPasteboard pasteboard;
+    desktop::MemoryPanels panels;
 };
 
 // A transcription that reports a stage, then waits until it is cancelled.
@@ -160,11 +171,7 @@ TEST_F(TranscriptionJobTest, TheWindowIsMadeOnceAndDropsStartOnlyTheFirstLocalFi
         }
         return waitForCancel(file, speakers, progress);
     });
-    appkit::MemoryPasteboard pasteboard;
-    desktop::MemoryPanels panels;
-    TranscribeWindow::configure({*job, pasteboard, panels});
-    TranscribeWindow::showWindow();
-    QWidget* window = TranscribeWindow::window();
+    QWidget* window = openWindow(*job);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Transcribe a File");
 
@@ -186,6 +193,32 @@ TEST_F(TranscriptionJobTest, TheWindowIsMadeOnceAndDropsStartOnlyTheFirstLocalFi
     TranscribeWindow::reset();
     job.reset();
     EXPECT_EQ(started, std::vector<std::string>{"one.wav"});
+}
+
+// The failure shows its whole sentence, a long file name (one word that wrapping cannot break)
+// included, in the window at its narrowest.
+TEST_F(TranscriptionJobTest, TheWindowShowsTheWholeFailureForALongFileName) {
+    auto job = make([](const std::filesystem::path&, bool, const FileTranscription::Progress&) { return transcriptOf(0, 0); });
+    QWidget* window = openWindow(*job);
+    ASSERT_NE(window, nullptr);
+    window->resize(window->minimumSize());
+    for (const char* name : {"talk.wav", "Recording_2026_10_24_board_meeting_quarterly_review_final_take_two_of_three.m4a",
+                             "Interview with the head of the regional planning office about the new tram line.mp3"}) {
+        job->start(std::filesystem::path("/files") / name);
+        settle(*job);
+        QApplication::processEvents();
+        ASSERT_TRUE(std::holds_alternative<TranscriptionJob::Failed>(job->state())) << name;
+        const auto texts = [&] {
+            std::vector<std::string> shown;
+            for (auto* label : window->findChildren<QLabel*>())
+                if (label->isVisibleTo(window)) shown.push_back(label->text().remove(QChar(0x200B)).toStdString());
+            return shown;
+        }();
+        EXPECT_THAT(texts, ::testing::Contains("No speech was found in " + std::string(name) + ".")) << name;
+        EXPECT_THAT(testing::cutLabels(*window), ::testing::IsEmpty()) << name;
+    }
+    TranscribeWindow::reset();
+    job.reset();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Updates/UpdateCheckWindow.hpp"
 
 #include "Platform/AppKit/Workspace.hpp"
+#include "Sources/Quendra/Basics/BreakableText.hpp"
 #include "Sources/Quendra/Basics/WindowPlacement.hpp"
 
 #include <QHBoxLayout>
@@ -13,9 +14,9 @@ namespace {
 
 using Kind = UpdateCheck::Answer::Kind;
 
-// Feed text is shown as it stands, never as markup.
+// Feed text is shown as it stands, never as markup; an address or a host in it may wrap.
 QLabel* plainLabel(const std::string& text, bool bold = false) {
-    auto* label = new QLabel(QString::fromStdString(text));
+    auto* label = new QLabel(breakableText(QString::fromStdString(text)));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setObjectName("updateText");
@@ -86,12 +87,17 @@ void UpdateCheckWindow::rebuild() {
     if (!buttons.empty()) buttons.front()->setDefault(true);
     column->addLayout(row);
     frame_->addWidget(content_);
+    // In a window already open the new content would show only later: sized now, without it, the
+    // window would cut its texts.
+    content_->show();
+    frame_->activate();
     adjustSize();
 }
 
 std::vector<std::string> UpdateCheckWindow::texts() const {
     std::vector<std::string> found;
-    for (auto* label : content_->findChildren<QLabel*>("updateText")) found.push_back(label->text().toStdString());
+    for (auto* label : content_->findChildren<QLabel*>("updateText"))
+        found.push_back(withoutBreakChances(label->text()).toStdString());
     return found;
 }
 

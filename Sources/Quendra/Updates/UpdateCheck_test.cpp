@@ -4,12 +4,14 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Network/HTTPSession.hpp"
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/WrappingCheck.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 #include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
 #include "Sources/Quendra/Updates/UpdateCheckWindow.hpp"
 #include "tools/testhub/TestHub.hpp"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <gmock/gmock.h>
@@ -124,12 +126,17 @@ TEST_F(UpdateCheckOnAFeed, TheFeedDownShowsItsErrorAndKeepsTheLastCheck) {
     EXPECT_THAT(window->texts(), ElementsAre("You're up to date", "Quendra 1.0.21 is the newest version."));
     EXPECT_EQ(check->lastChecked(), std::chrono::time_point_cast<std::chrono::seconds>(desktop.dispatcher().clock().now()));
 
-    store.set(foundation::DefaultsValue(std::string("http://127.0.0.1:1/")), Updater::kFeedURLKey);  // nothing listens
+    // Nothing listens there; the window is open already, as the menu opens it before the answer.
+    store.set(foundation::DefaultsValue(std::string("http://127.0.0.1:1/")), Updater::kFeedURLKey);
+    window->show();
+    QApplication::processEvents();
     checkNow();
     ASSERT_EQ(window->texts().size(), 2u);
     EXPECT_EQ(window->texts()[0], "Couldn't check for updates");
     EXPECT_FALSE(window->texts()[1].empty());
     EXPECT_TRUE(check->lastChecked().has_value());
+    QApplication::processEvents();
+    EXPECT_THAT(testing::cutLabels(*window), ::testing::IsEmpty()) << window->texts()[1];
 }
 
 // The General page's "Check Now" starts the check, and its line tells of it once answered.

@@ -126,7 +126,6 @@ QWidget* makeDictionaryEmptyBox(std::function<void()> add, std::function<void()>
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(26, 18, 26, 18);
     column->setSpacing(8);
-    column->setAlignment(Qt::AlignHCenter);
     auto* book = new QLabel(frame);
     book->setPixmap(qtdesktop::symbolIcon("character.book.closed", accentColour(*book, 1)).pixmap(30, 30));
     column->addWidget(book, 0, Qt::AlignHCenter);
@@ -149,7 +148,13 @@ QWidget* makeDictionaryEmptyBox(std::function<void()> add, std::function<void()>
                                  12, true, frame);
     later->setAlignment(Qt::AlignCenter);
     later->setMaximumWidth(380);
-    column->addWidget(later, 0, Qt::AlignHCenter);
+    // Centred by stretches beside it, not by the column's alignment: a wrapping label the layout
+    // centres is given the height of a wider one and loses lines.
+    auto* laterRow = new QHBoxLayout;
+    laterRow->addStretch(1);
+    laterRow->addWidget(later, 100);
+    laterRow->addStretch(1);
+    column->addLayout(laterRow);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     auto* addButton = new QPushButton(qtdesktop::symbolIcon("plus", later->palette().color(QPalette::ButtonText)),

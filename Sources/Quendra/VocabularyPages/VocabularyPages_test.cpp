@@ -1,12 +1,15 @@
 #include "Sources/Quendra/VocabularyPages/VocabularyPages.hpp"
 
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/WrappingCheck.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
 #include "Sources/Quendra/VocabularyPages/DictionaryChip.hpp"
 #include "Sources/Quendra/VocabularyPages/DictionarySheets.hpp"
 #include "Sources/Quendra/VocabularyPages/PaneFixture.hpp"
 #include "Sources/Quendra/VocabularyPages/SiteEditorDialog.hpp"
+
+#include <gmock/gmock.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -79,6 +82,26 @@ TEST_F(VocabularyPagesTest, TheDictionaryPagesBulkSheetAddsAndItsNoticeShowsInTh
     EXPECT_EQ(settings->dictionary.get().size(), 2u);
     EXPECT_EQ(child<QLabel>(*page, "wordsCaption")->text(), "Added 1 word, skipped 2.");
     EXPECT_TRUE(menu->actions()[2]->isEnabled());  // "Export to File…" with words
+}
+
+// The Dictionary page's cards, empty and with a suggestion, show every text whole at the
+// settings window's page width and at a narrow one (in a page tall enough for both cards).
+TEST_F(VocabularyPagesTest, TheDictionaryCardsShowTheirWholeText) {
+    DictionarySuggestion suggestion;
+    suggestion.term = "Kubernetes";
+    suggestion.heard = "cooper netties";
+    suggestion.count = 3;
+    for (bool withSuggestion : {false, true}) {
+        settings->suggestions = withSuggestion ? std::vector{suggestion} : std::vector<DictionarySuggestion>{};
+        auto page =
+            makeDictionaryPage(*settings, desktop.panels(), desktop.dispatcher().mainLoop(), highlight, noSuggestions);
+        for (int width : {610, 330}) {
+            page->resize(width, withSuggestion ? 900 : 560);
+            page->show();
+            settle();
+            EXPECT_THAT(testing::cutLabels(*page), ::testing::IsEmpty()) << width << (withSuggestion ? " suggested" : "");
+        }
+    }
 }
 
 TEST_F(VocabularyPagesTest, AWordRowsButtonsTakeNoClicksUntilThePointerIsOverIt) {

@@ -142,8 +142,8 @@ std::string headsetTipChecks(Checks& c) {
     c.text("bt tip: another headset", WordNotices::headsetTip("SonoFlow", 1.0).bodyText(),
            "Your Bluetooth headset took 1.0 s to start this time. With listening on, it starts at once. Ctrl+Alt+W turns it "
            "on or off from any app.");
-    c.flag("bt tip: Help (R17) says keep Power listening on",
-           slowHeadsetAdvice().find("Keep Power listening on (Ctrl+Alt+W") != std::string::npos, true);
+    c.flag("bt tip: Help (R17) says keep wake word listening on",
+           slowHeadsetAdvice().find("Keep wake word listening on (Ctrl+Alt+W") != std::string::npos, true);
     return airPods.bodyText();
 }
 

@@ -42,7 +42,9 @@ std::optional<PointNumber> pointNumber(std::string_view integerWords, std::strin
 std::optional<std::string> signedScaleForm(std::string_view lower, std::string_view currency, std::string_view sign,
                                            bool& matched) {
     for (const auto scale : moneyScales) {
-        const std::string suffix = " " + std::string(scale) + " " + std::string(currency);
+        // (Appended, not " " + ...: GCC 12's Release build warns falsely on that concatenation.)
+        std::string suffix = " ";
+        suffix.append(scale).append(" ").append(currency);
         if (!lower.ends_with(suffix)) continue;
         matched = true;
         const auto amount = words_to_int64(withoutRepeatedSuffix(lower, suffix));

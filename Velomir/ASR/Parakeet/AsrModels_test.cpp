@@ -140,6 +140,8 @@ TEST_F(AsrModelFilesTest, VocabularyShapes) {
               "ASR model 'parakeet_vocab.json' not found at: " + (models / "parakeet_vocab.json").string());
     fs::create_directories(models / "folder.json");
     EXPECT_EQ(failureOf(models / "folder.json"), parsing);
+    fs::create_symlink("/dev/zero", models / "zeros.json");  // refused before a byte is read
+    EXPECT_EQ(failureOf(models / "zeros.json"), parsing);
 }
 
 // Vocabulary files as the model repositories ship them: an object of id to piece, or a list.

@@ -173,6 +173,8 @@ TEST_F(CtcModelsTest, TheVocabularyKeepsDecimalKeysAndReadsOtherShapesAsEmpty) {
         EXPECT_EQ(error.errorCase(), AsrModelsError::Case::modelNotFound);
         EXPECT_EQ(std::string(error.what()), "ASR model 'vocab.json' not found at: " + (folder / "vocab.json").string());
     }
+    fs::create_symlink("/dev/zero", folder / "vocab.json");  // refused before a byte is read
+    EXPECT_THROW(CtcModels::loadVocabulary(folder), foundation::Error);
 }
 
 TEST_F(CtcModelsTest, ADirectLoadNamesAMissingBundleAndThrowsAFailedLoadsOwnError) {

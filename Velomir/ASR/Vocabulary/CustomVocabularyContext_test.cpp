@@ -129,6 +129,8 @@ TEST_F(CustomVocabularyFileTest, TheFirstByteThatIsNotBlankChoosesTheForm) {
 
     EXPECT_THROW(CustomVocabularyContext::load(write(R"({"alpha": 0.7})")), foundation::JSONReadError);
     EXPECT_THROW(CustomVocabularyContext::load(write(R"({"terms": [{"weight": 2}]})")), foundation::JSONReadError);
+    for (const char* infinite : {R"({"terms": [{"text": "a", "weight": 1e39}]})", R"({"terms": [], "alpha": -1e39})"})
+        EXPECT_THROW(CustomVocabularyContext::load(write(infinite)), foundation::JSONReadError) << infinite;
     EXPECT_THROW(CustomVocabularyContext::load(write(R"({"terms": [{"text": "a", "tokenIds": [1.5]}]})")),
                  foundation::JSONReadError);
     const auto empty = CustomVocabularyContext::load(write(R"({"terms": [], "minCtcScore": -9, "minTermLength": 5})"));

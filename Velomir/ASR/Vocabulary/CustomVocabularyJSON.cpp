@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace velomir {
@@ -28,7 +29,10 @@ std::optional<float> optionalFloat(const json& object, const char* key) {
     const json* value = member(object, key);
     if (!value) return std::nullopt;
     if (!value->is_number()) wrongType(key, "a number");
-    return value->get<float>();
+    // A number past a 32-bit float's range would read as an infinity.
+    const float number = value->get<float>();
+    if (!std::isfinite(number)) wrongType(key, "a finite number");
+    return number;
 }
 
 int asInt(const json& value, const std::string& key) {

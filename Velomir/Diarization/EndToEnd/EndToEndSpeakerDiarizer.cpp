@@ -30,7 +30,7 @@ DiarizationResult diarizationResultOf(const DiarizerTimeline& timeline) {
     std::vector<std::int64_t> slots;  // each turn's slot, for the order of equal starts
     for (const auto& [slot, speaker] : timeline.speakers()) {
         if (!speaker) continue;
-        const auto id = speaker->name().value_or("S" + std::to_string(speaker->index() + 1));
+        const auto id = speaker->name().value_or(slotSpeakerId(speaker->index()));
         appendTimelineSegmentsAsTurns(result.segments, id, speaker->finalizedSegments());
         appendTimelineSegmentsAsTurns(result.segments, id, speaker->tentativeSegments());
         slots.resize(result.segments.size(), slot);

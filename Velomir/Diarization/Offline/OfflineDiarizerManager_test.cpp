@@ -207,6 +207,8 @@ TEST(OfflineDiarizerModels, PsiFromTheParametersFile) {
         {R"({"tensors": {}})", "Processing failed: Failed to decode PLDA psi parameters"},
         {R"({"tensors": {"psi": {"data_base64": 5}}})", "Processing failed: Failed to decode PLDA psi parameters"},
         {R"({"tensors": {"psi": {"data_base64": "AACA"}}})", "Processing failed: PLDA psi tensor is empty"},
+        {R"({"tensors": {"psi": {"data_base64": "AACAPwAAwH8="}}})",  // 1.0f and a NaN
+         "Processing failed: PLDA psi tensor holds a value that is not a finite number"},
     };
     for (const auto& row : rows) {
         write(folder.path() / "plda-parameters.json", row.json);  // the top folder wins
@@ -219,6 +221,9 @@ TEST(OfflineDiarizerModels, PsiFromTheParametersFile) {
     }
     testhub::TemporaryFolder empty;
     EXPECT_THROW(OfflineDiarizerModels::loadPldaPsi(empty.path()), OfflineDiarizationError);
+    std::filesystem::remove(folder.path() / "plda-parameters.json");
+    std::filesystem::create_symlink("/dev/zero", folder.path() / "plda-parameters.json");
+    EXPECT_THROW(OfflineDiarizerModels::loadPldaPsi(folder.path()), foundation::Error);
 }
 
 using OfflineDiarizerModelsHubTest = velomir::testing::ModelHubTest;

@@ -9,6 +9,7 @@
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -107,7 +108,9 @@ std::vector<double> OfflineDiarizerModels::loadPldaPsi(const std::filesystem::pa
     }
     if (!file)
         throw OfflineDiarizationError::processingFailed("PLDA parameters file not found in " + folder.string());
-    const auto json = nlohmann::json::parse(foundation::readFileText(*file));
+    // Far above a real file's few KB: a larger one, a pipe or a device is refused before it is read.
+    constexpr std::uintmax_t maximumBytes = 64u << 20;
+    const auto json = nlohmann::json::parse(foundation::readFileText(*file, maximumBytes));
     const auto undecodable = OfflineDiarizationError::processingFailed("Failed to decode PLDA psi parameters");
     if (!json.is_object() || !json.contains("tensors") || !json["tensors"].is_object()) throw undecodable;
     const auto& tensors = json["tensors"];
@@ -118,7 +121,12 @@ std::vector<double> OfflineDiarizerModels::loadPldaPsi(const std::filesystem::pa
     if (!bytes) throw undecodable;
     if (bytes->size() < 4) throw OfflineDiarizationError::processingFailed("PLDA psi tensor is empty");
     std::vector<double> values;
-    for (std::size_t i = 0; i + 4 <= bytes->size(); i += 4) values.push_back(foundation::littleEndianFloat(bytes->data() + i));
+    for (std::size_t i = 0; i + 4 <= bytes->size(); i += 4) {
+        const float value = foundation::littleEndianFloat(bytes->data() + i);
+        if (!std::isfinite(value))
+            throw OfflineDiarizationError::processingFailed("PLDA psi tensor holds a value that is not a finite number");
+        values.push_back(value);
+    }
     return values;
 }
 

@@ -1,8 +1,8 @@
 #include "Velomir/TTS/Chatterbox/ChatterboxNanoTokenizer.hpp"
 
-#include "Platform/Foundation/FileIO.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/Foundation/TokenizerFile.hpp"
 #include "Velomir/Foundation/VocabularyFile.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxPunctuation.hpp"
@@ -28,9 +28,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> nanoPunct
 }};
 
 constexpr std::array<std::string_view, 5> nanoSentenceEnders{".", "!", "?", "-", ","};
-
-// Far above the real files (the vocabulary is about 1 MB, the merges about 500 kB).
-constexpr std::uintmax_t maximumTokenizerFileBytes = std::uintmax_t{64} << 20;
 
 // The members of a JSON object file of integer ids, in key order.
 std::vector<std::pair<std::string, int>> readIdObject(const fs::path& url) {
@@ -74,7 +71,7 @@ ChatterboxNanoTokenizer::ChatterboxNanoTokenizer(const fs::path& vocabURL, const
                                                  const fs::path& addedTokensURL) {
     auto members = readIdObject(vocabURL);
     std::unordered_map<std::string, int> vocab(members.begin(), members.end());
-    auto mergeRank = mergeRanksOf(foundation::readFileText(mergesURL, maximumTokenizerFileBytes));
+    auto mergeRank = mergeRanksOf(tokenizerFileText(mergesURL));
     for (auto& [content, id] : readIdObject(addedTokensURL))
         addedTokens_.push_back({content, id, unicode::characterCount(content)});
     sortLongestFirst(addedTokens_);

@@ -2,6 +2,7 @@
 
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/LittleEndian.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 
 #include <cstring>
@@ -41,7 +42,7 @@ std::string tensorText(const std::string& name) { return "tensor '" + name + "'"
 }  // namespace
 
 ChatterboxSafetensorsFile::ChatterboxSafetensorsFile(const std::filesystem::path& url)
-    : ChatterboxSafetensorsFile(foundation::readFileBytes(url), url.filename().string()) {}
+    : ChatterboxSafetensorsFile(foundation::readFileBytes(url, maximumFileBytes), url.filename().string()) {}
 
 ChatterboxSafetensorsFile::ChatterboxSafetensorsFile(std::vector<std::uint8_t> data, const std::string& fileName)
     : data_(std::move(data)), entries_(checkedEntries(data_, fileName)) {}
@@ -74,6 +75,8 @@ std::vector<float> ChatterboxSafetensorsFile::floats(const std::string& name) co
     } else {
         throw ChatterboxError::malformedAsset(tensorText(name) + ": unsupported dtype " + tensor.dtype);
     }
+    if (!foundation::allFinite(values))
+        throw ChatterboxError::malformedAsset(tensorText(name) + ": a value is not a finite number");
     return values;
 }
 

@@ -29,13 +29,18 @@ struct ChatterboxTable {
 
 class ChatterboxSafetensorsFile {
 public:
-    // Reads and checks the file; `<file>` in the messages is its last path component.
+    // Far above the engines' tables (about 100 MB of floats) and voices.
+    static constexpr std::uintmax_t maximumFileBytes = std::uintmax_t(1) << 30;
+
+    // Reads and checks the file; `<file>` in the messages is its last path component. A pipe, a
+    // device or a file past maximumFileBytes is refused before it is read (foundation::Error).
     explicit ChatterboxSafetensorsFile(const std::filesystem::path& url);
     // The same over bytes already read.
     ChatterboxSafetensorsFile(std::vector<std::uint8_t> data, const std::string& fileName);
 
     const SafetensorsTensor& entry(const std::string& name) const;
-    // An "F32" or "F16" tensor (F16 widened in one bulk conversion).
+    // An "F32" or "F16" tensor (F16 widened in one bulk conversion); malformedAsset when a value
+    // is not a finite number.
     std::vector<float> floats(const std::string& name) const;
     // An "I32" tensor.
     std::vector<std::int32_t> int32s(const std::string& name) const;

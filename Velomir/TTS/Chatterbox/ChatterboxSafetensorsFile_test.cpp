@@ -1,6 +1,7 @@
 #include "Velomir/TTS/Chatterbox/ChatterboxTables.hpp"
 
 #include "Platform/Accelerate/HalfFloat.hpp"
+#include "Velomir/Foundation/testdata/HostileFiles.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "Velomir/TTS/Chatterbox/testdata/ChatterboxFailures.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace velomir {
 namespace {
@@ -77,6 +79,8 @@ TEST(ChatterboxSafetensorsFile, TensorsReadAsFloatsIntegersAndTables) {
         {"odd", "BF16", {2}, std::string(3, '\0')},
         {"short", "F32", {2, 2}, mlbundle::littleEndianBytes(values)},
         {"huge", "F32", {4294967296, 4294967296}, ""},
+        {"nan", "F32", {2}, mlbundle::littleEndianBytes(std::vector<float>{1, std::numeric_limits<float>::quiet_NaN()})},
+        {"inf", "F16", {1}, std::string("\x00\x7C", 2)},
     }));
     EXPECT_EQ(file.floats("f16"), file.floats("f32"));
     EXPECT_EQ(file.table("f32"), (ChatterboxTable{2, 3, values}));
@@ -93,8 +97,17 @@ TEST(ChatterboxSafetensorsFile, TensorsReadAsFloatsIntegersAndTables) {
         {[&] { file.int32s("longs"); }, "'longs': expected I32, got I64"},
         {[&] { file.table("short"); }, "'short' shape/data mismatch"},
         {[&] { file.table("huge"); }, "'huge': shape overflow"},
+        {[&] { file.table("nan"); }, "'nan': a value is not a finite number"},
+        {[&] { file.floats("inf"); }, "'inf': a value is not a finite number"},
     };
     for (const auto& row : rows) EXPECT_EQ(malformedText(row.read), prefix + row.text);
+}
+
+TEST(ChatterboxSafetensorsFile, PipesDevicesAndHugeFilesAreRefusedBeforeTheyAreRead) {
+    testhub::TemporaryFolder folder;
+    const auto files = testing::hostileFiles(folder.path(), "voice.safetensors", ChatterboxSafetensorsFile::maximumFileBytes);
+    EXPECT_EQ(testing::unrefusedHostileFiles(files, [](const auto& file) { ChatterboxSafetensorsFile{file}; }),
+              std::vector<std::string>{});
 }
 
 TEST(ChatterboxTables, TablesAndVoicesAreCheckedAgainstTheSizesTheEngineIndexes) {

@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Chatterbox/ChatterboxTokenizer.hpp"
 
-#include "Platform/Foundation/FileIO.hpp"
+#include "Velomir/Foundation/TokenizerFile.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/BpeMerge.hpp"
@@ -45,7 +45,7 @@ std::string ChatterboxTokenizer::normalizePunctuation(std::string_view input) {
     return cleanChatterboxPunctuation(input, {punctuationReplacements, sentenceEnders, "."});
 }
 
-ChatterboxTokenizer::ChatterboxTokenizer(const std::filesystem::path& url) { read(foundation::readFileText(url)); }
+ChatterboxTokenizer::ChatterboxTokenizer(const std::filesystem::path& url) { read(tokenizerFileText(url)); }
 
 ChatterboxTokenizer ChatterboxTokenizer::fromJSON(std::string_view json) {
     ChatterboxTokenizer tokenizer;

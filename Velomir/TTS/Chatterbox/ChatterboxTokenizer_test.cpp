@@ -1,7 +1,10 @@
 #include "Velomir/TTS/Chatterbox/ChatterboxTokenizer.hpp"
 
+#include "Velomir/Foundation/TokenizerFile.hpp"
+#include "Velomir/Foundation/testdata/HostileFiles.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "tools/mlbundle/ChatterboxBundles.hpp"
+#include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +73,10 @@ TEST(ChatterboxTokenizer, MalformedFilesAndIdsOutsideTheTableFail) {
     EXPECT_EQ(tokenizerFailure(R"({"model":{"vocab":{"a":0}}})", 1), prefix + "tokenizer [UNK] id 1 out of range");
     EXPECT_EQ(tokenizerFailure(R"({"model":{"vocab":{"a":0}},"added_tokens":"none"})", 1),
               prefix + "tokenizer [UNK] id 1 out of range");  // not an array: no added tokens
+    testhub::TemporaryFolder folder;
+    const auto files = testing::hostileFiles(folder.path(), "tokenizer.json", maximumTokenizerFileBytes, "{");
+    EXPECT_EQ(testing::unrefusedHostileFiles(files, [](const auto& file) { ChatterboxTokenizer{file}; }),
+              std::vector<std::string>{});
 }
 
 }  // namespace

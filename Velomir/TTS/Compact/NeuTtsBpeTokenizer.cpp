@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Compact/NeuTtsBpeTokenizer.hpp"
 
-#include "Platform/Foundation/FileIO.hpp"
+#include "Velomir/Foundation/TokenizerFile.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Velomir/Foundation/JsonInteger.hpp"
 #include "Velomir/Foundation/VocabularyJson.hpp"
@@ -46,7 +46,7 @@ NeuTtsBpeTokenizer::TokenizerError NeuTtsBpeTokenizer::TokenizerError::malformed
     return TokenizerError(detail);
 }
 
-NeuTtsBpeTokenizer::NeuTtsBpeTokenizer(const std::filesystem::path& url) { read(foundation::readFileText(url)); }
+NeuTtsBpeTokenizer::NeuTtsBpeTokenizer(const std::filesystem::path& url) { read(tokenizerFileText(url)); }
 
 NeuTtsBpeTokenizer NeuTtsBpeTokenizer::fromJSON(std::string_view json) {
     NeuTtsBpeTokenizer tokenizer;

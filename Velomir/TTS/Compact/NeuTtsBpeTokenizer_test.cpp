@@ -1,5 +1,9 @@
 #include "Velomir/TTS/Compact/NeuTtsBpeTokenizer.hpp"
 
+#include "Velomir/Foundation/TokenizerFile.hpp"
+#include "Velomir/Foundation/testdata/HostileFiles.hpp"
+#include "tools/testhub/TestSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -47,6 +51,10 @@ TEST(NeuTtsBpeTokenizer, RefusesFilesWithoutTheirTables) {
             EXPECT_EQ(std::string(error.what()), std::string("Malformed tokenizer.json: ") + detail);
         }
     }
+    testhub::TemporaryFolder folder;
+    const auto files = testing::hostileFiles(folder.path(), "tokenizer.json", maximumTokenizerFileBytes, "{");
+    EXPECT_EQ(testing::unrefusedHostileFiles(files, [](const auto& file) { NeuTtsBpeTokenizer{file}; }),
+              std::vector<std::string>{});
 }
 
 TEST(NeuTtsBpeTokenizer, EncodesPiecesOfTheSplitExpressionAsByteSymbols) {

@@ -50,7 +50,9 @@ SpeakerReference SpeakerReference::fromJSON(std::string_view json) {
 }
 
 SpeakerReference SpeakerReference::read(const std::filesystem::path& file) {
-    return fromJSON(foundation::readFileText(file));
+    // A clip's codes and its text take some KB; a larger file is no reference.
+    constexpr std::uintmax_t maximumBytes = 4u << 20;
+    return fromJSON(foundation::readFileText(file, maximumBytes));
 }
 
 std::string SpeakerReference::json() const { return nlohmann::json{{"codes", codes}, {"text", text}}.dump(); }

@@ -1,5 +1,8 @@
 #include "Velomir/TTS/Compact/NeuTtsPrompt.hpp"
 
+#include "Velomir/Foundation/testdata/HostileFiles.hpp"
+#include "tools/testhub/TestSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -76,6 +79,10 @@ TEST(NeuTtsPrompt, SpeakerReferencesReadTheirTwoKeys) {
     EXPECT_EQ(SpeakerReference::fromJSON(R"({"codes": [5], "text": "x", "extra": 1})"), (SpeakerReference{{5}, "x"}));
     EXPECT_THROW(SpeakerReference::fromJSON(R"({"codes": [5]})"), nlohmann::json::exception);
     EXPECT_THROW(SpeakerReference::fromJSON(R"({"codes": "5", "text": "x"})"), nlohmann::json::exception);
+    testhub::TemporaryFolder folder;
+    const auto files = testing::hostileFiles(folder.path(), "ref.json", 4u << 20, "{");
+    EXPECT_EQ(testing::unrefusedHostileFiles(files, [](const auto& file) { SpeakerReference::read(file); }),
+              std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "Velomir/TTS/FrontEnd/KokoroAneLexicon.hpp"
 
+#include "Velomir/Foundation/testdata/HostileFiles.hpp"
 #include "Velomir/TTS/FrontEnd/testdata/FrontEndTestdata.hpp"
+#include "tools/testhub/TestSupport.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,18 @@ TEST(KokoroAneLexiconTest, AnyOtherShapeFailsTheWholeFileNamingOnlyItsName) {
                              R"(["lower"])", R"({"lower": {})", R"({"lower": "bonjour"})"})
         EXPECT_ANY_THROW(KokoroAneLexicon::Payload::decode(json)) << json;
     EXPECT_NO_THROW(KokoroAneLexicon::Payload::decode(R"({"lower": {}, "other": 5})"));
+
+    // A pipe, a device, a folder or a file past the bound: refused before it is read.
+    testhub::TemporaryFolder folder;
+    for (const auto& hostile :
+         testing::hostileFiles(folder.path(), "fr_lexicon_cache.json", KokoroAneLexicon::maximumFileBytes, "{")) {
+        try {
+            KokoroAneLexicon::load(hostile.path);
+            ADD_FAILURE() << hostile.kind << " was read";
+        } catch (const KokoroAneError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(prefix + "fr_lexicon_cache.json: ", 0), 0u) << hostile.kind;
+        }
+    }
 }
 
 TEST(KokoroAneLexiconTest, NonLatinScriptIsAnythingOutsideLatinPhoneticAndPunctuation) {

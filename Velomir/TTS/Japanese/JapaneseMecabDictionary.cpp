@@ -23,35 +23,35 @@ uint32_t u32At(const foundation::MappedData& data, uint64_t offset) {
 
 std::string decoded(std::string_view bytes) { return unicode::utf8(unicode::codePoints(bytes)); }
 
-[[noreturn]] void fail(const std::string& reason) { throw KokoroAneError::modelNotLoaded(reason); }
+[[noreturn]] void refuseDictionary(const std::string& reason) { throw KokoroAneError::modelNotLoaded(reason); }
 
 void validateLexicon(const foundation::MappedData& data, std::string_view name) {
     const std::string prefix = "MeCab dictionary " + std::string(name);
-    if (data.size() < kHeaderSize) fail(prefix + " is truncated");
+    if (data.size() < kHeaderSize) refuseDictionary(prefix + " is truncated");
     if (uint32_t version = u32At(data, 4); version != 102)
-        fail(prefix + " has version " + std::to_string(version) + ", expected 102");
+        refuseDictionary(prefix + " has version " + std::to_string(version) + ", expected 102");
     const uint64_t darts = u32At(data, 24), tokens = u32At(data, 28), features = u32At(data, 32);
     if (u32At(data, 12) == 0 || u32At(data, 16) == 0 || u32At(data, 20) == 0 || darts == 0 || tokens == 0 ||
         features == 0 || darts % 8 != 0 || tokens % 16 != 0)
-        fail(prefix + " has an empty section");
+        refuseDictionary(prefix + " has an empty section");
     // Three 32-bit sizes and the header sum below 2^64.
     const uint64_t expected = kHeaderSize + darts + tokens + features;
     if (data.size() != expected)
-        fail(prefix + " is " + std::to_string(data.size()) + " bytes, header implies " + std::to_string(expected));
+        refuseDictionary(prefix + " is " + std::to_string(data.size()) + " bytes, header implies " + std::to_string(expected));
 }
 
 void validateCharBin(const foundation::MappedData& data) {
-    if (data.size() < 4) fail("MeCab char.bin is truncated");
+    if (data.size() < 4) refuseDictionary("MeCab char.bin is truncated");
     const uint64_t n = u32At(data, 0);
     if (n == 0 || data.size() != 4 + 32 * n + kCharMapBytes)
-        fail("MeCab char.bin is " + std::to_string(data.size()) + " bytes with " + std::to_string(n) + " categories");
+        refuseDictionary("MeCab char.bin is " + std::to_string(data.size()) + " bytes with " + std::to_string(n) + " categories");
 }
 
 void validateMatrix(const foundation::MappedData& data) {
-    if (data.size() < 4) fail("MeCab matrix.bin is truncated");
+    if (data.size() < 4) refuseDictionary("MeCab matrix.bin is truncated");
     const uint64_t l = u16At(data, 0), r = u16At(data, 2);
     if (l == 0 || r == 0 || data.size() != 2 * l * r + 4)
-        fail("MeCab matrix.bin is " + std::to_string(data.size()) + " bytes for " + std::to_string(l) + "×" +
+        refuseDictionary("MeCab matrix.bin is " + std::to_string(data.size()) + " bytes for " + std::to_string(l) + "×" +
              std::to_string(r) + " contexts");
 }
 
@@ -159,7 +159,7 @@ JapaneseMecabDictionary::JapaneseMecabDictionary(const std::filesystem::path& fo
     rightSize_ = u16At(matrix_, 2);
     for (const Lexicon* lexicon : {&system_, &unknown_})
         if (lexicon->leftSize() != leftSize_ || lexicon->rightSize() != rightSize_)
-            fail("MeCab dictionary contexts " + std::to_string(lexicon->leftSize()) + "×" +
+            refuseDictionary("MeCab dictionary contexts " + std::to_string(lexicon->leftSize()) + "×" +
                  std::to_string(lexicon->rightSize()) + " do not match matrix.bin " + std::to_string(leftSize_) +
                  "×" + std::to_string(rightSize_));
 }
@@ -184,7 +184,7 @@ void JapaneseMecabDictionary::validateAsset(std::string_view name, const std::fi
     else if (name == "matrix.bin")
         validateMatrix(data);
     else if (data.size() == 0)
-        fail("Japanese G2P asset " + std::string(name) + " is empty");
+        refuseDictionary("Japanese G2P asset " + std::string(name) + " is empty");
 }
 
 }  // namespace velomir

@@ -1,6 +1,7 @@
 #include "Velomir/TTS/Japanese/JapaneseMecabDictionary.hpp"
 
 #include "Platform/Foundation/Error.hpp"
+#include "Velomir/Foundation/testdata/HostileFiles.hpp"
 #include "Velomir/TTS/Japanese/testdata/MecabFixture.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "tools/testhub/TestSupport.hpp"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace velomir {
 namespace {
@@ -85,6 +87,33 @@ TEST_F(JapaneseMecabDictionaryTest, LoadingChecksTheContextsAgainstTheMatrix) {
     fs::remove(dictionary() / "matrix.bin");
     testing::writeText(dictionary() / "sys.dic", testing::readBytes(dictionary() / "unk.dic"));
     EXPECT_THROW(JapaneseMecabDictionary{dictionary()}, foundation::Error);
+}
+
+TEST_F(JapaneseMecabDictionaryTest, PipesDevicesFoldersAndHugeFilesAreRefusedWithoutWaiting) {
+    for (const char* name : {"sys.dic", "unk.dic", "char.bin", "matrix.bin"}) {
+        const fs::path hostileRoot = folder_.path() / "hostile" / name;
+        for (const auto& hostile : testing::hostileFiles(hostileRoot, name, std::uintmax_t(1) << 30)) {
+            const fs::path copy = hostile.path.parent_path();
+            for (const char* other : {"sys.dic", "unk.dic", "char.bin", "matrix.bin"})
+                if (std::string(other) != name) fs::copy_file(dictionary() / other, copy / other);
+            const std::string what = std::string(name) + " as " + hostile.kind;
+            if (hostile.kind == "huge") {  // sparse zeros: a header of no version, or the wrong size
+                EXPECT_NE(failureOf([&] { JapaneseMecabDictionary{copy}; }), "") << what;
+                EXPECT_NE(failureOf([&] { JapaneseMecabDictionary::validateAsset(name, hostile.path); }), "") << what;
+                continue;
+            }
+            for (const auto& load : std::vector<std::function<void()>>{
+                     [&] { JapaneseMecabDictionary{copy}; },
+                     [&] { JapaneseMecabDictionary::validateAsset(name, hostile.path); }}) {
+                try {
+                    load();
+                    ADD_FAILURE() << what << " was read";
+                } catch (const foundation::Error& error) {
+                    EXPECT_EQ(error.filePath(), hostile.path) << what;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(JapaneseMecabDictionaryTest, LooksUpPrefixesFeaturesClassesAndCosts) {

@@ -33,15 +33,17 @@ void KokoroAneVoicePack::checkElementCount(std::size_t count) {
 
 KokoroAneVoicePack::KokoroAneVoicePack(std::vector<float> storage) : storage_(std::move(storage)) {
     checkElementCount(storage_.size());
+    if (!foundation::allFinite(storage_)) throw KokoroAneError::invalidVoicePack("a value is not a finite number");
 }
 
 KokoroAneVoicePack KokoroAneVoicePack::load(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) throw KokoroAneError::voicePackMissing(file);
+    foundation::checkRegularFile(file);
     const auto size = std::filesystem::file_size(file);
     checkByteCount(size);
     checkElementCount(std::size_t(size / sizeof(float)));
-    return fromBinary(foundation::readFileBytes(file));
+    return fromBinary(foundation::readFileBytes(file, byteCount));
 }
 
 KokoroAneVoicePack KokoroAneVoicePack::fromBinary(std::span<const std::uint8_t> bytes) {

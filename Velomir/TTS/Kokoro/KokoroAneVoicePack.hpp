@@ -20,14 +20,16 @@ class KokoroAneVoicePack {
 public:
     static constexpr std::size_t elementCount = 510 * 256;
     static constexpr std::size_t byteCount = elementCount * sizeof(float);
-    // Larger than any JSON voice pack.
-    static constexpr std::size_t maximumJSONBytes = 64u << 20;
+    // Larger than any JSON voice pack (about 2 MB); its parse takes many times its size.
+    static constexpr std::size_t maximumJSONBytes = 8u << 20;
 
-    // Throws KokoroAneError::invalidVoicePack("expected 130560 fp32 elements, got <n>").
+    // Throws KokoroAneError::invalidVoicePack("expected 130560 fp32 elements, got <n>", or "a value
+    // is not a finite number").
     explicit KokoroAneVoicePack(std::vector<float> storage);
 
     // Throws voicePackMissing (no file), invalidVoicePack ("file size <n> is not a multiple of
-    // sizeof(Float)=4", or the count), the read error. The size is checked before reading.
+    // sizeof(Float)=4", or the count), the read error (foundation::Error for a pipe, a device or
+    // a folder). The size is checked before reading.
     static KokoroAneVoicePack load(const std::filesystem::path& file);
     static KokoroAneVoicePack fromBinary(std::span<const std::uint8_t> bytes);
     // Throws invalidVoicePack ("JSON voice pack is not an object", "JSON voice pack row <i>

@@ -1,11 +1,15 @@
 #include "Velomir/TTS/Kokoro/KokoroAneVoicePack.hpp"
 
+#include "Platform/Foundation/Error.hpp"
+#include "Velomir/Foundation/testdata/HostileFiles.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <limits>
 
 namespace velomir {
 namespace {
@@ -68,6 +72,30 @@ TEST(KokoroAneVoicePackTest, StyleRowFollowsThePhonemeCountAndSplitsTimbreFromSt
     }
 }
 
+TEST(KokoroAneVoicePackTest, HostileFilesAndNonFiniteValuesAreRefused) {
+    testhub::TemporaryFolder folder;
+    for (const auto& hostile : testing::hostileFiles(folder.path(), "af.bin", KokoroAneVoicePack::byteCount)) {
+        try {
+            KokoroAneVoicePack::load(hostile.path);
+            ADD_FAILURE() << hostile.kind << " was read";
+        } catch (const KokoroAneError& error) {  // the huge file, by its count
+            EXPECT_EQ(hostile.kind, "huge");
+            EXPECT_EQ(error.errorCase(), KokoroAneError::Case::invalidVoicePack);
+        } catch (const foundation::Error& error) {
+            EXPECT_EQ(error.filePath(), hostile.path) << hostile.kind;
+        }
+    }
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        auto values = numberedValues(KokoroAneVoicePack::elementCount);
+        values[4242] = bad;
+        EXPECT_EQ(invalidText([&] { KokoroAneVoicePack{values}; }), "a value is not a finite number") << bad;
+        const auto bytes = KokoroAneVoicePack(numberedValues(KokoroAneVoicePack::elementCount)).floatBytes();
+        auto damaged = bytes;
+        std::memcpy(damaged.data() + 4 * 4242, &bad, 4);
+        EXPECT_EQ(invalidText([&] { KokoroAneVoicePack::fromBinary(damaged); }), "a value is not a finite number");
+    }
+}
+
 std::string jsonPack(int firstRow, int lastRow, std::size_t width) {
     std::string json = "{";
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -87,6 +115,10 @@ TEST(KokoroAneVoicePackTest, JsonPacksNeedEveryRowFromOneTo510) {
     EXPECT_EQ(invalidText([] { KokoroAneVoicePack::fromJSON(jsonPack(1, 510, 255)); }),
               "JSON voice pack row 1 missing or not 256 numbers");
     EXPECT_EQ(invalidText([] { KokoroAneVoicePack::fromJSON("[]"); }), "JSON voice pack is not an object");
+    // Beyond a 32-bit float's range: an infinity once read.
+    std::string huge = jsonPack(1, 510, 256);
+    huge.replace(huge.find("0.5"), 3, "1e39");
+    EXPECT_EQ(invalidText([&] { KokoroAneVoicePack::fromJSON(huge); }), "a value is not a finite number");
 }
 
 }  // namespace

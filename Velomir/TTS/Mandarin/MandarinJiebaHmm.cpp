@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -41,8 +42,13 @@ std::uint32_t readU32(std::string_view bytes, std::size_t offset) {
     return foundation::littleEndian<std::uint32_t>(bytes.data() + offset);
 }
 
-double readFloat(std::string_view bytes, std::size_t offset) {
-    return double(foundation::littleEndianFloat(bytes.data() + offset));
+// A log probability: −∞ (never) is one, NaN and +∞ are not and name their table and position.
+double readFloat(std::string_view bytes, std::size_t offset, const char* table) {
+    const float value = foundation::littleEndianFloat(bytes.data() + offset);
+    if (std::isnan(value) || value == std::numeric_limits<float>::infinity())
+        throw MandarinJiebaHmmTables::LoadError::truncated(std::string(table) + " value at byte " + std::to_string(offset) +
+                                                           " (not a log probability)");
+    return double(value);
 }
 
 void appendU32(std::string& out, std::uint32_t value) {
@@ -63,11 +69,11 @@ MandarinJiebaHmmTables MandarinJiebaHmmTables::parse(std::string_view start, std
                                                      std::string_view emit) {
     if (start.size() != 16) throw LoadError::wrongSize("start", 16, start.size());
     Scores startScores{};
-    for (std::size_t s = 0; s < 4; ++s) startScores[s] = readFloat(start, 4 * s);
+    for (std::size_t s = 0; s < 4; ++s) startScores[s] = readFloat(start, 4 * s, "start");
     if (trans.size() != 64) throw LoadError::wrongSize("trans", 64, trans.size());
     std::array<Scores, 4> transScores{};
     for (std::size_t from = 0; from < 4; ++from)
-        for (std::size_t to = 0; to < 4; ++to) transScores[from][to] = readFloat(trans, 16 * from + 4 * to);
+        for (std::size_t to = 0; to < 4; ++to) transScores[from][to] = readFloat(trans, 16 * from + 4 * to, "trans");
     if (emit.size() % kRecordBytes != 0)
         throw LoadError::truncated("emit (size not a multiple of " + std::to_string(kRecordBytes) + ")");
     std::unordered_map<char32_t, Scores> emitScores;
@@ -77,7 +83,7 @@ MandarinJiebaHmmTables MandarinJiebaHmmTables::parse(std::string_view start, std
         if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF))
             throw LoadError::truncated("emit codepoint U+" + hex(scalar));
         Scores scores{};
-        for (std::size_t s = 0; s < 4; ++s) scores[s] = readFloat(emit, offset + 4 + 4 * s);
+        for (std::size_t s = 0; s < 4; ++s) scores[s] = readFloat(emit, offset + 4 + 4 * s, "emit");
         emitScores.insert_or_assign(char32_t(scalar), scores);
     }
     return MandarinJiebaHmmTables(startScores, transScores, std::move(emitScores));

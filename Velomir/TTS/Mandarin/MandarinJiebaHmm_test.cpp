@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace velomir {
 namespace {
@@ -64,6 +65,10 @@ TEST(MandarinJiebaHmmTest, EncodedTablesParseBackInScalarOrder) {
     const auto twice = MandarinJiebaHmmTables::parse(encoded.start, encoded.trans, record(0x4E00, -1) + record(0x4E00, -5));
     EXPECT_EQ(twice.emit().at(U'一')[0], -5.0);
     EXPECT_TRUE(MandarinJiebaHmmTables::parse(encoded.start, encoded.trans, "").emit().empty());
+    // −∞ is a log probability: a state the table never enters.
+    const auto never = MandarinJiebaHmmTables::parse(encoded.start, encoded.trans,
+                                                     record(0x4E00, -std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(never.emit().at(U'一')[3], -std::numeric_limits<double>::infinity());
 }
 
 TEST(MandarinJiebaHmmTest, DamagedTablesAreRefusedByName) {
@@ -79,6 +84,12 @@ TEST(MandarinJiebaHmmTest, DamagedTablesAreRefusedByName) {
         {encoded.start, encoded.trans, record(0xD800), "Jieba HMM table emit codepoint U+d800 is truncated"},
         {encoded.start, encoded.trans, record(0xDFFF), "Jieba HMM table emit codepoint U+dfff is truncated"},
         {encoded.start, encoded.trans, record(0x110000), "Jieba HMM table emit codepoint U+110000 is truncated"},
+        {std::string(16, '\xFF'), encoded.trans, encoded.emit,
+         "Jieba HMM table start value at byte 0 (not a log probability) is truncated"},
+        {encoded.start, encoded.trans.substr(0, 60) + std::string("\0\0\x80\x7F", 4), encoded.emit,
+         "Jieba HMM table trans value at byte 60 (not a log probability) is truncated"},
+        {encoded.start, encoded.trans, record(0x4E00) + record(0x4E01, std::numeric_limits<float>::quiet_NaN()),
+         "Jieba HMM table emit value at byte 24 (not a log probability) is truncated"},
     };
     for (const auto& c : cases) {
         try {

@@ -20,36 +20,45 @@ const AppLogger& pocketTtsConstantsLoaderLogger() {
     return shared;
 }
 
-std::string describe(LoadError::Case errorCase, const std::string& text, std::int64_t expected,
-                     std::int64_t actual) {
-    switch (errorCase) {
-    case LoadError::Case::fileNotFound: return "PocketTTS constants file not found: " + text;
-    case LoadError::Case::invalidSize:
-        return "PocketTTS constants size invalid: " + text + " (expected " + std::to_string(expected) + ", got " +
-               std::to_string(actual) + ")";
-    case LoadError::Case::malformed: return "PocketTTS constants malformed: " + text;
-    case LoadError::Case::tokenizerLoadFailed: return "PocketTTS tokenizer failed to load: " + text;
-    }
-    return text;
-}
-
 fs::path constantsFolder(const fs::path& languagePackFolder) {
     return languagePackFolder / ModelNames::PocketTTS::constantsDirectory;
 }
 
+// Bounds far above what a pack's files hold: the embedding table's 4001 rows take 16 MB, a
+// tokenizer model a few hundred KB, a voice's caches (a layer's 512 positions at most, 8 KB each)
+// some tens of MB. A larger file, a pipe or a device is refused before it is read.
+constexpr std::uintmax_t kPackTableBytes = 64u << 20;
+constexpr std::uintmax_t kPackTokenizerBytes = 16u << 20;
+constexpr std::uintmax_t kPackVoiceBytes = 256u << 20;
+constexpr std::uintmax_t kPackRowBytes = 1u << 20;
+
+// The whole file if it holds at most `maximumBytes`; invalidSize naming `what` when larger.
+std::vector<std::uint8_t> boundedPackFile(const fs::path& file, const std::string& what, std::uintmax_t maximumBytes) {
+    try {
+        return foundation::readFileBytes(file, maximumBytes);
+    } catch (const foundation::FileTooLargeError& error) {
+        throw LoadError::invalidSize(what + " (file too large)", std::int64_t(maximumBytes), std::int64_t(error.size()));
+    }
+}
+
 // The whole file, or fileNotFound naming `what` when it is missing.
-std::vector<std::uint8_t> readRequired(const fs::path& file, const std::string& what) {
+std::vector<std::uint8_t> readRequired(const fs::path& file, const std::string& what, std::uintmax_t maximumBytes) {
     std::error_code error;
     if (!fs::exists(file, error)) throw LoadError::fileNotFound(what);
-    return foundation::readFileBytes(file);
+    return boundedPackFile(file, what, maximumBytes);
+}
+
+std::vector<float> finitePackFloats(std::span<const std::uint8_t> bytes, const std::string& what) {
+    auto values = foundation::littleEndianFloats(bytes);
+    if (!foundation::allFinite(values)) throw LoadError::malformed(what + " holds a value that is not a finite number");
+    return values;
 }
 
 std::vector<float> floatsOfExactCount(const std::vector<std::uint8_t>& bytes, const std::string& what,
                                       std::int64_t count) {
-    auto values = foundation::littleEndianFloats(bytes);
-    if (static_cast<std::int64_t>(values.size()) != count)
-        throw LoadError::invalidSize(what, count, static_cast<std::int64_t>(values.size()));
-    return values;
+    const auto size = static_cast<std::int64_t>(bytes.size() / 4);
+    if (size != count) throw LoadError::invalidSize(what, count, size);
+    return finitePackFloats(bytes, what);
 }
 
 std::string lastComponent(const fs::path& folder) {
@@ -58,24 +67,6 @@ std::string lastComponent(const fs::path& folder) {
 }
 
 }  // namespace
-
-LoadError::LoadError(Case errorCase, const std::string& description, std::string text, std::int64_t expected,
-                     std::int64_t actual)
-    : std::runtime_error(description), case_(errorCase), text_(std::move(text)), expected_(expected),
-      actual_(actual) {}
-
-LoadError LoadError::fileNotFound(const std::string& text) {
-    return {Case::fileNotFound, describe(Case::fileNotFound, text, 0, 0), text};
-}
-LoadError LoadError::invalidSize(const std::string& text, std::int64_t expected, std::int64_t actual) {
-    return {Case::invalidSize, describe(Case::invalidSize, text, expected, actual), text, expected, actual};
-}
-LoadError LoadError::malformed(const std::string& text) {
-    return {Case::malformed, describe(Case::malformed, text, 0, 0), text};
-}
-LoadError LoadError::tokenizerLoadFailed(const std::string& text) {
-    return {Case::tokenizerLoadFailed, describe(Case::tokenizerLoadFailed, text, 0, 0), text};
-}
 
 std::string cleanVoiceName(std::string_view name) {
     std::string clean;
@@ -89,16 +80,16 @@ std::string cleanVoiceName(std::string_view name) {
 PocketTtsConstantsBundle loadConstants(const fs::path& languagePackFolder) {
     const fs::path folder = constantsFolder(languagePackFolder);
     PocketTtsConstantsBundle bundle;
-    bundle.bosEmbedding = floatsOfExactCount(readRequired(folder / "bos_emb.bin", "bos_emb"), "bos_emb",
+    bundle.bosEmbedding = floatsOfExactCount(readRequired(folder / "bos_emb.bin", "bos_emb", kPackRowBytes), "bos_emb",
                                              PocketTtsConstants::latentDim);
 
-    const auto table = readRequired(folder / "text_embed_table.bin", "text_embed_table");
-    bundle.textEmbedTable = foundation::littleEndianFloats(table);
-    const auto values = static_cast<std::int64_t>(bundle.textEmbedTable.size());
+    const auto table = readRequired(folder / "text_embed_table.bin", "text_embed_table", kPackTableBytes);
+    const auto values = static_cast<std::int64_t>(table.size() / 4);
     if (table.size() < 4 || values % PocketTtsConstants::textEmbeddingDim != 0)
         throw LoadError::invalidSize("text_embed_table", PocketTtsConstants::textEmbeddingDim, values);
+    bundle.textEmbedTable = finitePackFloats(table, "text_embed_table");
 
-    const auto model = readRequired(folder / "tokenizer.model", "tokenizer.model");
+    const auto model = readRequired(folder / "tokenizer.model", "tokenizer.model", kPackTokenizerBytes);
     try {
         bundle.tokenizer = SentencePieceTokenizer(model);
     } catch (const SentencePieceProto::ParseError& error) {
@@ -119,7 +110,7 @@ std::optional<std::vector<float>> loadBosBeforeVoice(const fs::path& constantsFo
     }
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = foundation::readFileBytes(file);
+        bytes = boundedPackFile(file, "bos_before_voice", kPackRowBytes);
     } catch (const foundation::Error& readError) {
         if (readError.is(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileReadNoSuchFile))
             throw LoadError::fileNotFound("bos_before_voice");
@@ -129,7 +120,7 @@ std::optional<std::vector<float>> loadBosBeforeVoice(const fs::path& constantsFo
 }
 
 PocketTtsVoiceCacheSnapshot loadVoiceCacheSnapshot(const fs::path& file, const std::string& name) {
-    return voiceCacheSnapshot(foundation::readFileBytes(file), name);
+    return voiceCacheSnapshot(boundedPackFile(file, name + ".safetensors", kPackVoiceBytes), name);
 }
 
 PocketTtsVoiceData loadVoice(const std::string& voiceName, const fs::path& languagePackFolder) {

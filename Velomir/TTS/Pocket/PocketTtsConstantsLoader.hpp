@@ -47,8 +47,10 @@ private:
 };
 
 // The pack's constants_bin: bos_emb.bin, text_embed_table.bin, tokenizer.model and the
-// optional bos_before_voice.bin. A file that exists but cannot be read fails with the system's
-// read error (foundation::Error).
+// optional bos_before_voice.bin. A file that exists but cannot be read, or is a pipe, a device
+// or a folder, fails with the system's read error (foundation::Error); one larger than its kind
+// ever is with invalidSize, before it is read; a float that is not finite with malformed (so
+// does a voice's).
 PocketTtsConstantsBundle loadConstants(const std::filesystem::path& languagePackFolder);
 
 // The name's letters, numbers and "_", in order: the file name of a voice.

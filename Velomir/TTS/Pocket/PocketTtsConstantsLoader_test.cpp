@@ -1,6 +1,8 @@
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
 
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
+#include "Platform/Foundation/Error.hpp"
+#include "Velomir/Foundation/testdata/HostileFiles.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 #include "Velomir/Foundation/testdata/TextBytes.hpp"
 #include "tools/mlbundle/Safetensors.hpp"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace velomir::PocketTtsConstantsLoader {
 namespace {
@@ -83,6 +86,48 @@ TEST_F(PocketTtsPackFiles, ConstantsLoadWithoutTheOptionalRowAndSayWhichFileIsWr
     expectLoadError(load, {Case::invalidSize, "bos_emb", 32, 33});
     fs::remove(constants / "bos_emb.bin");
     expectLoadError(load, {Case::fileNotFound, "bos_emb"});
+}
+
+TEST_F(PocketTtsPackFiles, HostileFilesAndNonFiniteValuesAreRefusedBeforeTheyAreUsed) {
+    write("alba.safetensors", mlbundle::pocketVoiceFile({1}, 2));
+    write("bos_before_voice.bin", mlbundle::littleEndianBytes(std::vector<float>(1024, 0.5f)));
+    const auto loadAll = [&] {
+        loadConstants(pack);
+        loadVoice("alba", pack);
+    };
+    ASSERT_NO_THROW(loadAll());
+    const std::pair<std::string, std::string> files[] = {{"bos_emb.bin", "bos_emb"},
+                                                         {"text_embed_table.bin", "text_embed_table"},
+                                                         {"tokenizer.model", "tokenizer.model"},
+                                                         {"bos_before_voice.bin", "bos_before_voice"},
+                                                         {"alba.safetensors", "alba.safetensors"}};
+    for (const auto& [name, what] : files) {
+        const fs::path file = constants / name, kept = folder / "kept";
+        fs::rename(file, kept);
+        // Above the largest bound, the voice's.
+        for (const auto& hostile : velomir::testing::hostileFiles(folder / ("hostile-" + name), name, 256u << 20)) {
+            fs::create_symlink(hostile.path, file);
+            try {
+                loadAll();
+                ADD_FAILURE() << name << " as " << hostile.kind << " was read";
+            } catch (const LoadError& error) {
+                EXPECT_EQ(hostile.kind, "huge") << name << ": " << error.what();
+                EXPECT_EQ(error.errorCase(), Case::invalidSize) << error.what();
+                EXPECT_EQ(error.text(), what + " (file too large)");
+            } catch (const foundation::Error& error) {
+                EXPECT_NE(hostile.kind, "huge") << name << ": " << error.what();
+            }
+            fs::remove(file);
+        }
+        fs::rename(kept, file);
+    }
+    const auto load = [&] { loadConstants(pack); };
+    write("bos_emb.bin", std::string(126, '\0') + "\x80\x7F");  // +inf last
+    expectLoadError(load, {Case::malformed, "bos_emb holds a value that is not a finite number"});
+    write("bos_emb.bin", std::string(128, '\0'));
+    write("text_embed_table.bin", std::string(4096 * 2, '\0') +
+                                          mlbundle::littleEndianBytes(std::vector<float>(1024, -std::numeric_limits<float>::infinity())));
+    expectLoadError(load, {Case::malformed, "text_embed_table holds a value that is not a finite number"});
 }
 
 TEST_F(PocketTtsPackFiles, AVoiceFileGivesItsLayersAndItsNameIsCleaned) {
@@ -198,6 +243,8 @@ TEST(PocketTtsSafetensors, VoiceLayersMustBeCompleteContiguousAndOfTheCacheLayou
         {{cache(0), offset(0, "I64", 4)}, {Case::malformed, "v.safetensors: layer 0 offset holds 4 bytes (want 8)"}},
         {{cache(0, "F32", {2, 1, 1, 16, 64}, 100), offset(0)},
          {Case::invalidSize, "v.safetensors: layer 0 cache holds 100 bytes for its shape", 8192, 100}},
+        {{{"transformer.layers.0.self_attn/cache", "F32", {2, 1, 1, 16, 64}, std::string(8192, '\xFF')}, offset(0)},
+         {Case::malformed, "v.safetensors: layer 0 cache holds a value that is not a finite number"}},
     };
     for (const auto& row : cases)
         expectLoadError([&] { voiceCacheSnapshot(bytesOf(mlbundle::safetensorsFile(row.tensors)), "v"); }, row.error);

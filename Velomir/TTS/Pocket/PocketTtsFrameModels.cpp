@@ -57,12 +57,17 @@ std::map<std::string, ArrayRef> initialMimiState(const fs::path& languageRoot,
         const fs::path file = folder / (name + ".bin");
         std::error_code error;
         if (!empty && fs::exists(file, error)) {
-            const auto values = foundation::littleEndianFloats(foundation::readFileBytes(file));
-            if (values.size() == tensor->count() && values.size() * 4 == fs::file_size(file, error))
+            std::vector<std::uint8_t> bytes;
+            try {  // a pipe, a device or a longer file is refused before it is read
+                bytes = foundation::readFileBytes(file, tensor->count() * 4);
+            } catch (const foundation::Error&) {
+            }
+            const auto values = foundation::littleEndianFloats(bytes);
+            if (values.size() == tensor->count() && bytes.size() == values.size() * 4 && foundation::allFinite(values))
                 std::copy(values.begin(), values.end(), tensor->data<float>());
             else
                 logger().warning("Mimi initial state " + file.filename().string() + " does not hold the " +
-                                 std::to_string(tensor->count()) + " values of its tensor; starting it at zero");
+                                 std::to_string(tensor->count()) + " finite values of its tensor; starting it at zero");
         }
         tensors[name] = std::move(tensor);
     }

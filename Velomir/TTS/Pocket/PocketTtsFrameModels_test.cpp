@@ -93,14 +93,21 @@ TEST(PocketTtsFrameModels, AnInitialStateFileOfAnotherSizeLeavesItsTensorAtZero)
     const fs::path states = folder.path() / "constants_bin" / "mimi_init_state";
     foundation::writeFileAtomically(states / "a.bin", std::string(8, '\x01'));
     foundation::writeFileAtomically(states / "b.bin", std::string(4, '\x01'));
+    foundation::writeFileAtomically(states / "e.bin", std::string("\0\0\xC0\x7F", 4));  // NaN
+    fs::create_symlink("/dev/zero", states / "f.bin");
     testing::LogCapture log("PocketTtsSynthesizer");
-    const auto tensors = initialMimiState(folder.path(), {{"a", {1, 1}}, {"b", {1}}, {"c", {2}}, {"d", {0, 4}}});
+    const auto tensors = initialMimiState(folder.path(), {{"a", {1, 1}}, {"b", {1}}, {"c", {2}}, {"d", {0, 4}},
+                                                          {"e", {1}}, {"f", {1}}});
     EXPECT_EQ(tensors.at("a")->value(0), 0);
     EXPECT_NE(tensors.at("b")->value(0), 0);
     EXPECT_EQ(tensors.at("c")->count(), 2u);
     EXPECT_EQ(tensors.at("d")->count(), 0u);
-    EXPECT_THAT(log.messages(), ::testing::ElementsAre(
-                                    "Mimi initial state a.bin does not hold the 1 values of its tensor; starting it at zero"));
+    EXPECT_EQ(tensors.at("e")->value(0), 0);
+    EXPECT_EQ(tensors.at("f")->value(0), 0);
+    const auto zeroed = [](const char* file) {
+        return "Mimi initial state " + std::string(file) + " does not hold the 1 finite values of its tensor; starting it at zero";
+    };
+    EXPECT_THAT(log.messages(), ::testing::ElementsAre(zeroed("a.bin"), zeroed("e.bin"), zeroed("f.bin")));
 }
 
 TEST(PocketTtsFrameModels, AHalfFloatAudioOutputIsWidened) {

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/Audio/AudioWAV.hpp"
 #include "Velomir/Foundation/Audio/AudioPostProcessor.hpp"
+#include "Velomir/Foundation/testdata/HostileFiles.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsSession.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsSessionFactory.hpp"
@@ -147,22 +148,33 @@ TEST_F(PocketTtsManagerTest, VoiceFilesMustHoldWholeFramesAndNoMoreThanAHundredT
     struct Case {
         std::size_t bytes;
         std::string expected;  // the error, or "frames <n>"
+        char fill = '\0';
     };
-    for (const auto& [bytes, expected] : std::vector<Case>{
+    const auto outcomeOf = [](const fs::path& file) -> std::string {
+        try {
+            return "frames " + std::to_string(PocketTtsVoiceCloner::loadVoice(file).promptLength);
+        } catch (const PocketTTSError& error) {
+            return error.what();
+        } catch (const foundation::Error& error) {
+            return error.filePath() == file ? "unread" : error.what();
+        }
+    };
+    for (const auto& [bytes, expected, fill] : std::vector<Case>{
              {4097, "frames 1"},
              {4100, "Processing failed: Invalid voice file size: 4100 bytes (not divisible by embedding dim 1024)"},
              {0, "Processing failed: Invalid voice file size: 0 bytes (not divisible by embedding dim 1024)"},
-             {126 * 4096, "Processing failed: Voice file too large: 126 frames (max 125)"}}) {
+             {126 * 4096, "Processing failed: Voice file too large: 126 frames (max 125)"},
+             {4096, "Processing failed: Voice file holds a value that is not a finite number", '\xFF'}}) {
         const fs::path file = folder.path() / ("voice-" + std::to_string(bytes));
-        foundation::writeFileAtomically(file, std::string(bytes, '\0'));
-        std::string outcome;
-        try {
-            outcome = "frames " + std::to_string(PocketTtsVoiceCloner::loadVoice(file).promptLength);
-        } catch (const PocketTTSError& error) {
-            outcome = error.what();
-        }
-        EXPECT_EQ(outcome, expected) << bytes;
+        foundation::writeFileAtomically(file, std::string(bytes, fill));
+        EXPECT_EQ(outcomeOf(file), expected) << bytes;
     }
+    // A huge file (sparse, past the largest voice) is told by its size before it is read.
+    for (const auto& hostile : testing::hostileFiles(folder.path() / "hostile", "voice.f32", 125 * 4096 + 3))
+        EXPECT_EQ(outcomeOf(hostile.path), hostile.kind == "huge" ? "Processing failed: Invalid voice file size: 512004 "
+                                                                    "bytes (not divisible by embedding dim 1024)"
+                                                                  : "unread")
+            << hostile.kind;
 }
 
 }  // namespace

@@ -300,18 +300,25 @@ PocketTtsVoiceData PocketTtsModelStore::cloneVoiceFromSamples(std::span<const fl
 }
 
 std::optional<std::vector<float>> PocketTtsModelStore::readFloatFile(const fs::path& file, std::size_t count) const {
+    const auto ignoring = [&](const std::string& reason) {
+        logger_.warning("PocketTTS projection file " + file.filename().string() + " " + reason + "; ignoring.");
+        return std::nullopt;
+    };
+    const auto wrongSize = [&](std::uintmax_t size) {
+        return ignoring("has " + std::to_string(size) + " bytes, expected " + std::to_string(count * 4));
+    };
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = foundation::readFileBytes(file);
+        bytes = foundation::readFileBytes(file, count * 4);  // a longer file is told before it is read
+    } catch (const foundation::FileTooLargeError& error) {
+        return wrongSize(error.size());
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (bytes.size() != count * 4) {
-        logger_.warning("PocketTTS projection file " + file.filename().string() + " has " + std::to_string(bytes.size()) +
-                        " bytes, expected " + std::to_string(count * 4) + "; ignoring.");
-        return std::nullopt;
-    }
-    return foundation::littleEndianFloats(bytes);
+    if (bytes.size() != count * 4) return wrongSize(bytes.size());
+    auto values = foundation::littleEndianFloats(bytes);
+    if (!foundation::allFinite(values)) return ignoring("holds a value that is not a finite number");
+    return values;
 }
 
 }  // namespace velomir

@@ -143,6 +143,14 @@ TEST_F(PocketTtsModelStoreTest, TheSharedEncoderServesEnglishCloningAndProjectio
     foundation::writeFileAtomically(short_, std::string(131071, '\0'));
     EXPECT_EQ(models.readFloatFile(short_, 32768), std::nullopt);
     EXPECT_THAT(lines(), Contains("PocketTTS projection file short.bin has 131071 bytes, expected 131072; ignoring."));
+    const fs::path long_ = folder.path() / "long.bin", infinite = folder.path() / "inf.bin";
+    foundation::writeFileAtomically(long_, std::string(131073, '\0'));
+    EXPECT_EQ(models.readFloatFile(long_, 32768), std::nullopt);
+    EXPECT_THAT(lines(), Contains("PocketTTS projection file long.bin has 131073 bytes, expected 131072; ignoring."));
+    foundation::writeFileAtomically(infinite, std::string(131068, '\0') + std::string("\0\0\x80\x7F", 4));
+    EXPECT_EQ(models.readFloatFile(infinite, 32768), std::nullopt);
+    EXPECT_THAT(lines(), Contains("PocketTTS projection file inf.bin holds a value that is not a finite number; ignoring."));
+    EXPECT_EQ(models.readFloatFile("/dev/zero", 32768), std::nullopt);
     EXPECT_EQ(models.speakerProjection(), std::nullopt);
 }
 

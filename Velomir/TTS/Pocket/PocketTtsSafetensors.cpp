@@ -119,8 +119,10 @@ PocketTtsVoiceCacheSnapshot voiceCacheSnapshot(std::span<const std::uint8_t> byt
         if (offset.byteCount < 8)
             throw LoadError::malformed(prefix + layerName + " offset holds " + std::to_string(offset.byteCount) +
                                        " bytes (want 8)");
-        snapshot.layers.push_back({foundation::littleEndianFloats(tensorBytes(bytes, *cache)),
-                                   foundation::littleEndianInt64(tensorBytes(bytes, offset))});
+        auto values = foundation::littleEndianFloats(tensorBytes(bytes, *cache));
+        if (!foundation::allFinite(values))
+            throw LoadError::malformed(prefix + layerName + " cache holds a value that is not a finite number");
+        snapshot.layers.push_back({std::move(values), foundation::littleEndianInt64(tensorBytes(bytes, offset))});
     }
     return snapshot;
 }

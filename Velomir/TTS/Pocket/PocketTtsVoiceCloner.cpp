@@ -122,18 +122,38 @@ void saveVoice(std::span<const float> audioPrompt, const std::filesystem::path& 
     pocketTtsVoiceClonerLogger().info("Saved voice to " + file.filename().string() + " (" + kilobytes(bytes.size()) + " KB)");
 }
 
-PocketTtsVoiceData loadVoice(const std::filesystem::path& file) {
-    const auto bytes = foundation::readFileBytes(file);
-    const std::size_t size = bytes.size();
+namespace {
+
+// The size's own failure (no whole number of frames, or too many), if it has one.
+void checkVoiceFileSize(std::uintmax_t size) {
     if (size < 4 || (size / 4) % embeddingWidth != 0)
         throw PocketTTSError::processingFailed("Invalid voice file size: " + std::to_string(size) +
                                                " bytes (not divisible by embedding dim " +
                                                std::to_string(embeddingWidth) + ")");
-    const std::size_t frames = size / 4 / embeddingWidth;
-    if (frames > static_cast<std::size_t>(maxFrames))
+    const std::uintmax_t frames = size / 4 / embeddingWidth;
+    if (frames > static_cast<std::uintmax_t>(maxFrames))
         throw PocketTTSError::processingFailed("Voice file too large: " + std::to_string(frames) + " frames (max " +
                                                std::to_string(maxFrames) + ")");
+}
+
+}  // namespace
+
+PocketTtsVoiceData loadVoice(const std::filesystem::path& file) {
+    // Refused before it is read past the largest voice (a pipe or a device at once).
+    constexpr std::uintmax_t maximumBytes = std::uintmax_t(maxFrames) * embeddingWidth * 4 + 3;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = foundation::readFileBytes(file, maximumBytes);
+    } catch (const foundation::FileTooLargeError& error) {
+        checkVoiceFileSize(error.size());
+        throw;
+    }
+    const std::size_t size = bytes.size();
+    checkVoiceFileSize(size);
+    const std::size_t frames = size / 4 / embeddingWidth;
     auto floats = foundation::littleEndianFloats(std::span<const std::uint8_t>(bytes).first(size / 4 * 4));
+    if (!foundation::allFinite(floats))
+        throw PocketTTSError::processingFailed("Voice file holds a value that is not a finite number");
     pocketTtsVoiceClonerLogger().info("Loaded voice from " + file.filename().string() + ": " + std::to_string(frames) + " frames (" +
                   kilobytes(size) + " KB)");
     return {std::move(floats), static_cast<std::int64_t>(frames), std::nullopt};

@@ -46,8 +46,9 @@ std::vector<float> project(std::span<const float> values, std::size_t frames, co
 
 // Writes the prompt as a voice file, replacing the file only once it is whole.
 void saveVoice(std::span<const float> audioPrompt, const std::filesystem::path& file);
-// Reads a voice file; processingFailed for a size that is no whole number of frames, or more
-// than 125 frames.
+// Reads a voice file; processingFailed for a size that is no whole number of frames, more than
+// 125 frames (told before it is read) or a value that is not finite; foundation::Error for a
+// file that cannot be read or is a pipe, a device or a folder.
 PocketTtsVoiceData loadVoice(const std::filesystem::path& file);
 
 }  // namespace velomir::PocketTtsVoiceCloner

@@ -3,6 +3,7 @@
 #include "Velomir/TTS/Supertonic/Supertonic3Constants.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/LittleEndian.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -12,8 +13,9 @@ namespace velomir {
 
 namespace {
 
-// Far above the 13,000 values of a real style; a larger file is not a voice style.
-constexpr std::uintmax_t kMaximumFileBytes = 64u << 20;
+// Far above the 13,000 values of a real style (about 200 KB); a larger file is not a voice style,
+// and a JSON parse of it would take many times its size in memory.
+constexpr std::uintmax_t kMaximumFileBytes = 4u << 20;
 
 Supertonic3VoiceStyleData::Component decodeComponent(const nlohmann::json& root, const char* key) {
     if (!root.contains(key)) throw std::runtime_error(std::string("key \"") + key + "\" not found");
@@ -94,8 +96,13 @@ Supertonic3VoiceStyle Supertonic3VoiceStyle::load(const std::filesystem::path& f
         throw Supertonic3Error::voiceStyleShapeMismatch("style_ttl", ttlShape, data.styleTtl.dims);
     if (data.styleDp.dims != dpShape)
         throw Supertonic3Error::voiceStyleShapeMismatch("style_dp", dpShape, data.styleDp.dims);
-    return {file.stem().string(), flatten(data.styleTtl.data), data.styleTtl.dims, flatten(data.styleDp.data),
-            data.styleDp.dims};
+    Supertonic3VoiceStyle style{file.stem().string(), flatten(data.styleTtl.data), data.styleTtl.dims,
+                                flatten(data.styleDp.data), data.styleDp.dims};
+    // A number beyond a 32-bit float's range reads as an infinity.
+    for (const auto& [key, values] : {std::pair{"style_ttl", &style.ttlValues}, std::pair{"style_dp", &style.dpValues}})
+        if (!foundation::allFinite(*values))
+            throw Supertonic3Error::voiceStyleLoadFailed(path, std::string("\"") + key + "\" holds a value that is not a finite number");
+    return style;
 }
 
 }  // namespace velomir

@@ -36,9 +36,9 @@ struct Supertonic3VoiceStyle {
     std::vector<std::int64_t> dpDims;
 
     // Reads and checks a voice-style file: voiceStyleLoadFailed when it cannot be read or
-    // decoded, voiceStyleShapeMismatch when "style_ttl" is not [1, 50, 256] (checked first) or
-    // "style_dp" not [1, 8, 16]. The value counts are not checked here: the synthesizer's
-    // tensors are.
+    // decoded or holds a value that is not a finite number (checked last), voiceStyleShapeMismatch
+    // when "style_ttl" is not [1, 50, 256] (checked first) or "style_dp" not [1, 8, 16]. The
+    // value counts are not checked here: the synthesizer's tensors are.
     static Supertonic3VoiceStyle load(const std::filesystem::path& file);
 
     // The innermost arrays one after another, outer index first.

@@ -1,6 +1,7 @@
 #include "Velomir/TTS/Supertonic/Supertonic3VoiceStyle.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Velomir/Foundation/testdata/HostileFiles.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Config.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Options.hpp"
@@ -70,6 +71,17 @@ TEST_F(Supertonic3VoiceStyleTest, NamesTheComponentWhoseShapeIsWrongAndTheUnread
                                           "\"style_dp\": {\"data\": [[[1]]], \"dims\": [1, 8, 16], \"type\": \"x\"}}");
     EXPECT_EQ(failure(flat).rfind("Supertonic3 voice style load failed at " + flat.string() + ": decode: \"style_ttl\": ", 0), 0u)
         << failure(flat);
+}
+
+TEST_F(Supertonic3VoiceStyleTest, RefusesHostileFilesAndValuesBeyondAFloat) {
+    for (const auto& hostile : testing::hostileFiles(folder.path(), "voice.json", 4u << 20, "{"))
+        EXPECT_EQ(failure(hostile.path).rfind("Supertonic3 voice style load failed at " + hostile.path.string() + ": ", 0), 0u)
+            << hostile.kind << ": " << failure(hostile.path);
+    std::string infinite = styleFile("[1, 50, 256]", "[1, 8, 16]");
+    infinite.replace(infinite.rfind("0.5"), 3, "-1e39");
+    const fs::path file = write("inf.json", infinite);
+    EXPECT_EQ(failure(file), "Supertonic3 voice style load failed at " + file.string() +
+                                 ": \"style_dp\" holds a value that is not a finite number");
 }
 
 TEST(Supertonic3ConfigTest, DecodesTheFourRequiredIntegers) {

@@ -137,6 +137,9 @@ TEST(CohereModels, LoadingChecksTheDecoderAndTheVocabulary) {
         EXPECT_EQ(outcome, c.outcome) << c.json;
     }
     EXPECT_EQ(log.messages("CoherePipeline").back(), "Loaded vocabulary with 0 tokens");
+    std::filesystem::remove(vocabularies.path() / "vocab.json");
+    std::filesystem::create_symlink("/dev/zero", vocabularies.path() / "vocab.json");  // refused before it is read
+    EXPECT_THROW(CoherePipeline::loadVocabulary(vocabularies.path()), foundation::Error);
 }
 
 TEST(CoherePipeline, TranscribesTheScriptWithEitherDecoderAndCacheType) {

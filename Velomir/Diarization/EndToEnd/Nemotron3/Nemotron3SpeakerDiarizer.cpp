@@ -14,7 +14,7 @@ DiarizationResult Nemotron3SpeakerDiarizer::diarize(std::span<const float> sampl
     for (const auto& run : Nemotron3Diarizer::segments(offline.probabilities, offline.frameCount, speakers, threshold_,
                                                        frameSeconds, minDuration_)) {
         TimedSpeakerSegment turn;
-        turn.speakerId = "S" + std::to_string(run.speakerIndex + 1);
+        turn.speakerId = slotSpeakerId(run.speakerIndex);
         turn.startTimeSeconds = run.startSeconds;
         turn.endTimeSeconds = run.endSeconds;
         const auto first = std::size_t(std::lround(run.startSeconds / frameSeconds));

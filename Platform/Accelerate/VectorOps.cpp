@@ -22,16 +22,13 @@ namespace {
 using FloatLanes = float __attribute__((vector_size(32)));
 using IntLanes = std::int32_t __attribute__((vector_size(32)));
 
-// ln x for eight values: x = 2^e m with m in [sqrt(1/2), sqrt(2)), ln(m) by the Cephes
-// polynomial of degree 9 in m - 1, and e ln 2 added in two parts. Subnormals are scaled up
-// first; 0 gives -inf, a negative value or NaN gives NaN, +inf gives +inf.
-[[gnu::always_inline]] inline FloatLanes logOfLanes(const FloatLanes& x) {
-    const FloatLanes zero = FloatLanes{} + 0.0f;
-    const IntLanes subnormal = x < std::numeric_limits<float>::min();
-    const FloatLanes scaled = subnormal ? x * 8388608.0f : x;  // 2^23
+// ln x for eight positive, normal, finite values: x = 2^e m with m in [sqrt(1/2), sqrt(2)),
+// ln(m) by the Cephes polynomial of degree 9 in m - 1, and e ln 2 added in two parts. The lanes
+// `scaledBy23` marks were subnormals multiplied by 2^23 (their exponent is 23 less).
+[[gnu::always_inline]] inline FloatLanes logOfNormalLanes(const FloatLanes& x, const IntLanes& scaledBy23) {
     IntLanes bits;
-    std::memcpy(&bits, &scaled, sizeof bits);
-    IntLanes exponent = ((bits >> 23) & 0xff) - 126 - (subnormal & 23);
+    std::memcpy(&bits, &x, sizeof bits);
+    IntLanes exponent = ((bits >> 23) & 0xff) - 126 - (scaledBy23 & 23);
     IntLanes mantissaBits = (bits & 0x007fffff) | 0x3f000000;  // m in [1/2, 1)
     FloatLanes m;
     std::memcpy(&m, &mantissaBits, sizeof m);
@@ -49,7 +46,16 @@ using IntLanes = std::int32_t __attribute__((vector_size(32)));
     p = p * m + 3.3333331174e-1f;
     const FloatLanes e = __builtin_convertvector(exponent, FloatLanes);
     FloatLanes y = p * m * z + e * -2.12194440e-4f - 0.5f * z;
-    y = m + y + e * 0.693359375f;
+    return m + y + e * 0.693359375f;
+}
+
+// ln x for any eight values: subnormals are scaled up first; 0 gives -inf, a negative value or
+// NaN gives NaN, +inf gives +inf.
+[[gnu::always_inline]] inline FloatLanes logOfLanes(const FloatLanes& x) {
+    const FloatLanes zero = FloatLanes{} + 0.0f;
+    const IntLanes subnormal = x < std::numeric_limits<float>::min();
+    const FloatLanes scaled = subnormal ? x * 8388608.0f : x;  // 2^23
+    FloatLanes y = logOfNormalLanes(scaled, subnormal);
     y = x == std::numeric_limits<float>::infinity() ? x : y;
     y = x == zero ? -std::numeric_limits<float>::infinity() : y;
     return x < zero || x != x ? std::numeric_limits<float>::quiet_NaN() : y;
@@ -61,7 +67,14 @@ VECTOR_OPS_CLONES void logsOf(const float* x, float* out, std::size_t count) {
     for (; i + lanes <= count; i += lanes) {
         FloatLanes values;
         std::memcpy(&values, x + i, sizeof values);
-        const FloatLanes logs = logOfLanes(values);
+        // Lanes all positive, normal and finite (as sums of powers over a floor are) skip the
+        // edge cases' selections.
+        const IntLanes ordinary = (values >= std::numeric_limits<float>::min()) & (values <= std::numeric_limits<float>::max());
+        std::uint64_t words[4];
+        std::memcpy(words, &ordinary, sizeof words);
+        const FloatLanes logs = (words[0] & words[1] & words[2] & words[3]) == ~std::uint64_t(0)
+                                    ? logOfNormalLanes(values, IntLanes{})
+                                    : logOfLanes(values);
         std::memcpy(out + i, &logs, sizeof logs);
     }
     if (i == count) return;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 
@@ -30,6 +31,10 @@ float melToHz(float mel) {
 int frameCountOf(long long length, int window, int hop) {
     return int((length - window) / hop + 1);
 }
+
+// The band sums' vectors: eight frames of a block.
+using BandSumLanes = float __attribute__((vector_size(32)));
+constexpr std::size_t kBandSumLanes = sizeof(BandSumLanes) / sizeof(float);
 
 int roundUpToMultiple(int count, int multiple) {
     return multiple * ((count - 1) / multiple + 1);
@@ -159,25 +164,45 @@ AudioMelSpectrogram::Features AudioMelSpectrogram::emptyFeatures() const {
     return {std::vector<float>(std::size_t(config_.nMels), 0.0f), 0, 1};
 }
 
-std::span<const float> AudioMelSpectrogram::emphasisedSignal(std::span<const float> samples, float previousSample,
-                                                             int pad, bool copyWhenNoEmphasis) {
-    const std::size_t length = samples.size() + 2 * std::size_t(pad);
-    if (signal_.size() < length) signal_.resize(length);
-    std::fill_n(signal_.begin(), pad, padValue());
-    std::fill_n(signal_.begin() + std::ptrdiff_t(samples.size()) + pad, pad, padValue());
-    float* out = signal_.data() + pad;
-    if (copyWhenNoEmphasis && config_.preemph == 0) {
+std::vector<float> AudioMelSpectrogram::emphasisedSignal(std::span<const float> samples, float previousSample,
+                                                         int pad) const {
+    std::vector<float> signal(samples.size() + 2 * std::size_t(pad), padValue());
+    float* out = signal.data() + pad;
+    if (config_.preemph == 0) {
         std::copy(samples.begin(), samples.end(), out);
     } else {
         const float factor = -config_.preemph;
         out[0] = previousSample * factor + samples[0];
         for (std::size_t i = 1; i < samples.size(); ++i) out[i] = samples[i - 1] * factor + samples[i];
     }
-    return std::span<const float>(signal_).first(length);
+    return signal;
 }
 
-void AudioMelSpectrogram::releaseLongSignal() {
-    if (signal_.size() > kLongestKeptSignal) std::vector<float>().swap(signal_);
+std::span<const float> AudioMelSpectrogram::signalBlock(const PaddedSignal& signal, std::size_t begin, std::size_t end) {
+    end = std::min(end, signal.length());
+    if (begin >= end) return {};
+    if (!signal.emphasised && signal.pad == 0) return signal.samples.subspan(begin, end - begin);
+    const std::size_t count = end - begin, n = signal.samples.size(), pad = signal.pad;
+    if (blockSignal_.size() < count) blockSignal_.resize(count);
+    float* const out = blockSignal_.data();
+    // Positions below pad and from pad + n on are padding.
+    const std::size_t firstSample = std::clamp(begin, pad, pad + n), endSample = std::clamp(end, pad, pad + n);
+    std::fill(out, out + (firstSample - begin), padValue());
+    std::fill(out + (endSample - begin), out + count, padValue());
+    float* to = out + (firstSample - begin);
+    std::size_t from = firstSample - pad;
+    const std::size_t last = endSample - pad;
+    const float* x = signal.samples.data();
+    const float factor = signal.emphasised ? -config_.preemph : 0.0f;
+    if (factor == 0) {
+        std::copy(x + from, x + last, to);
+    } else {
+        if (from == 0 && from < last) *to++ = signal.previousSample * factor + x[0], from = 1;
+        const float* current = x + from;
+        const std::size_t remaining = last - from;
+        for (std::size_t i = 0; i < remaining; ++i) to[i] = current[i - 1] * factor + current[i];
+    }
+    return {out, count};
 }
 
 void AudioMelSpectrogram::computePowerSpectrum() {
@@ -210,13 +235,13 @@ std::vector<float> AudioMelSpectrogram::applyFilterbank(std::span<const float> p
     return energies;
 }
 
-void AudioMelSpectrogram::windowFrames(std::span<const float> signal, int first, int frames) {
+void AudioMelSpectrogram::windowFrames(std::span<const float> signal, int frames) {
     const auto nFFT = std::size_t(config_.nFFT);
     const auto winOffset = std::size_t((config_.nFFT - config_.winLength) / 2);
     const long long length = (long long)signal.size();
     for (int f = 0; f < frames; ++f) {
         const std::span<float> frame = std::span<float>(blockFrames_).subspan(std::size_t(f) * nFFT, nFFT);
-        const long long start = (long long)(first + f) * config_.hopLength + (long long)winOffset;
+        const long long start = (long long)f * config_.hopLength + (long long)winOffset;
         const long long count = std::clamp<long long>(length - start, 0, config_.winLength);
         const auto n = std::size_t(count);
         std::fill(frame.begin(), frame.begin() + std::ptrdiff_t(winOffset), 0.0f);
@@ -227,15 +252,15 @@ void AudioMelSpectrogram::windowFrames(std::span<const float> signal, int first,
     }
 }
 
-void AudioMelSpectrogram::transformToPowers(std::span<const float> signal, int first, int lanes) {
+void AudioMelSpectrogram::transformToPowers(std::span<const float> signal, int lanes) {
     const auto nFFT = std::size_t(config_.nFFT), bins = powerSpec_.size();
     if (laneFFT_) {
         const auto winOffset = std::size_t((config_.nFFT - config_.winLength) / 2), hop = std::size_t(config_.hopLength);
         for (int group = 0; group < lanes; group += int(kLanes))
-            laneFFT_->powers({signal, std::size_t(first + group) * hop + winOffset, hop, hannWindow_, winOffset},
+            laneFFT_->powers({signal, std::size_t(group) * hop + winOffset, hop, hannWindow_, winOffset},
                              std::span<float>(blockPowers_).subspan(std::size_t(group)), kFramesPerBlock);
     } else {
-        windowFrames(signal, first, lanes);
+        windowFrames(signal, lanes);
         for (int group = 0; group < lanes; group += int(kLanes)) {
             // Without a transform the spectra stay zero.
             if (groupFFT_)
@@ -277,32 +302,40 @@ void AudioMelSpectrogram::raisePowers() {
 void AudioMelSpectrogram::powersToBands() {
     const std::size_t bins = powerSpec_.size(), bands = std::size_t(config_.nMels);
     const bool additive = config_.logFloorMode == LogFloorMode::additive;
-    const float floor = config_.logFloor;
+    const BandSumLanes floor = BandSumLanes{} + config_.logFloor;
+    constexpr std::size_t vectors = kFramesPerBlock / kBandSumLanes;
     for (std::size_t b = 0; b < bands; ++b) {
         // Each band adds its bins in order, as the whole filterbank row would (the others weigh
-        // zero), the block's frames side by side.
+        // zero), the block's frames side by side in registers.
         const float* weights = melFilterbankFlat_.data() + b * bins;
-        float* energies = blockEnergies_.data() + b * kFramesPerBlock;
-        std::fill_n(energies, kFramesPerBlock, 0.0f);
+        BandSumLanes sums[vectors] = {};
         for (std::size_t k = bandBins_[b].first; k < bandBins_[b].second; ++k) {
-            const float weight = weights[k];
+            const BandSumLanes weight = BandSumLanes{} + weights[k];
             const float* powers = blockPowers_.data() + k * kFramesPerBlock;
-            for (int f = 0; f < kFramesPerBlock; ++f) energies[f] += weight * powers[f];
+            for (std::size_t v = 0; v < vectors; ++v) {
+                BandSumLanes power;
+                std::memcpy(&power, powers + v * kBandSumLanes, sizeof power);
+                sums[v] += weight * power;
+            }
         }
-        for (int f = 0; f < kFramesPerBlock; ++f)
-            energies[f] = additive ? energies[f] + floor : std::max(energies[f], floor);
+        float* energies = blockEnergies_.data() + b * kFramesPerBlock;
+        for (std::size_t v = 0; v < vectors; ++v) {
+            const BandSumLanes floored = additive ? sums[v] + floor : (sums[v] < floor ? floor : sums[v]);
+            std::memcpy(energies + v * kBandSumLanes, &floored, sizeof floored);
+        }
     }
 }
 
-void AudioMelSpectrogram::computeFrames(std::span<const float> signal, int frameCount, std::span<float> out,
+void AudioMelSpectrogram::computeFrames(const PaddedSignal& signal, int frameCount, std::span<float> out,
                                         std::size_t frameStride, std::size_t bandStride) {
-    const auto bands = std::size_t(config_.nMels);
+    const auto bands = std::size_t(config_.nMels), hop = std::size_t(config_.hopLength);
     for (int first = 0; first < frameCount; first += kFramesPerBlock) {
         const int frames = std::min(kFramesPerBlock, frameCount - first);
         // Whole groups of kLanes frames go through the transform; those past the last are
         // zeros, their results unread.
         const int lanes = int(kLanes) * ((frames + int(kLanes) - 1) / int(kLanes));
-        transformToPowers(signal, first, lanes);
+        const std::size_t begin = std::size_t(first) * hop;
+        transformToPowers(signalBlock(signal, begin, begin + std::size_t(lanes - 1) * hop + std::size_t(config_.nFFT)), lanes);
         powersToBands();
         // A band's frames lie along a row of mel-major output: their logarithms go straight
         // there. Frame-major output takes each frame's bands across the block.
@@ -312,9 +345,14 @@ void AudioMelSpectrogram::computeFrames(std::span<const float> signal, int frame
                                        out.subspan(std::size_t(first) * frameStride + b * bandStride, std::size_t(frames)));
         } else {
             accelerate::naturalLog(blockEnergies_, blockEnergies_);
-            for (int f = 0; f < frames; ++f)
-                for (std::size_t b = 0; b < bands; ++b)
-                    out[std::size_t(first + f) * frameStride + b * bandStride] = blockEnergies_[b * kFramesPerBlock + std::size_t(f)];
+            // Sixteen bands at a time, so the rows read stay in the first-level cache.
+            constexpr std::size_t bandsPerPass = 16;
+            for (std::size_t firstBand = 0; firstBand < bands; firstBand += bandsPerPass) {
+                const std::size_t endBand = std::min(bands, firstBand + bandsPerPass);
+                for (int f = 0; f < frames; ++f)
+                    for (std::size_t b = firstBand; b < endBand; ++b)
+                        out[std::size_t(first + f) * frameStride + b * bandStride] = blockEnergies_[b * kFramesPerBlock + std::size_t(f)];
+            }
         }
     }
 }
@@ -328,11 +366,9 @@ AudioMelSpectrogram::Features AudioMelSpectrogram::compute(std::span<const float
         frameCountOf((long long)samples.size() + 2 * pad, config_.winLength, config_.hopLength));
     if (frames <= 0) return emptyFeatures();
     const int padded = roundUpToMultiple(frames, config_.padTo);
-    const auto signal = emphasisedSignal(samples, previousSample, pad, false);
     Features features{std::vector<float>(std::size_t(config_.nMels) * std::size_t(padded), 0.0f),
                       frames, padded};
-    computeFrames(signal, frames, features.values, 1, std::size_t(padded));
-    releaseLongSignal();
+    computeFrames({samples, previousSample, std::size_t(pad)}, frames, features.values, 1, std::size_t(padded));
     return features;
 }
 
@@ -349,15 +385,16 @@ AudioMelSpectrogram::Features AudioMelSpectrogram::computeFlat(std::span<const f
     if (frames <= 0 || n == 0) return emptyFeatures();
     const int padded = roundUpToMultiple(frames, config_.padTo);
     const int pad = centred ? config_.nFFT / 2 : 0;
-    const auto signal = emphasisedSignal(samples, previousSample, pad, true);
+    // Reflection mirrors the pre-emphasised samples, so that signal is made whole first.
     const auto reflected = paddingMode == PaddingMode::reflect
-                               ? reflectPad(signal.subspan(std::size_t(pad), samples.size()), pad)
+                               ? reflectPad(emphasisedSignal(samples, previousSample, 0), pad)
                                : std::vector<float>();
+    const PaddedSignal signal = paddingMode == PaddingMode::reflect
+                                    ? PaddedSignal{reflected, 0, 0, false}
+                                    : PaddedSignal{samples, previousSample, std::size_t(pad)};
     Features features{std::vector<float>(std::size_t(config_.nMels) * std::size_t(padded), 0.0f),
                       frames, padded};
-    computeFrames(paddingMode == PaddingMode::reflect ? std::span<const float>(reflected) : signal, frames, features.values,
-                  std::size_t(config_.nMels), 1);
-    releaseLongSignal();
+    computeFrames(signal, frames, features.values, std::size_t(config_.nMels), 1);
     return features;
 }
 

@@ -2,7 +2,7 @@
 // Log-mel features of audio samples, the input of the streaming recognizers, the end-of-utterance
 // recognizer, the end-to-end diarizers and the synthesizers' voice prompts. One object per
 // configuration: it precomputes its Hann window, mel filterbank (Slaney or HTK scale, area
-// normalized or not) and DFT, and keeps scratch arrays (per frame, and the padded signal), so
+// normalized or not) and DFT, and keeps scratch arrays (per frame, and per block of frames), so
 // compute and computeFlat serve one caller at a time; computeNested touches only fresh arrays.
 // A power-of-two DFT runs in single precision, eight frames at once (accelerate::EightInputFFT);
 // other lengths in double precision (accelerate::RealFFT).
@@ -125,20 +125,33 @@ public:
     std::span<const float> powerSpec() const noexcept { return powerSpec_; }
 
 private:
-    // The samples pre-emphasised between `pad` padding values on each side, in signal_.
-    std::span<const float> emphasisedSignal(std::span<const float> samples, float previousSample,
-                                            int pad, bool copyWhenNoEmphasis);
+    // The signal the frames read: `samples` between `pad` padding values on each side,
+    // pre-emphasised on the way (x_i - preemph x_(i-1), x_(-1) = previousSample) unless
+    // `emphasised` is false. Its positions are produced a block of frames at a time, so the
+    // whole padded signal is never written out.
+    struct PaddedSignal {
+        std::span<const float> samples;
+        float previousSample = 0;
+        std::size_t pad = 0;
+        bool emphasised = true;
+        std::size_t length() const noexcept { return samples.size() + 2 * pad; }
+    };
+    // Positions begin .. min(end, length) - 1 of `signal` into blockSignal_, as one span.
+    std::span<const float> signalBlock(const PaddedSignal& signal, std::size_t begin, std::size_t end);
+    // The samples pre-emphasised between `pad` padding values on each side, whole.
+    std::vector<float> emphasisedSignal(std::span<const float> samples, float previousSample, int pad) const;
     // Runs frames 0 .. frameCount - 1 over `signal` and stores band b of frame t at
-    // out[t * frameStride + b * bandStride], kFramesPerBlock frames at a time: kLanes frames
-    // through each batched transform, the powers bin by bin with the block's frames side by side,
-    // so each band sums the bins its triangle covers for the block's frames at once, and one
-    // vectorized logarithm per band.
-    void computeFrames(std::span<const float> signal, int frameCount, std::span<float> out,
+    // out[t * frameStride + b * bandStride], kFramesPerBlock frames at a time: the block's
+    // stretch of the signal, kLanes frames through each batched transform, the powers bin by bin
+    // with the block's frames side by side, so each band sums the bins its triangle covers for the
+    // block's frames at once, and one vectorized logarithm per band.
+    void computeFrames(const PaddedSignal& signal, int frameCount, std::span<float> out,
                        std::size_t frameStride, std::size_t bandStride);
-    // Frames first .. first + frames - 1, windowed and zero-padded, into blockFrames_.
-    void windowFrames(std::span<const float> signal, int first, int frames);
-    // The first `lanes` frames' powers |X_k|^2 at blockPowers_[k * kFramesPerBlock + f].
-    void transformToPowers(std::span<const float> signal, int first, int lanes);
+    // The first `frames` frames of `block` (frame f starting at f * hop), windowed and
+    // zero-padded, into blockFrames_.
+    void windowFrames(std::span<const float> block, int frames);
+    // Those frames' powers |X_k|^2 at blockPowers_[k * kFramesPerBlock + f], `lanes` of them.
+    void transformToPowers(std::span<const float> block, int lanes);
     // blockSpectra_'s first `lanes` spectra as |X_k|^2 at blockPowers_[k * kFramesPerBlock + f].
     void spectraToPowers(int lanes);
     // blockPowers_ raised from squares to magPower.
@@ -155,11 +168,8 @@ private:
     std::vector<float> melFilterbankFlat_;
     std::unique_ptr<accelerate::RealFFT> fft_;
     std::vector<float> frame_, powerSpec_;
-    // The padded, pre-emphasised signal of the last compute, kept for the next one up to
-    // about a minute and a half of 16 kHz audio (6 MiB).
-    std::vector<float> signal_;
-    static constexpr std::size_t kLongestKeptSignal = std::size_t(1) << 21;
-    void releaseLongSignal();
+    // The stretch of the padded signal one block of frames reads.
+    std::vector<float> blockSignal_;
     std::vector<std::complex<float>> spectrum_;
     static constexpr int kFramesPerBlock = 64;
     static constexpr std::size_t kLanes = 8;  // frames per transform; divides kFramesPerBlock

@@ -198,9 +198,11 @@ std::span<const float> AudioMelSpectrogram::signalBlock(const PaddedSignal& sign
         std::copy(x + from, x + last, to);
     } else {
         if (from == 0 && from < last) *to++ = signal.previousSample * factor + x[0], from = 1;
-        const float* current = x + from;
-        const std::size_t remaining = last - from;
-        for (std::size_t i = 0; i < remaining; ++i) to[i] = current[i - 1] * factor + current[i];
+        if (from < last) {
+            const float* previous = x + (from - 1);  // from is at least 1 here
+            const std::size_t remaining = last - from;
+            for (std::size_t i = 0; i < remaining; ++i) to[i] = previous[i] * factor + previous[i + 1];
+        }
     }
     return {out, count};
 }

@@ -326,7 +326,7 @@ TEST_F(DictationReadTest, AReadPhraseWhileReadingAloudIsOffSaysHowToTurnItOn) {
     EXPECT_THAT(speaker.spoken, ElementsAre(message));
     EXPECT_THAT(bar.calls, IsEmpty());
 
-    CommandWord::override() = "Quenny";
+    const CommandWord::ScopedOverride quenny("Quenny");  // the word of later tests stays theirs
     speaker.systemVoice = false;
     session->reading().readCommandWhileOff(false);
     EXPECT_THAT(lines("read command"), ElementsAre("read command heard but Power Read is off: said so",

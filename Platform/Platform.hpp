@@ -33,7 +33,6 @@
 #include "Platform/Foundation/DataCompression.hpp"
 #include "Platform/Foundation/Calendar/Calendar.hpp"
 #include "Platform/Foundation/Calendar/DateFormat.hpp"
-#include "Platform/Foundation/Calendar/SpellOutNumberFormatter.hpp"
 #include "Platform/Foundation/Calendar/TimeZone.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Channel.hpp"

@@ -33,7 +33,11 @@ EIGHT_INPUT_INLINE Lanes loadLanes(const float* from) {
 
 EIGHT_INPUT_INLINE void storeLanes(float* to, const Lanes& value) { std::memcpy(to, &value, sizeof value); }
 
-EIGHT_INPUT_INLINE Lanes broadcast(float value) { return Lanes{} + value; }
+// Every lane `value` (adding it to zeros would cost an addition and turn -0 into +0).
+EIGHT_INPUT_INLINE Lanes broadcast(float value) {
+    const Lanes first{value};
+    return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+}
 
 // Each calling thread's half-length sequence, real parts then imaginary parts (new[] aligns
 // the vectors as their type asks).

@@ -36,6 +36,16 @@ int frameCountOf(long long length, int window, int hop) {
 using BandSumLanes = float __attribute__((vector_size(32)));
 constexpr std::size_t kBandSumLanes = sizeof(BandSumLanes) / sizeof(float);
 
+// Every lane `value`, without an addition to zeros. Always inlined, so the vector calling
+// convention (which differs with and without AVX) is never used.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+[[gnu::always_inline]] inline BandSumLanes everyBandSumLane(float value) {
+    const BandSumLanes first{value};
+    return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
 int roundUpToMultiple(int count, int multiple) {
     return multiple * ((count - 1) / multiple + 1);
 }
@@ -304,7 +314,7 @@ void AudioMelSpectrogram::raisePowers() {
 void AudioMelSpectrogram::powersToBands() {
     const std::size_t bins = powerSpec_.size(), bands = std::size_t(config_.nMels);
     const bool additive = config_.logFloorMode == LogFloorMode::additive;
-    const BandSumLanes floor = BandSumLanes{} + config_.logFloor;
+    const BandSumLanes floor = everyBandSumLane(config_.logFloor);
     constexpr std::size_t vectors = kFramesPerBlock / kBandSumLanes;
     for (std::size_t b = 0; b < bands; ++b) {
         // Each band adds its bins in order, as the whole filterbank row would (the others weigh
@@ -312,7 +322,7 @@ void AudioMelSpectrogram::powersToBands() {
         const float* weights = melFilterbankFlat_.data() + b * bins;
         BandSumLanes sums[vectors] = {};
         for (std::size_t k = bandBins_[b].first; k < bandBins_[b].second; ++k) {
-            const BandSumLanes weight = BandSumLanes{} + weights[k];
+            const BandSumLanes weight = everyBandSumLane(weights[k]);
             const float* powers = blockPowers_.data() + k * kFramesPerBlock;
             for (std::size_t v = 0; v < vectors; ++v) {
                 BandSumLanes power;

@@ -366,14 +366,12 @@ void AudioMelSpectrogram::computeFrames(const PaddedSignal& signal, int frameCou
         const std::size_t begin = std::size_t(first) * hop;
         transformToPowers(signalBlock(signal, begin, begin + std::size_t(lanes - 1) * hop + std::size_t(config_.nFFT)), lanes);
         powersToBands();
-        // The next block's samples (and mel-major output rows) are fetched while this block's
-        // logarithms are taken, a part per band, so that block does not wait on memory.
-        const std::size_t nextFrame = std::size_t(first + kFramesPerBlock), nextBegin = nextFrame * hop;
+        // The next block's samples are fetched while this block's logarithms are taken (a part
+        // per band in mel-major order), so its pre-emphasis does not wait on memory.
+        const std::size_t nextBegin = std::size_t(first + kFramesPerBlock) * hop;
         const std::size_t n = signal.samples.size(), pad = signal.pad;
         const std::size_t nextEnd = nextBegin + std::size_t(kFramesPerBlock - 1) * hop + std::size_t(config_.nFFT);
         const std::size_t firstSample = std::clamp(nextBegin, pad, pad + n) - pad, endSample = std::clamp(nextEnd, pad, pad + n) - pad;
-        const std::size_t nextFrames = nextFrame < std::size_t(frameCount)
-                                           ? std::min<std::size_t>(kFramesPerBlock, std::size_t(frameCount) - nextFrame) : 0;
         // A band's frames lie along a row of mel-major output: their logarithms go straight
         // there. Frame-major output takes each frame's bands across the block.
         if (frameStride < bandStride) {
@@ -381,7 +379,6 @@ void AudioMelSpectrogram::computeFrames(const PaddedSignal& signal, int frameCou
                 accelerate::naturalLog(std::span<const float>(blockEnergies_).subspan(b * kFramesPerBlock, std::size_t(frames)),
                                        out.subspan(std::size_t(first) * frameStride + b * bandStride, std::size_t(frames)));
                 prefetchPartOf(signal.samples.data(), firstSample, endSample, b, bands);
-                if (nextFrames > 0) prefetchPartOf(out.data() + b * bandStride, nextFrame, nextFrame + nextFrames, 0, 1);
             }
         } else {
             accelerate::naturalLog(blockEnergies_, blockEnergies_);

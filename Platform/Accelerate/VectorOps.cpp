@@ -81,6 +81,15 @@ VECTOR_OPS_CLONES void logsOf(const float* x, float* out, std::size_t count) {
     // polynomial alone, without the edge cases' selections.
     const bool ordinary = allOrdinary(x, whole);
     std::size_t i = 0;
+    // Two vectors a step, so that their dependency chains overlap.
+    for (; ordinary && i + 2 * lanes <= whole; i += 2 * lanes) {
+        FloatLanes first, second;
+        std::memcpy(&first, x + i, sizeof first);
+        std::memcpy(&second, x + i + lanes, sizeof second);
+        const FloatLanes firstLogs = logOfNormalLanes(first, IntLanes{}), secondLogs = logOfNormalLanes(second, IntLanes{});
+        std::memcpy(out + i, &firstLogs, sizeof firstLogs);
+        std::memcpy(out + i + lanes, &secondLogs, sizeof secondLogs);
+    }
     for (; i < whole; i += lanes) {
         FloatLanes values;
         std::memcpy(&values, x + i, sizeof values);

@@ -132,14 +132,13 @@ EIGHT_INPUT_INLINE void loadFrames(const EightInputFFT::Frames& frames, std::siz
         const float* starts[8];
         for (std::size_t j = 0; j < 8; ++j) starts[j] = frames.signal.data() + frames.firstStart + j * frames.hop;
         for (std::size_t t = 0; t < width; t += 8) {
+            // Each frame's eight samples times the same eight window weights, then transposed.
             Lanes rows[8], columns[8];
-            for (std::size_t j = 0; j < 8; ++j) rows[j] = loadLanes(starts[j] + t);
+            const Lanes weights = loadLanes(frames.window.data() + t);
+            for (std::size_t j = 0; j < 8; ++j) rows[j] = loadLanes(starts[j] + t) * weights;
             transposeEight(rows, columns);
             const std::size_t at = (offset + t) / 2;
-            for (std::size_t i = 0; i < 8; i += 2) {
-                re[at + i / 2] = columns[i] * frames.window[t + i];
-                im[at + i / 2] = columns[i + 1] * frames.window[t + i + 1];
-            }
+            for (std::size_t i = 0; i < 8; i += 2) re[at + i / 2] = columns[i], im[at + i / 2] = columns[i + 1];
         }
         return;
     }

@@ -39,7 +39,7 @@ using UnsignedLanes = std::uint32_t __attribute__((vector_size(32)));
     std::memcpy(&m, &mantissaBits, sizeof m);
     m = m - 1.0f;
     // The polynomial by pairs of terms (Estrin's scheme), whose dependency chain is half of
-    // Horner's: the lanes' latency, not the arithmetic, bounds the loop.
+    // Horner's (a vector's latency more than its arithmetic bounds the loop).
     const FloatLanes z = m * m, z2 = z * z, z4 = z2 * z2;
     const FloatLanes q0 = m * -2.4999993993e-1f + 3.3333331174e-1f, q1 = m * -1.6668057665e-1f + 2.0000714765e-1f;
     const FloatLanes q2 = m * -1.2420140846e-1f + 1.4249322787e-1f, q3 = m * -1.1514610310e-1f + 1.1676998740e-1f;

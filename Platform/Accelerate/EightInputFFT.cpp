@@ -33,7 +33,11 @@ EIGHT_INPUT_INLINE Lanes loadLanes(const float* from) {
 
 EIGHT_INPUT_INLINE void storeLanes(float* to, const Lanes& value) { std::memcpy(to, &value, sizeof value); }
 
-EIGHT_INPUT_INLINE Lanes broadcast(float value) { return Lanes{} + value; }
+// Every lane `value` (adding it to zeros would cost an addition and turn -0 into +0).
+EIGHT_INPUT_INLINE Lanes broadcast(float value) {
+    const Lanes first{value};
+    return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+}
 
 // Each calling thread's half-length sequence, real parts then imaginary parts (new[] aligns
 // the vectors as their type asks).
@@ -49,39 +53,40 @@ struct Stages {
     const std::vector<std::vector<float>>& twiddles;
 };
 
-// One radix-4 step over blocks of `span` of the sequence (re, im of `count`).
+// The butterfly of one radix-4 step at a, b, c, d (a quarter of its span apart): the sums and
+// differences, then bins 1, 2 and 3 of the four turned by `Turn` (once each).
+template <class Turn>
+EIGHT_INPUT_INLINE void butterflyFour(Lanes* re, Lanes* im, std::size_t a, std::size_t quarter, const Turn& turn) {
+    const std::size_t b = a + quarter, c = b + quarter, d = c + quarter;
+    const Lanes t0r = re[a] + re[c], t0i = im[a] + im[c], t1r = re[a] - re[c], t1i = im[a] - im[c];
+    const Lanes t2r = re[b] + re[d], t2i = im[b] + im[d], t3r = re[b] - re[d], t3i = im[b] - im[d];
+    re[a] = t0r + t2r, im[a] = t0i + t2i;
+    // Bin 1 of the four is t1 - i t3, bin 2 t0 - t2, bin 3 t1 + i t3.
+    turn(1, t1r + t3i, t1i - t3r, re[b], im[b]);
+    turn(2, t0r - t2r, t0i - t2i, re[c], im[c]);
+    turn(3, t1r - t3i, t1i + t3r, re[d], im[d]);
+}
+
+// One radix-4 step over blocks of `span` of the sequence (re, im of `count`). The first
+// butterfly of each block has twiddles of 1 and is left unturned.
 EIGHT_INPUT_INLINE void radixFour(Lanes* re, Lanes* im, std::size_t count, std::size_t span, const float* twiddles) {
     const std::size_t quarter = span / 4;
-    const float *c1 = twiddles, *c2 = twiddles + quarter, *c3 = twiddles + 2 * quarter;
-    const float *s1 = twiddles + 3 * quarter, *s2 = twiddles + 4 * quarter, *s3 = twiddles + 5 * quarter;
-    for (std::size_t block = 0; block < count; block += span)
-        for (std::size_t j = 0; j < quarter; ++j) {
-            const std::size_t a = block + j, b = a + quarter, c = b + quarter, d = c + quarter;
-            const Lanes t0r = re[a] + re[c], t0i = im[a] + im[c], t1r = re[a] - re[c], t1i = im[a] - im[c];
-            const Lanes t2r = re[b] + re[d], t2i = im[b] + im[d], t3r = re[b] - re[d], t3i = im[b] - im[d];
-            re[a] = t0r + t2r, im[a] = t0i + t2i;
-            // Bin 1 of the four is t1 - i t3, bin 2 t0 - t2, bin 3 t1 + i t3, each turned by its twiddle.
-            const Lanes y1r = t1r + t3i, y1i = t1i - t3r, y2r = t0r - t2r, y2i = t0i - t2i;
-            const Lanes y3r = t1r - t3i, y3i = t1i + t3r;
-            const Lanes w1r = broadcast(c1[j]), w1i = broadcast(s1[j]), w2r = broadcast(c2[j]), w2i = broadcast(s2[j]);
-            const Lanes w3r = broadcast(c3[j]), w3i = broadcast(s3[j]);
-            re[b] = y1r * w1r - y1i * w1i, im[b] = y1r * w1i + y1i * w1r;
-            re[c] = y2r * w2r - y2i * w2i, im[c] = y2r * w2i + y2i * w2r;
-            re[d] = y3r * w3r - y3i * w3i, im[d] = y3r * w3i + y3i * w3r;
-        }
+    const auto unturned = [](int, const Lanes& yr, const Lanes& yi, Lanes& toRe, Lanes& toIm) { toRe = yr, toIm = yi; };
+    for (std::size_t block = 0; block < count; block += span) {
+        butterflyFour(re, im, block, quarter, unturned);
+        for (std::size_t j = 1; j < quarter; ++j)
+            butterflyFour(re, im, block + j, quarter, [&](int power, const Lanes& yr, const Lanes& yi, Lanes& toRe, Lanes& toIm) {
+                const float* cosines = twiddles + std::size_t(power - 1) * quarter;
+                const Lanes wr = broadcast(cosines[j]), wi = broadcast(cosines[3 * quarter + j]);
+                toRe = yr * wr - yi * wi, toIm = yr * wi + yi * wr;
+            });
+    }
 }
 
 // The last radix-4 step (blocks of four), whose twiddles are all 1.
 EIGHT_INPUT_INLINE void radixFourUnturned(Lanes* re, Lanes* im, std::size_t count) {
-    for (std::size_t a = 0; a < count; a += 4) {
-        const std::size_t b = a + 1, c = a + 2, d = a + 3;
-        const Lanes t0r = re[a] + re[c], t0i = im[a] + im[c], t1r = re[a] - re[c], t1i = im[a] - im[c];
-        const Lanes t2r = re[b] + re[d], t2i = im[b] + im[d], t3r = re[b] - re[d], t3i = im[b] - im[d];
-        re[a] = t0r + t2r, im[a] = t0i + t2i;
-        re[b] = t1r + t3i, im[b] = t1i - t3r;
-        re[c] = t0r - t2r, im[c] = t0i - t2i;
-        re[d] = t1r - t3i, im[d] = t1i + t3r;
-    }
+    const auto unturned = [](int, const Lanes& yr, const Lanes& yi, Lanes& toRe, Lanes& toIm) { toRe = yr, toIm = yi; };
+    for (std::size_t a = 0; a < count; a += 4) butterflyFour(re, im, a, 1, unturned);
 }
 
 EIGHT_INPUT_INLINE void radixTwo(Lanes* re, Lanes* im, std::size_t count, std::size_t span, const float* twiddles) {
@@ -127,14 +132,13 @@ EIGHT_INPUT_INLINE void loadFrames(const EightInputFFT::Frames& frames, std::siz
         const float* starts[8];
         for (std::size_t j = 0; j < 8; ++j) starts[j] = frames.signal.data() + frames.firstStart + j * frames.hop;
         for (std::size_t t = 0; t < width; t += 8) {
+            // Each frame's eight samples times the same eight window weights, then transposed.
             Lanes rows[8], columns[8];
-            for (std::size_t j = 0; j < 8; ++j) rows[j] = loadLanes(starts[j] + t);
+            const Lanes weights = loadLanes(frames.window.data() + t);
+            for (std::size_t j = 0; j < 8; ++j) rows[j] = loadLanes(starts[j] + t) * weights;
             transposeEight(rows, columns);
             const std::size_t at = (offset + t) / 2;
-            for (std::size_t i = 0; i < 8; i += 2) {
-                re[at + i / 2] = columns[i] * frames.window[t + i];
-                im[at + i / 2] = columns[i + 1] * frames.window[t + i + 1];
-            }
+            for (std::size_t i = 0; i < 8; i += 2) re[at + i / 2] = columns[i], im[at + i / 2] = columns[i + 1];
         }
         return;
     }
@@ -167,17 +171,22 @@ EIGHT_INPUT_CLONES void eightPowers(const EightInputFFT::Frames& frames, std::si
     }
     // Bins 0 and N / 2 from the sequence's first value, the rest from Z_k and Z_(N/2 - k):
     // X_k = E + W^k O with E = (Z_k + conj Z_(N/2-k)) / 2, O = -i (Z_k - conj Z_(N/2-k)) / 2.
+    // Bins k and N/2 - k read the same two values, their E and O conjugates of each other. E and O
+    // are kept doubled and the power quartered, which changes no bit (scaling by two is exact).
     const Lanes zr = re[0], zi = im[0];
     storeLanes(powers, (zr + zi) * (zr + zi));
     storeLanes(powers + half * powerStride, (zr - zi) * (zr - zi));
-    const Lanes halfLanes = broadcast(0.5f);
-    for (std::size_t k = 1; k < half; ++k) {
+    const Lanes quarter = broadcast(0.25f);
+    for (std::size_t k = 1; 2 * k <= half; ++k) {
         const std::size_t p = positionOfBin[k], q = positionOfBin[half - k];
-        const Lanes er = (re[p] + re[q]) * halfLanes, ei = (im[p] - im[q]) * halfLanes;
-        const Lanes orr = (im[p] + im[q]) * halfLanes, oi = (re[q] - re[p]) * halfLanes;
+        const Lanes er = re[p] + re[q], ei = im[p] - im[q], orr = im[p] + im[q], oi = re[q] - re[p];
         const Lanes wr = broadcast(splitCos[k]), wi = broadcast(splitSin[k]);
         const Lanes xr = er + orr * wr - oi * wi, xi = ei + orr * wi + oi * wr;
-        storeLanes(powers + k * powerStride, xr * xr + xi * xi);
+        storeLanes(powers + k * powerStride, (xr * xr + xi * xi) * quarter);
+        if (2 * k == half) break;
+        const Lanes vr = broadcast(splitCos[half - k]), vi = broadcast(splitSin[half - k]);
+        const Lanes ur = er + orr * vr + oi * vi, ui = orr * vi - ei - oi * vr;
+        storeLanes(powers + (half - k) * powerStride, (ur * ur + ui * ui) * quarter);
     }
 }
 

@@ -21,31 +21,31 @@ namespace {
 
 using FloatLanes = float __attribute__((vector_size(32)));
 using IntLanes = std::int32_t __attribute__((vector_size(32)));
+using UnsignedLanes = std::uint32_t __attribute__((vector_size(32)));
 
 // ln x for eight positive, normal, finite values: x = 2^e m with m in [sqrt(1/2), sqrt(2)),
 // ln(m) by the Cephes polynomial of degree 9 in m - 1, and e ln 2 added in two parts. The lanes
 // `scaledBy23` marks were subnormals multiplied by 2^23 (their exponent is 23 less).
 [[gnu::always_inline]] inline FloatLanes logOfNormalLanes(const FloatLanes& x, const IntLanes& scaledBy23) {
-    IntLanes bits;
+    UnsignedLanes bits;
     std::memcpy(&bits, &x, sizeof bits);
-    IntLanes exponent = ((bits >> 23) & 0xff) - 126 - (scaledBy23 & 23);
-    IntLanes mantissaBits = (bits & 0x007fffff) | 0x3f000000;  // m in [1/2, 1)
+    // Measured from sqrt(1/2)'s bits, the exponent field is e and the mantissa field, put back
+    // over sqrt(1/2)'s, is m: no comparison and no doubling.
+    constexpr std::uint32_t sqrtHalfBits = 0x3f3504f3;
+    const UnsignedLanes offset = bits - sqrtHalfBits;
+    const IntLanes exponent = ((IntLanes)offset >> 23) - (scaledBy23 & 23);
+    const UnsignedLanes mantissaBits = (offset & 0x007fffff) + sqrtHalfBits;
     FloatLanes m;
     std::memcpy(&m, &mantissaBits, sizeof m);
-    const IntLanes low = m < 0.707106781186547524f;
-    exponent = exponent + low;  // -1 where m was doubled
-    m = (low ? m + m : m) - 1.0f;
-    const FloatLanes z = m * m;
-    FloatLanes p = m * 7.0376836292e-2f - 1.1514610310e-1f;
-    p = p * m + 1.1676998740e-1f;
-    p = p * m - 1.2420140846e-1f;
-    p = p * m + 1.4249322787e-1f;
-    p = p * m - 1.6668057665e-1f;
-    p = p * m + 2.0000714765e-1f;
-    p = p * m - 2.4999993993e-1f;
-    p = p * m + 3.3333331174e-1f;
+    m = m - 1.0f;
+    // The polynomial by pairs of terms (Estrin's scheme), whose dependency chain is half of
+    // Horner's (a vector's latency more than its arithmetic bounds the loop).
+    const FloatLanes z = m * m, z2 = z * z, z4 = z2 * z2;
+    const FloatLanes q0 = m * -2.4999993993e-1f + 3.3333331174e-1f, q1 = m * -1.6668057665e-1f + 2.0000714765e-1f;
+    const FloatLanes q2 = m * -1.2420140846e-1f + 1.4249322787e-1f, q3 = m * -1.1514610310e-1f + 1.1676998740e-1f;
+    const FloatLanes p = (q0 + q1 * z) + (q2 + q3 * z) * z2 + z4 * 7.0376836292e-2f;
     const FloatLanes e = __builtin_convertvector(exponent, FloatLanes);
-    FloatLanes y = p * m * z + e * -2.12194440e-4f - 0.5f * z;
+    FloatLanes y = p * (m * z) + e * -2.12194440e-4f - 0.5f * z;
     return m + y + e * 0.693359375f;
 }
 
@@ -61,20 +61,39 @@ using IntLanes = std::int32_t __attribute__((vector_size(32)));
     return x < zero || x != x ? std::numeric_limits<float>::quiet_NaN() : y;
 }
 
-VECTOR_OPS_CLONES void logsOf(const float* x, float* out, std::size_t count) {
-    constexpr std::size_t lanes = sizeof(FloatLanes) / sizeof(float);
-    std::size_t i = 0;
-    for (; i + lanes <= count; i += lanes) {
+// Whether the `count` values from x (a multiple of eight) are all positive, normal and finite.
+[[gnu::always_inline]] inline bool allOrdinary(const float* x, std::size_t count) {
+    IntLanes ordinary = ~IntLanes{};
+    for (std::size_t i = 0; i < count; i += sizeof(FloatLanes) / sizeof(float)) {
         FloatLanes values;
         std::memcpy(&values, x + i, sizeof values);
-        // Lanes all positive, normal and finite (as sums of powers over a floor are) skip the
-        // edge cases' selections.
-        const IntLanes ordinary = (values >= std::numeric_limits<float>::min()) & (values <= std::numeric_limits<float>::max());
-        std::uint64_t words[4];
-        std::memcpy(words, &ordinary, sizeof words);
-        const FloatLanes logs = (words[0] & words[1] & words[2] & words[3]) == ~std::uint64_t(0)
-                                    ? logOfNormalLanes(values, IntLanes{})
-                                    : logOfLanes(values);
+        ordinary &= (values >= std::numeric_limits<float>::min()) & (values <= std::numeric_limits<float>::max());
+    }
+    std::uint64_t words[4];
+    std::memcpy(words, &ordinary, sizeof words);
+    return (words[0] & words[1] & words[2] & words[3]) == ~std::uint64_t(0);
+}
+
+VECTOR_OPS_CLONES void logsOf(const float* x, float* out, std::size_t count) {
+    constexpr std::size_t lanes = sizeof(FloatLanes) / sizeof(float);
+    const std::size_t whole = count / lanes * lanes;
+    // Values all positive, normal and finite (as sums of powers over a floor are) take the
+    // polynomial alone, without the edge cases' selections.
+    const bool ordinary = allOrdinary(x, whole);
+    std::size_t i = 0;
+    // Two vectors a step, so that their dependency chains overlap.
+    for (; ordinary && i + 2 * lanes <= whole; i += 2 * lanes) {
+        FloatLanes first, second;
+        std::memcpy(&first, x + i, sizeof first);
+        std::memcpy(&second, x + i + lanes, sizeof second);
+        const FloatLanes firstLogs = logOfNormalLanes(first, IntLanes{}), secondLogs = logOfNormalLanes(second, IntLanes{});
+        std::memcpy(out + i, &firstLogs, sizeof firstLogs);
+        std::memcpy(out + i + lanes, &secondLogs, sizeof secondLogs);
+    }
+    for (; i < whole; i += lanes) {
+        FloatLanes values;
+        std::memcpy(&values, x + i, sizeof values);
+        const FloatLanes logs = ordinary ? logOfNormalLanes(values, IntLanes{}) : logOfLanes(values);
         std::memcpy(out + i, &logs, sizeof logs);
     }
     if (i == count) return;

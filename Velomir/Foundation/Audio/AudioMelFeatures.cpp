@@ -36,6 +36,33 @@ int frameCountOf(long long length, int window, int hop) {
 using BandSumLanes = float __attribute__((vector_size(32)));
 constexpr std::size_t kBandSumLanes = sizeof(BandSumLanes) / sizeof(float);
 
+// Every lane `value`, without an addition to zeros. Always inlined, so the vector calling
+// convention (which differs with and without AVX) is never used.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+[[gnu::always_inline]] inline BandSumLanes everyBandSumLane(float value) {
+    const BandSumLanes first{value};
+    return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+// to[i] = previous[i] factor + previous[i + 1] for i below count: the pre-emphasis, built for
+// AVX2 and for the baseline (the widest the processor runs is bound at load).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+#endif
+void emphasiseInto(const float* previous, float factor, float* to, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) to[i] = previous[i] * factor + previous[i + 1];
+}
+
+// Part `part` of `parts` of values[begin .. end) brought toward the first-level cache, ahead of
+// its use (a line of sixteen floats at a time).
+void prefetchPartOf(const float* values, std::size_t begin, std::size_t end, std::size_t part, std::size_t parts) {
+    const std::size_t count = end - begin, from = begin + count * part / parts, to = begin + count * (part + 1) / parts;
+    for (std::size_t i = from; i < to; i += 16) __builtin_prefetch(values + i);
+    if (from < to) __builtin_prefetch(values + to - 1);
+}
+
 int roundUpToMultiple(int count, int multiple) {
     return multiple * ((count - 1) / multiple + 1);
 }
@@ -200,8 +227,7 @@ std::span<const float> AudioMelSpectrogram::signalBlock(const PaddedSignal& sign
         if (from == 0 && from < last) *to++ = signal.previousSample * factor + x[0], from = 1;
         if (from < last) {
             const float* previous = x + (from - 1);  // from is at least 1 here
-            const std::size_t remaining = last - from;
-            for (std::size_t i = 0; i < remaining; ++i) to[i] = previous[i] * factor + previous[i + 1];
+            emphasiseInto(previous, factor, to, last - from);
         }
     }
     return {out, count};
@@ -260,7 +286,7 @@ void AudioMelSpectrogram::transformToPowers(std::span<const float> signal, int l
         const auto winOffset = std::size_t((config_.nFFT - config_.winLength) / 2), hop = std::size_t(config_.hopLength);
         for (int group = 0; group < lanes; group += int(kLanes))
             laneFFT_->powers({signal, std::size_t(group) * hop + winOffset, hop, hannWindow_, winOffset},
-                             std::span<float>(blockPowers_).subspan(std::size_t(group)), kFramesPerBlock);
+                             std::span<float>(blockPowers_).subspan(std::size_t(group) * bins), kLanes);
     } else {
         windowFrames(signal, lanes);
         for (int group = 0; group < lanes; group += int(kLanes)) {
@@ -276,15 +302,15 @@ void AudioMelSpectrogram::transformToPowers(std::span<const float> signal, int l
 
 void AudioMelSpectrogram::spectraToPowers(int lanes) {
     const std::size_t bins = powerSpec_.size();
-    // |X_k|^2 of frame f at blockPowers_[k * kFramesPerBlock + f]: kLanes frames at a time, so
-    // each bin's kLanes values are written side by side.
+    // |X_k|^2 of frame g kLanes + j at blockPowers_[(g bins + k) kLanes + j]: kLanes frames at a
+    // time, each bin's kLanes values side by side.
     for (int group = 0; group < lanes; group += kLanes) {
         const std::complex<float>* spectra = blockSpectra_.data() + std::size_t(group) * bins;
-        float* powers = blockPowers_.data() + std::size_t(group);
+        float* powers = blockPowers_.data() + std::size_t(group) * bins;
         for (std::size_t k = 0; k < bins; ++k)
             for (std::size_t j = 0; j < kLanes; ++j) {
                 const std::complex<float> z = spectra[j * bins + k];
-                powers[k * kFramesPerBlock + j] = z.real() * z.real() + z.imag() * z.imag();
+                powers[k * kLanes + j] = z.real() * z.real() + z.imag() * z.imag();
             }
     }
 }
@@ -304,7 +330,8 @@ void AudioMelSpectrogram::raisePowers() {
 void AudioMelSpectrogram::powersToBands() {
     const std::size_t bins = powerSpec_.size(), bands = std::size_t(config_.nMels);
     const bool additive = config_.logFloorMode == LogFloorMode::additive;
-    const BandSumLanes floor = BandSumLanes{} + config_.logFloor;
+    const BandSumLanes floor = everyBandSumLane(config_.logFloor);
+    static_assert(kBandSumLanes == kLanes, "a band sum's vector holds one transform's frames");
     constexpr std::size_t vectors = kFramesPerBlock / kBandSumLanes;
     for (std::size_t b = 0; b < bands; ++b) {
         // Each band adds its bins in order, as the whole filterbank row would (the others weigh
@@ -312,11 +339,11 @@ void AudioMelSpectrogram::powersToBands() {
         const float* weights = melFilterbankFlat_.data() + b * bins;
         BandSumLanes sums[vectors] = {};
         for (std::size_t k = bandBins_[b].first; k < bandBins_[b].second; ++k) {
-            const BandSumLanes weight = BandSumLanes{} + weights[k];
-            const float* powers = blockPowers_.data() + k * kFramesPerBlock;
+            const BandSumLanes weight = everyBandSumLane(weights[k]);
+            const float* powers = blockPowers_.data() + k * kLanes;
             for (std::size_t v = 0; v < vectors; ++v) {
                 BandSumLanes power;
-                std::memcpy(&power, powers + v * kBandSumLanes, sizeof power);
+                std::memcpy(&power, powers + v * bins * kLanes, sizeof power);
                 sums[v] += weight * power;
             }
         }
@@ -339,14 +366,23 @@ void AudioMelSpectrogram::computeFrames(const PaddedSignal& signal, int frameCou
         const std::size_t begin = std::size_t(first) * hop;
         transformToPowers(signalBlock(signal, begin, begin + std::size_t(lanes - 1) * hop + std::size_t(config_.nFFT)), lanes);
         powersToBands();
+        // The next block's samples are fetched while this block's logarithms are taken (a part
+        // per band in mel-major order), so its pre-emphasis does not wait on memory.
+        const std::size_t nextBegin = std::size_t(first + kFramesPerBlock) * hop;
+        const std::size_t n = signal.samples.size(), pad = signal.pad;
+        const std::size_t nextEnd = nextBegin + std::size_t(kFramesPerBlock - 1) * hop + std::size_t(config_.nFFT);
+        const std::size_t firstSample = std::clamp(nextBegin, pad, pad + n) - pad, endSample = std::clamp(nextEnd, pad, pad + n) - pad;
         // A band's frames lie along a row of mel-major output: their logarithms go straight
         // there. Frame-major output takes each frame's bands across the block.
         if (frameStride < bandStride) {
-            for (std::size_t b = 0; b < bands; ++b)
+            for (std::size_t b = 0; b < bands; ++b) {
                 accelerate::naturalLog(std::span<const float>(blockEnergies_).subspan(b * kFramesPerBlock, std::size_t(frames)),
                                        out.subspan(std::size_t(first) * frameStride + b * bandStride, std::size_t(frames)));
+                prefetchPartOf(signal.samples.data(), firstSample, endSample, b, bands);
+            }
         } else {
             accelerate::naturalLog(blockEnergies_, blockEnergies_);
+            prefetchPartOf(signal.samples.data(), firstSample, endSample, 0, 1);
             // Sixteen bands at a time, so the rows read stay in the first-level cache.
             constexpr std::size_t bandsPerPass = 16;
             for (std::size_t firstBand = 0; firstBand < bands; firstBand += bandsPerPass) {

@@ -142,17 +142,18 @@ private:
     std::vector<float> emphasisedSignal(std::span<const float> samples, float previousSample, int pad) const;
     // Runs frames 0 .. frameCount - 1 over `signal` and stores band b of frame t at
     // out[t * frameStride + b * bandStride], kFramesPerBlock frames at a time: the block's
-    // stretch of the signal, kLanes frames through each batched transform, the powers bin by bin
-    // with the block's frames side by side, so each band sums the bins its triangle covers for the
-    // block's frames at once, and one vectorized logarithm per band.
+    // stretch of the signal, kLanes frames through each batched transform, its powers bin by bin
+    // with its frames side by side, so each band sums the bins its triangle covers for the block's
+    // frames at once, and one vectorized logarithm per band.
     void computeFrames(const PaddedSignal& signal, int frameCount, std::span<float> out,
                        std::size_t frameStride, std::size_t bandStride);
     // The first `frames` frames of `block` (frame f starting at f * hop), windowed and
     // zero-padded, into blockFrames_.
     void windowFrames(std::span<const float> block, int frames);
-    // Those frames' powers |X_k|^2 at blockPowers_[k * kFramesPerBlock + f], `lanes` of them.
+    // Those frames' powers |X_k|^2, `lanes` of them: frame g kLanes + j at
+    // blockPowers_[(g (nFFT / 2 + 1) + k) kLanes + j], each transform's powers one stretch.
     void transformToPowers(std::span<const float> block, int lanes);
-    // blockSpectra_'s first `lanes` spectra as |X_k|^2 at blockPowers_[k * kFramesPerBlock + f].
+    // blockSpectra_'s first `lanes` spectra as |X_k|^2, laid out as transformToPowers lays them.
     void spectraToPowers(int lanes);
     // blockPowers_ raised from squares to magPower.
     void raisePowers();

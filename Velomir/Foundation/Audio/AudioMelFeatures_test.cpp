@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <utility>
 
 namespace velomir {
 namespace {
@@ -87,12 +88,13 @@ TEST(AudioMelSpectrogramTest, ComputeAndComputeFlatMatchTheDefinitionInTheirLayo
 }
 
 // Frames go through the transform in groups and blocks: counts on both sides of their edges, in
-// both layouts, of power and magnitude spectra, against the definition.
+// both layouts, of power and magnitude spectra, through the power-of-two transform and the one
+// for other lengths, against the definition.
 TEST(AudioMelSpectrogramTest, FramesAcrossTransformGroupsAndBlocksMatchTheDefinition) {
-    for (const float magPower : {2.0f, 1.0f}) {
-        AudioMelSpectrogram mel({.sampleRate = 8000, .nMels = 5, .nFFT = 16, .hopLength = 4, .winLength = 9,
+    for (const auto& [nFFT, magPower] : {std::pair{16, 2.0f}, {16, 1.0f}, {18, 2.0f}, {18, 1.0f}}) {
+        AudioMelSpectrogram mel({.sampleRate = 8000, .nMels = 5, .nFFT = nFFT, .hopLength = 4, .winLength = 9,
                                  .preemph = 0.9f, .logFloor = 1e-5f, .magPower = magPower});
-        // (samples + 16 - 9) / 4 + 1 frames: 3, 8, 9, 64, 65 and 135.
+        // (samples + 16 - 9) / 4 + 1 frames at 16 points: 3, 8, 9, 64, 65 and 135.
         for (const std::size_t samples : {1u, 22u, 25u, 245u, 249u, 530u}) {
             const auto x = ramp(samples);
             const auto expected = referenceFeatures(mel, x, -0.2f);
@@ -103,8 +105,8 @@ TEST(AudioMelSpectrogramTest, FramesAcrossTransformGroupsAndBlocksMatchTheDefini
             ASSERT_EQ(frameMajor.frameCount, frames) << samples;
             for (int t = 0; t < frames; ++t)
                 for (int b = 0; b < 5; ++b) {
-                    EXPECT_NEAR(melMajor.values[b * frames + t], expected[t][b], 2e-4) << samples << ": " << t << "," << b;
-                    EXPECT_NEAR(frameMajor.values[t * 5 + b], expected[t][b], 2e-4) << samples << ": " << t << "," << b;
+                    EXPECT_NEAR(melMajor.values[b * frames + t], expected[t][b], 2e-4) << nFFT << ", " << samples << ": " << t << "," << b;
+                    EXPECT_NEAR(frameMajor.values[t * 5 + b], expected[t][b], 2e-4) << nFFT << ", " << samples << ": " << t << "," << b;
                 }
         }
     }

@@ -30,7 +30,9 @@ public:
     // Every block starts on this boundary.
     static constexpr std::size_t kAlignment = 64;
 
-    // Blocks of this size or more are served in turn to the threads that take turns.
+    // Blocks of this size or more are served in turn to the threads that take turns: a real-size
+    // speech encoder's subsampling front makes one of 48 MiB and then two of 12 MiB a window, so
+    // each window's front holds them in its turn.
     static constexpr std::size_t kLargeInTurn = std::size_t{8} << 20;
     static constexpr std::chrono::milliseconds kLongestTurnWait{1000};
 
@@ -70,7 +72,8 @@ public:
 
     std::size_t idleBytes() const;
     std::size_t idleCapacity() const noexcept;
-    // The most bytes of kept-size blocks in use at once so far.
+    // Bytes of kept-size blocks in use now, and the most in use at once so far.
+    std::size_t bytesInUse() const;
     std::size_t peakBytesInUse() const;
     // Blocks of the kept sizes handed out so far, and how many of them came from the system
     // rather than from the idle ones: a run that repeats an earlier one adds only to the first.

@@ -136,12 +136,12 @@ bool runsOnIntegers(const StoredMatrix& matrix, std::size_t k) {
 // `digits`, its low ones (q & 127) row 2v + 1, k to a row, so any run of vectors is one GEMM
 // operand; `sums` holds each vector's sum of q.
 struct QuantizedVectors {
-    std::vector<std::uint8_t> digits;
+    RecycledArray<std::uint8_t> digits;
     std::vector<float> scales;
     std::vector<std::int64_t> zeros, sums;
 
     void resize(std::size_t count, std::size_t k) {
-        digits.resize(2 * count * k);
+        digits.reserve(2 * count * k);
         scales.resize(count), zeros.resize(count), sums.resize(count);
     }
 };
@@ -487,9 +487,10 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     const PanelProduct firstPanels = panelProduct(first.a, first.b, k);
     const bool onPanels = firstPanels.runs();
     const std::optional<IntegerProduct> integers = k > 0 && !onPanels ? integerProduct(first.a, first.b, k) : std::nullopt;
-    // The caller's own: inside the region, the names would be each pool thread's.
-    thread_local QuantizedVectors callersVectors;
-    thread_local QuantizedActivations callersActivations;
+    // The product's own while it runs (their large arrays from the recycler, which serves the next
+    // product with them), not each calling thread's for good at the most it ever needed.
+    QuantizedVectors callersVectors;
+    QuantizedActivations callersActivations;
     std::optional<QuantizingPhase> quantizing;
     std::optional<PanelQuantizingPhase> panelQuantizing;
     if (integers && count == 1) quantizing.emplace(*integers, integers->weightOnTheLeft ? n : m, k, callersVectors);
@@ -544,8 +545,7 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
     // The vectors as the panels' activations, vector v from vectors[v · k] on; for quantized
     // panels, quantized by the task that writes them.
     PanelProduct panels = weightPanelProduct(weight, k, {vectors, k});
-    thread_local QuantizedActivations callersActivations;  // the caller's own, as multiplyTiled's
-    QuantizedActivations& quantized = callersActivations;   // inside the region, the name would be each pool thread's
+    QuantizedActivations quantized;  // the product's own while it runs, as multiplyTiled's
     if (panels.quantized) quantized.resize(n, k), panels.quantizedActivations = &quantized;
     if (!panels.runs())
         throw MLModelError(MLModelError::Code::generic, "A product of " + std::to_string(m) + "×" + std::to_string(k) +

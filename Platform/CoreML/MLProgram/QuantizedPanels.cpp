@@ -216,7 +216,7 @@ const QuantizedPanels* LazyQuantizedPanels::panels(std::size_t depth) const {
 
 void QuantizedActivations::resize(std::size_t vectors, std::size_t depth) {
     depth_ = depth, paddedDepth_ = panelDepth(depth, QuantizedPanels::kDepthsTogether);
-    if (values_.size() < vectors * paddedDepth_) values_.resize(vectors * paddedDepth_);
+    values_.reserve(vectors * paddedDepth_);
     if (scales_.size() < vectors) scales_.resize(vectors), sums_.resize(vectors);
 }
 

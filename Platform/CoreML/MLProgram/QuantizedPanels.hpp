@@ -21,6 +21,7 @@
 // (infinities or NaN).
 #include "Platform/CoreML/MLProgram/CompactWeights.hpp"
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
+#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -110,7 +111,7 @@ public:
 
 private:
     std::size_t depth_ = 0, paddedDepth_ = 0;
-    std::vector<std::int16_t> values_;
+    RecycledArray<std::int16_t> values_;
     std::vector<double> scales_;
     std::vector<std::int64_t> sums_;
 };

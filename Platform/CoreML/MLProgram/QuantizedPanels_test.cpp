@@ -4,9 +4,11 @@
 // points off zero, a weight on the left by vectors its caller writes, the exact integer sums bit
 // for bit (levels at their extremes past the int32 flush), vectors that do not quantize, the
 // products the kernel does not serve left to integers or widening, one packing per weight kept
-// with its tensor across products and predictions, and the same bits on one core and on four.
+// with its tensor across products and predictions, the same bits on one core and on four, and a
+// product's quantized activations handed back to the storage recycler when it ends.
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
+#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 #include "Platform/CoreML/MLProgram/testdata/PanelSumOrder.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
@@ -17,6 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <memory>
 #include <random>
@@ -373,6 +376,48 @@ TEST(QuantizedPanels, ProductsTheKernelDoesNotServePackNothing) {
                   2e-3);
     expectProduct("rows of another length", otherDepth, 60, 96, 32, [](std::size_t v, std::size_t w) { return v * 96 + w; },
                   [](std::size_t v, std::size_t p) { return v * 32 + p; }, 1e-5);
+}
+
+// A product's quantized activations are storage of the process's recycler for that product alone:
+// handed back when it ends (nothing stays in use, as a calling thread's own buffer would at the
+// most it ever held) and serving the next product, which takes nothing new from the system.
+TEST(QuantizedPanels, AProductsQuantizedActivationsGoBackToTheRecyclerWhenItEnds) {
+    constexpr std::size_t vectors = 188, depth = 1030, rows = 48;  // activations well over the heap's sizes
+    const QuantizedWeight weight(rows, depth, false);
+    const std::vector<float> x = drawnActivations(vectors * depth, 5);
+    std::vector<float> out(vectors * rows), written(vectors * depth);
+    const VectorWriter write = [&](std::size_t first, std::size_t count, float* to) {
+        std::copy_n(x.begin() + std::ptrdiff_t(first * depth), count * depth, to);
+    };
+    struct Case {
+        const char* name;
+        bool onPanels;
+        std::function<void()> multiply;
+    };
+    const Case cases[] = {
+        {"a linear's product on panels", true,
+         [&] { multiplyMatrices(x.data(), false, matrixElements(weight.tensor), true, out.data(), vectors, depth, rows); }},
+        {"a weight on the left by written vectors, on panels", true,
+         [&] {
+             multiplyWeightByVectors(matrixElements(weight.tensor), rows, depth, vectors, write, written.data(), out.data(),
+                                     vectors);
+         }},
+        {"a weight on the left, on integers", false,
+         [&] { multiplyMatrices(matrixElements(weight.tensor), false, x.data(), true, out.data(), rows, depth, vectors); }},
+    };
+    StorageRecycler& recycler = StorageRecycler::shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.onPanels && !halfPanelKernelRuns()) continue;
+        c.multiply();  // packs the weight, if it is packed, and leaves a block idle for the next
+        const std::size_t inUse = recycler.bytesInUse(), served = recycler.blocksServed(),
+                          fromSystem = recycler.blocksFromSystem();
+        c.multiply();
+        c.multiply();
+        EXPECT_EQ(recycler.bytesInUse(), inUse);
+        EXPECT_EQ(recycler.blocksServed() - served, 2u);
+        EXPECT_EQ(recycler.blocksFromSystem(), fromSystem);
+    }
 }
 
 // Packed by its first product, the same panels read by every later product through any copy or

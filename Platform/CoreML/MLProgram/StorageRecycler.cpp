@@ -220,6 +220,11 @@ std::size_t StorageRecycler::idleBytes() const {
 
 std::size_t StorageRecycler::idleCapacity() const noexcept { return pool_->capacity; }
 
+std::size_t StorageRecycler::bytesInUse() const {
+    const std::lock_guard lock(pool_->mutex);
+    return pool_->inUse;
+}
+
 std::size_t StorageRecycler::peakBytesInUse() const {
     const std::lock_guard lock(pool_->mutex);
     return pool_->peakInUse;

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 
 namespace coreml::mlprogram {
 
@@ -29,8 +30,10 @@ public:
     // Every block starts on this boundary.
     static constexpr std::size_t kAlignment = 64;
 
-    // Blocks of this size or more are served in turn to the threads that take turns.
-    static constexpr std::size_t kLargeInTurn = std::size_t{32} << 20;
+    // Blocks of this size or more are served in turn to the threads that take turns: a real-size
+    // speech encoder's subsampling front makes one of 48 MiB and then two of 12 MiB a window, so
+    // each window's front holds them in its turn.
+    static constexpr std::size_t kLargeInTurn = std::size_t{8} << 20;
     static constexpr std::chrono::milliseconds kLongestTurnWait{1000};
 
     // While one lives on a thread, that thread takes turns for large blocks with the other threads
@@ -69,7 +72,8 @@ public:
 
     std::size_t idleBytes() const;
     std::size_t idleCapacity() const noexcept;
-    // The most bytes of kept-size blocks in use at once so far.
+    // Bytes of kept-size blocks in use now, and the most in use at once so far.
+    std::size_t bytesInUse() const;
     std::size_t peakBytesInUse() const;
     // Blocks of the kept sizes handed out so far, and how many of them came from the system
     // rather than from the idle ones: a run that repeats an earlier one adds only to the first.
@@ -84,6 +88,31 @@ private:
     struct Pool;
     struct BlockReturn;
     std::shared_ptr<Pool> pool_;
+};
+
+// Scratch elements in a block of the process's recycler, for what one computation needs while it
+// runs (a product's quantized activations, say): the block goes back to the recycler when the
+// array ends or grows and serves the next computation, instead of staying, as a thread's own
+// buffer would, with every thread at the most it once needed. Elements unset.
+template <typename T>
+class RecycledArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
+
+public:
+    // Room for `count` elements at least: the ones there are kept unless it has to grow.
+    void reserve(std::size_t count) {
+        if (count <= capacity_) return;
+        block_.reset();  // back first, so that it may serve this very request
+        block_ = StorageRecycler::shared().acquire(count * sizeof(T));
+        capacity_ = count;
+    }
+    T* data() noexcept { return static_cast<T*>(block_.get()); }
+    const T* data() const noexcept { return static_cast<const T*>(block_.get()); }
+    std::size_t capacity() const noexcept { return capacity_; }
+
+private:
+    std::shared_ptr<void> block_;
+    std::size_t capacity_ = 0;
 };
 
 }  // namespace coreml::mlprogram

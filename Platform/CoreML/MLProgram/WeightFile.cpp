@@ -43,6 +43,10 @@ std::shared_ptr<const WeightFile> WeightFile::open(const std::filesystem::path& 
                                "Cannot map the weight file " + path.string() + ": " + std::strerror(code) + ".",
                                path);
         }
+        // In pages of the base size: a weight read once (to pack it, or to widen a small one) and
+        // handed back (releaseWholePages) must not come back with the other pages of a huge page
+        // that the next read of a neighbour would map whole.
+        ::madvise(memory, size, MADV_NOHUGEPAGE);
     }
     ::close(descriptor);
     std::shared_ptr<WeightFile> file(

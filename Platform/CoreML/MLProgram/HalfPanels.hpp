@@ -91,8 +91,10 @@ struct PanelActivations {
 
 // out[v · outStride + w] += Σ_i activation(v, i) · weight(firstRow + w, i) for every vector
 // v < vectors and weight row w < weightRows, the sum over the weight's whole depth (a linear's
-// product: the weight transposed on the right). Only where halfPanelKernelRuns().
+// product: the weight transposed on the right). With `roundToHalf` every result is then rounded
+// to half precision, as it is written the last time. Only where halfPanelKernelRuns().
 void multiplyHalfPanels(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,
-                        const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride);
+                        const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride,
+                        bool roundToHalf = false);
 
 }  // namespace coreml::mlprogram

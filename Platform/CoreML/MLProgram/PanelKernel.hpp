@@ -23,6 +23,7 @@
 // values of at most 32767 by bytes of at most 128 in size is below 2^23); doubles hold the totals
 // exactly (below 2^53), so a result is the same whatever the grouping, the tiling or the cores.
 // Included by the panel kinds' own files only.
+#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 
 #include <algorithm>
@@ -55,16 +56,27 @@ inline constexpr std::size_t kPairsPerFlush = 256;
 
 namespace coreml::mlprogram::panelkernel {
 
-// to[0..16) += low, high.
-[[gnu::always_inline]] PANEL_KERNEL inline void addSixteen(float* to, __m256 low, __m256 high) {
-    _mm256_storeu_ps(to, _mm256_add_ps(_mm256_loadu_ps(to), low));
-    _mm256_storeu_ps(to + 8, _mm256_add_ps(_mm256_loadu_ps(to + 8), high));
+// `values` rounded to half precision (accelerate::roundToHalfPrecision's results).
+[[gnu::always_inline]] PANEL_KERNEL inline __m256 roundedToHalf(__m256 values) {
+    return _mm256_castsi256_ps(accelerate::detail::roundedToHalfBits(_mm256_castps_si256(values)));
+}
+
+// to[0..8) = to[0..8) + sums, rounded to half precision when `Round`.
+template <bool Round> [[gnu::always_inline]] PANEL_KERNEL inline void addEight(float* to, __m256 sums) {
+    const __m256 total = _mm256_add_ps(_mm256_loadu_ps(to), sums);
+    _mm256_storeu_ps(to, Round ? roundedToHalf(total) : total);
+}
+
+// to[0..16) += low, high, rounded to half precision when `Round`.
+template <bool Round = false> [[gnu::always_inline]] PANEL_KERNEL inline void addSixteen(float* to, __m256 low, __m256 high) {
+    addEight<Round>(to, low), addEight<Round>(to + 8, high);
 }
 
 // `Vectors` activation vectors (vector r's element p at vectors[r][p]) by one panel over
-// `depth`: c[r · rowStep + lane] += the sums, for the vectors and the panel's 16 rows; with
-// `Prefetch`, the panel prefetched kPanelPrefetchBytes ahead as it is read.
-template <std::size_t Vectors, typename Widen, bool Prefetch, typename Element>
+// `depth`: c[r · rowStep + lane] += the sums, for the vectors and the panel's 16 rows, rounded to
+// half precision when `Round`; with `Prefetch`, the panel prefetched kPanelPrefetchBytes ahead
+// as it is read.
+template <std::size_t Vectors, typename Widen, bool Prefetch, bool Round, typename Element>
 PANEL_KERNEL inline void multiplyGroupByPanel(std::size_t depth, const float* const* vectors, const Element* panel, float* c,
                                               std::size_t rowStep) {
     static_assert(Vectors >= 1 && Vectors <= kGroupVectors);
@@ -83,29 +95,36 @@ PANEL_KERNEL inline void multiplyGroupByPanel(std::size_t depth, const float* co
         panel += kRowsPerPanel;
     }
 #pragma GCC unroll 6
-    for (std::size_t r = 0; r < Vectors; ++r) addSixteen(c + r * rowStep, low[r], high[r]);
+    for (std::size_t r = 0; r < Vectors; ++r) addSixteen<Round>(c + r * rowStep, low[r], high[r]);
 }
 
 // multiplyGroupByPanel for a group of `count` vectors: a last group of fewer than 6 costs only
 // its own vectors' work.
-template <typename Widen, bool Prefetch, typename Element>
+template <typename Widen, bool Prefetch, bool Round, typename Element>
 PANEL_KERNEL void multiplyGroupOfSize(std::size_t count, std::size_t depth, const float* const* vectors, const Element* panel,
                                       float* c, std::size_t rowStep) {
     switch (count) {
-    case 6: return multiplyGroupByPanel<6, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
-    case 5: return multiplyGroupByPanel<5, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
-    case 4: return multiplyGroupByPanel<4, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
-    case 3: return multiplyGroupByPanel<3, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
-    case 2: return multiplyGroupByPanel<2, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
-    default: return multiplyGroupByPanel<1, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
+    case 6: return multiplyGroupByPanel<6, Widen, Prefetch, Round>(depth, vectors, panel, c, rowStep);
+    case 5: return multiplyGroupByPanel<5, Widen, Prefetch, Round>(depth, vectors, panel, c, rowStep);
+    case 4: return multiplyGroupByPanel<4, Widen, Prefetch, Round>(depth, vectors, panel, c, rowStep);
+    case 3: return multiplyGroupByPanel<3, Widen, Prefetch, Round>(depth, vectors, panel, c, rowStep);
+    case 2: return multiplyGroupByPanel<2, Widen, Prefetch, Round>(depth, vectors, panel, c, rowStep);
+    default: return multiplyGroupByPanel<1, Widen, Prefetch, Round>(depth, vectors, panel, c, rowStep);
     }
 }
-// The same, prefetching the panel when this is its `firstReading` (the tile's first group).
+// The same, prefetching the panel when this is its `firstReading` (the tile's first group), the
+// results rounded to half precision as they are written when `round`.
 template <typename Widen, typename Element>
 PANEL_KERNEL void multiplyGroup(std::size_t count, std::size_t depth, const float* const* vectors, const Element* panel,
-                                float* c, std::size_t rowStep, bool firstReading) {
-    if (firstReading) multiplyGroupOfSize<Widen, true>(count, depth, vectors, panel, c, rowStep);
-    else multiplyGroupOfSize<Widen, false>(count, depth, vectors, panel, c, rowStep);
+                                float* c, std::size_t rowStep, bool firstReading, bool round) {
+    if (firstReading) {
+        if (round) multiplyGroupOfSize<Widen, true, true>(count, depth, vectors, panel, c, rowStep);
+        else multiplyGroupOfSize<Widen, true, false>(count, depth, vectors, panel, c, rowStep);
+    } else if (round) {
+        multiplyGroupOfSize<Widen, false, true>(count, depth, vectors, panel, c, rowStep);
+    } else {
+        multiplyGroupOfSize<Widen, false, false>(count, depth, vectors, panel, c, rowStep);
+    }
 }
 
 // to[0..8) += the 8 int32 of `sums`, as doubles.

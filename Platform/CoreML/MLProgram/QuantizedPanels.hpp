@@ -120,11 +120,11 @@ private:
 // being scales[r] · (q(r, i) − zeros[r]) (a linear's product: the weight transposed on the
 // right; a convolution's kernel on the left runs on it turned round, MatrixProduct's
 // multiplyWeightByVectors): vector v is `quantized`'s vector firstVector + v, quantized from
-// `activations`' vector v (read for the vectors that did not quantize). With `roundToHalf` every
-// result is then rounded to half precision, as it is written. Only where halfPanelKernelRuns().
+// `activations`' vector v (read for the vectors that did not quantize); started and written as
+// `results` says (HalfPanels.hpp). Only where halfPanelKernelRuns().
 void multiplyQuantizedPanels(const QuantizedPanels& weight, std::size_t firstRow, std::size_t weightRows,
                              const QuantizedActivations& quantized, std::size_t firstVector,
                              const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride,
-                             bool roundToHalf = false);
+                             const PanelResults& results = {});
 
 }  // namespace coreml::mlprogram

@@ -32,21 +32,24 @@ struct WidenHalves {
 };
 
 PANEL_KERNEL void multiplyGroup(std::size_t count, std::size_t depth, const float* const* vectors,
-                                const std::uint16_t* panel, float* c, std::size_t rowStep, bool firstReading) {
-    panelkernel::multiplyGroup<WidenHalves>(count, depth, vectors, panel, c, rowStep, firstReading);
+                                const std::uint16_t* panel, const panelkernel::GroupResults& out, bool firstReading, bool round) {
+    panelkernel::multiplyGroup<WidenHalves>(count, depth, vectors, panel, out, firstReading, round);
 }
 
 // The product, 6 activation vectors at a time read where they lie (the last group perhaps
 // fewer), depth block by depth block, the first group of each block prefetching the panels it
-// reads first. A panel only partly inside the result is multiplied into a scratch block, whose
-// part inside is added.
+// reads first; the first block's sums added to the results' start (`results`), the last block's
+// rounded as they are added with its roundToHalf. A panel only partly inside the result is
+// multiplied into a scratch block, whose part inside is added (and rounded).
 PANEL_KERNEL void multiplyInRegisters(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,
                                       const PanelActivations& activations, std::size_t vectors, float* out,
-                                      std::size_t outStride) {
+                                      std::size_t outStride, const PanelResults& results) {
     const std::size_t depth = weight.depth(), lastRow = firstRow + weightRows;
     const std::size_t firstPanel = firstRow / kPanelRows, endPanel = (lastRow + kPanelRows - 1) / kPanelRows;
     for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += kDepthBlock) {
         const std::size_t blockDepth = std::min(kDepthBlock, depth - depthBegin);
+        const bool round = results.roundToHalf && depthBegin + blockDepth == depth;
+        const bool startsHere = depthBegin == 0 && !results.startsFromOut;
         for (std::size_t firstVector = 0; firstVector < vectors; firstVector += kGroupVectors) {
             const std::size_t groupVectors = std::min(kGroupVectors, vectors - firstVector);
             const bool firstReading = firstVector == 0;
@@ -58,15 +61,22 @@ PANEL_KERNEL void multiplyInRegisters(const HalfPanels& weight, std::size_t firs
                 const std::size_t panelFirst = panel * kPanelRows;
                 const std::size_t from = std::max(panelFirst, firstRow), to = std::min(panelFirst + kPanelRows, lastRow);
                 if (from == panelFirst && to == panelFirst + kPanelRows) {
-                    multiplyGroup(groupVectors, blockDepth, group, values, out + firstVector * outStride + (panelFirst - firstRow),
-                                  outStride, firstReading);
+                    float* c = out + firstVector * outStride + (panelFirst - firstRow);
+                    const panelkernel::GroupResults written =
+                        !startsHere        ? panelkernel::GroupResults{c, outStride, c, outStride}
+                        : results.startRow ? panelkernel::GroupResults{c, outStride, results.startRow + (panelFirst - firstRow), 0}
+                                           : panelkernel::GroupResults{c, outStride, panelkernel::kSixteenZeros, 0};
+                    multiplyGroup(groupVectors, blockDepth, group, values, written, firstReading, round);
                     continue;
                 }
                 float block[kGroupVectors * kPanelRows] = {};
-                multiplyGroup(groupVectors, blockDepth, group, values, block, kPanelRows, firstReading);
-                for (std::size_t r = 0; r < groupVectors; ++r)
+                multiplyGroup(groupVectors, blockDepth, group, values, {block, kPanelRows, block, kPanelRows}, firstReading, false);
+                for (std::size_t r = 0; r < groupVectors; ++r) {
+                    float* row = out + (firstVector + r) * outStride;
                     for (std::size_t w = from; w < to; ++w)
-                        out[(firstVector + r) * outStride + (w - firstRow)] += block[r * kPanelRows + (w - panelFirst)];
+                        row[w - firstRow] = (startsHere ? results.start(w - firstRow) : row[w - firstRow]) + block[r * kPanelRows + (w - panelFirst)];
+                    if (round) accelerate::roundToHalfPrecision({row + (from - firstRow), to - from});
+                }
             }
         }
     }
@@ -123,11 +133,12 @@ const HalfPanels* LazyHalfPanels::panels(std::size_t depth) const {
 }
 
 void multiplyHalfPanels(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,
-                        const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride) {
+                        const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride,
+                        const PanelResults& results) {
 #if defined(__x86_64__)
-    multiplyInRegisters(weight, firstRow, weightRows, activations, vectors, out, outStride);
+    multiplyInRegisters(weight, firstRow, weightRows, activations, vectors, out, outStride, results);
 #else
-    (void)weight, (void)firstRow, (void)weightRows, (void)activations, (void)vectors, (void)out, (void)outStride;
+    (void)weight, (void)firstRow, (void)weightRows, (void)activations, (void)vectors, (void)out, (void)outStride, (void)results;
 #endif
 }
 

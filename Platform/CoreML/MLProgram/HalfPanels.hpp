@@ -89,10 +89,25 @@ struct PanelActivations {
     std::size_t stride;
 };
 
+// What a panel product's sums are added to, and how its results are written: to what `out` holds
+// already, or (`startsFromOut` false; `out` is then only written) to startRow[w], the same for
+// every vector (a linear's bias), or to zero without a startRow; rounded to half precision as
+// they are written the last time with `roundToHalf`.
+struct PanelResults {
+    bool startsFromOut = true;
+    const float* startRow = nullptr;
+    bool roundToHalf = false;
+
+    // The value weight row w (of the product's) starts from, where out does not hold it.
+    float start(std::size_t w) const { return startRow ? startRow[w] : 0.0f; }
+};
+
 // out[v · outStride + w] += Σ_i activation(v, i) · weight(firstRow + w, i) for every vector
 // v < vectors and weight row w < weightRows, the sum over the weight's whole depth (a linear's
-// product: the weight transposed on the right). Only where halfPanelKernelRuns().
+// product: the weight transposed on the right), started and written as `results` says. Only
+// where halfPanelKernelRuns().
 void multiplyHalfPanels(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,
-                        const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride);
+                        const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride,
+                        const PanelResults& results = {});
 
 }  // namespace coreml::mlprogram

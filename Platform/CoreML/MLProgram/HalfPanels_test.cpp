@@ -159,6 +159,38 @@ TEST(MatrixProductPanels, MatchTheFloat64ProductAtEveryEdgeOfTheBlocking) {
 // written vectors): each result's bias or zero, then block by block of 1024 from depth 0 each
 // block's products fused-multiply-added from zero in depth order and added to it, whatever the
 // group (a tile's first, which prefetches its panels, or any later one).
+// Results rounded to half precision as the kernel writes them are the unrounded product rounded
+// after, bit for bit: rounded once, after the bias and the last depth block, in part panels too.
+TEST(MatrixProductPanels, ResultsRoundedAsTheyAreWrittenAreTheProductRoundedAfter) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    struct RoundedCase {
+        std::string name;
+        std::size_t vectors, depth, weightRows, skippedRows;
+    };
+    const std::vector<RoundedCase> cases = {
+        {"ragged groups and panels over a depth block and a part", 13, 1100, 37, 0},
+        {"three depth blocks", 7, 2500, 32, 0},
+        {"from stored row 20 on: part panels at both ends", 30, 40, 25, 20},
+        {"tiles in two dimensions", 190, 300, 129, 0},
+    };
+    for (const auto& c : cases) {
+        HalfWeight weight(c.skippedRows + c.weightRows, c.depth, 1);
+        const std::vector<float> x = uniformValues(c.vectors * c.depth, 2), bias = uniformValues(c.weightRows, 3);
+        const MatrixElements packed = MatrixElements(weight.halves.data(), weight.panels.get()).from(c.skippedRows * c.depth);
+        std::vector<float> roundedAfter(c.vectors * c.weightRows), roundedAsWritten(roundedAfter.size());
+        multiplyMatrices(x.data(), false, packed, true, roundedAfter.data(), c.vectors, c.depth, c.weightRows,
+                         {.columns = bias.data()});
+        const std::vector<float> unrounded = roundedAfter;
+        accelerate::roundToHalfPrecision(roundedAfter);
+        multiplyMatrices(x.data(), false, packed, true, roundedAsWritten.data(), c.vectors, c.depth, c.weightRows,
+                         {.columns = bias.data(), .roundToHalf = true});
+        ASSERT_NE(unrounded, roundedAfter) << c.name << ": nothing to round";
+        for (std::size_t i = 0; i < roundedAfter.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(roundedAsWritten[i]), std::bit_cast<std::uint32_t>(roundedAfter[i]))
+                << c.name << " at vector " << i / c.weightRows << ", weight row " << i % c.weightRows;
+    }
+}
+
 TEST(MatrixProductPanels, ProductsAreTheFixedOrderSumsBitForBit) {
     if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
     struct Case {

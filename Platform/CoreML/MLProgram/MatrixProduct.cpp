@@ -355,11 +355,13 @@ PanelProduct panelProduct(const StoredMatrix& a, const StoredMatrix& b, std::siz
     return weightPanelProduct(b.elements, k, {a.elements.floats, a.leading});
 }
 
-// The tile's product on panels, added to what the tile holds (its bias or zeros).
+// The tile's product on panels, started and written as `results` says (by default added to what
+// the tile holds).
 void multiplyTileOnPanels(const PanelProduct& product, float* out, std::size_t strideC, std::size_t row,
-                          std::size_t height, std::size_t column, std::size_t width) {
+                          std::size_t height, std::size_t column, std::size_t width, const PanelResults& results = {}) {
     const PanelActivations rows{product.activations.base + row * product.activations.stride, product.activations.stride};
-    if (!product.quantized) return multiplyHalfPanels(*product.halves, product.firstRow + column, width, rows, height, out, strideC);
+    if (!product.quantized)
+        return multiplyHalfPanels(*product.halves, product.firstRow + column, width, rows, height, out, strideC, results);
     const QuantizedActivations* quantized = product.quantizedActivations;
     std::size_t first = row;
     if (!quantized) {
@@ -368,7 +370,8 @@ void multiplyTileOnPanels(const PanelProduct& product, float* out, std::size_t s
         own.quantize(rows, height, 0);
         quantized = &own, first = 0;
     }
-    multiplyQuantizedPanels(*product.quantized, product.firstRow + column, width, *quantized, first, rows, height, out, strideC);
+    multiplyQuantizedPanels(*product.quantized, product.firstRow + column, width, *quantized, first, rows, height, out, strideC,
+                            results);
 }
 
 // The first phase of a single product on quantized panels (VectorChunks).
@@ -408,15 +411,22 @@ void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, const std::optio
     float* out = c + row * strideC + column;
     PanelProduct panels = integers ? PanelProduct{} : panelProduct(a, b, k);
     panels.quantizedActivations = quantizedActivations;
-    // The bias is written first and the product added to it, while the tile is in cache.
+    // On panels a bias of the columns (or zero) is what the kernel adds its sums to, and the
+    // results are rounded as it writes them.
+    if (k != 0 && panels.runs() && !bias.rows)
+        return multiplyTileOnPanels(panels, out, strideC, row, height, column, width,
+                                    {.startsFromOut = false, .startRow = bias.columns ? bias.columns + column : nullptr,
+                                     .roundToHalf = bias.roundToHalf});
+    // Elsewhere the bias is written first and the product added to it, while the tile is in cache.
     const bool biased = bias.columns || bias.rows;
     for (std::size_t r = 0; r < height; ++r)
         if (bias.columns) std::copy_n(bias.columns + column, width, out + r * strideC);
         else if (bias.rows) std::fill_n(out + r * strideC, width, bias.rows[row + r]);
         else if (k == 0 || integers || panels.runs()) std::fill_n(out + r * strideC, width, 0.0f);
     if (k == 0) return;  // zeros and biases of fp16 values are rounded by the caller
-    if (panels.runs()) multiplyTileOnPanels(panels, out, strideC, row, height, column, width);
-    else if (!integers || !multiplyTileOnIntegers(*integers, a, b, out, strideC, k, row, height, column, width)) {
+    if (panels.runs())
+        return multiplyTileOnPanels(panels, out, strideC, row, height, column, width, {.roundToHalf = bias.roundToHalf});
+    if (!integers || !multiplyTileOnIntegers(*integers, a, b, out, strideC, k, row, height, column, width)) {
         thread_local std::vector<float> scratchA, scratchB;
         // In storage, op(a)'s rows are a's rows, or a's columns when a is transposed; likewise for b.
         const Block blockA = a.transposed ? blockOf(a, 0, k, row, height, scratchA) : blockOf(a, row, height, 0, k, scratchA);

@@ -23,6 +23,7 @@
 // values of at most 32767 by bytes of at most 128 in size is below 2^23); doubles hold the totals
 // exactly (below 2^53), so a result is the same whatever the grouping, the tiling or the cores.
 // Included by the panel kinds' own files only.
+#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 
 #include <algorithm>
@@ -55,18 +56,34 @@ inline constexpr std::size_t kPairsPerFlush = 256;
 
 namespace coreml::mlprogram::panelkernel {
 
-// to[0..16) += low, high.
-[[gnu::always_inline]] PANEL_KERNEL inline void addSixteen(float* to, __m256 low, __m256 high) {
-    _mm256_storeu_ps(to, _mm256_add_ps(_mm256_loadu_ps(to), low));
-    _mm256_storeu_ps(to + 8, _mm256_add_ps(_mm256_loadu_ps(to + 8), high));
+// `values` rounded to half precision (accelerate::roundToHalfPrecision's results).
+[[gnu::always_inline]] PANEL_KERNEL inline __m256 roundedToHalf(__m256 values) {
+    return _mm256_castsi256_ps(accelerate::detail::roundedToHalfBits(_mm256_castps_si256(values)));
 }
 
+// to[0..8) = from[0..8) + sums, rounded to half precision when `Round`.
+template <bool Round> [[gnu::always_inline]] PANEL_KERNEL inline void addEight(const float* from, float* to, __m256 sums) {
+    const __m256 total = _mm256_add_ps(_mm256_loadu_ps(from), sums);
+    _mm256_storeu_ps(to, Round ? roundedToHalf(total) : total);
+}
+
+// Where a group's sums against one panel go: vector r's 16 to c + r · rowStep, each added to the
+// value at from + r · fromStep (c's own, one row for every vector with a fromStep of 0: a
+// linear's bias, or kSixteenZeros).
+struct GroupResults {
+    float* c;
+    std::size_t rowStep;
+    const float* from;
+    std::size_t fromStep;
+};
+alignas(32) inline constexpr float kSixteenZeros[kRowsPerPanel] = {};
+
 // `Vectors` activation vectors (vector r's element p at vectors[r][p]) by one panel over
-// `depth`: c[r · rowStep + lane] += the sums, for the vectors and the panel's 16 rows; with
-// `Prefetch`, the panel prefetched kPanelPrefetchBytes ahead as it is read.
-template <std::size_t Vectors, typename Widen, bool Prefetch, typename Element>
-PANEL_KERNEL inline void multiplyGroupByPanel(std::size_t depth, const float* const* vectors, const Element* panel, float* c,
-                                              std::size_t rowStep) {
+// `depth`: `out`'s vector r at its 16 rows gets the sums, rounded to half precision when `Round`;
+// with `Prefetch`, the panel prefetched kPanelPrefetchBytes ahead as it is read.
+template <std::size_t Vectors, typename Widen, bool Prefetch, bool Round, typename Element>
+PANEL_KERNEL inline void multiplyGroupByPanel(std::size_t depth, const float* const* vectors, const Element* panel,
+                                              const GroupResults& out) {
     static_assert(Vectors >= 1 && Vectors <= kGroupVectors);
     __m256 low[Vectors], high[Vectors];
     const float* a[Vectors];
@@ -83,29 +100,40 @@ PANEL_KERNEL inline void multiplyGroupByPanel(std::size_t depth, const float* co
         panel += kRowsPerPanel;
     }
 #pragma GCC unroll 6
-    for (std::size_t r = 0; r < Vectors; ++r) addSixteen(c + r * rowStep, low[r], high[r]);
+    for (std::size_t r = 0; r < Vectors; ++r) {
+        const float* from = out.from + r * out.fromStep;
+        float* to = out.c + r * out.rowStep;
+        addEight<Round>(from, to, low[r]), addEight<Round>(from + 8, to + 8, high[r]);
+    }
 }
 
 // multiplyGroupByPanel for a group of `count` vectors: a last group of fewer than 6 costs only
 // its own vectors' work.
-template <typename Widen, bool Prefetch, typename Element>
+template <typename Widen, bool Prefetch, bool Round, typename Element>
 PANEL_KERNEL void multiplyGroupOfSize(std::size_t count, std::size_t depth, const float* const* vectors, const Element* panel,
-                                      float* c, std::size_t rowStep) {
+                                      const GroupResults& out) {
     switch (count) {
-    case 6: return multiplyGroupByPanel<6, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
-    case 5: return multiplyGroupByPanel<5, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
-    case 4: return multiplyGroupByPanel<4, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
-    case 3: return multiplyGroupByPanel<3, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
-    case 2: return multiplyGroupByPanel<2, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
-    default: return multiplyGroupByPanel<1, Widen, Prefetch>(depth, vectors, panel, c, rowStep);
+    case 6: return multiplyGroupByPanel<6, Widen, Prefetch, Round>(depth, vectors, panel, out);
+    case 5: return multiplyGroupByPanel<5, Widen, Prefetch, Round>(depth, vectors, panel, out);
+    case 4: return multiplyGroupByPanel<4, Widen, Prefetch, Round>(depth, vectors, panel, out);
+    case 3: return multiplyGroupByPanel<3, Widen, Prefetch, Round>(depth, vectors, panel, out);
+    case 2: return multiplyGroupByPanel<2, Widen, Prefetch, Round>(depth, vectors, panel, out);
+    default: return multiplyGroupByPanel<1, Widen, Prefetch, Round>(depth, vectors, panel, out);
     }
 }
-// The same, prefetching the panel when this is its `firstReading` (the tile's first group).
+// The same, prefetching the panel when this is its `firstReading` (the tile's first group), the
+// results rounded to half precision as they are written when `round`.
 template <typename Widen, typename Element>
 PANEL_KERNEL void multiplyGroup(std::size_t count, std::size_t depth, const float* const* vectors, const Element* panel,
-                                float* c, std::size_t rowStep, bool firstReading) {
-    if (firstReading) multiplyGroupOfSize<Widen, true>(count, depth, vectors, panel, c, rowStep);
-    else multiplyGroupOfSize<Widen, false>(count, depth, vectors, panel, c, rowStep);
+                                const GroupResults& out, bool firstReading, bool round) {
+    if (firstReading) {
+        if (round) multiplyGroupOfSize<Widen, true, true>(count, depth, vectors, panel, out);
+        else multiplyGroupOfSize<Widen, true, false>(count, depth, vectors, panel, out);
+    } else if (round) {
+        multiplyGroupOfSize<Widen, false, true>(count, depth, vectors, panel, out);
+    } else {
+        multiplyGroupOfSize<Widen, false, false>(count, depth, vectors, panel, out);
+    }
 }
 
 // to[0..8) += the 8 int32 of `sums`, as doubles.

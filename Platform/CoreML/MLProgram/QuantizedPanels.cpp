@@ -113,9 +113,12 @@ void multiplyInFloats(const QuantizedPanels& weight, const float* a, std::size_t
 }
 
 // to[i] += float((scales[i] · activationScale) · (sums[i] − zeros[i] · activationSum)) for
-// i < 16, in double: the scalar form's very operations, lane by lane.
+// i < 16, in double: the scalar form's very operations, lane by lane; added to from[i] (to's own
+// or the results' start) and rounded to half precision when `Round`.
+template <bool Round>
 [[gnu::always_inline]] PANEL_KERNEL inline void scaleSixteen(const double* sums, const float* scales, const float* zeros,
-                                                             double activationScale, double activationSum, float* to) {
+                                                             double activationScale, double activationSum, const float* from,
+                                                             float* to) {
     const __m256d scale = _mm256_set1_pd(activationScale), sum = _mm256_set1_pd(activationSum);
 #pragma GCC unroll 2
     for (std::size_t half = 0; half < kRowsPerPanel; half += 8) {
@@ -126,18 +129,20 @@ void multiplyInFloats(const QuantizedPanels& weight, const float* a, std::size_t
             const __m256d centred = _mm256_sub_pd(_mm256_loadu_pd(sums + at), _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(zeros + at)), sum));
             results[quarter] = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(scales + at)), scale), centred));
         }
-        _mm256_storeu_ps(to + half, _mm256_add_ps(_mm256_loadu_ps(to + half), _mm256_set_m128(results[1], results[0])));
+        panelkernel::addEight<Round>(from + half, to + half, _mm256_set_m128(results[1], results[0]));
     }
 }
 
 // The product, 6 quantized vectors at a time (the last group perhaps fewer): a group's exact
 // sums against every panel the rows touch, depth block by depth block, then each result scaled
-// once and added (16 at a time where a panel lies wholly inside the rows); the first group, which
-// reads the panels from memory, prefetches them.
+// once and added to the results' start (16 at a time where a panel lies wholly inside the rows),
+// and rounded as `results` says; the first group, which reads the panels from memory, prefetches
+// them.
 PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, std::size_t firstRow, std::size_t weightRows,
                                                const QuantizedActivations& quantized, std::size_t firstVectorOfAll,
                                                const PanelActivations& activations, std::size_t vectors, float* out,
-                                               std::size_t outStride) {
+                                               std::size_t outStride, const PanelResults& results) {
+    const bool roundToHalf = results.roundToHalf;
     const std::size_t depth = weight.depth(), lastRow = firstRow + weightRows;
     const std::size_t firstPanel = firstRow / kRowsPerPanel, endPanel = panelCount(lastRow);
     thread_local std::vector<double> groupSumsOfThisThread;
@@ -161,11 +166,14 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
         }
         for (std::size_t r = 0; r < groupVectors; ++r) {
             const std::size_t vector = firstVectorOfAll + firstVector + r;
-            float* results = out + (firstVector + r) * outStride;  // weight row w's at [w − firstRow]
+            float* row = out + (firstVector + r) * outStride;  // weight row w's at [w − firstRow]
             const double activationScale = quantized.scale(vector);
             if (std::isnan(activationScale)) {
+                if (!results.startsFromOut)
+                    for (std::size_t w = 0; w < weightRows; ++w) row[w] = results.start(w);
                 multiplyInFloats(weight, activations.base + (firstVector + r) * activations.stride, firstRow, lastRow, firstRow,
-                                 results);
+                                 row);
+                if (roundToHalf) accelerate::roundToHalfPrecision({row, weightRows});
                 continue;
             }
             // Σ q, for the zero points: the vector's own whatever the tile.
@@ -175,13 +183,21 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
                 const std::size_t panelFirst = panel * kRowsPerPanel;
                 const std::size_t from = std::max(panelFirst, firstRow), to = std::min(panelFirst + kRowsPerPanel, lastRow);
                 if (from == panelFirst && to == panelFirst + kRowsPerPanel) {
-                    scaleSixteen(sums, scales + panelFirst, zeros + panelFirst, activationScale, activationSum,
-                                 results + (panelFirst - firstRow));
+                    float* const sixteen = row + (panelFirst - firstRow);
+                    const float* const start = results.startsFromOut ? sixteen
+                                               : results.startRow    ? results.startRow + (panelFirst - firstRow)
+                                                                     : panelkernel::kSixteenZeros;
+                    if (roundToHalf)
+                        scaleSixteen<true>(sums, scales + panelFirst, zeros + panelFirst, activationScale, activationSum, start, sixteen);
+                    else
+                        scaleSixteen<false>(sums, scales + panelFirst, zeros + panelFirst, activationScale, activationSum, start, sixteen);
                     continue;
                 }
                 for (std::size_t w = from; w < to; ++w)
-                    results[w - firstRow] += static_cast<float>((double(scales[w]) * double(activationScale)) *
-                                                                (sums[w - panelFirst] - double(zeros[w]) * activationSum));
+                    row[w - firstRow] = (results.startsFromOut ? row[w - firstRow] : results.start(w - firstRow)) +
+                                        static_cast<float>((double(scales[w]) * double(activationScale)) *
+                                                           (sums[w - panelFirst] - double(zeros[w]) * activationSum));
+                if (roundToHalf) accelerate::roundToHalfPrecision({row + (from - firstRow), to - from});
             }
         }
     }
@@ -240,12 +256,14 @@ void QuantizedActivations::quantize(const PanelActivations& from, std::size_t co
 
 void multiplyQuantizedPanels(const QuantizedPanels& weight, std::size_t firstRow, std::size_t weightRows,
                              const QuantizedActivations& quantized, std::size_t firstVector,
-                             const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride) {
+                             const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride,
+                             const PanelResults& results) {
 #if defined(__x86_64__)
-    multiplyQuantizedInRegisters(weight, firstRow, weightRows, quantized, firstVector, activations, vectors, out, outStride);
+    multiplyQuantizedInRegisters(weight, firstRow, weightRows, quantized, firstVector, activations, vectors, out, outStride,
+                                 results);
 #else
     (void)weight, (void)firstRow, (void)weightRows, (void)quantized, (void)firstVector, (void)activations, (void)vectors,
-        (void)out, (void)outStride;
+        (void)out, (void)outStride, (void)results;
 #endif
 }
 

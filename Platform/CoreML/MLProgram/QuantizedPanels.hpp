@@ -121,10 +121,11 @@ private:
 // being scales[r] · (q(r, i) − zeros[r]) (a linear's product: the weight transposed on the
 // right; a convolution's kernel on the left runs on it turned round, MatrixProduct's
 // multiplyWeightByVectors): vector v is `quantized`'s vector firstVector + v, quantized from
-// `activations`' vector v (read for the vectors that did not quantize). Only where
-// halfPanelKernelRuns().
+// `activations`' vector v (read for the vectors that did not quantize); started and written as
+// `results` says (HalfPanels.hpp). Only where halfPanelKernelRuns().
 void multiplyQuantizedPanels(const QuantizedPanels& weight, std::size_t firstRow, std::size_t weightRows,
                              const QuantizedActivations& quantized, std::size_t firstVector,
-                             const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride);
+                             const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride,
+                             const PanelResults& results = {});
 
 }  // namespace coreml::mlprogram

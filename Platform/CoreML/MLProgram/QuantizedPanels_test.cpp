@@ -210,6 +210,33 @@ TEST(QuantizedPanels, AWeightOnTheLeftByWrittenVectorsMatchesTheWidenedWeight) {
 // half a step (max |a| / 32767, and float rounding of a · 32767 / max |a|) of its level times the step, the levels' sum kept, the padding of
 // an odd depth zero; a vector of zeros at scale 0, one far below float's normal range still on
 // its full 16 bits, and one holding a value that is not finite marked by a NaN scale.
+// Results rounded to half precision as the kernel writes them are the unrounded product rounded
+// after, bit for bit, in whole and part panels.
+TEST(QuantizedPanels, ResultsRoundedAsTheyAreWrittenAreTheProductRoundedAfter) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::vector<QuantizedPanelCase> cases = {
+        {"ragged groups and panels over a depth block and a part", 13, 1100, 37},
+        {"from stored row 20 on: part panels at both ends, a bias", 30, 40, 25, false, 20, true},
+        {"tiles in two dimensions, symmetric rows, a bias", 190, 300, 129, true, 0, true},
+    };
+    for (const auto& c : cases) {
+        const QuantizedWeight weight(c.skippedRows + c.weightRows, c.depth, c.symmetric);
+        const std::vector<float> x = drawnActivations(c.vectors * c.depth, 2), bias = drawnActivations(c.weightRows, 3);
+        const MatrixElements elements = matrixElements(weight.tensor).from(c.skippedRows * c.depth);
+        std::vector<float> roundedAfter(c.vectors * c.weightRows), roundedAsWritten(roundedAfter.size());
+        multiplyMatrices(x.data(), false, elements, true, roundedAfter.data(), c.vectors, c.depth, c.weightRows,
+                         {.columns = c.bias ? bias.data() : nullptr});
+        const std::vector<float> unrounded = roundedAfter;
+        accelerate::roundToHalfPrecision(roundedAfter);
+        multiplyMatrices(x.data(), false, elements, true, roundedAsWritten.data(), c.vectors, c.depth, c.weightRows,
+                         {.columns = c.bias ? bias.data() : nullptr, .roundToHalf = true});
+        ASSERT_NE(unrounded, roundedAfter) << c.name << ": nothing to round";
+        for (std::size_t i = 0; i < roundedAfter.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(roundedAsWritten[i]), std::bit_cast<std::uint32_t>(roundedAfter[i]))
+                << c.name << " at vector " << i / c.weightRows << ", weight row " << i % c.weightRows;
+    }
+}
+
 TEST(QuantizedPanels, ActivationsQuantizeEachVectorToSixteenBits) {
     const std::size_t depth = 37;
     std::vector<float> x = drawnActivations(6 * depth, 12);

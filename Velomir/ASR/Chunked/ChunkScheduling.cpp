@@ -115,6 +115,8 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
         returnFreedHeap();
     };
 
+    // What loading the models freed goes back before the first windows take their most at once.
+    returnFreedHeap();
     ChunkStartDecision decision = decisions.front();
     for (size_t i = 0;; ++i) {
         foundation::checkCancellation();

@@ -15,8 +15,8 @@
 #endif
 #define EIGHT_INPUT_INLINE [[gnu::always_inline]] inline
 // The helpers that take and return vectors are always inlined, so their calling convention
-// (which differs with and without AVX) is never used.
-#if defined(__GNUC__) && !defined(__clang__)
+// (which differs with and without AVX) is never used; GCC and Clang both note it otherwise.
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 

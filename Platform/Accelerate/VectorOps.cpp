@@ -11,9 +11,11 @@
 // baseline; the widest the processor runs is bound at load.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define VECTOR_OPS_CLONES [[gnu::target_clones("arch=x86-64-v3", "default")]]
-#pragma GCC diagnostic ignored "-Wpsabi"  // vectors pass only between always-inlined helpers
 #else
 #define VECTOR_OPS_CLONES
+#endif
+#if defined(__GNUC__)  // GCC and Clang
+#pragma GCC diagnostic ignored "-Wpsabi"  // vectors pass only between always-inlined helpers
 #endif
 
 namespace accelerate {

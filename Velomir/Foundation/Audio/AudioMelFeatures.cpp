@@ -37,8 +37,8 @@ using BandSumLanes = float __attribute__((vector_size(32)));
 constexpr std::size_t kBandSumLanes = sizeof(BandSumLanes) / sizeof(float);
 
 // Every lane `value`, without an addition to zeros. Always inlined, so the vector calling
-// convention (which differs with and without AVX) is never used.
-#if defined(__GNUC__) && !defined(__clang__)
+// convention (which differs with and without AVX) is never used (GCC and Clang note it otherwise).
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 [[gnu::always_inline]] inline BandSumLanes everyBandSumLane(float value) {

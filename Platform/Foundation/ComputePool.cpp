@@ -20,14 +20,13 @@ namespace {
 
 struct Worker;
 
-// How long a worker that ran out of work watches for its next job before it sleeps, and a caller
-// for its job's last workers before it sleeps on the join. The operations of a model come one
+// How long a worker that ran out of work watches for its next job before it sleeps (a caller
+// sleeps on its join at once). The operations of a model come one
 // after another with a little work of the caller's alone between them (a small operation's, the
 // interpreter's own): a worker still watching starts at once, without the system calls of a wake-up
 // or the wait for the scheduler to put it on a core. After that the worker sleeps, so an idle
 // process keeps no core busy.
 constexpr std::chrono::microseconds kWatchForNextJob{50};
-constexpr std::chrono::microseconds kWatchForJoin{50};
 
 // One call of run(): its tasks are claimed by counting `next` up, without the pool's lock.
 struct Job {

@@ -4,10 +4,11 @@
 // half-precision kernel with many output channels a position, packed in panels, multiplies them
 // as rows instead, each position's window consecutive, and the product's result is written back
 // transposed, in the product's region; so does an int8 kernel), except a depthwise conv (one
-// input channel per group, several groups), which adds each tap's weighted input row into its
-// output row directly, channels on all cores. A conv of one
-// input channel and one group (a Fourier front over raw audio: hundreds of output channels, a
-// long kernel, a large stride) is one product over the sliding windows. conv_transpose
+// input channel per group, several groups) or one of a few inputs an output (a subsampling
+// front's first, one channel by 3 × 3 taps), which adds each tap's weighted input row into its
+// output row directly, output channels on all cores. A conv of one input channel and a long
+// kernel (a Fourier front over raw audio: hundreds of output channels, a large stride) is one
+// product over the sliding windows. conv_transpose
 // multiplies the transposed weights by the input and adds each product into the output
 // positions its window covers (col2im).
 #include "Platform/CoreML/MLProgram/ConvolutionKernels.hpp"
@@ -15,6 +16,7 @@
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/SlidingWindow.hpp"
+#include "Platform/CoreML/MLProgram/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
@@ -29,10 +31,13 @@ std::size_t sizeOf(std::int64_t value) { return static_cast<std::size_t>(value);
 // A half-precision kernel runs on its panels when it has at least this many rows (output channels
 // of a group) per output position (see conv).
 constexpr std::size_t kPanelKernelRowsPerPosition = 4;
-// An int8 kernel, whose other road is the integer product, from this many on: the layer's
-// 1024-channel pointwise kernel ran 5-15 % faster on its panels over 188 and 376 frames and
-// about 10 % slower over 752 (bench_mlprogram's BM_PointwiseConvInt8).
-constexpr std::size_t kQuantizedPanelKernelRowsPerPosition = 2;
+// An int8 kernel runs on its panels over any number of positions: the integer product over the
+// image's columns ran 1.1-2.7 times as long (bench_mlprogram's BM_PointwiseConvInt8: the layer's
+// 1024 channels over 188 to 752 frames, a subsampling front's 256 over 188 and 6016 positions).
+// A convolution of at most this many inputs an output (input channels of a group × taps) is
+// computed directly (directConv): unfolded for a product, such a front's first conv over the mel
+// image spent its time copying windows and writing a 9-deep product's results.
+constexpr std::size_t kDirectConvDepth = 16;
 
 struct Operands {
     Tensor x, weight;
@@ -86,38 +91,109 @@ std::pair<std::int64_t, std::int64_t> outputsInside(std::int64_t offset, std::in
     return {first, std::clamp(end, first, outputs)};
 }
 
-// Output channel oc of a depthwise conv reads input channel oc / multiplier alone:
-// out[n, oc, oh, ow] = Σ over taps (kh, kw) of weight[oc, 0, kh, kw] · x[n, ic, ih, iw].
-void depthwiseConv(const float* in, const float* kernel, float* out, std::int64_t batch, std::int64_t channels,
-                   std::int64_t outChannels, const WindowAxis& h, const WindowAxis& w) {
-    const auto multiplier = sizeOf(outChannels / channels);
+// A convolution whose every output reads few inputs (a depthwise one, or one of a few input
+// channels such as a subsampling front's first over the mel image), computed directly:
+// out[n, oc, oh, ow] = Σ over the group's input channels ic, then the taps (kh, kw) in order, of
+// weight[oc, ic, kh, kw] · x[n, ic, ih, iw], then the bias added. A task takes a few output
+// planes of one group: it zeroes them and walks the input rows once, each row split by column
+// phase under the width's stride (columns j, j + stride, ...) so that every tap's inputs along
+// an output row are consecutive; each output element still gets its taps in (ic, kh, kw) order,
+// whatever the tasks.
+struct DirectConv {
+    const float* in;
+    const float* weights;  // [outChannels, channels / groups, kernel height, kernel width]
+    const float* bias;     // one a channel, or nullptr
+    float* out;
+    std::int64_t batch, channels, outChannels, groups;
+    WindowAxis h, w;
+};
+
+// Planes of one group a task takes: a thirty-second of the group's (so that a front's first conv
+// of hundreds of output channels over one input splits the input rows' phases among a few
+// dozen tasks), and of those tasks as many to a chunk of the region as make some tens of
+// microseconds of work (the layer's depthwise conv of 1024 channels over 188 frames: 19).
+constexpr std::size_t kDirectConvTasksPerGroup = 32;
+constexpr std::size_t kDirectConvWorkPerChunk = std::size_t(1) << 15;
+
+// Where one kernel column's taps read along an output row: outputs [first, last) read the
+// row's phase `phase` from place first + shift on.
+struct ColumnTap {
+    std::size_t first, last, phase;
+    std::int64_t shift;
+};
+// An input row's reach: output row `outputRow` through kernel row `kernelRow`.
+struct RowReach {
+    std::size_t kernelRow, outputRow;
+};
+
+void directConv(const DirectConv& conv) {
+    const WindowAxis &h = conv.h, &w = conv.w;
+    const auto groupIn = sizeOf(conv.channels / conv.groups), groupOut = sizeOf(conv.outChannels / conv.groups);
     const auto inputPlane = sizeOf(h.input * w.input), outputPlane = sizeOf(h.output * w.output);
     const auto taps = sizeOf(h.kernel * w.kernel);
-    const std::size_t planes = sizeOf(batch * outChannels);
-    parallelFor(planes, std::max<std::size_t>(1, (1 << 15) / std::max<std::size_t>(outputPlane * taps, 1)),
-                [&](std::size_t begin, std::size_t end) {
-                    for (std::size_t plane = begin; plane < end; ++plane) {
-                        const std::size_t n = plane / sizeOf(outChannels), oc = plane % sizeOf(outChannels);
-                        const float* image = in + (n * sizeOf(channels) + oc / multiplier) * inputPlane;
-                        const float* weights = kernel + oc * taps;
-                        float* target = out + plane * outputPlane;
-                        for (std::int64_t kh = 0; kh < h.kernel; ++kh) {
-                            const std::int64_t rowOffset = kh * h.dilation - h.padBegin;
-                            const auto [firstRow, endRow] = outputsInside(rowOffset, h.stride, h.input, h.output);
-                            for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
-                                const float weight = weights[sizeOf(kh * w.kernel + kw)];
-                                const std::int64_t columnOffset = kw * w.dilation - w.padBegin;
-                                const auto [first, last] = outputsInside(columnOffset, w.stride, w.input, w.output);
-                                for (std::int64_t oh = firstRow; oh < endRow; ++oh) {
-                                    const std::int64_t ih = oh * h.stride + rowOffset;
-                                    accumulateScaled(target + sizeOf(oh * w.output + first),
-                                                     image + sizeOf(ih * w.input + first * w.stride + columnOffset),
-                                                     sizeOf(w.stride), weight, sizeOf(last - first));
-                                }
-                            }
+    const auto stride = sizeOf(w.stride);
+    const std::size_t phaseWidth = (sizeOf(w.input) + stride - 1) / stride;
+    // Output ow reads column ow · stride + offset: phase p of it, at place ow + shift there.
+    std::vector<ColumnTap> columnTaps;
+    for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
+        const std::int64_t offset = kw * w.dilation - w.padBegin;
+        const auto [first, last] = outputsInside(offset, w.stride, w.input, w.output);
+        const std::int64_t phase = ((offset % w.stride) + w.stride) % w.stride;
+        columnTaps.push_back({sizeOf(first), sizeOf(last), sizeOf(phase), (offset - phase) / w.stride});
+    }
+    // The output rows each input row reaches, kernel row by kernel row (in order, so that each
+    // output element meets its taps in order).
+    std::vector<std::size_t> reachesFrom(sizeOf(h.input) + 1, 0);
+    std::vector<RowReach> reaches;
+    for (std::int64_t ih = 0; ih < h.input; ++ih) {
+        for (std::int64_t kh = 0; kh < h.kernel; ++kh) {
+            const std::int64_t reach = ih - kh * h.dilation + h.padBegin;
+            if (reach >= 0 && reach % h.stride == 0 && reach / h.stride < h.output)
+                reaches.push_back({sizeOf(kh), sizeOf(reach / h.stride)});
+        }
+        reachesFrom[sizeOf(ih) + 1] = reaches.size();
+    }
+    const std::size_t planesPerTask = std::max<std::size_t>(1, groupOut / kDirectConvTasksPerGroup);
+    const std::size_t tasksPerGroup = (groupOut + planesPerTask - 1) / planesPerTask;
+    const std::size_t tasks = sizeOf(conv.batch * conv.groups) * tasksPerGroup;
+    const std::size_t taskWork = std::max<std::size_t>(planesPerTask * outputPlane * taps * groupIn, 1);
+    parallelFor(tasks, std::max<std::size_t>(1, kDirectConvWorkPerChunk / taskWork), [&](std::size_t begin, std::size_t end) {
+        thread_local std::vector<float> phases;
+        phases.resize(stride > 1 ? stride * phaseWidth : 0);
+        for (std::size_t task = begin; task < end; ++task) {
+            const std::size_t group = task / tasksPerGroup, n = group / sizeOf(conv.groups), g = group % sizeOf(conv.groups);
+            const std::size_t firstOut = g * groupOut + task % tasksPerGroup * planesPerTask;
+            const std::size_t endOut = std::min(firstOut + planesPerTask, (g + 1) * groupOut);
+            float* planes = conv.out + (n * sizeOf(conv.outChannels) + firstOut) * outputPlane;
+            std::fill(planes, planes + (endOut - firstOut) * outputPlane, 0.0f);
+            for (std::size_t ic = 0; ic < groupIn; ++ic) {
+                const float* image = conv.in + (n * sizeOf(conv.channels) + g * groupIn + ic) * inputPlane;
+                for (std::size_t ih = 0; ih < sizeOf(h.input); ++ih) {
+                    if (reachesFrom[ih] == reachesFrom[ih + 1]) continue;
+                    const float* row = image + ih * sizeOf(w.input);
+                    if (stride > 1) splitPhases(row, sizeOf(w.input), stride, phases.data(), phaseWidth);
+                    for (std::size_t r = reachesFrom[ih]; r < reachesFrom[ih + 1]; ++r) {
+                        const RowReach reach = reaches[r];
+                        for (std::size_t kw = 0; kw < columnTaps.size(); ++kw) {
+                            const ColumnTap& tap = columnTaps[kw];
+                            if (tap.first == tap.last) continue;
+                            const float* source = (stride > 1 ? phases.data() + tap.phase * phaseWidth : row) + tap.first + tap.shift;
+                            const std::size_t at = reach.outputRow * sizeOf(w.output) + tap.first;
+                            const float* weight = conv.weights + (firstOut * groupIn + ic) * taps + reach.kernelRow * sizeOf(w.kernel) + kw;
+                            for (std::size_t oc = firstOut; oc < endOut; ++oc, weight += groupIn * taps)
+                                accumulateScaled(planes + (oc - firstOut) * outputPlane + at, source, 1, *weight, tap.last - tap.first);
                         }
                     }
-                });
+                }
+            }
+            if (conv.bias)
+                for (std::size_t oc = firstOut; oc < endOut; ++oc) {
+                    float* plane = planes + (oc - firstOut) * outputPlane;
+                    const float value = conv.bias[oc];
+                    for (std::size_t p = 0; p < outputPlane; ++p) plane[p] += value;
+                }
+        }
+    });
 }
 
 // The columns of output positions [first, first + length) (row-major over the output image):
@@ -152,15 +228,9 @@ void unfoldWindows(const float* image, float* columns, std::size_t channels, std
 }
 
 // rows[v · height + r] = columns[r · leading + v] for r < height, v < count: `count` columns of a
-// row-major block as rows of consecutive elements, a square of them at a time.
+// row-major block as rows of consecutive elements.
 void transposeColumns(const float* columns, std::size_t leading, std::size_t height, std::size_t count, float* rows) {
-    constexpr std::size_t kSquare = 16;
-    for (std::size_t r0 = 0; r0 < height; r0 += kSquare)
-        for (std::size_t v0 = 0; v0 < count; v0 += kSquare) {
-            const std::size_t rEnd = std::min(height, r0 + kSquare), vEnd = std::min(count, v0 + kSquare);
-            for (std::size_t v = v0; v < vEnd; ++v)
-                for (std::size_t r = r0; r < rEnd; ++r) rows[v * height + r] = columns[r * leading + v];
-        }
+    transposeFloats(columns, leading, count, height, rows, height);
 }
 
 std::vector<Tensor> conv(const OpInputs& op) {
@@ -177,18 +247,17 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const WindowAxis &h = axes[0], &w = axes[1];
 
     const auto positions = sizeOf(h.output * w.output);
-    if (groups == channels && groups > 1) {
-        Tensor result = Tensor::zeros(floatingResultType(op), outputShape(batch, outChannels, spatial));
-        depthwiseConv(x.floats(), weight.floats(), result.mutableFloats(), batch, channels, outChannels, h, w);
-        addBias(op, result.mutableFloats(), batch, outChannels, positions);
-        return {result};
-    }
-    // Every element is written by a product, which adds the bias tile by tile.
+    // Every element is written by a product, which adds the bias tile by tile, or by directConv.
     Tensor result = Tensor::uninitialized(floatingResultType(op), outputShape(batch, outChannels, spatial));
     const Tensor bias = biasOf(op, outChannels);
     const auto groupChannels = sizeOf(channels / groups);
     const auto groupOut = sizeOf(outChannels / groups);
     const auto taps = sizeOf(h.kernel * w.kernel);
+    if ((groups == channels && groups > 1) || groupChannels * taps <= kDirectConvDepth) {
+        directConv({x.floats(), weight.floats(), bias.empty() ? nullptr : bias.floats(), result.mutableFloats(), batch,
+                    channels, outChannels, groups, h, w});
+        return {result};
+    }
     const auto inputPlane = sizeOf(h.input * w.input);
     // A pointwise convolution (one tap, stride 1, no padding) reads its image as the columns.
     const bool pointwise = taps == 1 && h.stride == 1 && w.stride == 1 && h.padBegin == 0 && w.padBegin == 0 &&
@@ -205,12 +274,10 @@ std::vector<Tensor> conv(const OpInputs& op) {
     // widens the kernel's halves in registers for every 6 positions (bench_mlprogram's
     // BM_PointwiseConvFp16). A half-precision kernel packed already is widened there from its
     // panels, so a model run on both kinds of window keeps it once (its file's pages, handed back,
-    // stay so); an int8 kernel packed already stays on its panels over any number of positions
-    // (the integer road would read its handed-back pages again).
-    const std::size_t rowsPerPosition = kernel.quantized ? kQuantizedPanelKernelRowsPerPosition : kPanelKernelRowsPerPosition;
-    const bool quantizedPacked = kernel.quantizedPanels && kernel.quantizedPanels->packed();
+    // stay so); an int8 kernel always runs on its panels (above), its file's pages handed back
+    // once they are packed.
     const bool onVectors =
-        (groupOut >= rowsPerPosition * positions || quantizedPacked) && leftWeightRunsOnVectors(kernel, columnRows);
+        (kernel.quantized || groupOut >= kPanelKernelRowsPerPosition * positions) && leftWeightRunsOnVectors(kernel, columnRows);
     const std::size_t span = pointwise && !onVectors ? positions : convolutionTilePositions(columnRows, groupOut, positions);
     const bool tiled = span < positions;
     // Every element of the scratch is written before it is read.

@@ -170,16 +170,22 @@ TEST(ConvolutionKernels, MatchTheReference) {
         {"conv 1-D, one input channel and one output, two batches, padding, dilation, bias", "conv", {2, 1, 9},
          {1, 1, 3}, {2}, {2}, "custom", {3, 1}, 1, true},
         {"conv 2-D, one input channel, strides, same, bias", "conv", {1, 1, 7, 8}, {4, 1, 3, 2}, {2, 3}, {}, "same", {}, 0, true},
-        // 9 rows of columns over 345 × 345 positions pass the scratch bound: unfolded in two
+        // A subsampling front's first two: one channel to many, then depthwise, both 3 × 3 with
+        // strides of 2 and padding of 1 (two output channels to a task in the first).
+        {"conv 2-D, one input channel to 64, 3 × 3, strides 2, padding 1, bias", "conv", {1, 1, 11, 16}, {64, 1, 3, 3},
+         {2, 2}, {}, "custom", {1, 1, 1, 1}, 0, true},
+        {"depthwise conv 2-D, 3 × 3, strides 2, padding 1, bias", "conv", {1, 3, 9, 10}, {3, 1, 3, 3}, {2, 2}, {},
+         "custom", {1, 1, 1, 1}, 3, true},
+        // 18 rows of columns over 250 × 250 positions pass the scratch bound: unfolded in two
         // tiles, the first ending within an output row.
         // In fp16 these kernels (four or more output channels a position) run on their packed
         // panels, the windows written as rows.
         {"conv 1-D pointwise, odd channels, a part panel, bias", "conv", {2, 37, 9}, {45, 37, 1}, {}, {}, "", {}, 0, true},
         {"conv 1-D, kernel 3, stride 2, dilation 2, custom padding, odd channels, bias", "conv", {1, 19, 16}, {35, 19, 3},
          {2}, {2}, "custom", {3, 1}, 0, true},
-        {"conv 1-D, kernel 3, same, two groups, the second starting mid-panel", "conv", {1, 6, 3}, {26, 3, 3}, {}, {}, "same", {}, 2},
-        {"conv 2-D 1×1, stride 2: not pointwise", "conv", {1, 9, 3, 4}, {17, 9, 1, 1}, {2, 2}},
-        {"conv 2-D, more positions than one tile, same, bias", "conv", {1, 1, 345, 345}, {2, 1, 3, 3}, {}, {}, "same", {}, 0, true},
+        {"conv 1-D, kernel 3, same, two groups, the second starting mid-panel", "conv", {1, 12, 3}, {26, 6, 3}, {}, {}, "same", {}, 2},
+        {"conv 2-D 1×1, stride 2: not pointwise", "conv", {1, 17, 3, 4}, {17, 17, 1, 1}, {2, 2}},
+        {"conv 2-D, more positions than one tile, same, bias", "conv", {1, 2, 250, 250}, {2, 2, 3, 3}, {}, {}, "same", {}, 0, true},
         {"conv_transpose 1-D, every option at its default", "conv_transpose", {1, 2, 5}, {2, 3, 3}},
         {"conv_transpose 1-D, stride 2, dilation 2, custom padding, bias", "conv_transpose", {2, 2, 6}, {2, 2, 3}, {2}, {2}, "custom", {1, 2}, 0, true},
         {"conv_transpose 2-D, strides, two groups, bias", "conv_transpose", {1, 4, 3, 4}, {4, 3, 2, 3}, {2, 1}, {}, "valid", {}, 2, true},
@@ -273,27 +279,21 @@ TEST(ConvolutionKernels, AHalfPrecisionKernelIsPackedOnceAndItsResultsDoNotDepen
     }
 }
 
-// An int8 kernel (per output channel, in both dialects' forms) with two or more output channels a
-// position runs on its panels, its windows written as rows, and one over more positions on
-// integers: each against the float64 reference over its widened values, the same bits on one
-// core as on four, and a kernel on panels packed by the first prediction alone.
+// An int8 kernel (per output channel, in both dialects' forms) runs on its panels, its windows
+// written as rows, over few positions or many: each against the float64 reference over its
+// widened values, the same bits on one core as on four, and packed by the first prediction alone.
 TEST(ConvolutionKernels, AnInt8KernelMatchesItsValuesWhateverTheCores) {
     if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
-    struct Int8Case {
-        ConvCase conv;
-        bool onPanels;
-    };
-    const Int8Case cases[] = {
-        {{"pointwise, a part panel, bias", "conv", {2, 37, 9}, {45, 37, 1}, {}, {}, "", {}, 0, true}, true},
-        {{"kernel 3, stride 2, dilation 2, custom padding, bias", "conv", {1, 19, 16}, {35, 19, 3}, {2}, {2}, "custom", {3, 1}, 0, true},
-         true},
-        {{"kernel 3, same, two groups, the second starting mid-panel", "conv", {1, 24, 5}, {26, 12, 3}, {}, {}, "same", {}, 2}, true},
-        {{"2-D 3×3, strides, padding, bias", "conv", {1, 8, 9, 10}, {60, 8, 3, 3}, {2, 2}, {}, "custom", {1, 1, 1, 1}, 0, true}, true},
-        {{"pointwise over more positions than output channels: on integers", "conv", {1, 64, 400}, {70, 64, 1}}, false},
+    const ConvCase cases[] = {
+        {"pointwise, a part panel, bias", "conv", {2, 37, 9}, {45, 37, 1}, {}, {}, "", {}, 0, true},
+        {"kernel 3, stride 2, dilation 2, custom padding, bias", "conv", {1, 19, 16}, {35, 19, 3}, {2}, {2}, "custom", {3, 1}, 0, true},
+        {"kernel 3, same, two groups, the second starting mid-panel", "conv", {1, 24, 5}, {26, 12, 3}, {}, {}, "same", {}, 2},
+        {"2-D 3×3, strides, padding, bias", "conv", {1, 8, 9, 10}, {60, 8, 3, 3}, {2, 2}, {}, "custom", {1, 1, 1, 1}, 0, true},
+        {"pointwise over more positions than output channels", "conv", {1, 64, 400}, {70, 64, 1}},
     };
     foundation::ComputePool& pool = foundation::ComputePool::shared();
     const std::size_t concurrency = pool.concurrency();
-    for (const auto& [c, onPanels] : cases)
+    for (const auto& c : cases)
         for (const auto& opset : bothOpsets()) {
             SCOPED_TRACE(std::string(c.name) + ", " + opset);
             const Operands v = operandsOf(c, DType::float32);
@@ -304,15 +304,14 @@ TEST(ConvolutionKernels, AnInt8KernelMatchesItsValuesWhateverTheCores) {
             pool.setConcurrency(4);
             const auto outputs = function.run(inputs);
             const auto shared = elements(outputs.at("z"));
-            EXPECT_EQ(QuantizedPanels::packedSoFar(), before + (onPanels ? 1 : 0));
+            EXPECT_EQ(QuantizedPanels::packedSoFar(), before + 1);
             pool.setConcurrency(1);
             const auto alone = elements(function.run(inputs).at("z"));
             pool.setConcurrency(concurrency);
-            EXPECT_EQ(QuantizedPanels::packedSoFar(), before + (onPanels ? 1 : 0)) << "a second prediction packed the kernel again";
+            EXPECT_EQ(QuantizedPanels::packedSoFar(), before + 1) << "a second prediction packed the kernel again";
             EXPECT_EQ(shared, alone);
-            // Within float rounding of the sum of the terms' magnitudes and, on panels, half a step of
-            // the 16-bit activations (at most max |x| / 32767) times the weights' magnitudes; or
-            // within 14-bit activations on integers.
+            // Within float rounding of the sum of the terms' magnitudes and half a step of the 16-bit
+            // activations (at most max |x| / 32767) times the weights' magnitudes.
             Operands widened = v;
             widened.weight = elements(outputs.at("weight"));
             Operands magnitudes = widened;
@@ -325,7 +324,7 @@ TEST(ConvolutionKernels, AnInt8KernelMatchesItsValuesWhateverTheCores) {
                                       stepBound = reference(c, steps);
             ASSERT_EQ(shared.size(), expected.size());
             for (std::size_t i = 0; i < expected.size(); ++i)
-                ASSERT_NEAR(shared[i], expected[i], onPanels ? 1e-6 * bound[i] + 0.51 * stepBound[i] + 1e-30 : 2e-3 * bound[i]) << i;
+                ASSERT_NEAR(shared[i], expected[i], 1e-6 * bound[i] + 0.51 * stepBound[i] + 1e-30) << i;
         }
 }
 

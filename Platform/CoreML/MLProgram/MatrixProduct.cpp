@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
+#include "Platform/CoreML/MLProgram/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <oneapi/dnnl/dnnl.h>
@@ -587,11 +588,9 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
                 else std::fill_n(block.data() + v * width, width, 0.0f);
             multiplyTileOnPanels(panels, block.data(), width, row + done, count, column, width);
             // Back into c's layout: weight row w's results for these vectors lie together there.
-            for (std::size_t w = 0; w < width; ++w) {
-                float* to = c + (column + w) * strideC + row + done;
-                for (std::size_t v = 0; v < count; ++v) to[v] = block[v * width + w];
-                if (bias.roundToHalf) accelerate::roundToHalfPrecision({to, count});
-            }
+            float* const to = c + column * strideC + row + done;
+            transposeFloats(block.data(), width, width, count, to, strideC);
+            for (std::size_t w = 0; bias.roundToHalf && w < width; ++w) accelerate::roundToHalfPrecision({to + w * strideC, count});
         }
     };
     const auto run = [&](std::size_t begin, std::size_t end) {

@@ -27,6 +27,7 @@ void* allocateBlock(std::size_t bytes) {
     if (bytes < StorageRecycler::kSmallestKept) return ::operator new(bytes, std::align_val_t{StorageRecycler::kAlignment});
     void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
+    if (bytes >= StorageRecycler::kLargeInTurn) ::madvise(block, bytes, MADV_HUGEPAGE);
     return block;
 }
 

@@ -190,4 +190,10 @@ void copyStridedViews(const std::vector<StridedView>& views) {
     });
 }
 
+void transposeFloats(const float* in, std::size_t inStride, std::size_t rows, std::size_t columns, float* out,
+                     std::size_t outStride) {
+    copyTransposedTile(reinterpret_cast<const char*>(in), 0, static_cast<std::int64_t>(inStride), reinterpret_cast<char*>(out),
+                       outStride, 0, rows, 0, columns);
+}
+
 }  // namespace coreml::mlprogram

@@ -23,4 +23,9 @@ struct StridedView {
 };
 void copyStridedViews(const std::vector<StridedView>& views);
 
+// out[r · outStride + c] = in[r + c · inStride] for r < rows, c < columns: a block of floats
+// transposed on the calling thread, in squares of eight where the processor can.
+void transposeFloats(const float* in, std::size_t inStride, std::size_t rows, std::size_t columns, float* out,
+                     std::size_t outStride);
+
 }  // namespace coreml::mlprogram

@@ -283,6 +283,18 @@ VECTOR_CLONES void accumulateScaled(float* out, const float* in, std::size_t str
         for (std::size_t i = 0; i < count; ++i) out[i] += weight * in[i * stride];
 }
 
+VECTOR_CLONES void splitPhases(const float* in, std::size_t count, std::size_t stride, float* phases, std::size_t phaseWidth) {
+    if (stride == 2) {  // a pair a step, which the compiler turns into shuffles
+        float *even = phases, *odd = phases + phaseWidth;
+        const std::size_t pairs = count / 2;
+        for (std::size_t q = 0; q < pairs; ++q) even[q] = in[2 * q], odd[q] = in[2 * q + 1];
+        if (count % 2) even[pairs] = in[count - 1];
+        return;
+    }
+    for (std::size_t p = 0; p < stride; ++p)
+        for (std::size_t q = 0; q * stride + p < count; ++q) phases[p * phaseWidth + q] = in[q * stride + p];
+}
+
 VECTOR_CLONES void softmaxRow(const float* in, float* out, std::size_t count, bool logarithm) {
     if (count == 0) return;
     const float peak = laneBest<true>(in, count, -INFINITY);

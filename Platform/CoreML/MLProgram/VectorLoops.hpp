@@ -68,6 +68,9 @@ void shiftAndScaleFloats(const float* in, float* out, std::size_t count, float m
 
 // out[i] += weight · in[i · stride] for i < count.
 void accumulateScaled(float* out, const float* in, std::size_t stride, float weight, std::size_t count);
+// in[0, count) split by phase under `stride`: phases[p · phaseWidth + q] = in[q · stride + p]
+// for every q · stride + p < count (phaseWidth at least count / stride, rounded up).
+void splitPhases(const float* in, std::size_t count, std::size_t stride, float* phases, std::size_t phaseWidth);
 
 // Softmax of one row, stably from its maximum: out[i] = e^(in[i] − max) / Σ, or with
 // `logarithm` its logarithm (in[i] − max) − log Σ. out may be in.

@@ -78,7 +78,13 @@ std::string numberWords(std::int64_t n) { return englishCardinal(n, kNumberStyle
 
 std::string ordinalWords(std::string_view words) { return englishOrdinal(words); }
 
-std::string spokenNumber(std::int64_t n) { return " " + englishYear(n, {.first = 1001, .last = 2999}, kNumberStyle) + " "; }
+std::string spokenNumber(std::int64_t n) {
+    // Appended, not " " + words: GCC 12 at -O3 mistakes the prepending insert for an overflow.
+    std::string spoken = " ";
+    spoken += englishYear(n, {.first = 1001, .last = 2999}, kNumberStyle);
+    spoken += ' ';
+    return spoken;
+}
 
 std::string fractionWords(std::int64_t numerator, std::int64_t denominator) {
     if (numerator == 1 && denominator == 2) return " one half ";

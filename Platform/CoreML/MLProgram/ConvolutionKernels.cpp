@@ -158,8 +158,8 @@ void directConv(const DirectConv& conv) {
     const std::size_t tasks = sizeOf(conv.batch * conv.groups) * tasksPerGroup;
     const std::size_t taskWork = std::max<std::size_t>(planesPerTask * outputPlane * taps * groupIn, 1);
     parallelFor(tasks, std::max<std::size_t>(1, kDirectConvWorkPerChunk / taskWork), [&](std::size_t begin, std::size_t end) {
-        thread_local std::vector<float> phases;
-        phases.resize(stride > 1 ? stride * phaseWidth : 0);
+        // A row's phases, the chunk's own (a one-dimensional input's row is the whole signal).
+        std::vector<float> phases(stride > 1 ? stride * phaseWidth : 0);
         for (std::size_t task = begin; task < end; ++task) {
             const std::size_t group = task / tasksPerGroup, n = group / sizeOf(conv.groups), g = group % sizeOf(conv.groups);
             const std::size_t firstOut = g * groupOut + task % tasksPerGroup * planesPerTask;

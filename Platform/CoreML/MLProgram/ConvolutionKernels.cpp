@@ -32,7 +32,7 @@ std::size_t sizeOf(std::int64_t value) { return static_cast<std::size_t>(value);
 // of a group) per output position (see conv).
 constexpr std::size_t kPanelKernelRowsPerPosition = 4;
 // An int8 kernel runs on its panels over any number of positions: the integer product over the
-// image's columns ran 1.25-2.8 times as long (bench_mlprogram's BM_PointwiseConvInt8: the layer's
+// image's columns ran 0.98-2.7 times as long (bench_mlprogram's BM_PointwiseConvInt8: the layer's
 // 1024 channels over 376 and 752 frames, a subsampling front's 256 over 188 and 6016 positions).
 // A convolution of at most this many inputs an output (input channels of a group × taps) is
 // computed directly (directConv): unfolded for a product, such a front's first conv over the mel

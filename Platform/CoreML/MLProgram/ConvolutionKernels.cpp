@@ -111,7 +111,7 @@ struct DirectConv {
 // Planes of one group a task takes: a thirty-second of the group's (so that a front's first conv
 // of hundreds of output channels over one input splits the input rows' phases among a few
 // dozen tasks), and of those tasks as many to a chunk of the region as make some tens of
-// microseconds of work (the layer's depthwise conv of 1024 channels over 188 frames: 19).
+// microseconds of work (a depthwise conv of 1024 channels over 188 frames, kernel 9: 19).
 constexpr std::size_t kDirectConvTasksPerGroup = 32;
 constexpr std::size_t kDirectConvWorkPerChunk = std::size_t(1) << 15;
 
@@ -227,12 +227,6 @@ void unfoldWindows(const float* image, float* columns, std::size_t channels, std
             }
 }
 
-// rows[v · height + r] = columns[r · leading + v] for r < height, v < count: `count` columns of a
-// row-major block as rows of consecutive elements.
-void transposeColumns(const float* columns, std::size_t leading, std::size_t height, std::size_t count, float* rows) {
-    transposeFloats(columns, leading, count, height, rows, height);
-}
-
 std::vector<Tensor> conv(const OpInputs& op) {
     const Operands operands = readOperands(op);
     const Tensor &x = operands.x, &weight = operands.weight;
@@ -296,11 +290,11 @@ std::vector<Tensor> conv(const OpInputs& op) {
                 const std::size_t length = std::min(span, positions - first);
                 if (onVectors) {
                     const auto writeWindows = [&](std::size_t from, std::size_t count, float* rows) {
-                        if (pointwise) return transposeColumns(image + first + from, positions, columnRows, count, rows);
+                        if (pointwise) return transposeFloats(image + first + from, positions, count, columnRows, rows, columnRows);
                         thread_local std::vector<float> unfolded;
                         unfolded.resize(columnRows * count);
                         unfoldWindows(image, unfolded.data(), groupChannels, inputPlane, h, w, first + from, count);
-                        transposeColumns(unfolded.data(), count, columnRows, count, rows);
+                        transposeFloats(unfolded.data(), count, count, columnRows, rows, columnRows);
                     };
                     multiplyWeightByVectors(kernel.from(sizeOf(g) * groupOut * columnRows), groupOut, columnRows, length,
                                             writeWindows, columns.get(), planes + first, positions, groupBias);

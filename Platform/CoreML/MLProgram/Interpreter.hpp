@@ -52,12 +52,17 @@ private:
         // result taking the place without new storage. A function's input never holds its
         // storage alone unless the caller gave it up.
         std::vector<std::size_t> overwritable;
+        // The activation folded into this step (foldActivations): its kernel applies it.
+        std::optional<FloatFunction> followedBy;
     };
 
     explicit CompiledFunction(Function function) : function_(std::move(function)) {}
     void build(const std::filesystem::path& bundle);
     // The step's results when all its arguments are constants and it runs at load, else nothing.
     std::optional<std::vector<Tensor>> foldedResults(const Step& step) const;
+    // Folds an activation that is the only reader of a linear's result into the linear, whose
+    // step then makes the activation's result in one pass over it (one parallel region, not two).
+    void foldActivations();
     void planReleases();
     // Runs one operation and checks its results against the declared types, converting and
     // rounding them. At load a result over the tensor limit is rethrown as TensorTooLargeError

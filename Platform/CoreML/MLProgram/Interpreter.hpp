@@ -1,8 +1,9 @@
 #pragma once
 // Runs one function of an ML program. Compiling resolves every name to a slot, evaluates the
 // constants once (weights straight from the memory-mapped file) and finds each operation's
-// kernel, so an operation the interpreter lacks fails the load, not a prediction. Running is
-// thread-safe: each call has its own values.
+// kernel, so an operation the interpreter lacks fails the load, not a prediction; an activation
+// that alone reads a linear's result is folded into the linear's step, which applies it as it
+// writes its results. Running is thread-safe: each call has its own values.
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
 #include "Platform/CoreML/MLProgram/Program.hpp"
 

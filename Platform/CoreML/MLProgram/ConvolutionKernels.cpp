@@ -284,7 +284,7 @@ std::vector<Tensor> conv(const OpInputs& op) {
         for (std::int64_t g = 0; g < groups; ++g) {
             const float* image = in + (sizeOf(n * channels) + sizeOf(g) * groupChannels) * inputPlane;
             float* planes = out + (sizeOf(n * outChannels) + sizeOf(g) * groupOut) * positions;
-            const ProductBias groupBias{.rows = bias.empty() ? nullptr : bias.floats() + sizeOf(g) * groupOut,
+            const ProductEpilogue groupBias{.rows = bias.empty() ? nullptr : bias.floats() + sizeOf(g) * groupOut,
                                         .roundToHalf = roundToHalf};
             for (std::size_t first = 0; first < positions; first += span) {
                 const std::size_t length = std::min(span, positions - first);

@@ -86,7 +86,7 @@ void expectPanelProductMatches(const PanelCase& c) {
     // Written vectors' results go to rows wider than theirs, whose other elements stay untouched.
     const std::size_t strideC = c.vectorsWritten ? n + 5 : n;
     std::vector<float> product(m * strideC, std::nanf(""));
-    ProductBias added;
+    ProductEpilogue added;
     (c.weightOnTheLeft ? added.rows : added.columns) = c.bias ? bias.data() : nullptr;
     const std::size_t packedBefore = HalfPanels::packedSoFar();
     // With the weight on the left the activations are b (k × n, or n × k transposed); on the right a.

@@ -254,7 +254,45 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
     for (const auto& output : function_.outputs)
         if (!slotByName_.count(output))
             throw programError(function_.line, "the function returns " + output + ", which it never defines.");
+    foldActivations();
     planReleases();
+}
+
+void CompiledFunction::foldActivations() {
+    // The activations a product can apply as it writes its results: kernels of one float function
+    // without parameters (ActivationKernels.cpp), so the folded step computes what the two did.
+    static const std::map<std::string, FloatFunction> folded = {
+        {"relu", FloatFunction::relu},       {"relu6", FloatFunction::relu6}, {"sigmoid", FloatFunction::sigmoid},
+        {"tanh", FloatFunction::tanh},       {"silu", FloatFunction::silu},   {"softsign", FloatFunction::softsign}};
+    std::map<std::size_t, std::size_t> reads;
+    for (const auto& step : steps_)
+        for (const auto& [name, argument] : step.arguments)
+            for (auto slot : argument.slots) ++reads[slot];
+    for (const auto& output : function_.outputs) ++reads[slotByName_.at(output)];
+    std::vector<Step> kept;
+    kept.reserve(steps_.size());
+    for (std::size_t k = 0; k < steps_.size(); ++k) {
+        Step& step = steps_[k];
+        if (k + 1 < steps_.size() && step.site.type == "linear" && step.outputSlots.size() == 1) {
+            const Step& next = steps_[k + 1];
+            const auto function = folded.find(next.site.type);
+            const auto x = next.arguments.find("x");
+            if (function != folded.end() && next.arguments.size() == 1 && x != next.arguments.end() && !x->second.isTuple &&
+                x->second.slots == std::vector<std::size_t>{step.outputSlots[0]} && reads[step.outputSlots[0]] == 1 &&
+                next.outputSlots.size() == 1 && next.outputDTypes[0] == step.outputDTypes[0] &&
+                isFloating(step.outputDTypes[0])) {
+                step.followedBy = function->second;
+                step.outputSlots = next.outputSlots;
+                step.outputTypes = next.outputTypes;
+                step.outputDTypes = next.outputDTypes;
+                kept.push_back(std::move(step));
+                ++k;
+                continue;
+            }
+        }
+        kept.push_back(std::move(step));
+    }
+    steps_ = std::move(kept);
 }
 
 std::optional<std::vector<Tensor>> CompiledFunction::foldedResults(const Step& step) const {
@@ -328,7 +366,7 @@ void CompiledFunction::planReleases() {
 
 std::vector<Tensor> CompiledFunction::runStep(const Step& step, const std::vector<Value>& values, MLState* state,
                                               Stage stage, std::vector<const Tensor*> overwritable) {
-    const OpInputs op(step.site, step.arguments, values, step.outputDTypes, state, std::move(overwritable));
+    const OpInputs op(step.site, step.arguments, values, step.outputDTypes, state, std::move(overwritable), step.followedBy);
     std::vector<Tensor> results;
     try {
         results = (*step.kernel)(op);

@@ -1,8 +1,9 @@
 #pragma once
 // Runs one function of an ML program. Compiling resolves every name to a slot, evaluates the
 // constants once (weights straight from the memory-mapped file) and finds each operation's
-// kernel, so an operation the interpreter lacks fails the load, not a prediction. Running is
-// thread-safe: each call has its own values.
+// kernel, so an operation the interpreter lacks fails the load, not a prediction; an activation
+// that alone reads a linear's result is folded into the linear's step, which applies it as it
+// writes its results. Running is thread-safe: each call has its own values.
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
 #include "Platform/CoreML/MLProgram/Program.hpp"
 
@@ -52,12 +53,17 @@ private:
         // result taking the place without new storage. A function's input never holds its
         // storage alone unless the caller gave it up.
         std::vector<std::size_t> overwritable;
+        // The activation folded into this step (foldActivations): its kernel applies it.
+        std::optional<FloatFunction> followedBy;
     };
 
     explicit CompiledFunction(Function function) : function_(std::move(function)) {}
     void build(const std::filesystem::path& bundle);
     // The step's results when all its arguments are constants and it runs at load, else nothing.
     std::optional<std::vector<Tensor>> foldedResults(const Step& step) const;
+    // Folds an activation that is the only reader of a linear's result into the linear, whose
+    // step then makes the activation's result in one pass over it (one parallel region, not two).
+    void foldActivations();
     void planReleases();
     // Runs one operation and checks its results against the declared types, converting and
     // rounding them. At load a result over the tensor limit is rethrown as TensorTooLargeError

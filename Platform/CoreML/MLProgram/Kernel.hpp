@@ -3,6 +3,7 @@
 // program declares for its outputs, and the model state for the state operations. Kernels check
 // shapes themselves and fail with the operation's name, line and reason.
 #include "Platform/CoreML/MLProgram/Tensor.hpp"
+#include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
 #include <functional>
 #include <map>
@@ -42,9 +43,9 @@ class OpInputs {
 public:
     OpInputs(const OperationSite& site, const std::map<std::string, ArgumentSlots>& arguments,
              const std::vector<Value>& slots, const std::vector<DType>& outputTypes, MLState* state,
-             std::vector<const Tensor*> overwritable = {})
+             std::vector<const Tensor*> overwritable = {}, std::optional<FloatFunction> followedBy = std::nullopt)
         : site_(site), arguments_(arguments), slots_(slots), outputTypes_(outputTypes), state_(state),
-          overwritable_(std::move(overwritable)) {}
+          overwritable_(std::move(overwritable)), followedBy_(followedBy) {}
 
     // Whether the argument is given; does not count as reading it.
     bool has(const std::string& name) const { return arguments_.count(name) != 0; }
@@ -65,6 +66,11 @@ public:
     // the same either way.
     Tensor resultOver(const Tensor& input, DType type) const;
     std::size_t outputCount() const noexcept { return outputTypes_.size(); }
+    // The activation the interpreter folded into this operation (the program's next operation,
+    // of this one's result alone): the kernel applies it to its result before handing it out, in
+    // the declared type (a half-precision result rounded before and after it). Only a linear is
+    // given one (Interpreter.cpp).
+    std::optional<FloatFunction> followedBy() const noexcept { return followedBy_; }
 
     // The state a state operation names, under the prediction's lock.
     MLState& state() const;
@@ -85,6 +91,7 @@ private:
     const std::vector<DType>& outputTypes_;
     MLState* state_;
     mutable std::vector<const Tensor*> overwritable_;  // each cleared once handed out
+    std::optional<FloatFunction> followedBy_;
     mutable std::vector<bool> read_ = std::vector<bool>(arguments_.size());
 };
 

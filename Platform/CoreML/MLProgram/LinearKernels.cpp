@@ -23,9 +23,17 @@ std::vector<Tensor> linear(const OpInputs& op) {
         if (bias.count() != outFeatures) op.fail("the bias has " + std::to_string(bias.count()) + " values, not " + std::to_string(outFeatures) + ".");
     }
     const bool roundToHalf = result.dtype() == DType::float16 && inFeatures > 0;
+    // A product of depth 0 is its bias alone, rounded here before a folded activation reads it.
+    const std::optional<FloatFunction> activation = op.followedBy();
     multiplyMatrices(x.floats(), false, matrixElements(weight), true, result.mutableFloats(), rows, inFeatures, outFeatures,
-                     {.columns = bias.empty() ? nullptr : bias.floats(), .roundToHalf = roundToHalf});
+                     {.columns = bias.empty() ? nullptr : bias.floats(), .roundToHalf = roundToHalf,
+                      .activation = inFeatures > 0 ? activation : std::nullopt});
     if (roundToHalf) result.markRoundedToHalf();
+    if (activation && inFeatures == 0) {
+        result.roundToHalf();
+        float* values = result.mutableFloats();
+        applyFloatFunction(*activation, values, values, result.count());
+    }
     return {result};
 }
 

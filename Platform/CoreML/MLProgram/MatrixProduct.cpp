@@ -47,6 +47,14 @@ struct TileGrid {
 
 std::size_t ceilingDivision(std::size_t value, std::size_t divisor) { return (value + divisor - 1) / divisor; }
 
+// The epilogue's activation over `count` finished results (biased and rounded), rounded again
+// for a half-precision result.
+void applyActivation(const ProductEpilogue& epilogue, float* results, std::size_t count) {
+    if (!epilogue.activation) return;
+    applyFloatFunction(*epilogue.activation, results, results, count);
+    if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({results, count});
+}
+
 // The grid of at least the wanted number of tiles (as many as there can be, when the product is
 // too small for that) that copies the least: every tile's GEMM packs its block of a (rows × k)
 // and of b (k × columns), and widens a half-precision block first, so a grid of `bands` bands
@@ -407,7 +415,7 @@ private:
 // column + width), plus the bias of those columns or rows when there is one.
 // A product on quantized panels reads `quantizedActivations` when they are given.
 void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, const std::optional<IntegerProduct>& integers, float* c,
-                  std::size_t strideC, std::size_t k, const ProductBias& bias, std::size_t row, std::size_t height,
+                  std::size_t strideC, std::size_t k, const ProductEpilogue& bias, std::size_t row, std::size_t height,
                   std::size_t column, std::size_t width, const QuantizedActivations* quantizedActivations) {
     float* out = c + row * strideC + column;
     PanelProduct panels = integers ? PanelProduct{} : panelProduct(a, b, k);
@@ -489,7 +497,7 @@ private:
 // batch's tiles each quantize their own. Activations that do not quantize leave the product to
 // floats.
 void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::size_t)>& product, std::size_t strideC,
-                   std::size_t m, std::size_t k, std::size_t n, const ProductBias& bias = {}) {
+                   std::size_t m, std::size_t k, std::size_t n, const ProductEpilogue& bias = {}) {
     if (count == 0 || m == 0 || n == 0) return;
     const BatchedProduct first = product(0);
     const TileGrid grid = tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
@@ -522,8 +530,10 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
         } else if (integers) {
             own = index == 0 ? integers : integerProduct(p.a, p.b, k);
         }
-        multiplyTile(p.a, p.b, own, p.c, strideC, k, bias, row, std::min(rowBlock, m - row), column,
-                     std::min(grid.columnBlock, n - column), panelQuantizing ? panelQuantizing->awaitVectors() : nullptr);
+        const std::size_t height = std::min(rowBlock, m - row), width = std::min(grid.columnBlock, n - column);
+        multiplyTile(p.a, p.b, own, p.c, strideC, k, bias, row, height, column, width,
+                     panelQuantizing ? panelQuantizing->awaitVectors() : nullptr);
+        for (std::size_t r = 0; r < height; ++r) applyActivation(bias, p.c + (row + r) * strideC + column, width);
     };
     const auto run = [&](std::size_t begin, std::size_t end) {
         for (std::size_t task = begin; task < end; ++task)
@@ -551,7 +561,7 @@ bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k) {
 
 void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::size_t k, std::size_t n,
                              const VectorWriter& write, float* vectors, float* c, std::size_t strideC,
-                             const ProductBias& bias) {
+                             const ProductEpilogue& bias) {
     if (m == 0 || n == 0) return;
     // The vectors as the panels' activations, vector v from vectors[v · k] on; for quantized
     // panels, quantized by the task that writes them.
@@ -591,6 +601,7 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
             float* const to = c + column * strideC + row + done;
             transposeFloats(block.data(), width, width, count, to, strideC);
             for (std::size_t w = 0; bias.roundToHalf && w < width; ++w) accelerate::roundToHalfPrecision({to + w * strideC, count});
+            for (std::size_t w = 0; w < width; ++w) applyActivation(bias, to + w * strideC, count);
         }
     };
     const auto run = [&](std::size_t begin, std::size_t end) {
@@ -611,7 +622,7 @@ MatrixElements matrixElements(const Tensor& tensor) {
 }
 
 void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c, std::size_t m,
-                      std::size_t k, std::size_t n, const ProductBias& bias) {
+                      std::size_t k, std::size_t n, const ProductEpilogue& bias) {
     const StoredMatrix storedA{a, transposeA ? m : k, transposeA}, storedB{b, transposeB ? k : n, transposeB};
     multiplyTiled(1, [&](std::size_t) { return BatchedProduct{storedA, storedB, c}; }, n, m, k, n, bias);
 }

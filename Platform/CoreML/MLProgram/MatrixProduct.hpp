@@ -19,9 +19,11 @@
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
 #include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
+#include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 namespace coreml::mlprogram {
 
@@ -61,17 +63,20 @@ MatrixElements matrixElements(const Tensor& tensor);
 // What a product does to its result, tile by tile while it is in cache: adds columns[j] to every
 // row's column j (n values) or rows[i] to every column of row i (m values), at most one of them;
 // then, with `roundToHalf`, rounds it to half precision (for a float16 result, which the caller
-// then marks rounded).
-struct ProductBias {
+// then marks rounded); then, with an `activation`, applies it to every result and rounds again
+// (the operation that follows the product in the program, run by the interpreter in its place:
+// the same values as the two run one after the other). For products of depth 1 or more.
+struct ProductEpilogue {
     const float* columns = nullptr;
     const float* rows = nullptr;
     bool roundToHalf = false;
+    std::optional<FloatFunction> activation = std::nullopt;
 };
 
 // c[m×n] = op(a) · op(b), all row-major; op transposes when asked (a is then stored k×m, b n×k),
 // plus `bias`.
 void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c,
-                      std::size_t m, std::size_t k, std::size_t n, const ProductBias& bias = {});
+                      std::size_t m, std::size_t k, std::size_t n, const ProductEpilogue& bias = {});
 
 // Writes vectors [first, first + count) of a product's right operand, vector v's k elements
 // consecutive from rows[(v − first) · k] on. Called from pool threads at once for disjoint
@@ -91,7 +96,7 @@ bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k);
 // `bias.roundToHalf`, rounded on the way. The writing and the tiles are one parallel region.
 void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::size_t k, std::size_t n,
                              const VectorWriter& write, float* vectors, float* c, std::size_t strideC,
-                             const ProductBias& bias = {});
+                             const ProductEpilogue& bias = {});
 
 // c[m×n] = a[m×k] · b[k×n] for matrices cut out of larger tensors: consecutive rows of a, b and c
 // lie `strideA`, `strideB` and `strideC` elements apart (at least k, n and n).

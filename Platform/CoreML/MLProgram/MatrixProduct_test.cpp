@@ -62,7 +62,7 @@ void expectProductMatches(const ProductCase& c, bool packed) {
     const Operand b(c.transposeB ? c.n : c.k, c.transposeB ? c.k : c.n, 2, c.halfB);
     std::vector<float> product(c.m * c.n, std::nanf(""));  // every entry must be written
     const Operand bias(1, c.bias == ProductCase::Bias::rows ? c.m : c.n, 3, false);
-    ProductBias added;
+    ProductEpilogue added;
     if (c.bias == ProductCase::Bias::columns) added.columns = bias.floats.data();
     if (c.bias == ProductCase::Bias::rows) added.rows = bias.floats.data();
     multiplyMatrices(a.elements(packed), c.transposeA, b.elements(packed), c.transposeB, product.data(), c.m, c.k, c.n, added);

@@ -104,6 +104,14 @@ TEST(ParallelRegions, AnOperationOpensOneRegionAtMostAndASmallOneNone) {
          1},
         {"slice_by_index, moved values already rounded", scores,
          [](NetworkWriter& net, const Value& x) { return net.sliceByIndex(x, {0, 0, 0, 1}, {1, 8, 188, 375}, "kept"); }, 1},
+        {"linear and the silu of its result: the activation applied in the product's region", frames,
+         [](NetworkWriter& net, const Value& x) { return net.unary("silu", net.linear(x, 4096, "up"), "silu"); }, 1},
+        {"int8 linear and the silu of its result", window,
+         [](NetworkWriter& net, const Value& x) {
+             net.writeProductWeightsInInt8(true);
+             return net.unary("silu", net.linear(x, 4096, "up"), "silu");
+         },
+         1},
         {"silu over the feed-forward's width", {188, 4096},
          [](NetworkWriter& net, const Value& x) { return net.unary("silu", x, "silu"); }, 1},
         {"layer_norm over a 60 s window", window, [](NetworkWriter& net, const Value& x) { return net.layerNorm(x, 1e-5, "norm"); }, 1},

@@ -137,7 +137,7 @@ void expectQuantizedPanelProductMatches(const QuantizedPanelCase& c) {
     const QuantizedWeight weight(c.skippedRows + c.weightRows, c.depth, c.symmetric, c.halfPrecision);
     const std::vector<float> x = drawnActivations(c.vectors * c.depth, 2, c.activationShift), bias = drawnActivations(c.weightRows, 3);
     std::vector<float> product(c.vectors * c.weightRows, std::nanf(""));
-    ProductBias added;
+    ProductEpilogue added;
     added.columns = c.bias ? bias.data() : nullptr;
     const std::size_t packedBefore = QuantizedPanels::packedSoFar();
     multiplyMatrices(x.data(), false, matrixElements(weight.tensor).from(c.skippedRows * c.depth), true, product.data(),

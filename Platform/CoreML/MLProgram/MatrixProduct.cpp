@@ -415,26 +415,26 @@ private:
 // column + width), plus the bias of those columns or rows when there is one.
 // A product on quantized panels reads `quantizedActivations` when they are given.
 void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, const std::optional<IntegerProduct>& integers, float* c,
-                  std::size_t strideC, std::size_t k, const ProductEpilogue& bias, std::size_t row, std::size_t height,
+                  std::size_t strideC, std::size_t k, const ProductEpilogue& epilogue, std::size_t row, std::size_t height,
                   std::size_t column, std::size_t width, const QuantizedActivations* quantizedActivations) {
     float* out = c + row * strideC + column;
     PanelProduct panels = integers ? PanelProduct{} : panelProduct(a, b, k);
     panels.quantizedActivations = quantizedActivations;
     // On panels a bias of the columns (or zero) is what the kernel adds its sums to, and the
     // results are rounded as it writes them.
-    if (k != 0 && panels.runs() && !bias.rows)
+    if (k != 0 && panels.runs() && !epilogue.rows)
         return multiplyTileOnPanels(panels, out, strideC, row, height, column, width,
-                                    {.startsFromOut = false, .startRow = bias.columns ? bias.columns + column : nullptr,
-                                     .roundToHalf = bias.roundToHalf});
+                                    {.startsFromOut = false, .startRow = epilogue.columns ? epilogue.columns + column : nullptr,
+                                     .roundToHalf = epilogue.roundToHalf});
     // Elsewhere the bias is written first and the product added to it, while the tile is in cache.
-    const bool biased = bias.columns || bias.rows;
+    const bool biased = epilogue.columns || epilogue.rows;
     for (std::size_t r = 0; r < height; ++r)
-        if (bias.columns) std::copy_n(bias.columns + column, width, out + r * strideC);
-        else if (bias.rows) std::fill_n(out + r * strideC, width, bias.rows[row + r]);
+        if (epilogue.columns) std::copy_n(epilogue.columns + column, width, out + r * strideC);
+        else if (epilogue.rows) std::fill_n(out + r * strideC, width, epilogue.rows[row + r]);
         else if (k == 0 || integers || panels.runs()) std::fill_n(out + r * strideC, width, 0.0f);
     if (k == 0) return;  // zeros and biases of fp16 values are rounded by the caller
     if (panels.runs())
-        return multiplyTileOnPanels(panels, out, strideC, row, height, column, width, {.roundToHalf = bias.roundToHalf});
+        return multiplyTileOnPanels(panels, out, strideC, row, height, column, width, {.roundToHalf = epilogue.roundToHalf});
     if (!integers || !multiplyTileOnIntegers(*integers, a, b, out, strideC, k, row, height, column, width)) {
         thread_local std::vector<float> scratchA, scratchB;
         // In storage, op(a)'s rows are a's rows, or a's columns when a is transposed; likewise for b.
@@ -450,7 +450,7 @@ void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, const std::optio
                        out, dim(strideC));
         if (status != dnnl_success) failedProduct(height, k, width, status);
     }
-    if (bias.roundToHalf)
+    if (epilogue.roundToHalf)
         for (std::size_t r = 0; r < height; ++r) accelerate::roundToHalfPrecision({out + r * strideC, width});
 }
 
@@ -497,7 +497,7 @@ private:
 // batch's tiles each quantize their own. Activations that do not quantize leave the product to
 // floats.
 void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::size_t)>& product, std::size_t strideC,
-                   std::size_t m, std::size_t k, std::size_t n, const ProductEpilogue& bias = {}) {
+                   std::size_t m, std::size_t k, std::size_t n, const ProductEpilogue& epilogue = {}) {
     if (count == 0 || m == 0 || n == 0) return;
     const BatchedProduct first = product(0);
     const TileGrid grid = tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
@@ -531,9 +531,10 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
             own = index == 0 ? integers : integerProduct(p.a, p.b, k);
         }
         const std::size_t height = std::min(rowBlock, m - row), width = std::min(grid.columnBlock, n - column);
-        multiplyTile(p.a, p.b, own, p.c, strideC, k, bias, row, height, column, width,
+        multiplyTile(p.a, p.b, own, p.c, strideC, k, epilogue, row, height, column, width,
                      panelQuantizing ? panelQuantizing->awaitVectors() : nullptr);
-        for (std::size_t r = 0; r < height; ++r) applyActivation(bias, p.c + (row + r) * strideC + column, width);
+        for (std::size_t r = 0; epilogue.activation && r < height; ++r)
+            applyActivation(epilogue, p.c + (row + r) * strideC + column, width);
     };
     const auto run = [&](std::size_t begin, std::size_t end) {
         for (std::size_t task = begin; task < end; ++task)
@@ -561,7 +562,7 @@ bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k) {
 
 void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::size_t k, std::size_t n,
                              const VectorWriter& write, float* vectors, float* c, std::size_t strideC,
-                             const ProductEpilogue& bias) {
+                             const ProductEpilogue& epilogue) {
     if (m == 0 || n == 0) return;
     // The vectors as the panels' activations, vector v from vectors[v · k] on; for quantized
     // panels, quantized by the task that writes them.
@@ -594,14 +595,14 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
         for (std::size_t done = 0; done < height; done += kWrittenBackVectors) {
             const std::size_t count = std::min(kWrittenBackVectors, height - done);
             for (std::size_t v = 0; v < count; ++v)
-                if (bias.rows) std::copy_n(bias.rows + column, width, block.data() + v * width);
+                if (epilogue.rows) std::copy_n(epilogue.rows + column, width, block.data() + v * width);
                 else std::fill_n(block.data() + v * width, width, 0.0f);
             multiplyTileOnPanels(panels, block.data(), width, row + done, count, column, width);
             // Back into c's layout: weight row w's results for these vectors lie together there.
             float* const to = c + column * strideC + row + done;
             transposeFloats(block.data(), width, width, count, to, strideC);
-            for (std::size_t w = 0; bias.roundToHalf && w < width; ++w) accelerate::roundToHalfPrecision({to + w * strideC, count});
-            for (std::size_t w = 0; w < width; ++w) applyActivation(bias, to + w * strideC, count);
+            for (std::size_t w = 0; epilogue.roundToHalf && w < width; ++w) accelerate::roundToHalfPrecision({to + w * strideC, count});
+            for (std::size_t w = 0; epilogue.activation && w < width; ++w) applyActivation(epilogue, to + w * strideC, count);
         }
     };
     const auto run = [&](std::size_t begin, std::size_t end) {
@@ -622,9 +623,9 @@ MatrixElements matrixElements(const Tensor& tensor) {
 }
 
 void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c, std::size_t m,
-                      std::size_t k, std::size_t n, const ProductEpilogue& bias) {
+                      std::size_t k, std::size_t n, const ProductEpilogue& epilogue) {
     const StoredMatrix storedA{a, transposeA ? m : k, transposeA}, storedB{b, transposeB ? k : n, transposeB};
-    multiplyTiled(1, [&](std::size_t) { return BatchedProduct{storedA, storedB, c}; }, n, m, k, n, bias);
+    multiplyTiled(1, [&](std::size_t) { return BatchedProduct{storedA, storedB, c}; }, n, m, k, n, epilogue);
 }
 
 void multiplyStridedMatrices(const float* a, std::size_t strideA, const float* b, std::size_t strideB, float* c,

@@ -74,9 +74,9 @@ struct ProductEpilogue {
 };
 
 // c[m×n] = op(a) · op(b), all row-major; op transposes when asked (a is then stored k×m, b n×k),
-// plus `bias`.
+// plus `epilogue`.
 void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c,
-                      std::size_t m, std::size_t k, std::size_t n, const ProductEpilogue& bias = {});
+                      std::size_t m, std::size_t k, std::size_t n, const ProductEpilogue& epilogue = {});
 
 // Writes vectors [first, first + count) of a product's right operand, vector v's k elements
 // consecutive from rows[(v − first) · k] on. Called from pool threads at once for disjoint
@@ -89,14 +89,15 @@ using VectorWriter = std::function<void(std::size_t first, std::size_t count, fl
 // with packed panels where the panel kernel runs, packed now when this is their first request.
 bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k);
 
-// c[m×n] = weight[m×k] · b[k×n] plus `bias.rows`, c's rows `strideC` apart, for a weight that
+// c[m×n] = weight[m×k] · b[k×n] plus `epilogue.rows`, c's rows `strideC` apart, for a weight that
 // leftWeightRunsOnVectors: computed as its transpose, cᵀ = bᵀ · weightᵀ, on the weight's panels.
 // b is given by its n columns, which `write` puts in `vectors` (n·k floats of the caller's) as
 // rows; each tile's result is written transposed into c, its bias added and, with
-// `bias.roundToHalf`, rounded on the way. The writing and the tiles are one parallel region.
+// `epilogue.roundToHalf`, rounded on the way, then its activation applied (ProductEpilogue). The
+// writing and the tiles are one parallel region.
 void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::size_t k, std::size_t n,
                              const VectorWriter& write, float* vectors, float* c, std::size_t strideC,
-                             const ProductEpilogue& bias = {});
+                             const ProductEpilogue& epilogue = {});
 
 // c[m×n] = a[m×k] · b[k×n] for matrices cut out of larger tensors: consecutive rows of a, b and c
 // lie `strideA`, `strideB` and `strideC` elements apart (at least k, n and n).

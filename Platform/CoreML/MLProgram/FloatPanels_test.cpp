@@ -1,12 +1,13 @@
 // A tile's right operand packed into float panels, from floats and from half floats, stored
 // either way round, the last panel's columns past the tile zero; and the kernel on them against
-// a float64 loop, from a bias or zero, rounded to half precision when asked.
+// a float64 loop and bit for bit against its order of sums, from a bias or zero, rounded to half
+// precision when asked, writing nothing past the tile.
 #include "Platform/CoreML/MLProgram/FloatPanels.hpp"
+#include "Platform/CoreML/MLProgram/testdata/PanelSumOrder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,7 @@ namespace {
 
 using accelerate::Float16;
 
-std::vector<float> uniformValues(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> uniform(-1, 1);
-    std::vector<float> values(count);
-    for (auto& value : values) value = uniform(generator);
-    return values;
-}
+using testing::uniformValues;
 
 // op(b), `depth` × `columns`, stored row-major either way round, in floats and (rounded) halves.
 struct StoredOperand {
@@ -90,8 +85,10 @@ TEST(FloatPanels, TheKernelSumsFromTheBiasOrZeroAndRoundsWhenAsked) {
                 for (std::size_t p = 0; p < c.depth; ++p) sum += double(a[v * c.depth + p]) * b.at(p, w);
                 const float result = out[v * stride + w];
                 ASSERT_NEAR(result, sum, (c.round ? 2e-3 : 2e-5) * std::max(1.0, std::fabs(sum))) << "vector " << v << ", column " << w;
-                const float kept = c.round ? float(Float16(result)) : result;
-                ASSERT_EQ(result, kept) << "not rounded to half precision: vector " << v << ", column " << w;
+                // The kernel's own order of sums, then its rounding: the very bits.
+                const float ordered = testing::panelSum(c.bias ? bias[w] : 0.0f, a.data() + v * c.depth,
+                                                        [&](std::size_t p) { return b.at(p, w); }, c.depth);
+                ASSERT_EQ(result, c.round ? float(Float16(ordered)) : ordered) << "vector " << v << ", column " << w;
             }
             for (std::size_t w = c.width; w < stride; ++w) {
                 ASSERT_TRUE(std::isnan(out[v * stride + w])) << "written past the tile";

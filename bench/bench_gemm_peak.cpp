@@ -12,7 +12,12 @@
 // own ceiling (PanelKernelInCache); and the fp16 and int8 panels' rate per CPU-second on 1 and 8
 // threads (RatePerCore: GFLOP_per_cpu_s, the product's work over the process's CPU time, which
 // the machine's other load leaves alone where it moves the wall time; on 8 threads against 1 it
-// says how much slower each busy core multiplies). Counter: GFLOP/s (two per multiply-add).
+// says how much slower each busy core multiplies); and the same rate when 8 threads each multiply
+// a product of their own (weight, activations and results their own) on themselves, without the
+// pool (RatePerCoreUnshared: the work over all their CPU time, and the slowest, median and
+// fastest thread's rate over its own; against RatePerCore on 1 thread, how much of a busy core's
+// slowing is the machine's, and against RatePerCore on 8, how much is the sharing of one product).
+// Counter: GFLOP/s (two per multiply-add).
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
@@ -28,6 +33,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -202,6 +208,47 @@ void ratePerCore(benchmark::State& state, int threads, WeightForm form, ProductS
     state.SkipWithError(failure.what());
 }
 
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// `threads` threads, each multiplying a product of its own 20 times on itself (the pool's
+// concurrency 1: every product runs on its caller), all at once; per thread the work over its
+// own CPU time.
+void ratePerCoreUnshared(benchmark::State& state, int threads, WeightForm form, ProductShape shape) try {
+    foundation::ComputePool::shared().setConcurrency(1);
+    constexpr int kRunsEach = 20;
+    std::vector<std::unique_ptr<TiledProduct>> products;
+    for (int t = 0; t < threads; ++t) products.push_back(std::make_unique<TiledProduct>(shape, form));
+    std::vector<double> rates(std::size_t(threads), 0.0), seconds(std::size_t(threads), 0.0);
+    for (auto _ : state) {
+        std::vector<std::thread> team;
+        const auto start = std::chrono::steady_clock::now();
+        for (int t = 0; t < threads; ++t)
+            team.emplace_back([&, t] {
+                TiledProduct& product = *products[std::size_t(t)];
+                product.run();
+                const double begin = threadCpuSeconds();
+                for (int run = 0; run < kRunsEach; ++run) product.run();
+                seconds[std::size_t(t)] = threadCpuSeconds() - begin;
+                rates[std::size_t(t)] = kRunsEach * product.gflop() / seconds[std::size_t(t)];
+            });
+        for (std::thread& thread : team) thread.join();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    double cpu = 0;
+    for (const double spent : seconds) cpu += spent;
+    std::sort(rates.begin(), rates.end());
+    state.counters["GFLOP_per_cpu_s"] = threads * kRunsEach * products.front()->gflop() / cpu;
+    state.counters["slowest_GFLOP_per_cpu_s"] = rates.front();
+    state.counters["median_GFLOP_per_cpu_s"] = rates[rates.size() / 2];
+    state.counters["fastest_GFLOP_per_cpu_s"] = rates.back();
+} catch (const std::exception& failure) {
+    state.SkipWithError(failure.what());
+}
+
 // The fp16 weight on its panels against another way of the same product, interleaved: each
 // iteration runs both, one after the other, and panels_per_<other> is the median of the
 // iterations' ratios (each pair ran at nearly the same moment, so the machine's other load moves
@@ -278,6 +325,12 @@ void comparePanels(benchmark::State& state, int threads, ProductShape shape, boo
                     ->Iterations(30)
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);
+    for (const auto& [form, formName] : {std::pair{WeightForm::fp16Panels, "fp16_panels"}, std::pair{WeightForm::int8Panels, "int8_panels"}})
+        benchmark::RegisterBenchmark(("RatePerCoreUnshared/encoder_feed_forward/" + std::string(formName) + suffix(8)).c_str(),
+                                     ratePerCoreUnshared, 8, form, shapes[0])
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     // 36 rows by 6 panels of a depth of 1024, one tile (below the work worth splitting): 144 KB
     // of activations and 192 KB of panels, read again from the second-level cache by every run.
     benchmark::RegisterBenchmark("PanelKernelInCache/36x1024x96/threads:1", multiplyTiled, 1, WeightForm::fp16Panels,

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,13 +25,7 @@ namespace {
 
 using accelerate::Float16;
 
-std::vector<float> uniformValues(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> uniform(-1, 1);
-    std::vector<float> values(count);
-    for (auto& value : values) value = uniform(generator);
-    return values;
-}
+using testing::uniformValues;
 
 // A half-precision weight of `rows` stored rows of `depth`, and its values as floats.
 struct HalfWeight {

@@ -1,10 +1,13 @@
 // matmul against a float64 loop of numpy's rules: vectors become a row (left) or a column (right)
-// and lose that axis after, leading axes broadcast, transposes swap the last two axes.
+// and lose that axis after, leading axes broadcast, transposes swap the last two axes; and its
+// results' bits independent of the cores and of the batch.
 #include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace coreml::mlprogram {
@@ -79,6 +82,9 @@ TEST(LinearKernels, MatmulBroadcastsItsBatchesAndDropsVectorAxes) {
         {.name = "vector on the right", .x = {2, 3, 4}, .y = {4}, .expected = {2, 3}},
         {.name = "two vectors", .x = {4}, .y = {4}, .expected = {}},
         {.name = "batches split across cores", .x = {8, 64, 64}, .y = {64, 64}, .expected = {8, 64, 64}},
+        // Attention's shapes, in tiles across cores, a last panel of the columns part full.
+        {.name = "queries by transposed keys", .x = {8, 64, 96}, .y = {8, 90, 96}, .transposeY = true, .expected = {8, 64, 90}},
+        {.name = "weights by values", .x = {8, 80, 96}, .y = {8, 96, 72}, .expected = {8, 80, 72}},
     };
     for (const auto& c : cases) {
         const auto x = sampleValues(elementCount(c.x), 1, DType::float32), y = sampleValues(elementCount(c.y), 2, DType::float32);
@@ -90,6 +96,27 @@ TEST(LinearKernels, MatmulBroadcastsItsBatchesAndDropsVectorAxes) {
             expectElementsNear(out.at("out"), expected, 1e-5);
         }
     }
+}
+
+// Each result of a batch is summed in the same order whatever the cores and the batch around it:
+// the same bits on one core and on four, and for a head multiplied alone.
+TEST(LinearKernels, MatmulGivesTheSameBitsWhateverTheCoresAndTheBatch) {
+    auto& pool = foundation::ComputePool::shared();
+    const std::size_t before = pool.concurrency();
+    const MatmulCase batch{.name = "heads", .x = {8, 64, 96}, .y = {8, 90, 96}, .transposeY = true, .expected = {8, 64, 90}};
+    const MatmulCase head{.name = "one head", .x = {1, 64, 96}, .y = {1, 90, 96}, .transposeY = true, .expected = {1, 64, 90}};
+    const auto x = sampleValues(elementCount(batch.x), 1, DType::float32), y = sampleValues(elementCount(batch.y), 2, DType::float32);
+    const auto run = [](const MatmulCase& c, const std::vector<double>& xs, const std::vector<double>& ys, std::size_t cores) {
+        foundation::ComputePool::shared().setConcurrency(cores);
+        const Tensor out = DescribedFunction(describeMatmul(c), "ios18").run({{"x", floatTensor(c.x, xs)}, {"y", floatTensor(c.y, ys)}}).at("out");
+        return std::vector<float>(out.floats(), out.floats() + elementCount(c.expected));
+    };
+    const std::vector<float> alone = run(batch, x, y, 1), together = run(batch, x, y, std::max<std::size_t>(before, 4));
+    const std::size_t lastHead = 7 * 64 * 96, lastKeys = 7 * 90 * 96;
+    const std::vector<float> last = run(head, {x.begin() + lastHead, x.end()}, {y.begin() + lastKeys, y.end()}, 4);
+    pool.setConcurrency(before);
+    EXPECT_EQ(alone, together);
+    EXPECT_TRUE(std::equal(last.begin(), last.end(), alone.end() - 64 * 90)) << "the last head alone differs from it in the batch";
 }
 
 TEST(LinearKernels, MatmulFaultsAreNamed) {

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
+#include "Platform/CoreML/MLProgram/FloatPanels.hpp"
 #include "Platform/CoreML/MLProgram/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
@@ -460,6 +461,45 @@ struct BatchedProduct {
     float* c;
 };
 
+// The grid of a batch of `count` products on float panels: tiles as tall as the products where
+// the batch and the columns make enough of them (each tile packs its columns once for all its
+// rows), at most 64 columns wide (a tile's panels stay in the first- and second-level caches, and
+// the buffer it packs them in small) and down to 16 for more tiles, the rows cut only then. Over
+// the batch's rows, as tileGrid's.
+TileGrid floatPanelGrid(std::size_t count, std::size_t m, std::size_t k, std::size_t n) {
+    const std::size_t work = count * m * k * n;
+    if (work < kInlineWork) return {m * count, 1, n, 1};
+    const std::size_t wanted = std::clamp<std::size_t>(work / kMinimumTileWork, 2, kTargetTiles / 2);
+    std::size_t columnBlock = 64;
+    while (columnBlock > kRowsPerPanel && count * ceilingDivision(n, columnBlock) < wanted) columnBlock /= 2;
+    const std::size_t strips = count * ceilingDivision(n, columnBlock);
+    const std::size_t bands = std::min(ceilingDivision(wanted, strips), ceilingDivision(m, kRowGranule));
+    const std::size_t rowBlock = ceilingDivision(ceilingDivision(m, bands), kRowGranule) * kRowGranule;
+    return {rowBlock, count * ceilingDivision(m, rowBlock), columnBlock, ceilingDivision(n, columnBlock)};
+}
+
+// Whether a product of float operands can pack its right operand (floats or halves) tile by tile
+// for the panel kernel (FloatPanels.hpp): its left one's rows lie in place, and it has rows
+// enough for the packing to be small beside the tile's products.
+bool packsFloatPanels(const BatchedProduct& first, std::size_t m, std::size_t k, const ProductEpilogue& epilogue) {
+    return k > 0 && m >= kRowGranule && first.a.elements.floats && !first.a.transposed &&
+           (first.b.elements.floats || first.b.elements.halves) && !epilogue.rows && halfPanelKernelRuns();
+}
+
+// c[row.., column..] of one tile of such a product: op(b)'s columns of the tile packed, a's rows
+// read where they lie, started from the bias of those columns (or zero) and rounded as the
+// epilogue says.
+void multiplyTileOnFloatPanels(const BatchedProduct& p, std::size_t strideC, std::size_t k, const ProductEpilogue& epilogue,
+                               std::size_t row, std::size_t height, std::size_t column, std::size_t width) {
+    thread_local std::vector<float> packed;
+    packed.resize(std::max(packed.size(), floatPanelElements(k, width)));
+    packFloatPanels({p.b.elements.floats, p.b.elements.halves, p.b.leading, p.b.transposed}, k, column, width, packed.data());
+    multiplyFloatPanels(packed.data(), k, width, {p.a.elements.floats + row * p.a.leading, p.a.leading}, height,
+                        p.c + row * strideC + column, strideC,
+                        {.startsFromOut = false, .startRow = epilogue.columns ? epilogue.columns + column : nullptr,
+                         .roundToHalf = epilogue.roundToHalf});
+}
+
 // The first phase of a single product on integers (VectorChunks): its tiles then read the
 // vectors, or floats where a value did not quantize.
 class QuantizingPhase {
@@ -495,16 +535,20 @@ private:
 // region: every tile of every product is a task of its own. A single product on integers
 // quantizes its activations once, in the same region before its tiles (QuantizingPhase); a
 // batch's tiles each quantize their own. Activations that do not quantize leave the product to
-// floats.
+// floats. With `packRightPerTile` (a matmul's: its right operand computed by the program, or a
+// constant read as stored, without panels kept), float operands run on float panels their tiles
+// pack where they can (packsFloatPanels).
 void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::size_t)>& product, std::size_t strideC,
-                   std::size_t m, std::size_t k, std::size_t n, const ProductEpilogue& epilogue = {}) {
+                   std::size_t m, std::size_t k, std::size_t n, const ProductEpilogue& epilogue = {}, bool packRightPerTile = false) {
     if (count == 0 || m == 0 || n == 0) return;
     const BatchedProduct first = product(0);
-    const TileGrid grid = tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
     // A weight's first product on panels packs it here, on the caller, before the tiles read it;
     // a quantized weight without them runs on integers.
     const PanelProduct firstPanels = panelProduct(first.a, first.b, k);
     const bool onPanels = firstPanels.runs();
+    const bool onFloatPanels = packRightPerTile && !onPanels && packsFloatPanels(first, m, k, epilogue);
+    const TileGrid grid = onFloatPanels ? floatPanelGrid(count, m, k, n)
+                                        : tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
     const std::optional<IntegerProduct> integers = k > 0 && !onPanels ? integerProduct(first.a, first.b, k) : std::nullopt;
     // The product's own while it runs (their large arrays from the recycler, which serves the next
     // product with them), not each calling thread's for good at the most it ever needed.
@@ -531,8 +575,10 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
             own = index == 0 ? integers : integerProduct(p.a, p.b, k);
         }
         const std::size_t height = std::min(rowBlock, m - row), width = std::min(grid.columnBlock, n - column);
-        multiplyTile(p.a, p.b, own, p.c, strideC, k, epilogue, row, height, column, width,
-                     panelQuantizing ? panelQuantizing->awaitVectors() : nullptr);
+        if (onFloatPanels) multiplyTileOnFloatPanels(p, strideC, k, epilogue, row, height, column, width);
+        else
+            multiplyTile(p.a, p.b, own, p.c, strideC, k, epilogue, row, height, column, width,
+                         panelQuantizing ? panelQuantizing->awaitVectors() : nullptr);
         for (std::size_t r = 0; epilogue.activation && r < height; ++r)
             applyActivation(epilogue, p.c + (row + r) * strideC + column, width);
     };
@@ -663,7 +709,7 @@ Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, cons
     multiplyTiled(offsetsX.size(), [&](std::size_t b) {
         return BatchedProduct{{px.from(offsetsX[b]), transposeX ? m : k, transposeX},
                               {py.from(offsetsY[b]), transposeY ? k : n, transposeY}, out + b * m * n};
-    }, n, m, k, n, {.roundToHalf = type == DType::float16 && k > 0});
+    }, n, m, k, n, {.roundToHalf = type == DType::float16 && k > 0}, true);
     if (type == DType::float16 && k > 0) result.markRoundedToHalf();
     return result;
 }

@@ -14,7 +14,10 @@
 // or by the tasks that write its vectors, and multiplied in integers), or on the left by
 // vectors its caller writes; and a quantized weight whose rows are the result's rows or columns
 // otherwise (on the left read in place, or where the panel kernel does not run) makes the
-// product an integer one (oneDNN's u8·s8 GEMM), the other operand quantized row by row.
+// product an integer one (oneDNN's u8·s8 GEMM), the other operand quantized row by row. A
+// matmul's product of float rows by an operand without panels (attention's keys, values and
+// positions) runs on the same kernel too, each tile packing its own columns of the right operand
+// (FloatPanels.hpp), in tiles as tall as the products where the batch gives enough of them.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Kernel.hpp"

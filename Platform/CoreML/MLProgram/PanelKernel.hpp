@@ -24,6 +24,7 @@
 // exactly (below 2^53), so a result is the same whatever the grouping, the tiling or the cores.
 // Included by the panel kinds' own files only.
 #include "Platform/Accelerate/HalfFloat.hpp"
+#include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 
 #include <algorithm>
@@ -133,6 +134,56 @@ PANEL_KERNEL void multiplyGroup(std::size_t count, std::size_t depth, const floa
         multiplyGroupOfSize<Widen, false, true>(count, depth, vectors, panel, out);
     } else {
         multiplyGroupOfSize<Widen, false, false>(count, depth, vectors, panel, out);
+    }
+}
+
+// A product on the float kernel: the activation vectors by the weight rows [firstRow, firstRow +
+// weightRows) of `panels` (panel i's elements from panels + i · kRowsPerPanel · depth on, read
+// by `Widen`), 6 vectors at a time read where they lie (the last group perhaps fewer), depth
+// block by depth block, the first group of each block prefetching the panels it reads first; the
+// first block's sums added to the results' start (`results`), the last block's rounded as they
+// are added with its roundToHalf. A panel only partly inside the result is multiplied into a
+// scratch block, whose part inside is added (and rounded).
+template <typename Widen, typename Element>
+PANEL_KERNEL void multiplyPanels(const Element* panels, std::size_t depth, std::size_t firstRow, std::size_t weightRows,
+                                 const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride,
+                                 const PanelResults& results) {
+    const std::size_t lastRow = firstRow + weightRows;
+    const std::size_t firstPanel = firstRow / kRowsPerPanel, endPanel = panelCount(lastRow);
+    for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += kDepthBlock) {
+        const std::size_t blockDepth = std::min(kDepthBlock, depth - depthBegin);
+        const bool round = results.roundToHalf && depthBegin + blockDepth == depth;
+        const bool startsHere = depthBegin == 0 && !results.startsFromOut;
+        for (std::size_t firstVector = 0; firstVector < vectors; firstVector += kGroupVectors) {
+            const std::size_t groupVectors = std::min(kGroupVectors, vectors - firstVector);
+            const bool firstReading = firstVector == 0;
+            const float* group[kGroupVectors];
+            for (std::size_t r = 0; r < groupVectors; ++r)
+                group[r] = activations.base + (firstVector + r) * activations.stride + depthBegin;
+            for (std::size_t panel = firstPanel; panel < endPanel; ++panel) {
+                const Element* values = panels + (panel * depth + depthBegin) * kRowsPerPanel;
+                const std::size_t panelFirst = panel * kRowsPerPanel;
+                const std::size_t from = std::max(panelFirst, firstRow), to = std::min(panelFirst + kRowsPerPanel, lastRow);
+                if (from == panelFirst && to == panelFirst + kRowsPerPanel) {
+                    float* c = out + firstVector * outStride + (panelFirst - firstRow);
+                    const GroupResults written = !startsHere        ? GroupResults{c, outStride, c, outStride}
+                                                 : results.startRow ? GroupResults{c, outStride, results.startRow + (panelFirst - firstRow), 0}
+                                                                    : GroupResults{c, outStride, kSixteenZeros, 0};
+                    multiplyGroup<Widen>(groupVectors, blockDepth, group, values, written, firstReading, round);
+                    continue;
+                }
+                float block[kGroupVectors * kRowsPerPanel] = {};
+                multiplyGroup<Widen>(groupVectors, blockDepth, group, values, {block, kRowsPerPanel, block, kRowsPerPanel},
+                                     firstReading, false);
+                for (std::size_t r = 0; r < groupVectors; ++r) {
+                    float* row = out + (firstVector + r) * outStride;
+                    for (std::size_t w = from; w < to; ++w)
+                        row[w - firstRow] =
+                            (startsHere ? results.start(w - firstRow) : row[w - firstRow]) + block[r * kRowsPerPanel + (w - panelFirst)];
+                    if (round) accelerate::roundToHalfPrecision({row + (from - firstRow), to - from});
+                }
+            }
+        }
     }
 }
 

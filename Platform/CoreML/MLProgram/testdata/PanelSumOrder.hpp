@@ -1,15 +1,27 @@
 #pragma once
 // What the panel product kernels compute for each result, written plainly for tests that check
-// the kernels bit for bit: the half-precision panels' fixed-order float sum (HalfPanels), and the
-// 8-bit panels' exact integer sum of the quantized activations, scaled once (QuantizedPanels).
+// the kernels bit for bit: the float panels' fixed-order float sum (HalfPanels, FloatPanels), and
+// the 8-bit panels' exact integer sum of the quantized activations, scaled once (QuantizedPanels);
+// and the uniform values those tests multiply.
 #include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <random>
+#include <vector>
 
 namespace coreml::mlprogram::testing {
+
+// `count` values drawn uniformly from [-1, 1), the same for the same `seed`.
+inline std::vector<float> uniformValues(std::size_t count, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    std::vector<float> values(count);
+    for (auto& value : values) value = uniform(generator);
+    return values;
+}
 
 // Σ a[p] · weight(p) over p < depth in the kernels' order: block by block of 1024 from depth 0,
 // each block's products fused-multiply-added from zero in depth order, then added to `start`.

@@ -8,8 +8,16 @@ namespace coreml::mlprogram {
 
 namespace {
 
+// The packing runs only where the kernel does, so it is compiled for the kernel's instructions
+// there (a half float widens in one); elsewhere it only has to compile.
+#if defined(__x86_64__)
+#define FLOAT_PANEL_PACKING PANEL_KERNEL
+#else
+#define FLOAT_PANEL_PACKING
+#endif
+
 template <typename Element>
-PANEL_KERNEL void packPanels(const Element* b, std::size_t leading, bool transposed, std::size_t depth, std::size_t firstColumn,
+FLOAT_PANEL_PACKING void packPanels(const Element* b, std::size_t leading, bool transposed, std::size_t depth, std::size_t firstColumn,
                              std::size_t width, float* panels) {
     for (std::size_t first = 0; first < width; first += kRowsPerPanel) {
         const std::size_t columns = std::min(kRowsPerPanel, width - first);
@@ -30,6 +38,8 @@ PANEL_KERNEL void packPanels(const Element* b, std::size_t leading, bool transpo
             for (std::size_t p = 0; p < depth; ++p) std::fill(panel + p * kRowsPerPanel + columns, panel + (p + 1) * kRowsPerPanel, 0.0f);
     }
 }
+
+#undef FLOAT_PANEL_PACKING
 
 }  // namespace
 

@@ -82,8 +82,9 @@ TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
         {"ten thirty", "10 30"},
         {"a call of ten thirty minutes", "a call of 10 30 minutes"},
         {"in twenty twenty one", "in 2021"},
-        {"eleven hundred thousand", "1100 thousand"},
-        {"nineteen hundred thousand people", "1900 thousand people"},
+        // A hundred pair before a scale word is one number said whole.
+        {"eleven hundred thousand", "1100000"},
+        {"nineteen hundred thousand people", "1900000 people"},
         {"two thousand three thousand", "2003 thousand"},
     };
     for (const auto& c : cases) EXPECT_EQ(plainSentence(c.spoken), c.sentence) << c.spoken;
@@ -91,6 +92,9 @@ TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
     EXPECT_EQ(normalized("nineteen eighty four"), "1984");
     EXPECT_EQ(normalized("at ten thirty"), "at 10:30");
     EXPECT_EQ(normalized("two thousand three thousand"), "2003 thousand");
+    // A year said in pairs is a year, never the digits of a telephone number.
+    EXPECT_EQ(normalized("twenty twenty"), "2020");
+    EXPECT_EQ(normalized("nineteen oh five"), "1905");
     EXPECT_EQ(normalized("we met at ten thirty in twenty twenty"), "we met at ten thirty in twenty twenty");
 }
 

@@ -26,6 +26,7 @@ TEST(SpokenDecimalPass, WritesSpokenDecimalsAndScaledNumbers) {
         {"five million", "5 million"},
         {"twelve thousand", "12 thousand"},
         {"one hundred billion", "100 billion"},
+        {"eleven hundred thousand", "1100000"},  // a count of a thousand or more said whole
         {"million", none},
         {"two point", none},
         {"two point five point six", none},

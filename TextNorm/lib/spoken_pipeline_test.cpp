@@ -62,8 +62,10 @@ TEST_F(SpokenPipeline, RewritesSpansOfASentence) {
     EXPECT_EQ(sentence("second", 0, 0, 1), "second");
     EXPECT_EQ(sentence("the second of may", 0, 0, 1), plainSentence("the second of may"));
     EXPECT_EQ(sentence("nineteen eighty four", 1), "1984");
-    // A plain cardinal of five words or more is no span of its own: its first four words are.
-    EXPECT_EQ(sentence("one hundred twenty three thousand four", 0, 0, 0), "123 thousand 4");
+    // A cardinal of five words or more is read whole, and only when it is one number.
+    EXPECT_EQ(sentence("one hundred twenty three thousand four", 0, 0, 0), "123004");
+    EXPECT_EQ(plainSentence("he counted one hundred and twenty three sheep"), "he counted 123 sheep");
+    EXPECT_EQ(plainSentence("code one three zero zero zero"), "code 13000");
 }
 
 // Number words that English says side by side (a clock time, a year, two counts) are never added

@@ -71,7 +71,7 @@ std::optional<std::string> parse(std::string_view text) {
         if (!lower.ends_with(scale)) continue;
         const std::string number = trimmedText(std::string_view(lower).substr(0, lower.size() - scale.size()));
         const std::string written(span.writtenTail(scale.size()));
-        if (number.find(" point ") != std::string::npos) {
+        if (number.starts_with("point ") || number.find(" point ") != std::string::npos) {
             if (const auto value = decimal_from_words(number)) return *value + " " + written;
         } else if (const auto value = words_to_number(number)) {
             // A count of a thousand or more that the scale word multiplies is one number said

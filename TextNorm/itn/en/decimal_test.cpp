@@ -25,6 +25,7 @@ TEST(SpokenDecimalPass, WritesSpokenDecimalsAndScaledNumbers) {
         {"two point five Million", "2.5 Million"},
         {"five million", "5 million"},
         {"twelve thousand", "12 thousand"},
+        {"point one trillion", ".1 trillion"},
         {"one hundred billion", "100 billion"},
         {"eleven hundred thousand", "1100000"},  // a count of a thousand or more said whole
         {"million", none},

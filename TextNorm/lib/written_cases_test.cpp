@@ -214,7 +214,7 @@ TEST(WrittenCases, EnglishReadAloudAndWrittenBackKeepTheirNumbers) {
     }
     std::printf("en round trip: %d of %d keep their numbers (%.1f %%)\n", kept, total, total ? 100.0 * kept / total : 0.0);
     ASSERT_GT(total, 0);
-    EXPECT_GE(double(kept) / total, 0.85);
+    EXPECT_GE(double(kept) / total, 0.87);
     if (const char* folderForMisses = std::getenv("TEXTNORM_CASE_MISSES"))
         std::ofstream(std::filesystem::path(folderForMisses) / "en-round-trip.txt") << misses.str();
 }

@@ -14,10 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <random>
@@ -338,6 +343,56 @@ TEST(RandomEnglishValues, MoneyReadsBackAsItsAmount) {
             const std::string whole = "$" + std::to_string(dollars);
             if (cents == 0) return *value == whole || *value == whole + ".00";
             return *value == whole + "." + twoDigits(cents) || (dollars == 0 && *value == "$0." + twoDigits(cents));
+        };
+        return drawn;
+    });
+}
+
+// A unit table of the grammars' data: written form, spoken form.
+std::map<std::string, std::string> unitTable(const char* name) {
+    std::ifstream file(std::filesystem::path(TEXTNORM_CASE_FOLDER).parent_path() / "en" / name);
+    std::map<std::string, std::string> units;
+    for (std::string line; std::getline(file, line);) {
+        const auto tab = line.find('\t');
+        if (line.empty() || line[0] == '#') continue;
+        units[line.substr(0, tab)] = tab == std::string::npos ? line : line.substr(tab + 1);
+    }
+    return units;
+}
+
+bool isLowerWord(std::string_view text) {
+    return text.size() >= 2 && std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+TEST(RandomEnglishValues, MeasuresInEveryWrittenFormReadBack) {
+    const auto many = unitTable("units.tsv"), one = unitTable("units_one.tsv");
+    std::set<std::string> spaced;
+    for (const auto& [written, _] : unitTable("units_spaced.tsv")) spaced.insert(written);
+    std::vector<std::string> written;
+    for (const auto& [unit, _] : many) written.push_back(unit);
+    ASSERT_FALSE(written.empty());
+    expectEveryFormReadsBack([&](std::mt19937_64& random) {
+        const std::string unit = written[std::size_t(between(random, 0, std::int64_t(written.size()) - 1))];
+        const std::int64_t number = between(random, 0, 3) == 0 ? 1 : between(random, 2, 99999);
+        const auto& table = number == 1 ? one : many;
+        const auto found = table.find(unit);
+        Drawn drawn;
+        if (found == table.end()) return drawn;
+        const std::string spokenUnit = found->second;
+        std::vector<std::string> units{unit};
+        std::string capitals = unit;
+        for (auto& c : capitals) c = char(c - 'a' + 'A');
+        if (isLowerWord(unit) && !many.contains(capitals)) units.push_back(capitals);
+        if (isLowerWord(unit) && number != 1 && (!many.contains(unit + "s") || many.at(unit + "s") == spokenUnit))
+            units.push_back(unit + "s");
+        for (const auto& form : units) {
+            drawn.forms.push_back(grouped(number) + form);
+            if (spaced.contains(unit)) drawn.forms.push_back(grouped(number) + " " + form);
+        }
+        drawn.readsBack = [=](const std::string& reading) {
+            if (!reading.ends_with(" " + spokenUnit)) return false;
+            const auto value = words_to_number(std::string_view(reading).substr(0, reading.size() - spokenUnit.size() - 1));
+            return value && *value == number;
         };
         return drawn;
     });

@@ -317,13 +317,15 @@ void appendLine(const std::filesystem::path& path, std::string_view line) {
 }
 
 void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view bytes, int mode) {
-    int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Non-blocking, so a pipe in the file's place without a reader drops the bytes instead of
+    // waiting for one; a regular file is written as it would be without.
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0 && errno == ENOENT) {
         std::error_code ignored;
         std::filesystem::create_directories(path.parent_path(), ignored);
         descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC,
                             static_cast<mode_t>(mode));
-        if (descriptor < 0 && errno == EEXIST) descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (descriptor < 0 && errno == EEXIST) descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     }
     if (descriptor < 0) return;
     writeAll(descriptor, bytes);

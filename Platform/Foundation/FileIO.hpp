@@ -76,8 +76,8 @@ void appendLine(const std::filesystem::path& path, std::string_view line);
 
 // Appends `bytes` with one write on an O_APPEND descriptor, so writers in other processes never
 // split or overwrite one another's entries. A missing file is created (with its folders) with
-// `mode` less the user's umask; a file that exists but cannot be opened is never replaced, and
-// the bytes are dropped. Never throws.
+// `mode` less the user's umask; a file that exists but cannot be opened (or a pipe no one reads)
+// is never replaced, and the bytes are dropped. Never throws.
 void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view bytes, int mode = 0666);
 
 // Copies `file` beside itself as "<file>.<suffix>", or "<file>.<suffix>-2", "-3"... when that name

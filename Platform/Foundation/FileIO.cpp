@@ -401,6 +401,7 @@ std::filesystem::path moveAside(const std::filesystem::path& file, std::string_v
     const std::string stem = file.string() + "." + std::string(suffix);
     std::filesystem::path aside = stem;
     for (int number = 2;; ++number) {
+        if (number > kMostAsideNames) throw writeError(EEXIST, stem);
         // RENAME_NOREPLACE takes the first free name, even against another process at the same time.
         if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) break;
         if (errno == EINVAL) {

@@ -87,8 +87,10 @@ void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view
 // regular file is copied: a pipe or device is refused without waiting on it (see moveAside).
 std::filesystem::path copyAside(const std::filesystem::path& file, std::string_view suffix);
 // Renames `file` (whatever it is: a file too large to copy, a pipe, a folder, a link) to the first
-// free name of those copyAside takes, never replacing one; returns the new path. Nothing is read.
-// Throws foundation::Error when it cannot be renamed.
+// free name of those copyAside takes, up to "-<kMostAsideNames>", never replacing one; returns the
+// new path. Nothing is read. Throws foundation::Error when it cannot be renamed, or when all
+// those names are taken (EEXIST).
+inline constexpr int kMostAsideNames = 100;
 std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view suffix);
 
 // Writes `bytes`, what a save of `file` could not write, beside it as

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
+#include "Platform/Foundation/testdata/AsideNames.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/History/HistoryTestItems.hpp"
 
@@ -235,14 +236,23 @@ TEST_F(HistoryFileTest, AnUndecodableLegacyListGivesNothingAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(file.url));
 }
 
-TEST_F(HistoryFileTest, AnUnreadableFileIsCopiedAsideOrReportedAsNotKept) {
+TEST_F(HistoryFileTest, AnUnreadableFileIsMovedAsideOrReportedAsNotKept) {
     put("history.jsonl", "");
     std::filesystem::remove(file.url);
-    std::filesystem::create_directory(file.url);  // reading a folder fails, and so does copying it
+    std::filesystem::create_directories(file.url / "inside");  // reading a folder fails
     auto loaded = file.load();
     EXPECT_TRUE(loaded.items.empty());
     EXPECT_EQ(loaded.lineCount, 0);
+    EXPECT_FALSE(loaded.unreadableNotKept);
+    EXPECT_TRUE(std::filesystem::is_directory(home.root() / "history.jsonl.unreadable" / "inside"));
+
+    // With every name aside taken, it can be neither read nor kept.
+    foundation::testing::takeEveryNameAside(file.url);
+    std::filesystem::create_directory(file.url);
+    loaded = file.load();
+    EXPECT_TRUE(loaded.items.empty());
     EXPECT_TRUE(loaded.unreadableNotKept);
+    EXPECT_TRUE(std::filesystem::is_directory(file.url));
 
     std::filesystem::remove(file.url);
     put("history.jsonl", "kept as it was\n");

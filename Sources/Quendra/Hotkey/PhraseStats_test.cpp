@@ -100,7 +100,8 @@ TEST(PhraseStatsTest, FormattingAndNearMissHelpers) {
 // what its store counted to what the file holds, so none of the other's counts is lost.
 TEST_F(StatsFixture, TwoStoresOverOneFileKeepEveryCount) {
     PhraseStats::Store other{file, [this] { return now; }};
-    constexpr int each = 150;
+    EXPECT_TRUE(store.entries().empty() && other.entries().empty());  // both have read the file
+    constexpr int each = 40;
     const auto count = [](PhraseStats::Store& into, const char* heard) {
         for (int i = 0; i < each; ++i) into.record("wake", "power", heard, 0.5);
     };

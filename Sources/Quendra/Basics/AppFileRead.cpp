@@ -10,6 +10,8 @@
 namespace quendra {
 namespace {
 
+constexpr std::size_t kMostWaitingNotices = 16;
+
 struct Notices {
     std::mutex mutex;
     std::function<void(const std::string&)> receiver;
@@ -26,7 +28,8 @@ void notify(const std::string& text) {
     {
         std::lock_guard lock(notices().mutex);
         if (!notices().receiver) {
-            notices().waiting.push_back(text);
+            // A process that never shows them (a command-line run) keeps only the first few.
+            if (notices().waiting.size() < kMostWaitingNotices) notices().waiting.push_back(text);
             return;
         }
         receiver = notices().receiver;

@@ -37,6 +37,7 @@ protected:
             std::lock_guard lock(noticeMutex);
             notices.push_back(text);
         });
+        takeNotices();  // those of earlier tests, waiting for a receiver
     }
     void TearDown() override {
         receiveAppFileNotices(nullptr);

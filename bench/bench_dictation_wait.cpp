@@ -8,25 +8,23 @@
 // minute at the end of the run, from /proc/loadavg: the machine may be shared), and
 // encoder_takes_shorter (1 when the encoder's "mel" is described with shorter lengths than the
 // window's, so a short recording runs at its own length).
-// Run interleaved rounds, one weight form at a time, e.g.
-//   bench_dictation_wait --benchmark_filter=int8 --benchmark_repetitions=3 \
-//       --benchmark_enable_random_interleaving=true
+// Run interleaved rounds, one weight form at a time, e.g. with --benchmark_filter=int8
+// --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true.
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "bench/LoadAverage.hpp"
 #include "bench/RecognizerLayer.hpp"
 #include "bench/ScratchFolder.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <charconv>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
-namespace {
+namespace dictation_wait_bench {
 
 constexpr auto kVersion = velomir::AsrModelVersion::v3;
 
@@ -59,15 +57,6 @@ std::vector<float> recording(double seconds) {
     return velomir::testing::scriptedSamples(samples, tokens);
 }
 
-double loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string first;
-    in >> first;
-    double load = -1;
-    std::from_chars(first.data(), first.data() + first.size(), load);
-    return load;
-}
-
 void waitAfterSpeech(benchmark::State& state, bool int8, double seconds, int threads) {
     bench::useComputeThreads(threads);
     auto& set = loadedSet(int8);
@@ -76,7 +65,7 @@ void waitAfterSpeech(benchmark::State& state, bool int8, double seconds, int thr
     for (auto _ : state) benchmark::DoNotOptimize(set.transcriber.transcribe(samples));
     state.SetLabel(std::to_string(threads) + " threads");
     state.counters["audio_s"] = seconds;
-    state.counters["load1"] = loadAverage();
+    state.counters["load1"] = bench::loadAverage();
     const auto& mel = *set.models.encoder->modelDescription().inputDescriptionsByName.at("mel").multiArrayConstraint;
     coreml::MLShape shorter = mel.shape;
     --shorter.back();
@@ -98,4 +87,4 @@ void waitAfterSpeech(benchmark::State& state, bool int8, double seconds, int thr
     return true;
 }();
 
-}  // namespace
+}  // namespace dictation_wait_bench

@@ -74,7 +74,10 @@ std::optional<CompiledFunction::StepTypes> CompiledFunction::typesAtLength(std::
             declared.push_back(type.shape);
             open = open || hasOpenDimension(type.shape);
         }
+        // A large result is worked out by its shape alone, never computed here.
         bool varies = false, allKnown = true;
+        for (const auto& shape : declared)
+            if (!hasOpenDimension(shape) && elementCount(shape) > kLargestWorkedOut) allKnown = false;
         for (const auto& [name, argument] : step.arguments)
             for (auto slot : argument.slots) {
                 varies = varies || values[slot].varies;

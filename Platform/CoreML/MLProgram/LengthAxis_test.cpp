@@ -67,6 +67,20 @@ TEST(LengthAxis, AProgramOfLengthFreeOperationsRunsShorterAsOneWrittenForThatLen
     }
 }
 
+// A reflection of one frame at each end needs two frames: the program is described down to two
+// (a bias holds the features at their size).
+TEST(LengthAxis, TheShortestLengthIsTheShortestEveryOperationTakes) {
+    const auto program = compiled(
+        "func main<ios18>(tensor<fp32, [1, T, 6]> x) {\n tensor<fp32, [1, T, 6]> b = add(x = x, y = tensor<fp32, [6]>([0, 1, 0, "
+        "1, 0, 1]))[name = string(\"b\")];\n tensor<fp32, [1, P, 6]> y = pad(x = b, pad = tensor<int32, [6]>([0, 0, 1, 1, 0, "
+        "0]), mode = string(\"reflect\"))[name = string(\"y\")];\n } -> (y);",
+        4);
+    ASSERT_TRUE(program->lengthAxis());
+    EXPECT_EQ(program->lengthAxis()->shortest, 2);
+    EXPECT_EQ(program->run({{"x", frames(2)}}, nullptr).at("y").shape(), (Shape{1, 4, 6}));
+    EXPECT_THROW(program->run({{"x", frames(1)}}, nullptr), MLModelError);
+}
+
 // Each program below is fine at its own length, but one of its constants stands for a position
 // or size along the frames, so at another number of frames it would compute something else (or
 // fail). A bias over the features holds those at their size.

@@ -285,11 +285,16 @@ Shapes padRule(const LengthArguments& a) {
     const auto amounts = a.integers("pad");
     if (!x || !amounts || a.othersVary({"x", "pad"}) || amounts->size() % 2 || amounts->size() / 2 > x->shape.size())
         return std::nullopt;
+    const LengthValue* mode = a.single("mode");
+    const std::string modeName = mode && mode->text ? *mode->text : "constant";
     Shape shape = x->shape;
     const std::size_t first = shape.size() - amounts->size() / 2;
     for (std::size_t k = first; k < shape.size(); ++k) {
-        shape[k] += (*amounts)[2 * (k - first)] + (*amounts)[2 * (k - first) + 1];
-        if (shape[k] < 0) return std::nullopt;
+        const std::int64_t before = (*amounts)[2 * (k - first)], after = (*amounts)[2 * (k - first) + 1];
+        // Reflecting or repeating takes the padding from the axis itself, which must be long enough.
+        const std::int64_t most = modeName == "reflect" ? shape[k] - 1 : modeName == "replicate" ? shape[k] : before;
+        if (before < 0 || after < 0 || before > most || (modeName != "constant" && after > most)) return std::nullopt;
+        shape[k] += before + after;
     }
     return lengthOne(shape);
 }

@@ -47,6 +47,7 @@
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/Process.hpp"
+#include "bench/LoadAverage.hpp"
 #include "bench/NpyFile.hpp"
 #include "bench/RecognizerLayer.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
@@ -102,16 +103,6 @@ constexpr Depth kInt8Layer{"ConformerLayerInt8", 1, 21, 0, 0, true};
 constexpr Depth kInt8Encoder{"ConformerEncoder24Int8", kOnnxEncoderLayers, 7, 0, 0, true};
 
 const std::filesystem::path kScripts = ONNX_BENCH_SCRIPTS;
-
-// The machine's one-minute load average (the first figure of /proc/loadavg).
-double loadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string text;
-    file >> text;
-    double load = NAN;
-    std::from_chars(text.data(), text.data() + text.size(), load);
-    return load;
-}
 
 // The block's bundle, the ONNX models of the layer and of the encoder, and the input window,
 // written once into a scratch folder that is removed at exit. A step that fails leaves `error`
@@ -280,7 +271,7 @@ void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) t
         state.SkipWithError(compared.error().c_str());
         return;
     }
-    const double loadAtStart = loadAverage();
+    const double loadAtStart = bench::loadAverage();
     bench::useComputeThreads(threads);
     state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
 
@@ -323,7 +314,7 @@ void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) t
     state.counters["max_rel_diff"] = gap.maxRelative;
     state.counters["rms_rel_diff"] = gap.rmsRelative;
     state.counters["load_start"] = loadAtStart;
-    state.counters["load_end"] = loadAverage();
+    state.counters["load_end"] = bench::loadAverage();
     if (depth.int8) {
         const double ourError = difference(ours, reference).rmsRelative;
         const double theirError = difference(theirs.firstOutput(), reference).rmsRelative;

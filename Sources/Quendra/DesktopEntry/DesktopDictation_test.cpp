@@ -186,8 +186,14 @@ protected:
                                underLoadSeconds))
             << "no microphone start";
         playToTheMicrophone(wav);
-        // The words' last buffers on their way from the microphone to the recorder.
-        waitUntil([] { return false; }, 0.3);
+        // The words' last buffers on their way from the microphone to the recorder; and a hold
+        // of 2 s at least, whose release ends the recording at once (a shorter one's release
+        // first hears its last two seconds again, to tell a short hold from a tap).
+        const auto played = Clock::now();
+        waitUntil([&] {
+            const auto now = Clock::now();
+            return now - played >= std::chrono::milliseconds(300) && now - hold.pressGiven >= std::chrono::seconds(2);
+        }, 5);
         release(endedBy.value_or(road));
         if (endedBy) end(road);
         room.kill();

@@ -25,6 +25,7 @@
 #include <gmock/gmock.h>
 
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/PulseAudio/testing/SoundServerTesting.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Platform/Wayland/testing/WaylandTestSupport.hpp"
@@ -226,8 +227,8 @@ protected:
         const auto audio = figureOf(timingLine, "audio"), mic = figureOf(timingLine, "mic");
         ASSERT_TRUE(audio && mic) << timingLine;
         constexpr double slack = 0.5;
-        const std::string held = "held " + std::to_string(hold.shortest()) + " to " + std::to_string(hold.longest()) +
-                                 " s: " + timingLine;
+        const std::string held = "held " + foundation::fixedDecimal(hold.shortest(), 3) + " to " +
+                                 foundation::fixedDecimal(hold.longest(), 3) + " s: " + timingLine;
         EXPECT_LE(*audio, hold.longest() + slack) << held;
         EXPECT_GE(*audio, hold.shortest() - *mic - slack) << held;
     }

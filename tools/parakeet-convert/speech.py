@@ -4,12 +4,12 @@
   synthesize VOICE.onnx SENTENCES OUT    one 16 kHz WAV per sentence, read by a piper voice
                                          (OUT/NNN.wav, OUT/references.tsv: file, sentence)
   resample IN.wav OUT.wav                any WAV to 16 kHz mono 16-bit
-  concatenate SECONDS OUT.wav IN.wav...  the inputs in turn (with 0.4 s between them) until the
-                                         output lasts SECONDS, and OUT.txt with what is said
+  concatenate SECONDS OUT.wav IN.wav...  the inputs in turn (0.4 s between them) while the next
+                                         fits, silence up to SECONDS, and OUT.txt with what is said
   reference CHECKPOINT OUT.tsv WAV...    transformers' ParakeetForTDT on each file: file, transcript
   features CHECKPOINT WAV OUT.npz        its mel features and encoder output for one file
-  score REFERENCES.tsv HYPOTHESES.tsv    word error rate after case, punctuation and numbers are
-                                         normalized (numbers as words, 1100-2099 alone as years)
+  score REFS.tsv HYPS.tsv [--limit R]    word error rate after case, punctuation and numbers are
+                                         normalized (numbers as words, 1100-1999 alone as years)
 """
 import re
 import sys
@@ -70,26 +70,29 @@ def synthesize(voice_path, sentences_path, out):
 
 
 def concatenate(seconds, out, inputs):
-    pieces, said, total = [], [], 0
+    """Whole pieces in turn while the next one fits, then silence up to `seconds`."""
     references = {}
     for source in inputs:
-        table = Path(source).parent / "references.tsv"
-        if table.exists():
-            references.update({str(Path(source).parent / k): v for k, v in
-                               (line.split("\t", 1) for line in table.read_text().splitlines() if line)})
+        table_path = Path(source).parent / "references.tsv"
+        if table_path.exists():
+            references.update(table(table_path))
     gap = np.zeros(int(0.4 * RATE), np.float32)
-    while total < seconds * RATE:
-        for source in inputs:
-            samples = read_wav(source)
-            pieces += [samples, gap]
-            said.append(references.get(str(source), ""))
-            total += len(samples) + len(gap)
-            if total >= seconds * RATE:
+    limit = int(seconds * RATE)
+    pieces, said, total = [], [], 0
+    recordings = [(Path(source).name, read_wav(source)) for source in inputs]
+    full = False
+    while not full:
+        for name, samples in recordings:
+            if total + len(samples) + len(gap) > limit:
+                full = True
                 break
-    audio = np.concatenate(pieces)[: int(seconds * RATE)]
-    write_wav(out, audio)
+            pieces += [samples, gap]
+            said.append(references.get(name, ""))
+            total += len(samples) + len(gap)
+    pieces.append(np.zeros(limit - total, np.float32))
+    write_wav(out, np.concatenate(pieces))
     Path(out).with_suffix(".txt").write_text(" ".join(s for s in said if s) + "\n")
-    print(f"{out}: {len(audio) / RATE:.1f} s of {len(said)} pieces")
+    print(f"{out}: {limit / RATE:.1f} s, {len(said)} pieces")
 
 
 def load_reference(checkpoint):
@@ -131,8 +134,14 @@ def number_words(match):
     from num2words import num2words
     text = match.group(0).replace(",", "")
     value = int(text)
-    words = num2words(value, to="year") if 1100 <= value <= 2099 and len(text) == 4 else num2words(value)
-    return " " + words.replace(" and ", " ") + " "
+    words = num2words(value, to="year") if 1100 <= value <= 1999 and len(text) == 4 else num2words(value)
+    return " " + words + " "
+
+
+SCALES = {"hundred", "thousand", "million"}
+NUMBER_WORDS = {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve",
+                "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty",
+                "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"}
 
 
 def normalized(text):
@@ -141,7 +150,10 @@ def normalized(text):
     text = re.sub(r"[-‐–]", " ", text)
     text = re.sub(r"[^\w' ]+", " ", text)
     text = text.replace("'", "")
-    return text.split()
+    words = text.split()
+    # "two hundred and forty" and "two hundred forty" are one number
+    return [w for i, w in enumerate(words)
+            if not (w == "and" and 0 < i < len(words) - 1 and words[i - 1] in SCALES and words[i + 1] in NUMBER_WORDS)]
 
 
 def edit_distance(a, b):
@@ -162,7 +174,7 @@ def table(path):
     return rows
 
 
-def score(references_path, hypotheses_path):
+def score(references_path, hypotheses_path, limit=None):
     references, hypotheses = table(references_path), table(hypotheses_path)
     errors = words = 0
     for name, reference_text in sorted(references.items()):
@@ -175,6 +187,8 @@ def score(references_path, hypotheses_path):
             print(f"{name}: {distance} of {len(ref)}: {' '.join(hyp)}")
     rate = errors / max(words, 1)
     print(f"word error rate {100 * rate:.2f} % ({errors} of {words} words, {len(references)} files)")
+    if limit is not None and rate > limit:
+        raise SystemExit(f"above the limit of {100 * limit:.1f} %")
     return rate
 
 
@@ -193,7 +207,8 @@ def main(argv):
     elif command == "features":
         features(*args)
     elif command == "score":
-        score(*args)
+        limit = float(args[args.index("--limit") + 1]) if "--limit" in args else None
+        score(args[0], args[1], limit)
     else:
         raise SystemExit(__doc__)
 

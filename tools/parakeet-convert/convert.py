@@ -379,6 +379,8 @@ def main():
     parser.add_argument("output", help="folder for the packages and the vocabulary")
     parser.add_argument("--only", choices=["preprocessor", "encoder", "decoder", "joint", "vocabulary"],
                         action="append", help="write only these (default: all)")
+    parser.add_argument("--encoder-precision", choices=["fp16", "fp32"], default="fp16",
+                        help="the encoder's weights and arithmetic (default fp16)")
     args = parser.parse_args()
     weights = Checkpoint(args.checkpoint)
     if weights.config.get("model_type") != "parakeet_tdt":
@@ -398,7 +400,8 @@ def main():
     if "joint" in wanted:
         save(joint_program(weights), out / "JointDecisionv3.mlpackage", fp32)
     if "encoder" in wanted:
-        save(encoder_program(weights), out / "Encoder.mlpackage", ct.precision.FLOAT16)
+        precision = ct.precision.FLOAT16 if args.encoder_precision == "fp16" else fp32
+        save(encoder_program(weights), out / "Encoder.mlpackage", precision)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@
   reference CHECKPOINT OUT.tsv WAV...    transformers' ParakeetForTDT on each file: file, transcript
   features CHECKPOINT WAV OUT.npz        its mel features and encoder output for one file
   score REFS.tsv HYPS.tsv [--limit R]    word error rate after case, punctuation and numbers are
-                                         normalized (numbers as words, 1100-1999 alone as years)
+                                         normalized (numbers as words, 1100-1999 alone as years, $N as N dollars)
 """
 import re
 import sys
@@ -146,6 +146,7 @@ NUMBER_WORDS = {"one", "two", "three", "four", "five", "six", "seven", "eight", 
 
 def normalized(text):
     text = text.lower().replace("o'clock", "oclock")
+    text = re.sub(r"\$(\d[\d,]*)", r"\1 dollars", text)
     text = re.sub(r"\d[\d,]*", number_words, text)
     text = re.sub(r"[-‐–]", " ", text)
     text = re.sub(r"[^\w' ]+", " ", text)

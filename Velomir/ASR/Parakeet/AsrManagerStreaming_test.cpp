@@ -25,7 +25,7 @@ TEST_F(StreamingChunkTest, TheFirstWindowIsToldItsOwnLengthAndKeptWhole) {
     EXPECT_THAT(result.tokens, ElementsAre(kHel, kLo, kWorld));
     EXPECT_THAT(result.timestamps, ElementsAre(2, 3, 5));
     EXPECT_EQ(result.confidences.size(), 3u);
-    EXPECT_EQ(result.encoderLength, 12);  // 16,000 samples told as themselves, not as 16,640
+    EXPECT_EQ(result.encoderLength, 13);  // 16,000 samples told as themselves; the partial frame counts
     EXPECT_EQ(result.droppedPreviousCount, 0);
 }
 

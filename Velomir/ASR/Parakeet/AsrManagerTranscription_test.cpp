@@ -92,6 +92,31 @@ TEST_F(TranscriptionTest, AWindowGivesTheScriptedTextTimingsAndConfidence) {
     }
 }
 
+// The zeros that fill a window are not audio: a clip that ends inside a frame is told as its own
+// length, on the one-window road and on the first window of a stream. (Told as the next whole
+// frame, a real model's per-band statistics take the zeros in, and what it hears changes: a
+// channel-test voice saying "Side left." was heard as "Side left, slightly.")
+TEST_F(TranscriptionTest, AClipIsToldItsOwnLengthNotTheZerosThatFillItsWindow) {
+    AsrModels models = modelsOf();
+    auto told = std::make_shared<std::vector<int>>();
+    const auto preprocessor = models.preprocessor;
+    models.preprocessor = coreml::MLModel::make(coreml::makeFunctionBackend(
+        preprocessor->modelDescription(), [preprocessor, told](const coreml::MLFeatureProvider& input, coreml::MLState*) {
+            told->push_back(int(input.featureValue("audio_length")->multiArrayValue()->value(0)));
+            const auto output = preprocessor->prediction(input);
+            std::map<std::string, coreml::MLFeatureValue> features;
+            for (const auto& name : output->featureNames()) features.emplace(name, *output->featureValue(name));
+            return features;
+        }));
+    AsrManager manager(ASRConfig::defaultConfig(), models);
+    const auto clip = testing::scriptedSamples(16001, {{2, Slot::hel}, {3, Slot::lo}});
+    TdtDecoderState state(manager.decoderLayerCount());
+    EXPECT_EQ(manager.transcribeSamples(clip, state).text, "Hello");
+    TdtDecoderState streamState(manager.decoderLayerCount());
+    manager.transcribeStreamingChunk(clip, streamState, {}, std::nullopt, 0, true);
+    EXPECT_THAT(*told, ElementsAre(16001, 16001));
+}
+
 TEST_F(TranscriptionTest, SilenceGivesEmptyTextAtTheLeastConfidence) {
     AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
     TdtDecoderState state(2);

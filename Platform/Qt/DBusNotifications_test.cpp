@@ -127,6 +127,7 @@ TEST(DBusNotifications, AServerThatNeverAnswersDoesNotHoldTheMainLoop) {
     ASSERT_TRUE(waitUntil([&] { return answers == 2; }, 30));
     ticks.stop();
     EXPECT_EQ(answered, std::nullopt);
+    RecordProperty("longestMainLoopGapMs", int(longestGap));
     EXPECT_LE(longestGap, 200) << "the main loop stood still for " << longestGap << " ms";
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].rfind("notifications: no notification server answered (", 0), 0u) << reports[0];

@@ -99,10 +99,13 @@ std::string noTrayMessage(const std::string& desktop) {
 }
 
 std::string minimizedMenuNotice(const std::string& desktop) {
+    const bool gnome = desktop.find("GNOME") != std::string::npos;
+    // GNOME has no window list: its window switcher and overview find the window.
     std::string notice =
         "Quendra is running. This desktop shows no tray icon, so the menu is in the Quendra window, minimized "
-        "so that it keeps no focus from your apps: open it from the window list.";
-    if (desktop.find("GNOME") != std::string::npos)
+        "so that it keeps no focus from your apps: " +
+        std::string(gnome ? "open it with Alt+Tab or from Activities." : "open it from the window list.");
+    if (gnome)
         notice += " With the AppIndicator extension (gnome-shell-extension-appindicator) the menu is in the top bar.";
     else if (desktop.find("KDE") != std::string::npos)
         notice += " With the System Tray widget on a panel the menu is there.";

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Dictation/Delivery.hpp"
 
 #include "Platform/AppKit/Events.hpp"
+#include "Platform/AppKit/ShortcutTable.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -115,9 +116,19 @@ bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, Unre
         return false;
     }
     const auto front = desktop_.workspace.frontmostApplication();
+    deliverNote.reset();
+    // The desktop itself takes no text: a paste there would reach the shell, not a field.
+    const auto& aimedAt =
+        targetApp && targetApp->processIdentifier != desktop_.ownProcessIdentifier ? targetApp : front;
+    if (aimedAt && aimedAt->bundleIdentifier && appkit::isDesktopShell(*aimedAt->bundleIdentifier)) {
+        holdOnClipboard(text);
+        deliverNote = desktopFocusNote;
+        log_("paste: held, the desktop (" + nameOr(aimedAt, *aimedAt->bundleIdentifier) + ") has the focus" +
+             (send ? " (not sent)" : "") + "; text on the clipboard");
+        return false;
+    }
     const bool settingsWasKey = desktop_.isSettingsWindowKey && desktop_.isSettingsWindowKey();
     const double delay = refocusTarget(front);
-    deliverNote.reset();
 
     if (delay == 0 && front && front->bundleIdentifier && BrowserURL::browsers().count(*front->bundleIdentifier) &&
         browserFocus_.check(front->processIdentifier, front->bundleIdentifier) == BrowserFocus::Kind::notTextBox) {

@@ -31,6 +31,8 @@ class Settings;
 std::optional<AppProfile> targetProfile(const Settings& settings, const std::optional<appkit::RunningApplication>& app);
 
 inline constexpr const char* noKeyPostingNote = "This desktop doesn't let Quendra type — text copied to clipboard";
+inline const std::string desktopFocusNote =
+    "The desktop has the focus, not a text field: text is on the clipboard (" + std::string(appkit::KeyText::paste) + ")";
 inline const std::string noTextBoxNote =
     "No text box in focus: text is on the clipboard (" + std::string(appkit::KeyText::paste) + ")";
 

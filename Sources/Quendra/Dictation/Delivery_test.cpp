@@ -86,6 +86,35 @@ TEST(Delivery, AnXtermGetsTheTextThroughThePrimarySelection) {
     EXPECT_EQ(t.desktop.pasteboards().general().string(), "copied before");
 }
 
+// The desktop itself in front (Plasma's desktop, where a paste saves the clipboard as a file),
+// or as the app the dictation started in: nothing is pasted or sent, the text waits on the
+// clipboard, and the bar's note says so.
+TEST(Delivery, WithTheDesktopInFrontTheTextStaysOnTheClipboardUnpasted) {
+    for (bool startedThere : {false, true}) {
+        DeliveryDesktop t;
+        auto plasma = t.front(740, "plasmashell", "plasmashell", {}, 0);
+        if (startedThere) t.delivery.targetApp = t.running(plasma.pid);
+        t.desktop.pasteboards().general().setString("copied before");
+        EXPECT_FALSE(t.delivery.insertText("hello", true, true));
+        t.desktop.advance(2);
+        EXPECT_EQ(t.desktop.pasteboards().general().string(), "hello");
+        EXPECT_TRUE(t.desktop.model().app(plasma.pid)->keysReceived.empty());
+        EXPECT_EQ(t.desktop.model().app(plasma.pid)->returnsPressed, 0);
+        EXPECT_EQ(t.delivery.deliverNote,
+                  std::optional<std::string>("The desktop has the focus, not a text field: text is on the clipboard (Ctrl+V)"));
+        EXPECT_EQ(t.lines.back(), "paste: held, the desktop (plasmashell) has the focus (not sent); text on the clipboard");
+        EXPECT_FALSE(t.delivery.lastDictation);
+    }
+    // The next dictation into a field pastes, and the note is gone.
+    DeliveryDesktop t;
+    auto editor = t.front(741, "org.kde.kate", "Kate", {}, 0);
+    t.delivery.deliverNote = desktopFocusNote;
+    EXPECT_TRUE(t.delivery.insertText("hello", true, false));
+    t.desktop.advance(2);
+    EXPECT_EQ(t.desktop.field(editor.field).value, "hello");
+    EXPECT_FALSE(t.delivery.deliverNote);
+}
+
 TEST(Delivery, ABrowserFocusedOnALinkKeepsTheTextOnTheClipboard) {
     DeliveryDesktop t;
     desktop::TextField link;

@@ -684,7 +684,7 @@ TEST_P(DesktopStalledFinish, AStopEndsItAtOnceAndTheLateTextJoinsItsHistoryItem)
     ASSERT_TRUE(startReady()) << "the models never loaded";
     HeldThread finishing(session->first().processId(), "dictation.finis");
     ASSERT_TRUE(finishing.held()) << "the finish's thread was not found or could not be held";
-    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::links);
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::linksToQuendra);
     // The stop, as a desktop's shortcut sends it, while the finish waits for its thread.
     const size_t logBefore = session->log().size();
     QElapsedTimer sinceStop;

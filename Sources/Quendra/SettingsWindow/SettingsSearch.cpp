@@ -41,7 +41,7 @@ std::vector<SettingsSearchItem> fixedBeforeCommands() {
         entry("mic.order", "Microphone order", Tab::microphone, {},
               "mic headphones airpods usb webcam display built-in macbook lid"),
         entry("voice.wake", "Enable wake word", Tab::voice, {}, "power start listen hands-free"),
-        entry("voice.airpods", "Listen for wake word \u201Cpower\u201D through AirPods", Tab::voice, Fold::wakeWord,
+        entry("voice.airpods", "Listen for wake word \u201Cpower\u201D through Bluetooth headphones", Tab::voice, Fold::wakeWord,
               "headphones bluetooth mic wake"),
         entry("voice.wakeWord", "Wake word", Tab::voice, Fold::wakeWord, "phrase power reset"),
         entry("voice.commandWord", "Command word", Tab::voice, Fold::wakeWord,

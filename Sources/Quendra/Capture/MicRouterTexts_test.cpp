@@ -65,14 +65,14 @@ TEST(MicRouterTexts, WakeListening) {
     MicRouter::WakeState onlyAirPods{true, std::nullopt, {input(airPods)}, false, false, {}};
     EXPECT_EQ(MicRouter::wakeStatusLine(onlyAirPods, quoted, true), "Wake word paused: only AirPods connected");
     EXPECT_EQ(MicRouter::powerStatus(onlyAirPods)->detail,
-              "The wake word is kept off your Bluetooth headphones. Plug in a mic, or turn on Listen through Bluetooth headphones in "
-              "Settings → Voice Commands → Advanced Wake Word Options.");
+              "The wake word is kept off your Bluetooth headphones. Plug in a mic, or turn on Listen through "
+              "Bluetooth headphones in Settings → Voice Commands → Advanced Wake Word Options.");
 
     MicRouter::WakeState throughAirPods{true, input(airPods), {input(airPods)}, true, false, {}};
-    EXPECT_EQ(MicRouter::wakeStatusLine(throughAirPods, quoted, true), "Listening for wake word \u201chey quenny\u201d through Bluetooth headphones Pro");
+    EXPECT_EQ(MicRouter::wakeStatusLine(throughAirPods, quoted, true), "Listening for wake word \u201chey quenny\u201d through AirPods Pro");
     EXPECT_EQ(MicRouter::wakeStatusLine(throughAirPods, quoted, false), "Listening for wake word \u201chey quenny\u201d");
     EXPECT_EQ(MicRouter::powerStatus(throughAirPods),
-              (MicRouter::Status{"Wake word: listening through Bluetooth headphones Pro", "Call-quality sound in your headphones while it listens."}));
+              (MicRouter::Status{"Wake word: listening through AirPods Pro", "Call-quality sound in your headphones while it listens."}));
 
     MicRouter::WakeState onUSB{true, input(usb), {input(usb)}, true, true, {}};
     EXPECT_EQ(MicRouter::wakeStatusLine(onUSB, quoted, true), "Listening for wake word \u201chey quenny\u201d on Blue Yeti");

@@ -44,7 +44,7 @@ TEST(MicrophoneSettingsSummary, NowBox) {
          {"Using AirPods Pro for dictation", "The wake word listens on MacBook Pro Microphone.", Dot::listening}},
         {"wake word through other headphones", input(usb), input(airPods), true, "", {input(usb), input(airPods)}, {}, false,
          {"Using Blue Yeti for dictation",
-          "The wake word listens through Bluetooth headphones Pro (call-quality sound while it listens). Your computer's default microphone.",
+          "The wake word listens through AirPods Pro (call-quality sound while it listens). Your computer's default microphone.",
           Dot::listening}},
         {"higher mics unusable", input(builtIn), input(builtIn), false, "auto", {input(builtIn), input(aggregate)}, {}, false,
          {"Using MacBook Pro Microphone for dictation", "Higher mics in your list are not connected.", Dot::ok}},

@@ -36,9 +36,9 @@ TEST(PowerStatusLine, ThePageNamesTheMicrophoneAndThePracticeShowsTheLongerStatu
          Content{"Wake word: listening on Blue Yeti", "", false}},
         {"AirPods",
          {true, input(airPods), {input(airPods)}, true, false, {}},
-         Content{"Listening for wake word “jarvis” through Bluetooth headphones Pro",
+         Content{"Listening for wake word “jarvis” through AirPods Pro",
                  "Call-quality sound in your headphones while it listens.", false},
-         Content{"Wake word: listening through Bluetooth headphones Pro", "Call-quality sound in your headphones while it listens.",
+         Content{"Wake word: listening through AirPods Pro", "Call-quality sound in your headphones while it listens.",
                  false}},
     };
     for (const Case& c : cases) {

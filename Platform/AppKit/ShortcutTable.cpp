@@ -42,12 +42,12 @@ constexpr std::array<std::string_view, 28> clipboardTerminals{
 constexpr std::array<std::string_view, 9> primaryTerminals{
     "xterm", "uxterm", "debian-xterm", "debian-uxterm", "urxvt", "rxvt", "rxvt-unicode", "urxvtc", "aterm"};
 
-// Desktop shells: the desktop and the panels of Plasma, GNOME, Xfce, MATE, LXQt, Budgie and
-// Cinnamon's desktop, by desktop-file id and window class.
-constexpr std::array<std::string_view, 12> desktopShells{
-    "org.kde.plasmashell", "plasmashell", "org.gnome.shell", "gnome-shell", "xfdesktop", "xfce4-panel",
-    "mate-panel",          "lxqt-panel",  "budgie-panel",    "nemo-desktop", "org.xfce.xfdesktop",
-    "org.xfce.panel"};
+// Desktop shells: the desktop and the panels of Plasma, Xfce, MATE, LXQt, Budgie and Cinnamon's
+// desktop, by desktop-file id and window class. GNOME Shell is not among them: the search of its
+// overview takes typed text.
+constexpr std::array<std::string_view, 10> desktopShells{
+    "org.kde.plasmashell", "plasmashell",  "xfdesktop",    "xfce4-panel",        "mate-panel",
+    "lxqt-panel",          "budgie-panel", "nemo-desktop", "org.xfce.xfdesktop", "org.xfce.panel"};
 
 // The identifier as the tables hold it: lower case, without ".desktop".
 std::string tableKey(std::string_view applicationIdentifier) {

@@ -69,8 +69,8 @@ TEST(ShortcutTable, TerminalsAreKnownByDesktopIdOrWindowClass) {
 // The desktop shells, by desktop-file id or window class, take no text; apps and terminals do.
 TEST(ShortcutTable, DesktopShellsAreKnownByDesktopIdOrWindowClass) {
     const std::pair<const char*, bool> cases[] = {
-        {"org.kde.plasmashell.desktop", true}, {"plasmashell", true},  {"org.gnome.Shell", true},
-        {"gnome-shell", true},                 {"xfdesktop", true},    {"Xfce4-panel", true},
+        {"org.kde.plasmashell.desktop", true}, {"plasmashell", true},  {"xfdesktop", true},
+        {"Xfce4-panel", true},                 {"gnome-shell", false}, {"org.gnome.Shell", false},
         {"org.kde.konsole", false},            {"org.kde.kate", false}, {"plasma-systemmonitor", false},
         {"", false},
     };

@@ -516,6 +516,10 @@ TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowO
     EXPECT_EQ(consent.exitCode(), 0) << consent.readAllStandardError().toStdString();
     EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output() << session->log();
     EXPECT_TRUE(session->logHas("] paste: typed 12 characters as keys; the clipboard is untouched"));
+    // The front app is known from the first dictation on.
+    const auto firstTiming = linesWith(session->log(), " words=");
+    ASSERT_EQ(firstTiming.size(), 1u) << session->log();
+    EXPECT_EQ(firstTiming[0].find(" app=? "), std::string::npos) << firstTiming[0];
     EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
     EXPECT_EQ(clipboard.read(), "copied before") << clipboard.output();
 
@@ -553,9 +557,14 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     desktopKeyboard = std::make_unique<ReportingScript>("Platform/Wayland/testing/portal_keys.py", QStringList{}, kde);
     ASSERT_TRUE(desktopKeyboard->waitForLine("ready")) << desktopKeyboard->output();
 
+    const size_t beforeStart = window.output().size();
     session->first().setProcessEnvironment(session->environment());
     session->first().start(QUENDRA_EXECUTABLE, {});
     ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
+    // No tray here: the window with the menu appears, and the field keeps the focus all along.
+    EXPECT_TRUE(session->logHas("] status item: no system tray on this desktop")) << session->log();
+    waitUntil([] { return false; }, 1);
+    EXPECT_EQ(window.output().find("unfocused", beforeStart), std::string::npos) << window.output().substr(beforeStart);
     const std::string listed = "hotkey: GlobalShortcuts portal shortcut \"dictate\" listed, key Meta+Space";
     EXPECT_TRUE(session->logHas(listed));
     EXPECT_TRUE(session->logHas("] posting: the desktop allowed key posting (RemoteDesktop portal)")) << session->log();

@@ -17,6 +17,8 @@ namespace {
 
 // How long one read of the field before the caret may take.
 constexpr float kFieldReadSeconds = 0.25f;
+// The longest field text read to find the character before the caret.
+constexpr int64_t kLongestFieldRead = 20000;
 
 std::string nameOr(const std::optional<appkit::RunningApplication>& app, const std::string& missing) {
     return app && app->localizedName && !app->localizedName->empty() ? *app->localizedName : missing;
@@ -94,6 +96,10 @@ std::optional<char32_t> Delivery::characterBeforeCaret(int32_t receiver) const {
     if (range.error != AXError::success || !range.value->range()) return std::nullopt;
     const int64_t caret = range.value->range()->location;
     if (caret == 0) return U'\0';
+    // A long document is not copied over for one character: the last paste decides there.
+    const AttributeResult count = ax.copyAttributeValue(field, Attribute::numberOfCharacters);
+    const int64_t* characters = count.error == AXError::success ? std::get_if<int64_t>(&count.value->content) : nullptr;
+    if (characters && *characters > kLongestFieldRead) return std::nullopt;
     const AttributeResult value = ax.copyAttributeValue(field, Attribute::value);
     if (value.error != AXError::success || !value.value->text()) return std::nullopt;
     const std::u32string points = unicode::codePoints(*value.value->text());

@@ -278,7 +278,12 @@ TEST(Delivery, WhereTheFieldCanBeReadWhatStandsBeforeTheCaretDecidesTheSpace) {
         {"emptied after a dictation", "", true, "two"},
         {"a secure field after a dictation", "", false, "one two", "AXSecureTextField"},
     };
-    for (const Row& row : rows) {
+    // A document too long to read for one character: the last paste decides (none here).
+    const std::string longText(20001, 'x'), longWant = longText + "two";
+    const Row tooLong{"a long document", longText.c_str(), false, longWant.c_str()};
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    all.push_back(tooLong);
+    for (const Row& row : all) {
         DeliveryDesktop t;
         desktop::TextField field;
         field.role = row.role;

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <time.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 
 #include <gmock/gmock.h>
 
@@ -585,6 +587,10 @@ TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowO
     EXPECT_EQ(consent.exitCode(), 0) << consent.readAllStandardError().toStdString();
     EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output() << session->log();
     EXPECT_TRUE(session->logHas("] paste: typed 12 characters as keys; the clipboard is untouched"));
+    // The front app is known from the first dictation on.
+    const auto firstTiming = linesWith(session->log(), " words=");
+    ASSERT_EQ(firstTiming.size(), 1u) << session->log();
+    EXPECT_EQ(firstTiming[0].find(" app=? "), std::string::npos) << firstTiming[0];
     EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
     EXPECT_EQ(clipboard.read(), "copied before") << clipboard.output();
 
@@ -622,9 +628,14 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     desktopKeyboard = std::make_unique<ReportingScript>("Platform/Wayland/testing/portal_keys.py", QStringList{}, kde);
     ASSERT_TRUE(desktopKeyboard->waitForLine("ready")) << desktopKeyboard->output();
 
+    const size_t beforeStart = window.output().size();
     session->first().setProcessEnvironment(session->environment());
     session->first().start(QUENDRA_EXECUTABLE, {});
     ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
+    // No tray here: the window with the menu appears, and the field keeps the focus all along.
+    EXPECT_TRUE(session->logHas("] status item: no system tray on this desktop")) << session->log();
+    waitUntil([] { return false; }, 1);
+    EXPECT_EQ(window.output().find("unfocused", beforeStart), std::string::npos) << window.output().substr(beforeStart);
     const std::string listed = "hotkey: GlobalShortcuts portal shortcut \"dictate\" listed, key Meta+Space";
     EXPECT_TRUE(session->logHas(listed));
     EXPECT_TRUE(session->logHas("] posting: the desktop allowed key posting (RemoteDesktop portal)")) << session->log();
@@ -695,5 +706,99 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     EXPECT_EQ(linesWith(log, "] mic start: ").size(), 3u) << log;
     EXPECT_THAT(log, ::testing::HasSubstr("keys: the desktop's shortcut (GlobalShortcuts portal), key Meta+Space"));
 }
+
+// One thread of a process held still, found by its name: ptrace's seize and interrupt stop that
+// thread alone (as a debugger in non-stop mode does), the others run on. Let go when released
+// or destroyed.
+class HeldThread {
+public:
+    HeldThread(qint64 pid, const QByteArray& name) {
+        const QDir tasks(QString("/proc/%1/task").arg(pid));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + "/comm"));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) tid_ = task.toInt();
+        }
+        if (tid_ <= 0 || ptrace(PTRACE_SEIZE, tid_, nullptr, nullptr) != 0) {
+            tid_ = 0;
+            return;
+        }
+        int status = 0;
+        held_ = ptrace(PTRACE_INTERRUPT, tid_, nullptr, nullptr) == 0 && waitpid(tid_, &status, __WALL) == tid_;
+    }
+    ~HeldThread() { release(); }
+    bool held() const { return held_; }
+    void release() {
+        if (tid_ > 0) ptrace(PTRACE_DETACH, tid_, nullptr, nullptr);
+        tid_ = 0;
+        held_ = false;
+    }
+
+private:
+    pid_t tid_ = 0;
+    bool held_ = false;
+};
+
+// A finish that stalls (its thread held, as a stuck recognizer holds it) is ended by a stop at
+// once, on X11 and on sway: the bar says it was not typed, History keeps the dictation, and the
+// text that comes once the thread goes on fills in that History item, typed nowhere.
+class DesktopStalledFinish : public DesktopDictation, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DesktopStalledFinish, AStopEndsItAtOnceAndTheLateTextJoinsItsHistoryItem) {
+    const bool sway = std::string(GetParam()) == "sway";
+    std::unique_ptr<x11desktop::testing::LoggingTerminal> xterm;
+    std::unique_ptr<waylanddesktop::testing::SwayTerminal> foot;
+    if (sway) {
+        SKIP_WITHOUT_SWAY();
+        session->environment().remove("DISPLAY");
+        session->environment().insert("WAYLAND_DISPLAY", QString::fromStdString(waylanddesktop::testing::swayDisplay()));
+        session->environment().insert("QT_QPA_PLATFORM", "wayland");
+        foot = std::make_unique<waylanddesktop::testing::SwayTerminal>();
+        ASSERT_TRUE(foot->started());
+    } else {
+        xterm = std::make_unique<x11desktop::testing::LoggingTerminal>();
+        ASSERT_TRUE(xterm->started());
+        xterm->focus();
+    }
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+    HeldThread finishing(session->first().processId(), "dictation.finis");
+    ASSERT_TRUE(finishing.held()) << "the finish's thread was not found or could not be held";
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::linksToQuendra);
+    // The stop, as a desktop's shortcut sends it, while the finish waits for its thread.
+    const size_t logBefore = session->log().size();
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    const Finished stop = session->run(
+        "dbus-send", {"--session", "--print-reply", "--dest=app.quendra.Quendra", "/app/quendra/Quendra",
+                      "app.quendra.Quendra.Instance.HandleArguments", "array:string:quendra,quendra://stop"});
+    ASSERT_EQ(stop.status, 0) << stop.standardError;
+    const qint64 sent = sinceStop.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return session->log().find("] finish: stopped ", logBefore) != std::string::npos; },
+                          underLoadSeconds))
+        << session->log().substr(logBefore);
+    // Bounded from the moment the instance had the stop (the call returned) to the line read.
+    const qint64 ended = sinceStop.elapsed() - sent;
+    RecordProperty("stopToEndedMs", int(ended));
+    EXPECT_LE(ended, 1000) << session->log().substr(logBefore);
+    EXPECT_TRUE(session->logHas("] link: stop: the finish is ended, not typed"));
+
+    finishing.release();
+    EXPECT_TRUE(session->logHas("its History item filled in")) << session->log().substr(logBefore);
+    QFile history(session->folder("XDG_DATA_HOME") + "/Quendra/history.jsonl");
+    ASSERT_TRUE(waitUntil([&] {
+        if (!history.open(QIODevice::ReadOnly)) return false;
+        const QByteArray lines = history.readAll();
+        history.close();
+        return lines.contains("\"text\":\"Hello world.\"");
+    }, underLoadSeconds));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = history.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << history.fileName().toStdString();
+    EXPECT_NE(lines[0].indexOf("\"notPasted\":true"), -1) << lines[0].toStdString();
+    EXPECT_NE(lines[0].indexOf("only after the dictation was stopped"), -1) << lines[0].toStdString();
+    EXPECT_EQ(xterm ? xterm->received() : foot->received(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopStalledFinish, ::testing::Values("X11", "sway"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

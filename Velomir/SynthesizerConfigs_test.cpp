@@ -1,9 +1,13 @@
 // The synthesizers' configs: a config as its engine is usually made describes itself in one log
 // line and validates; each field out of its range is refused with the engine's own error, whose
 // message names the field and the value.
+#include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
+#include "Velomir/TTS/Chatterbox/ChatterboxSpeechConfig.hpp"
 #include "Velomir/TTS/Compact/LuxTtsError.hpp"
 #include "Velomir/TTS/Compact/LuxTtsSpeechConfig.hpp"
 #include "Velomir/TTS/FrontEnd/StyleTTS2Error.hpp"
+#include "Velomir/TTS/Pocket/PocketSpeechConfig.hpp"
+#include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/StyleTTS2/StyleTTS2SpeechConfig.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3SpeechConfig.hpp"
@@ -38,6 +42,12 @@ Valid valid(const char* engine, Config config, const char* description) {
 
 TEST(SynthesizerConfigs, DescribeAndValidateAsUsuallyMade) {
     const std::vector<Valid> cases = {
+        valid("Chatterbox", ChatterboxSpeechConfig{}, "cfgWeight=0.5, temperature=0.8, topP=1.0"),
+        valid("Chatterbox Nano", ChatterboxNanoSpeechConfig{},
+              "topK=1000, temperature=0.8, topP=0.95, repetitionPenalty=1.2"),
+        valid("Chatterbox Nano keeping every token", ChatterboxNanoSpeechConfig{0, 0, 0, 10},
+              "topK=0, temperature=0.0, topP=0.0, repetitionPenalty=10.0"),
+        valid("the natural voice (Pocket)", PocketSpeechConfig{}, "postProcess=true, maxTokensPerChunk=50, temperature=0.7"),
         valid("LuxTTS", luxTts(), "promptRecording=voice.wav, promptTranscript=This is my voice., maxRedraws=3"),
         valid("StyleTTS2", styleTts2(), "referenceRecording=reference.wav, textIsIpa=false, alpha=0.3, beta=0.7"),
         valid("Supertonic", Supertonic3SpeechConfig{}, "styleFile=none, steps=5, pauseSeconds=0.3"),
@@ -81,8 +91,28 @@ TEST(SynthesizerConfigs, RefuseEachFieldOutOfRangeWithTheEnginesError) {
     using Lux = LuxTtsError::Case;
     using Style = StyleTTS2Error::Case;
     using Super = Supertonic3Error::Case;
+    using Chatterbox = ChatterboxError::Case;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Refused> cases = {
+        refused<ChatterboxError>("Chatterbox cfgWeight", ChatterboxSpeechConfig{10.5f}, Chatterbox::invalidSetting,
+                                 "Chatterbox setting invalid: cfgWeight must be from 0 to 10, got 10.5"),
+        refused<ChatterboxError>("Chatterbox temperature", ChatterboxSpeechConfig{0.5f, -1}, Chatterbox::invalidSetting,
+                                 "Chatterbox setting invalid: temperature must be from 0 to 10, got -1.0"),
+        refused<ChatterboxError>("Chatterbox topP", ChatterboxSpeechConfig{0.5f, 0.8f, nan}, Chatterbox::invalidSetting,
+                                 "Chatterbox setting invalid: topP must be from 0 to 1, got nan"),
+        refused<ChatterboxError>("Chatterbox Nano topK", ChatterboxNanoSpeechConfig{-1}, Chatterbox::invalidSetting,
+                                 "Chatterbox setting invalid: topK must be at least 0, got -1"),
+        refused<ChatterboxError>("Chatterbox Nano topP",
+                                 changed(ChatterboxNanoSpeechConfig{}, [](auto& c) { c.topP = 1.25f; }),
+                                 Chatterbox::invalidSetting, "Chatterbox setting invalid: topP must be from 0 to 1, got 1.25"),
+        refused<ChatterboxError>("Chatterbox Nano repetitionPenalty",
+                                 changed(ChatterboxNanoSpeechConfig{}, [](auto& c) { c.repetitionPenalty = 0; }),
+                                 Chatterbox::invalidSetting,
+                                 "Chatterbox setting invalid: repetitionPenalty must be above 0 and at most 10, got 0.0"),
+        refused<PocketTTSError>("Pocket maxTokensPerChunk", PocketSpeechConfig{true, 0}, PocketTTSError::Case::processingFailed,
+                                "Processing failed: maxTokensPerChunk must be at least 1, got 0"),
+        refused<PocketTTSError>("Pocket temperature", PocketSpeechConfig{true, 50, 11}, PocketTTSError::Case::processingFailed,
+                                "Processing failed: temperature must be from 0 to 10, got 11.0"),
         refused<LuxTtsError>("LuxTTS promptRecording", changed(luxTts(), [](auto& c) { c.promptRecording.clear(); }),
                              Lux::invalidPromptAudio,
                              "LuxTTS prompt audio invalid: promptRecording must be a recording's file, got none"),

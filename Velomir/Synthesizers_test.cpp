@@ -73,7 +73,7 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
                                       PocketTtsModelPlacement::gpu);
              manager.initialize();
              const auto own = manager.synthesizeDetailed(text, std::nullopt, true, PocketTtsConstants::chunkTargetTokens, 0);
-             PocketSpeechSynthesizer face(manager, true, PocketTtsConstants::chunkTargetTokens, 0);
+             PocketSpeechSynthesizer face(manager, {true, PocketTtsConstants::chunkTargetTokens, 0});
              return Spoken{{own.samples, double(PocketTtsConstants::sampleRate)}, face.synthesize(text, {})};
          }},
         {"StyleTTS2",

@@ -1,0 +1,23 @@
+#include "Velomir/TTS/Pocket/PocketSpeechConfig.hpp"
+
+#include "Velomir/Foundation/ConfigFields.hpp"
+#include "Velomir/TTS/Pocket/PocketTTSError.hpp"
+
+namespace velomir {
+
+void PocketSpeechConfig::validate() const {
+    if (const auto problem = belowLowest("maxTokensPerChunk", maxTokensPerChunk, 1))
+        throw PocketTTSError::processingFailed(*problem);
+    if (!(temperature >= 0 && temperature <= 10))  // NaN fails both
+        throw PocketTTSError::processingFailed(fieldOutOfRange("temperature", "from 0 to 10", double(temperature)));
+}
+
+std::string PocketSpeechConfig::describe() const {
+    return ConfigFields()
+        .add("postProcess", postProcess)
+        .add("maxTokensPerChunk", maxTokensPerChunk)
+        .add("temperature", temperature)
+        .text();
+}
+
+}  // namespace velomir

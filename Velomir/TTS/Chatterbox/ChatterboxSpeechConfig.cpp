@@ -7,18 +7,17 @@ namespace velomir {
 
 namespace {
 
-// NaN fails every comparison, so it is refused too.
-void requireWithin(const char* field, float value, float lowest, float highest, const char* rule) {
-    if (!(value >= lowest && value <= highest))
-        throw ChatterboxError::invalidSetting(fieldOutOfRange(field, rule, double(value)));
+void requireWithin(const char* field, float value, std::int64_t lowest, std::int64_t highest) {
+    if (const auto problem = velomir::outsideRange(field, value, lowest, highest))
+        throw ChatterboxError::invalidSetting(*problem);
 }
 
 }  // namespace
 
 void ChatterboxSpeechConfig::validate() const {
-    requireWithin("cfgWeight", cfgWeight, 0, 10, "from 0 to 10");
-    requireWithin("temperature", temperature, 0, 10, "from 0 to 10");
-    requireWithin("topP", topP, 0, 1, "from 0 to 1");
+    requireWithin("cfgWeight", cfgWeight, 0, 10);
+    requireWithin("temperature", temperature, 0, 10);
+    requireWithin("topP", topP, 0, 1);
 }
 
 std::string ChatterboxSpeechConfig::describe() const {
@@ -27,8 +26,8 @@ std::string ChatterboxSpeechConfig::describe() const {
 
 void ChatterboxNanoSpeechConfig::validate() const {
     if (const auto problem = belowLowest("topK", topK, 0)) throw ChatterboxError::invalidSetting(*problem);
-    requireWithin("temperature", temperature, 0, 10, "from 0 to 10");
-    requireWithin("topP", topP, 0, 1, "from 0 to 1");
+    requireWithin("temperature", temperature, 0, 10);
+    requireWithin("topP", topP, 0, 1);
     if (!(repetitionPenalty > 0 && repetitionPenalty <= 10))  // NaN fails both
         throw ChatterboxError::invalidSetting(
             fieldOutOfRange("repetitionPenalty", "above 0 and at most 10", double(repetitionPenalty)));

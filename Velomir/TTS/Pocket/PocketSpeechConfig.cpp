@@ -8,8 +8,7 @@ namespace velomir {
 void PocketSpeechConfig::validate() const {
     if (const auto problem = belowLowest("maxTokensPerChunk", maxTokensPerChunk, 1))
         throw PocketTTSError::processingFailed(*problem);
-    if (!(temperature >= 0 && temperature <= 10))  // NaN fails both
-        throw PocketTTSError::processingFailed(fieldOutOfRange("temperature", "from 0 to 10", double(temperature)));
+    if (const auto problem = outsideRange("temperature", temperature, 0, 10)) throw PocketTTSError::processingFailed(*problem);
 }
 
 std::string PocketSpeechConfig::describe() const {

@@ -11,8 +11,7 @@ void StyleTTS2SpeechConfig::validate() const {
     if (referenceRecording.empty())
         throw StyleTTS2Error::unsupportedReferenceAudio(fieldOutOfRange("referenceRecording", "a recording's file", "none"));
     for (const auto& [field, weight] : {std::pair{"alpha", alpha}, {"beta", beta}})
-        if (!(weight >= 0 && weight <= 1))  // NaN fails both
-            throw StyleTTS2Error::invalidSetting(fieldOutOfRange(field, "from 0 to 1", double(weight)));
+        if (const auto problem = outsideRange(field, weight, 0, 1)) throw StyleTTS2Error::invalidSetting(*problem);
 }
 
 std::string StyleTTS2SpeechConfig::describe() const {

@@ -9,8 +9,8 @@ void Supertonic3SpeechConfig::validate() const {
     if (styleFile && styleFile->empty())
         throw Supertonic3Error::invalidSetting(fieldOutOfRange("styleFile", "a voice-style file", "''"));
     if (const auto problem = belowLowest("steps", steps, 0)) throw Supertonic3Error::invalidSetting(*problem);
-    if (!(pauseSeconds >= 0 && pauseSeconds <= 60))  // NaN fails both
-        throw Supertonic3Error::invalidSetting(fieldOutOfRange("pauseSeconds", "from 0 to 60", double(pauseSeconds)));
+    if (const auto problem = outsideRange("pauseSeconds", pauseSeconds, 0, 60))
+        throw Supertonic3Error::invalidSetting(*problem);
 }
 
 std::string Supertonic3SpeechConfig::describe() const {

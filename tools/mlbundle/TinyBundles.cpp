@@ -140,6 +140,9 @@ void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& 
     auto melLength = b.input("mel_length", DataType::int32, {1});
     auto perm = b.integers("perm", {0, 2, 1});
     auto frames = b.op("transpose", {{"x", mel}, {"perm", perm}}, {"frames", DataType::float32, {1, kFlexible, F}});
+    if (layout.fixedEncoderLength && layout.encoderSpellsOutFrames)
+        frames = b.op("reshape", {{"x", frames}, {"shape", b.integers("frame_count_shape", {1, T, F})}},
+                      {"counted_frames", DataType::float32, {1, T, F}});
     auto rows = layout.tones.empty() ? identityProjection(b, frames, layout) : toneEnergy(b, frames, layout);
     auto encoder = b.op("transpose", {{"x", rows}, {"perm", perm}}, {"encoder", DataType::float32, {1, H, kFlexible}});
     auto encoderLength = b.op("identity", {{"x", melLength}}, {"encoder_length", DataType::int32, {1}});

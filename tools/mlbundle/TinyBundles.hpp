@@ -91,6 +91,9 @@ struct RecognizerBundles {
     std::vector<std::int64_t> encoderLengths;
     std::optional<std::pair<std::int64_t, std::int64_t>> encoderFrameRange;
     bool fixedEncoderLength = false;
+    // With fixedEncoderLength: the encoder's frames pass a reshape that spells their count out, as
+    // a converter tracing one length writes it, so its program runs at that length alone.
+    bool encoderSpellsOutFrames = false;
     std::int64_t encoderLayers = 0;
     ConformerBlock encoderBlock = {};
     ConvolutionSubsampling encoderFront = {};

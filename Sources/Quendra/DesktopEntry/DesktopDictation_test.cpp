@@ -4,6 +4,7 @@
 // recognizer knows while the dictation key (Right Alt) is held with xdotool, tapped twice, or a
 // quendra: link starts and stops the recording.
 #include <charconv>
+#include <chrono>
 #include <optional>
 
 #include <QDBusConnection>
@@ -11,7 +12,6 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -25,6 +25,7 @@
 #include <gmock/gmock.h>
 
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/PulseAudio/testing/SoundServerTesting.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Platform/Wayland/testing/WaylandTestSupport.hpp"
@@ -77,6 +78,25 @@ std::optional<int> secondsIntoLog(const std::string& log, const std::string& pie
     const auto at = secondsOf(found.front());
     if (!at) return std::nullopt;
     return *at - *first;
+}
+
+// The figure `name` (as in " audio=2.5s") of a timing line; none when it is missing.
+std::optional<double> figureOf(const std::string& line, const std::string& name) {
+    const size_t at = line.find(" " + name + "=");
+    if (at == std::string::npos) return std::nullopt;
+    const char* first = line.data() + at + name.size() + 2;
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, line.data() + line.size(), value);
+    if (error != std::errc() || end == first) return std::nullopt;
+    return value;
+}
+
+// A WAV file played into the test microphone's feed at a low latency (soundtesting::playCommand).
+QStringList playedToTheMicrophone(const QString& wav) {
+    QStringList arguments;
+    for (const std::string& argument : soundtesting::playCommand(soundtesting::microphoneFeed(), wav.toStdString()))
+        arguments << QString::fromStdString(argument);
+    return arguments;
 }
 
 void writeWav(const QString& path, const std::vector<float>& samples) {
@@ -160,18 +180,57 @@ protected:
         writeWav(wav, velomir::testing::scriptedToneSamples(words));
         const size_t logBefore = session->log().size();
         QProcess room;
-        room.start("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), scratch.filePath("room.wav")});
+        startRoomNoise(room);
         ASSERT_TRUE(room.waitForStarted());
-        start(road);
+        press(road);
         EXPECT_TRUE(waitUntil([&] { return session->log().find("] mic start: ", logBefore) != std::string::npos; },
                                underLoadSeconds))
             << "no microphone start";
-        runTool("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), wav}, 20);
-        waitUntil([] { return false; }, 0.3);
-        end(endedBy.value_or(road));
+        playToTheMicrophone(wav);
+        // The words' last buffers on their way from the microphone to the recorder; and a hold
+        // of 2 s at least, whose release ends the recording at once (a shorter one's release
+        // first hears its last two seconds again, to tell a short hold from a tap).
+        const auto played = Clock::now();
+        waitUntil([&] {
+            const auto now = Clock::now();
+            return now - played >= std::chrono::milliseconds(300) && now - hold.pressGiven >= std::chrono::seconds(2);
+        }, 5);
+        release(endedBy.value_or(road));
         if (endedBy) end(road);
         room.kill();
         room.waitForFinished();
+    }
+    void startRoomNoise(QProcess& room) {
+        const QStringList command = playedToTheMicrophone(scratch.filePath("room.wav"));
+        room.start(command.front(), command.mid(1));
+    }
+    void playToTheMicrophone(const QString& wav) {
+        const QStringList command = playedToTheMicrophone(wav);
+        runTool(command.front(), command.mid(1), 20);
+    }
+    // Starts and ends a recording along `road`, noting when (hold).
+    void press(Road road) {
+        hold.pressGiven = Clock::now();
+        start(road);
+        hold.pressDone = Clock::now();
+    }
+    void release(Road road) {
+        hold.releaseGiven = Clock::now();
+        end(road);
+        hold.releaseDone = Clock::now();
+    }
+    // A held key's recording (its timing line) lasts as long as the test held the key, less the
+    // microphone's wait for its first buffer (mic=): the recording ends at the release, not a
+    // moment that a fixed figure guesses. Half a second either way covers the recorder's 50 ms
+    // buffers, the line's one decimal and the key's way through the server to the application.
+    void expectRecordedAsLongAsHeld(const std::string& timingLine) const {
+        const auto audio = figureOf(timingLine, "audio"), mic = figureOf(timingLine, "mic");
+        ASSERT_TRUE(audio && mic) << timingLine;
+        constexpr double slack = 0.5;
+        const std::string held = "held " + foundation::fixedDecimal(hold.shortest(), 3) + " to " +
+                                 foundation::fixedDecimal(hold.longest(), 3) + " s: " + timingLine;
+        EXPECT_LE(*audio, hold.longest() + slack) << held;
+        EXPECT_GE(*audio, hold.shortest() - *mic - slack) << held;
     }
     void start(Road road) {
         switch (road) {
@@ -212,6 +271,15 @@ protected:
         EXPECT_TRUE(desktopKeyboard->waitForLine("done: " + command)) << desktopKeyboard->output();
     }
 
+    using Clock = std::chrono::steady_clock;
+    // When the last dictation's start and end were given and had been taken (their commands
+    // returned).
+    struct Hold {
+        Clock::time_point pressGiven, pressDone, releaseGiven, releaseDone;
+        double shortest() const { return std::chrono::duration<double>(releaseGiven - pressDone).count(); }
+        double longest() const { return std::chrono::duration<double>(releaseDone - pressGiven).count(); }
+    } hold;
+
     QTemporaryDir scratch;
     QString heldKeySymbol = "Alt_R";  // what the held key's road holds down
     std::unique_ptr<testhub::TestHub> hub;
@@ -249,6 +317,7 @@ TEST_F(DesktopDictation, AHeldKeyTypesTheFinishedWordsIntoTheTerminalGivesTheCli
     EXPECT_THAT(timings[0], ::testing::MatchesRegex(".*\\] mic=[0-9.]+s live=[0-9.]+s audio=[0-9.]+s asr=[0-9]+ms "
                                                     "cleanup=[0-9]+ms via=rules level=[a-z]+ app=xterm words=3 "
                                                     "mem=[0-9]+MB"));
+    expectRecordedAsLongAsHeld(timings[0]);
     EXPECT_EQ(linesWith(log, "] paste: ax=").size(), 1u) << log;
     QFile history(session->folder("XDG_DATA_HOME") + "/Quendra/history.jsonl");
     ASSERT_TRUE(waitUntil([&] { return history.exists(); }, 10));
@@ -479,6 +548,8 @@ TEST_F(DesktopDictation, OnWaylandThePortalsShortcutPressAndReleaseRecordAndTheW
     EXPECT_TRUE(session->logHas("] keys: the desktop's shortcut (GlobalShortcuts portal), key Super+Space"));
     dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::desktopShortcut);
     EXPECT_TRUE(terminal.waitForReceived("Hello world.", 20)) << terminal.received();
+    ASSERT_TRUE(session->logHas(" words="));
+    expectRecordedAsLongAsHeld(linesWith(session->log(), " words=").front());
 }
 
 // On GNOME (headless mutter with its portal): no virtual keyboard, no data-control, no
@@ -563,36 +634,30 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     const auto listedAfter = secondsIntoLog(session->log(), listed);
     ASSERT_TRUE(listedAfter.has_value()) << session->log();
     EXPECT_LT(*listedAfter, 20) << session->log();
-    // The first hold, 3 s of Meta+Space from press to release, some words in the middle.
+    // The first hold, 3 s of Meta+Space from press to release (longer when the words take
+    // longer to play), some words in the middle.
     {
         const size_t logBefore = session->log().size();
         const QString wav = scratch.filePath("first.wav");
         writeWav(wav, velomir::testing::scriptedToneSamples({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}));
         shortcutKeys = {125, 57};  // Left Meta, Space
         QProcess room;
-        room.start("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), scratch.filePath("room.wav")});
+        startRoomNoise(room);
         ASSERT_TRUE(room.waitForStarted());
-        QElapsedTimer held;
-        held.start();
-        start(Road::desktopKeys);
+        press(Road::desktopKeys);
         EXPECT_TRUE(waitUntil([&] { return session->log().find("] mic start: ", logBefore) != std::string::npos; },
                               underLoadSeconds));
-        runTool("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), wav}, 20);
-        waitUntil([&] { return held.elapsed() >= 3000; }, 5);
-        end(Road::desktopKeys);
+        playToTheMicrophone(wav);
+        waitUntil([&] { return Clock::now() - hold.pressGiven >= std::chrono::seconds(3); }, 5);
+        release(Road::desktopKeys);
         room.kill();
         room.waitForFinished();
         EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output() << session->log();
         const std::string log = session->log().substr(logBefore);
         const auto timings = linesWith(log, " words=");
         ASSERT_EQ(timings.size(), 1u) << log;
-        const auto at = timings[0].find(" audio=");
-        ASSERT_NE(at, std::string::npos) << timings[0];
-        double audio = 0;
-        std::from_chars(timings[0].data() + at + 7, timings[0].data() + timings[0].size(), audio);
         RecordProperty("firstHold", timings[0]);
-        EXPECT_GT(audio, 2.0) << timings[0];
-        EXPECT_LT(audio, 4.0) << timings[0];
+        expectRecordedAsLongAsHeld(timings[0]);
         EXPECT_EQ(linesWith(log, "hotkey: released (Deactivated at ").size(), 1u) << log;
         // Nothing was asked of the portal while the key was down: the session was made before.
         const std::string whole = session->log();
@@ -618,9 +683,13 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
 
     shortcutKeys = {125, 67};  // Left Meta, F9
+    const size_t beforeThird = session->log().size();
     dictate({Slot::again, Slot::world, Slot::fullStop}, Road::desktopKeys);
     EXPECT_TRUE(window.waitForText("Hello world. Hello world. Again world.", underLoadSeconds))
         << window.output() << session->log();
+    const auto thirdTimings = linesWith(session->log().substr(beforeThird), " words=");
+    ASSERT_EQ(thirdTimings.size(), 1u) << session->log().substr(beforeThird);
+    expectRecordedAsLongAsHeld(thirdTimings[0]);
     EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
     const std::string log = session->log();
     EXPECT_EQ(linesWith(log, "] mic start: ").size(), 3u) << log;

@@ -73,7 +73,7 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
                                       PocketTtsModelPlacement::gpu);
              manager.initialize();
              const auto own = manager.synthesizeDetailed(text, std::nullopt, true, PocketTtsConstants::chunkTargetTokens, 0);
-             PocketSpeechSynthesizer face(manager, true, PocketTtsConstants::chunkTargetTokens, 0);
+             PocketSpeechSynthesizer face(manager, {true, PocketTtsConstants::chunkTargetTokens, 0});
              return Spoken{{own.samples, double(PocketTtsConstants::sampleRate)}, face.synthesize(text, {})};
          }},
         {"StyleTTS2",
@@ -83,10 +83,11 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
              manager.initialize();
              const auto reference = referenceRecording();
              SynthesisOptions options;
-             options.voice = reference.string();
              options.seed = 42;
+             StyleTTS2SpeechConfig config;
+             config.referenceRecording = reference;
              return Spoken{{manager.synthesize(text, reference, 42), double(StyleTTS2Constants::sampleRate)},
-                           StyleTTS2SpeechSynthesizer(manager).synthesize(text, options)};
+                           StyleTTS2SpeechSynthesizer(manager, config).synthesize(text, options)};
          }},
         {"Lorimel",
          [&] {
@@ -116,11 +117,10 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
              const auto prompt = referenceRecording();
              auto own = manager.synthesize(text, prompt, "This is my voice.", 4, LuxTtsConstants::defaultMaxRedraws, 1.1f);
              SynthesisOptions options;
-             options.voice = prompt.string();
              options.seed = 4;
              options.speed = 1.1f;
              return Spoken{{std::move(own.samples), double(own.sampleRate)},
-                           LuxTtsSpeechSynthesizer(manager, "This is my voice.").synthesize(text, options)};
+                           LuxTtsSpeechSynthesizer(manager, {prompt, "This is my voice."}).synthesize(text, options)};
          }},
         {"Supertonic",
          [&] {
@@ -134,10 +134,9 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
              auto own = make()->synthesize(text, "en", Supertonic3VoiceStyle::load(voice), 2, 1.0f, 0.3f);
              const auto manager = make();
              SynthesisOptions options;
-             options.voice = voice.string();
              options.language = "en";
              return Spoken{{std::move(own.samples), double(manager->store()->config().ae.sampleRate)},
-                           Supertonic3SpeechSynthesizer(*manager, 2, 0.3f).synthesize(text, options)};
+                           Supertonic3SpeechSynthesizer(*manager, {voice, 2, 0.3f}).synthesize(text, options)};
          }},
     };
     for (const auto& c : cases) {

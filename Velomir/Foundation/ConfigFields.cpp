@@ -30,6 +30,26 @@ std::optional<std::string> belowLowest(std::string_view field, std::int64_t valu
     return fieldOutOfRange(field, "at least " + std::to_string(lowest), value);
 }
 
+namespace {
+
+template <typename Number>
+std::optional<std::string> numberOutsideRange(std::string_view field, Number value, std::int64_t lowest,
+                                              std::int64_t highest) {
+    if (value >= Number(lowest) && value <= Number(highest)) return std::nullopt;  // NaN fails both
+    return fieldOutOfRange(field, "from " + std::to_string(lowest) + " to " + std::to_string(highest),
+                           std::string_view(numberDescription(value)));
+}
+
+}  // namespace
+
+std::optional<std::string> outsideRange(std::string_view field, double value, std::int64_t lowest, std::int64_t highest) {
+    return numberOutsideRange(field, value, lowest, highest);
+}
+
+std::optional<std::string> outsideRange(std::string_view field, float value, std::int64_t lowest, std::int64_t highest) {
+    return numberOutsideRange(field, value, lowest, highest);
+}
+
 std::string fieldOutOfRange(std::string_view field, std::string_view rule, int value) {
     return fieldOutOfRange(field, rule, std::int64_t(value));
 }

@@ -44,5 +44,9 @@ std::string fieldOutOfRange(std::string_view field, std::string_view rule, doubl
 std::string fieldOutOfRange(std::string_view field, std::string_view rule, std::string_view value);
 // "<field> must be at least <lowest>, got <value>" when value is below lowest; nothing otherwise.
 std::optional<std::string> belowLowest(std::string_view field, std::int64_t value, std::int64_t lowest);
+// "<field> must be from <lowest> to <highest>, got <value>" when value lies outside them or is
+// not a number; nothing otherwise. A float is written as the float it is ("1.1", not its double).
+std::optional<std::string> outsideRange(std::string_view field, double value, std::int64_t lowest, std::int64_t highest);
+std::optional<std::string> outsideRange(std::string_view field, float value, std::int64_t lowest, std::int64_t highest);
 
 }  // namespace velomir

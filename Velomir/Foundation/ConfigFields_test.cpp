@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <clocale>
 #include <cstdint>
 #include <limits>
@@ -38,6 +40,12 @@ TEST(ConfigFields, NamesTheFieldTheRuleAndTheValue) {
     EXPECT_EQ(fieldOutOfRange("bins", "not empty", std::string_view("[]")), "bins must be not empty, got []");
     EXPECT_EQ(belowLowest("chunkLen", 0, 1), "chunkLen must be at least 1, got 0");
     EXPECT_EQ(belowLowest("fifoLen", 0, 0), std::nullopt);
+    EXPECT_EQ(outsideRange("alpha", 1.5, 0, 1), "alpha must be from 0 to 1, got 1.5");
+    EXPECT_EQ(outsideRange("pause", -0.5, 0, 60), "pause must be from 0 to 60, got -0.5");
+    EXPECT_EQ(outsideRange("topP", std::nan(""), 0, 1), "topP must be from 0 to 1, got nan");
+    EXPECT_EQ(outsideRange("alpha", 0.0, 0, 1), std::nullopt);
+    EXPECT_EQ(outsideRange("alpha", 1.0, 0, 1), std::nullopt);
+    EXPECT_EQ(outsideRange("beta", 1.1f, 0, 1), "beta must be from 0 to 1, got 1.1");
 }
 
 }  // namespace

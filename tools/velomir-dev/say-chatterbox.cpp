@@ -25,7 +25,7 @@ void runChatterbox(commandline::CommandArguments& arguments) {
     arguments.finish();
 
     velomir::ChatterboxManager manager;
-    velomir::ChatterboxSpeechSynthesizer synthesizer(manager, cfgWeight, temperature, topP);
+    velomir::ChatterboxSpeechSynthesizer synthesizer(manager, {cfgWeight, temperature, topP});
     velomir::SynthesisOptions options;
     options.language = language;
     options.seed = seed;

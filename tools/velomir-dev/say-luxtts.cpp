@@ -29,9 +29,8 @@ void runLuxTts(commandline::CommandArguments& arguments) {
 
     velomir::LuxTtsManager manager(std::nullopt, variant.value_or(velomir::LuxTtsManager::defaultVariant()));
     manager.initialize();
-    velomir::LuxTtsSpeechSynthesizer synthesizer(manager, *transcript, maxRedraws);
+    velomir::LuxTtsSpeechSynthesizer synthesizer(manager, {inputFile(*prompt), *transcript, maxRedraws});
     velomir::SynthesisOptions options;
-    options.voice = inputFile(*prompt).string();
     options.seed = C::defaultSeed;
     options.speed = C::defaultSpeed;
     const auto speech = synthesizer.synthesize(text, options);

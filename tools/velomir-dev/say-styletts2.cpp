@@ -39,9 +39,8 @@ void runStyleTTS2(commandline::CommandArguments& arguments) {
 
     velomir::StyleTTS2Manager manager;
     manager.initialize();
-    velomir::StyleTTS2SpeechSynthesizer synthesizer(manager, ipa, alpha, beta);
+    velomir::StyleTTS2SpeechSynthesizer synthesizer(manager, {inputFile(*reference), ipa, alpha, beta});
     velomir::SynthesisOptions options;
-    options.voice = inputFile(*reference).string();
     options.seed = seed;
     const auto speech = synthesizer.synthesize(text, options);
     writeSpeechFile("styletts2", speech.samples, speech.sampleRate, output);

@@ -12,8 +12,6 @@
 namespace velomirdev {
 namespace {
 
-constexpr int kDefaultSteps = 5;
-constexpr float kDefaultPauseSeconds = 0.3f;
 
 void runSupertonic(commandline::CommandArguments& arguments) {
     const auto output = requiredOutputFile(arguments);
@@ -23,13 +21,13 @@ void runSupertonic(commandline::CommandArguments& arguments) {
     if (!voice) throw commandline::UsageError("missing --voice NAME|FILE.json");
     if (!velomir::Supertonic3SpeechSynthesizer::isVoiceName(*voice))
         throw commandline::UsageError("unknown voice '" + *voice + "' (F1 ... F5, M1 ... M5, or a FILE.json)");
-    int steps = kDefaultSteps;
+    int steps = velomir::Supertonic3SpeechConfig().steps;
     if (const auto text = arguments.value("--steps")) {
         const double value = commandline::numberOption(*text, "--steps", 0, 1000);
         if (value != std::floor(value)) throw commandline::UsageError("--steps takes a whole number, not '" + *text + "'");
         steps = static_cast<int>(value);
     }
-    float pause = kDefaultPauseSeconds;
+    float pause = velomir::Supertonic3SpeechConfig().pauseSeconds;
     if (const auto text = arguments.value("--pause"))
         pause = static_cast<float>(commandline::numberOption(*text, "--pause", 0, 60));
     auto estimator = velomir::Supertonic3VectorEstimator::defaultOption();
@@ -42,9 +40,15 @@ void runSupertonic(commandline::CommandArguments& arguments) {
     arguments.finish();
 
     const auto manager = velomir::Supertonic3Manager::create(std::nullopt, coreml::MLComputeUnits::all, estimator);
-    velomir::Supertonic3SpeechSynthesizer synthesizer(*manager, steps, pause);
+    velomir::Supertonic3SpeechConfig config;
+    config.steps = steps;
+    config.pauseSeconds = pause;
     velomir::SynthesisOptions options;
-    options.voice = *voice;
+    if (voice->ends_with(".json"))
+        config.styleFile = *voice;
+    else
+        options.voice = *voice;
+    velomir::Supertonic3SpeechSynthesizer synthesizer(*manager, config);
     options.language = *language;
     const auto speech = synthesizer.synthesize(text, options);
     writeSpeechFile("supertonic", speech.samples, speech.sampleRate, output);

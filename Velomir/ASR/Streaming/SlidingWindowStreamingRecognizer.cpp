@@ -1,6 +1,7 @@
 #include "Velomir/ASR/Streaming/SlidingWindowStreamingRecognizer.hpp"
 
-#include <stdexcept>
+#include "Velomir/Errors/ASRError.hpp"
+
 #include <utility>
 
 namespace velomir {
@@ -27,7 +28,7 @@ SlidingWindowStreamingRecognizer::~SlidingWindowStreamingRecognizer() {
 
 void SlidingWindowStreamingRecognizer::start(PartialTranscriptCallback onPartial) {
     // The manager's input ends with its first stream: audio after it would be dropped unheard.
-    if (started_) throw std::logic_error("a sliding-window manager hears one stream: make a new one for the next");
+    if (started_) throw ASRError::processingFailed("a sliding-window manager hears one stream: make a new one for the next");
     updates_ = manager_.transcriptionUpdates();
     manager_.start(source_);
     started_ = true;

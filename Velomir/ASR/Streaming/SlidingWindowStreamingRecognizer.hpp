@@ -4,8 +4,9 @@
 // per window, hands the window's update to `onWindow` (when given) and the manager's confirmed
 // and volatile transcripts, joined, to the partial callback. feed is streamAudio; finish ends the
 // input, waits for the last window and its update, and returns the manager's final text. The
-// manager hears one stream (its input ends with it): a second start throws std::logic_error. What
-// a callback throws is rethrown by finish, the later windows' callbacks skipped.
+// manager hears one stream (its input ends with it): a second start throws
+// ASRError::processingFailed. What a callback throws is rethrown by finish, the later windows'
+// callbacks skipped.
 // The models (or a window recognizer) are loaded by the caller.
 #include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/StreamingRecognizer.hpp"

@@ -10,6 +10,7 @@
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
 #include "Velomir/ASR/Streaming/Unified/StreamingUnifiedAsrManager.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 
 #include "Platform/AVFoundation/AVAudioFormat.hpp"
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
@@ -197,7 +198,7 @@ TEST(StreamingRecognizers, TheSlidingWindowFaceHearsTheManagersWindowsAndText) {
     EXPECT_EQ(windows, ownCalls.partials);
     // One window: the transcript so far is that window's text.
     EXPECT_EQ(heard.partials, ownCalls.partials);
-    EXPECT_THROW(recognizer.start({}), std::logic_error);
+    EXPECT_THROW(recognizer.start({}), ASRError);
 
     // What a callback throws on the adapter's thread comes back from finish.
     SlidingWindowAsrManager failing;

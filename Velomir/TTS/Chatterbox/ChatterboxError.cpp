@@ -50,4 +50,8 @@ ChatterboxError ChatterboxError::processingFailed(const std::string& message) {
     return {Case::processingFailed, "Chatterbox synthesis failed: " + message, message};
 }
 
+ChatterboxError ChatterboxError::invalidSetting(const std::string& message) {
+    return {Case::invalidSetting, "Chatterbox setting invalid: " + message, message};
+}
+
 }  // namespace velomir

@@ -15,6 +15,7 @@ public:
         textTooLong,
         generationTooLong,
         processingFailed,
+        invalidSetting,
     };
 
     static ChatterboxError downloadFailed(const std::string& message);
@@ -24,6 +25,8 @@ public:
     static ChatterboxError textTooLong(int tokens, int max);
     static ChatterboxError generationTooLong(int tokens, int max);
     static ChatterboxError processingFailed(const std::string& message);
+    // A synthesis setting out of its range, the message naming the field and its value.
+    static ChatterboxError invalidSetting(const std::string& message);
 
     Case errorCase() const noexcept { return case_; }
     // The message or language code; empty for the two budget cases.

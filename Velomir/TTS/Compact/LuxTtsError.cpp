@@ -46,6 +46,10 @@ LuxTtsError LuxTtsError::inferenceFailed(std::string stage, std::string underlyi
     return {Case::inferenceFailed, "LuxTTS inference failed at " + stage + ": " + underlying, stage, underlying};
 }
 
+LuxTtsError LuxTtsError::invalidSetting(std::string message) {
+    return {Case::invalidSetting, "LuxTTS setting invalid: " + message, message};
+}
+
 LuxTtsError LuxTtsError::notInitialized() {
     return {Case::notInitialized, "LuxTTS is not initialized. Call initialize() first.", {}};
 }

@@ -18,6 +18,7 @@ public:
         degenerateDuration,
         inferenceFailed,
         notInitialized,
+        invalidSetting,
     };
 
     static LuxTtsError downloadFailed(std::string message);
@@ -29,6 +30,8 @@ public:
     static LuxTtsError degenerateDuration(long long featuresLength, long long tokensCount);
     static LuxTtsError inferenceFailed(std::string stage, std::string underlying);
     static LuxTtsError notInitialized();
+    // A synthesis setting out of its range, the message naming the field and its value.
+    static LuxTtsError invalidSetting(std::string message);
 
     Case errorCase() const noexcept { return case_; }
     // The message, or the model's name or the stage; empty for the cases without text.

@@ -1,34 +1,28 @@
 #pragma once
-// The LuxTTS engine behind the synthesizers' one face: the options' voice is the prompt
-// recording it clones (required: std::invalid_argument without one), whose transcript and redraw
-// limit are fixed when the adapter is made; the options' seed and speed (the default when absent)
-// reach the engine unchanged.
+// The LuxTTS engine behind the synthesizers' one face: it clones the voice of its config's prompt
+// recording (the config is validated when the adapter is made); the options' seed and speed (the
+// default when absent) reach the engine unchanged, their voice name is ignored.
 #include "Velomir/TTS/Compact/LuxTtsConstants.hpp"
 #include "Velomir/TTS/Compact/LuxTtsManager.hpp"
+#include "Velomir/TTS/Compact/LuxTtsSpeechConfig.hpp"
 #include "Velomir/TTS/SpeechSynthesizer.hpp"
-
-#include <stdexcept>
 
 namespace velomir {
 
 class LuxTtsSpeechSynthesizer final : public SpeechSynthesizer {
 public:
-    LuxTtsSpeechSynthesizer(LuxTtsManager& manager, std::string promptTranscript,
-                            int maxRedraws = LuxTtsConstants::defaultMaxRedraws)
-        : manager_(manager), promptTranscript_(std::move(promptTranscript)), maxRedraws_(maxRedraws) {}
+    LuxTtsSpeechSynthesizer(LuxTtsManager& manager, LuxTtsSpeechConfig config)
+        : manager_(manager), config_((config.validate(), std::move(config))) {}
 
     SynthesizedSpeech synthesize(const std::string& text, const SynthesisOptions& options) override {
-        if (!options.voice)
-            throw std::invalid_argument("LuxTTS clones the voice of a prompt recording: the voice names its file");
-        auto result = manager_.synthesize(text, std::filesystem::path(*options.voice), promptTranscript_, options.seed,
-                                          maxRedraws_, options.speed.value_or(LuxTtsConstants::defaultSpeed));
+        auto result = manager_.synthesize(text, config_.promptRecording, config_.promptTranscript, options.seed,
+                                          config_.maxRedraws, options.speed.value_or(LuxTtsConstants::defaultSpeed));
         return {std::move(result.samples), double(result.sampleRate)};
     }
 
 private:
     LuxTtsManager& manager_;
-    std::string promptTranscript_;
-    int maxRedraws_;
+    LuxTtsSpeechConfig config_;
 };
 
 }  // namespace velomir

@@ -56,4 +56,8 @@ StyleTTS2Error StyleTTS2Error::notInitialized() {
     return {Case::notInitialized, "StyleTTS2 manager has not been initialized. Call initialize() first."};
 }
 
+StyleTTS2Error StyleTTS2Error::invalidSetting(const std::string& message) {
+    return {Case::invalidSetting, "StyleTTS2 setting invalid: " + message};
+}
+
 }  // namespace velomir

@@ -20,6 +20,7 @@ public:
         inferenceFailed,
         invalidTensorShape,
         notInitialized,
+        invalidSetting,
     };
 
     static StyleTTS2Error modelFileNotFound(const std::string& name);
@@ -34,6 +35,8 @@ public:
     static StyleTTS2Error invalidTensorShape(const std::string& stage, const std::string& expected,
                                              const std::string& got);
     static StyleTTS2Error notInitialized();
+    // A synthesis setting out of its range, the message naming the field and its value.
+    static StyleTTS2Error invalidSetting(const std::string& message);
 
     Case errorCase() const noexcept { return case_; }
     // The token count of textTooLong and noBucketAvailable; 0 otherwise.

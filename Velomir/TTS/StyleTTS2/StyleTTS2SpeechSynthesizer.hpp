@@ -1,36 +1,29 @@
 #pragma once
-// The StyleTTS2 engine behind the synthesizers' one face: the options' voice is the reference
-// recording whose style it speaks in (required: std::invalid_argument without one), the seed
-// draws the style; the text read as English or, when made so, as IPA, with the style mix fixed
-// when the adapter is made. The options' speed is ignored.
+// The StyleTTS2 engine behind the synthesizers' one face: it speaks in the style of its config's
+// reference recording (the config is validated when the adapter is made), the options' seed
+// drawing the style; the options' voice name and speed are ignored.
 #include "Velomir/TTS/SpeechSynthesizer.hpp"
 #include "Velomir/TTS/StyleTTS2/StyleTTS2Constants.hpp"
 #include "Velomir/TTS/StyleTTS2/StyleTTS2Manager.hpp"
-
-#include <stdexcept>
+#include "Velomir/TTS/StyleTTS2/StyleTTS2SpeechConfig.hpp"
 
 namespace velomir {
 
 class StyleTTS2SpeechSynthesizer final : public SpeechSynthesizer {
 public:
-    explicit StyleTTS2SpeechSynthesizer(StyleTTS2Manager& manager, bool textIsIpa = false,
-                                        float alpha = StyleTTS2Constants::alpha, float beta = StyleTTS2Constants::beta)
-        : manager_(manager), textIsIpa_(textIsIpa), alpha_(alpha), beta_(beta) {}
+    StyleTTS2SpeechSynthesizer(StyleTTS2Manager& manager, StyleTTS2SpeechConfig config)
+        : manager_(manager), config_((config.validate(), std::move(config))) {}
 
     SynthesizedSpeech synthesize(const std::string& text, const SynthesisOptions& options) override {
-        if (!options.voice)
-            throw std::invalid_argument("StyleTTS2 speaks in the style of a reference recording: the voice names its file");
-        const std::filesystem::path reference(*options.voice);
-        return {textIsIpa_ ? manager_.synthesizeIPA(text, reference, options.seed, alpha_, beta_)
-                           : manager_.synthesize(text, reference, options.seed, alpha_, beta_),
+        const auto& reference = config_.referenceRecording;
+        return {config_.textIsIpa ? manager_.synthesizeIPA(text, reference, options.seed, config_.alpha, config_.beta)
+                                  : manager_.synthesize(text, reference, options.seed, config_.alpha, config_.beta),
                 double(StyleTTS2Constants::sampleRate)};
     }
 
 private:
     StyleTTS2Manager& manager_;
-    bool textIsIpa_;
-    float alpha_;
-    float beta_;
+    StyleTTS2SpeechConfig config_;
 };
 
 }  // namespace velomir

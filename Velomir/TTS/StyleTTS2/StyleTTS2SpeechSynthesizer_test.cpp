@@ -2,18 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include "Velomir/TTS/FrontEnd/StyleTTS2Error.hpp"
 
 namespace velomir {
 namespace {
 
 TEST(StyleTTS2SpeechSynthesizer, NeedsAReferenceRecordingAsItsVoice) {
     StyleTTS2Manager manager;
-    StyleTTS2SpeechSynthesizer synthesizer(manager);
-    SynthesisOptions options;
-    options.seed = 3;
-    // Refused before any model is touched: nothing is loaded here.
-    EXPECT_THROW(synthesizer.synthesize("Hello.", options), std::invalid_argument);
+    // Refused when the adapter is made, before any model is touched: nothing is loaded here.
+    try {
+        StyleTTS2SpeechSynthesizer synthesizer(manager, {});
+        FAIL() << "made without a reference recording";
+    } catch (const StyleTTS2Error& error) {
+        EXPECT_EQ(error.errorCase(), StyleTTS2Error::Case::unsupportedReferenceAudio);
+    }
 }
 
 }  // namespace

@@ -78,4 +78,8 @@ Supertonic3Error Supertonic3Error::emptyText() {
     return {Case::emptyText, "Supertonic3 received empty text after normalization."};
 }
 
+Supertonic3Error Supertonic3Error::invalidSetting(std::string text) {
+    return {Case::invalidSetting, "Supertonic3 setting invalid: " + text, text};
+}
+
 }  // namespace velomir

@@ -24,6 +24,7 @@ public:
         invalidTensorShape,
         notInitialized,
         emptyText,
+        invalidSetting,
     };
 
     static Supertonic3Error modelFileNotFound(std::string name);
@@ -40,6 +41,8 @@ public:
     static Supertonic3Error invalidTensorShape(std::string stage, std::string expected, std::string got);
     static Supertonic3Error notInitialized();
     static Supertonic3Error emptyText();
+    // A synthesis setting out of its range, the message naming the field and its value.
+    static Supertonic3Error invalidSetting(std::string text);
 
     Case errorCase() const noexcept { return case_; }
     // The first text of the payload: the name, text, code, path, component or stage; empty

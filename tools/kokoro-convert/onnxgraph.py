@@ -96,6 +96,10 @@ class Translator:
 
     # -- nodes ------------------------------------------------------------------------------
     def run(self, nodes):
+        # The numerators of divisions whose quotient goes to Atan: the graph's two-argument arc
+        # tangent (atan(y / x), plus or minus pi where x < 0, the sign taken from y > 0).
+        quotients = {n.output[0]: n.input[0] for n in nodes if n.op_type == "Div"}
+        self.atan_numerators = {quotients[n.input[0]] for n in nodes if n.op_type == "Atan" and n.input[0] in quotients}
         for node in nodes:
             if node.op_type == "Constant":
                 self.fold(node)
@@ -141,7 +145,14 @@ class Translator:
     def op_Mul(self, node, a): self.binary(node, "mul")
     def op_Pow(self, node, a): self.binary(node, "pow")
     def op_Equal(self, node, a): self.binary(node, "equal", "bool")
-    def op_Greater(self, node, a): self.binary(node, "greater", "bool")
+    def op_Greater(self, node, a):
+        # In the graph's arc tangent a y of exactly 0 with x < 0 (the DC and Nyquist bins of a
+        # spectrum whose real part is negative) gets -pi, where atan2(+0, x < 0) is +pi; which of
+        # the two a bin gets then hangs on the sign of a rounding residue. y >= 0 gives atan2's
+        # value, the same on every runtime.
+        zero = self.is_const(node.input[1]) and np.all(np.asarray(self.consts[node.input[1]]) == 0)
+        kind = "greater_equal" if zero and node.input[0] in self.atan_numerators else "greater"
+        self.binary(node, kind, "bool")
     def op_Less(self, node, a): self.binary(node, "less", "bool")
     def op_GreaterOrEqual(self, node, a): self.binary(node, "greater_equal", "bool")
     def op_And(self, node, a): self.binary(node, "logical_and", "bool")

@@ -1,11 +1,17 @@
-"""The fixed style the converted set speaks with when no voice file is given (no voice of Kokoro's
-is published with the public ONNX export): 256 values drawn from numpy's PCG64 generator seeded
-with 172, normal with mean 0 and standard deviation SCALE, as float32."""
+"""The fixed style the converted set speaks in when no voice file is given (the public ONNX export
+comes without Kokoro's voices): the 256 float32 values of fixed_style.npy, which
+`style_search.py --evaluations 21` made (a seeded search from all zeros for the style whose
+speech Whisper transcribes best, on two sentences of its own)."""
+
+import os
 
 import numpy as np
 
-SEED, SCALE = 172, 0.1
+STYLE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixed_style.npy")
 
 
-def style(seed=SEED, scale=SCALE):
-    return (np.random.Generator(np.random.PCG64(seed)).standard_normal(256) * scale).astype(np.float32)
+def style():
+    values = np.load(STYLE_FILE).astype(np.float32)
+    if values.shape != (256,):
+        raise ValueError(f"{STYLE_FILE} holds {values.shape}, not 256 values")
+    return values

@@ -138,7 +138,8 @@ def main():
     parser.add_argument("--driver", required=True)
     parser.add_argument("--sentences", default=os.path.join(HERE, "sentences.txt"))
     parser.add_argument("--voice", default="af_heart")
-    parser.add_argument("--limit", type=int, default=0, help="check only the first N sentences")
+    parser.add_argument("--limit", type=int, default=0, help="check only N sentences")
+    parser.add_argument("--skip", type=int, default=0, help="leave out the first N sentences")
     args = parser.parse_args()
     args.set = kokoro_convert.set_folder(args.models)
 
@@ -152,11 +153,11 @@ def main():
     session = onnxruntime.InferenceSession(model.SerializeToString(), providers=["CPUExecutionProvider"])
     names = [o.name for o in session.get_outputs()]
     sentences = [s.strip() for s in open(args.sentences, encoding="utf-8") if s.strip()]
-    if args.limit:
-        sentences = sentences[:args.limit]
+    first = args.skip + 1
+    sentences = sentences[args.skip:args.skip + args.limit] if args.limit else sentences[args.skip:]
     failures, worst = 0, {}
     with tempfile.TemporaryDirectory() as workdir:
-        for number, sentence in enumerate(sentences, 1):
+        for number, sentence in enumerate(sentences, first):
             phonemes = phonemize(sentence)
             ids = [0] + [vocab[c] for c in phonemes if c in vocab] + [0]
             style = pack[min(max(len(phonemes) - 1, 0), 509)]

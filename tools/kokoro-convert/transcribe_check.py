@@ -95,7 +95,7 @@ def main():
                             "-o", wav, phonemize(sentence)], check=True, capture_output=True)
             samples, rate = read_wav(wav)
             features = processor(resampled(samples, rate), sampling_rate=16000, return_tensors="pt").input_features
-            ids = model.generate(features, language="en", task="transcribe")
+            ids = model.generate(features, language="en", task="transcribe", max_new_tokens=96)
             heard = processor.batch_decode(ids, skip_special_tokens=True)[0].strip()
             reference, hypothesis = normalized_words(sentence), normalized_words(heard)
             e = word_errors(reference, hypothesis)

@@ -79,17 +79,21 @@ def main():
     parser.add_argument("--voice", default="af_heart")
     parser.add_argument("--max-wer", type=float, default=0.10)
     parser.add_argument("--keep", help="a folder to keep the WAV files in")
+    parser.add_argument("--skip", type=int, default=0, help="leave out the first N sentences")
+    parser.add_argument("--limit", type=int, default=0, help="transcribe only N sentences")
     args = parser.parse_args()
 
     from transformers import WhisperForConditionalGeneration, WhisperProcessor
     processor = WhisperProcessor.from_pretrained(args.whisper)
     model = WhisperForConditionalGeneration.from_pretrained(args.whisper)
     sentences = [s.strip() for s in open(args.sentences, encoding="utf-8") if s.strip()]
+    first = args.skip + 1
+    sentences = sentences[args.skip:args.skip + args.limit] if args.limit else sentences[args.skip:]
     errors = words = 0
     with tempfile.TemporaryDirectory() as workdir:
         folder = args.keep or workdir
         os.makedirs(folder, exist_ok=True)
-        for number, sentence in enumerate(sentences, 1):
+        for number, sentence in enumerate(sentences, first):
             wav = os.path.join(folder, f"sentence-{number:02d}.wav")
             subprocess.run([args.driver, "say", "kokoro", "--phonemes", "--models", args.models, "--voice", args.voice,
                             "-o", wav, phonemize(sentence)], check=True, capture_output=True)

@@ -122,6 +122,9 @@ def chain(driver, folder, ids, style, values, workdir):
     post = run("postAlbert", {"bert_dur": half(bert), "input_ids": token_ids, "style_s": half(style_s),
                               "speed": half(np.ones(1)), "attention_mask": mask})
     frames = frame_durations(post["duration"])[None, :].astype(np.int32)
+    reference = np.asarray(values["/encoder/Cast_output_0"]).reshape(1, -1).astype(np.int32)
+    if not np.array_equal(frames, reference):  # already failed above; the rest runs on ONNX Runtime's
+        frames = reference
     aligned = run("alignment", {"pred_dur": frames, "d": half(post["d"]), "t_en": half(post["t_en"])})
     prosody = run("prosody", {"en": half(aligned["en"]), "style_s": half(style_s)})
     pre = run("vocoder", {"asr": half(aligned["asr"]), "F0_curve": half(prosody["F0"]), "N_pred": half(prosody["N"]),

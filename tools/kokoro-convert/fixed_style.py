@@ -1,0 +1,17 @@
+"""The fixed style the converted set speaks in when no voice file is given (the public ONNX export
+comes without Kokoro's voices): the 256 float32 values of fixed_style.npy, which
+`style_search.py --evaluations 21` made (a seeded search from all zeros for the style whose
+speech Whisper transcribes best, on two sentences of its own)."""
+
+import os
+
+import numpy as np
+
+STYLE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixed_style.npy")
+
+
+def style():
+    values = np.load(STYLE_FILE).astype(np.float32)
+    if values.shape != (256,):
+        raise ValueError(f"{STYLE_FILE} holds {values.shape}, not 256 values")
+    return values

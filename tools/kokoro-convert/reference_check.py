@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""Checks a converted Kokoro folder against ONNX Runtime on the public export, stage by stage and
+whole, for the sentences of sentences.txt (phonemized by espeak-ng, as en-us IPA).
+
+  reference_check.py --onnx model.onnx --tokenizer tokenizer.json --models DIR --driver velomir-dev
+
+For each sentence: the token ids and the style (the folder's voice row for that length) go to ONNX
+Runtime with every intermediate value kept; each stage bundle is then run by the driver's `model
+predict` on ONNX Runtime's own inputs to that stage (rounded to half precision where the
+synthesizer hands the stage half-precision values) and its outputs compared, within 1e-3 of the
+reference's rms or at a correlation of at least 0.999; the predicted frame counts must be equal.
+Then the stages run as a chain on their own outputs, ONNX Runtime's harmonic source (the noise
+stage's outputs) given to both sides, and the chain's waveform must agree the same way; and
+`say kokoro --phonemes` on the whole folder must give a waveform of ONNX Runtime's length.
+
+The graph draws no random numbers, but its harmonic source is chaotic in single precision: the
+phases of the spectrum bins the harmonics leave nearly empty follow the rounding of a sine of
+phases in the thousands of radians, so a change in the last bit of the style moves ONNX
+Runtime's own waveform far (the check prints how far: the style scaled by 1 + 1e-7). The noise
+stage's outputs and the whole waveform of `say kokoro` are printed for the record, measured
+against that. Prints one line per sentence and stage, then a summary; exits 1 on a failed
+check."""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import wave
+
+import numpy as np
+import onnx
+import onnxruntime
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kokoro_convert  # noqa: E402
+import stages  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RMS_TOLERANCE, CORRELATION_FLOOR = 1e-3, 0.999
+# ONNX values each stage takes, in the types the synthesizer hands them.
+STAGE_INPUTS = {
+    "albert": {"input_ids": ("input_ids", "int32"), "attention_mask": (None, "int32")},
+    "postAlbert": {"bert_dur": (stages.BERT, "fp16"), "input_ids": ("input_ids", "int32"),
+                   "style_s": (stages.STYLE_S, "fp16"), "speed": ("speed", "fp16"), "attention_mask": (None, "int32")},
+    "alignment": {"pred_dur": ("/encoder/Cast_output_0", "int32"), "d": (stages.D, "fp16"), "t_en": (stages.T_EN, "fp16")},
+    "prosody": {"en": (stages.EN, "fp16"), "style_s": (stages.STYLE_S, "fp16")},
+    "noise": {"F0_curve": (stages.F0, "fp32"), "style_timbre": (stages.STYLE_TIMBRE, "fp32")},
+    "vocoder": {"asr": (stages.ASR, "fp16"), "F0_curve": (stages.F0, "fp16"), "N_pred": (stages.N, "fp16"),
+                "x_source_0": (stages.X_SOURCE[0], "fp16"), "x_source_1": (stages.X_SOURCE[1], "fp16"),
+                "style_timbre": (stages.STYLE_TIMBRE, "fp16")},
+    "tail": {"x_pre": (stages.X_PRE, "fp32")},
+}
+STAGE_OUTPUTS = {
+    "albert": {"bert_dur": stages.BERT},
+    "postAlbert": {"duration": stages.DURATION, "d": stages.D, "t_en": stages.T_EN},
+    "alignment": {"en": stages.EN, "asr": stages.ASR},
+    "prosody": {"F0": stages.F0, "N": stages.N},
+    "noise": {"x_source_0": stages.X_SOURCE[0], "x_source_1": stages.X_SOURCE[1]},
+    "vocoder": {"x_pre": stages.X_PRE},
+    "tail": {"audio": "waveform"},
+}
+
+
+def agreement(ours, reference):
+    ours, reference = np.asarray(ours, np.float64).ravel(), np.asarray(reference, np.float64).ravel()
+    if ours.shape != reference.shape:
+        return None, None
+    rms = np.sqrt(np.mean(reference ** 2)) or 1.0
+    error = np.sqrt(np.mean((ours - reference) ** 2)) / rms
+    correlation = 1.0 if np.allclose(ours, reference) else float(np.corrcoef(ours, reference)[0, 1])
+    return float(error), correlation
+
+
+def frame_durations(duration):
+    """The synthesizer's rule: halves away from zero, at least 1, at most 2000."""
+    d = np.asarray(duration, np.float32).ravel()
+    return np.clip(np.sign(d) * np.floor(np.abs(d) + 0.5), 1, 2000).astype(np.int64)
+
+
+def phonemize(text):
+    out = subprocess.run(["espeak-ng", "-q", "--ipa", "-v", "en-us", text], capture_output=True, text=True, check=True)
+    return " ".join(out.stdout.split())
+
+
+def predict(driver, bundle, inputs, workdir):
+    path = os.path.join(workdir, "inputs.json")
+    with open(path, "w") as f:
+        json.dump({k: {"shape": list(v.shape), "values": v.ravel().tolist()} for k, v in inputs.items()}, f)
+    out = subprocess.run([driver, "model", "predict", bundle, "--inputs", path], capture_output=True, text=True)
+    if out.returncode != 0:
+        raise RuntimeError(f"{bundle}: {out.stderr.strip()}")
+    results = {}
+    for line in out.stdout.splitlines():
+        if line.startswith("output "):
+            _, name, rest = line.split(" ", 2)
+            shape_text, values = rest.split("] ", 1) if "] " in rest else (rest.rstrip("]"), "")
+            shape = [int(s) for s in shape_text.strip("[").split(",") if s.strip()]
+            results[name] = np.array(values.split(), dtype=np.float64).reshape(shape)
+    return results
+
+
+def read_wav(path):
+    with wave.open(path) as w:
+        return np.frombuffer(w.readframes(w.getnframes()), "<i2").astype(np.float64) / 32767.0
+
+
+def half(v):
+    return np.asarray(v, np.float32).astype(np.float16).astype(np.float32)
+
+
+def chain(driver, folder, ids, style, values, workdir):
+    """The stages on their own outputs, as the synthesizer hands them on (half precision where
+    it copies in 16 bits, the frame-count rule on the durations), ONNX Runtime's harmonic source
+    in place of the noise stage's."""
+    run = lambda stage, inputs: predict(driver, os.path.join(folder, stages.BUNDLES[stage] + ".mlmodelc"), inputs, workdir)
+    token_ids = np.array([ids], np.int32)
+    mask = np.ones_like(token_ids)
+    style_s, timbre = style[128:][None, :], style[:128][None, :]
+    bert = run("albert", {"input_ids": token_ids, "attention_mask": mask})["bert_dur"]
+    post = run("postAlbert", {"bert_dur": half(bert), "input_ids": token_ids, "style_s": half(style_s),
+                              "speed": half(np.ones(1)), "attention_mask": mask})
+    frames = frame_durations(post["duration"])[None, :].astype(np.int32)
+    reference = np.asarray(values["/encoder/Cast_output_0"]).reshape(1, -1).astype(np.int32)
+    if not np.array_equal(frames, reference):  # already failed above; the rest runs on ONNX Runtime's
+        frames = reference
+    aligned = run("alignment", {"pred_dur": frames, "d": half(post["d"]), "t_en": half(post["t_en"])})
+    prosody = run("prosody", {"en": half(aligned["en"]), "style_s": half(style_s)})
+    pre = run("vocoder", {"asr": half(aligned["asr"]), "F0_curve": half(prosody["F0"]), "N_pred": half(prosody["N"]),
+                          "x_source_0": half(values[stages.X_SOURCE[0]]), "x_source_1": half(values[stages.X_SOURCE[1]]),
+                          "style_timbre": half(timbre)})["x_pre"]
+    return run("tail", {"x_pre": np.asarray(pre, np.float32)})["audio"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--onnx", required=True)
+    parser.add_argument("--tokenizer", required=True)
+    parser.add_argument("--models", required=True, help="the models folder kokoro_convert.py wrote")
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--sentences", default=os.path.join(HERE, "sentences.txt"))
+    parser.add_argument("--voice", default="af_heart")
+    parser.add_argument("--limit", type=int, default=0, help="check only N sentences")
+    parser.add_argument("--skip", type=int, default=0, help="leave out the first N sentences")
+    args = parser.parse_args()
+    args.set = kokoro_convert.set_folder(args.models)
+
+    vocab = json.load(open(args.tokenizer, encoding="utf-8"))["model"]["vocab"]
+    pack = np.fromfile(os.path.join(args.set, args.voice + ".bin"), "<f4").reshape(510, 256)
+    model = onnx.load(args.onnx)
+    wanted = {v for io in (STAGE_INPUTS, STAGE_OUTPUTS) for s in io.values() for v in s.values()
+              for v in ([v[0]] if isinstance(v, tuple) else [v]) if v and v not in ("input_ids", "speed", "waveform")}
+    for name in sorted(wanted):
+        model.graph.output.append(onnx.ValueInfoProto(name=name))
+    session = onnxruntime.InferenceSession(model.SerializeToString(), providers=["CPUExecutionProvider"])
+    names = [o.name for o in session.get_outputs()]
+    sentences = [s.strip() for s in open(args.sentences, encoding="utf-8") if s.strip()]
+    first = args.skip + 1
+    sentences = sentences[args.skip:args.skip + args.limit] if args.limit else sentences[args.skip:]
+    failures, worst = 0, {}
+    with tempfile.TemporaryDirectory() as workdir:
+        for number, sentence in enumerate(sentences, first):
+            phonemes = phonemize(sentence)
+            ids = [0] + [vocab[c] for c in phonemes if c in vocab] + [0]
+            style = pack[min(max(len(phonemes) - 1, 0), 509)]
+            feeds = {"input_ids": np.array([ids], np.int64), "style": style[None, :].astype(np.float32),
+                     "speed": np.ones(1, np.float32)}
+            values = dict(zip(names, session.run(names, feeds)))
+            values.update(feeds)
+            for stage in stages.STAGE_ORDER:
+                inputs = {}
+                for name, (source, kind) in STAGE_INPUTS[stage].items():
+                    if source is None:
+                        inputs[name] = np.ones((1, len(ids)), np.int32)
+                    else:
+                        v = np.asarray(values[source])
+                        inputs[name] = v.astype(np.float16).astype(np.float32) if kind == "fp16" else v
+                if stage == "alignment":
+                    inputs["pred_dur"] = inputs["pred_dur"].reshape(1, -1)
+                bundle = os.path.join(args.set, stages.BUNDLES[stage] + ".mlmodelc")
+                ours = predict(args.driver, bundle, inputs, workdir)
+                for name, source in STAGE_OUTPUTS[stage].items():
+                    error, correlation = agreement(ours[name], values[source])
+                    record = stage == "noise"
+                    line = f"{number:2d} {stage:10s} {name:10s} rms error {error:.2e} correlation {correlation:.6f}" \
+                        if error is not None else f"{number:2d} {stage:10s} {name:10s} shape {ours[name].shape} != {np.shape(values[source])}"
+                    ok = error is not None and (error <= RMS_TOLERANCE or correlation >= CORRELATION_FLOOR)
+                    if name == "duration":
+                        same = np.array_equal(frame_durations(ours[name]), frame_durations(values[source]))
+                        line += f" frames {'equal' if same else 'DIFFER'}"
+                        ok = ok and same
+                    worst.setdefault((stage, name), []).append((error if error is not None else np.inf, correlation or 0))
+                    if record:
+                        print(line + "  (for the record)", flush=True)
+                        continue
+                    failures += not ok
+                    print(line + ("" if ok else "  FAIL"), flush=True)
+            chained = chain(args.driver, args.set, ids, style, values, workdir)
+            error, correlation = agreement(chained, values["waveform"])
+            ok = error is not None and (error <= RMS_TOLERANCE or correlation >= CORRELATION_FLOOR)
+            worst.setdefault(("chain", "waveform"), []).append((error if error is not None else np.inf, correlation or 0))
+            failures += not ok
+            print(f"{number:2d} chain      waveform   " + (f"rms error {error:.2e} correlation {correlation:.6f}"
+                  if error is not None else "length differs") + ("" if ok else "  FAIL"), flush=True)
+            nudged = dict(feeds, style=(feeds["style"] * np.float32(1 + 1e-7)).astype(np.float32))
+            self_error, self_correlation = agreement(session.run(["waveform"], nudged)[0], values["waveform"])
+            worst.setdefault(("ONNX Runtime", "nudged"), []).append((self_error, self_correlation))
+            print(f"{number:2d} ONNX Runtime, style x (1 + 1e-7): rms error {self_error:.2e} correlation {self_correlation:.6f}")
+            wav = os.path.join(workdir, "say.wav")
+            out = subprocess.run([args.driver, "say", "kokoro", "--phonemes", "--models", args.models, "--voice", args.voice,
+                                  "-o", wav, phonemes], capture_output=True, text=True)
+            if out.returncode != 0:
+                print(f"{number:2d} say kokoro failed: {out.stderr.strip()}  FAIL")
+                failures += 1
+                continue
+            error, correlation = agreement(read_wav(wav), np.clip(values["waveform"], -1, 1))
+            ok = error is not None
+            worst.setdefault(("say kokoro", "waveform"), []).append((error if error is not None else np.inf, correlation or 0))
+            failures += not ok
+            print(f"{number:2d} say kokoro waveform   " + (f"rms error {error:.2e} correlation {correlation:.6f} (for the record)"
+                  if error is not None else "length differs  FAIL"), flush=True)
+    print("summary (worst over the sentences):")
+    for (stage, name), figures in worst.items():
+        print(f"  {stage:10s} {name:10s} rms error {max(f[0] for f in figures):.2e} correlation {min(f[1] for f in figures):.6f}")
+    print(f"{len(sentences)} sentences, {failures} failed checks")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Has `say kokoro --phonemes` speak the sentences of sentences.txt (phonemized by espeak-ng, as
+en-us IPA) on a converted folder, transcribes each WAV with a Whisper model (transformers, from
+the model hub) and prints the word error rate over all of them, after lower-casing, dropping
+punctuation and writing numbers as words on both sides.
+
+  transcribe_check.py --models DIR --driver velomir-dev [--whisper openai/whisper-base] [--max-wer 0.10]
+
+Exits 1 when the word error rate is above --max-wer."""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import wave
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from reference_check import phonemize  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ONES = "zero one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen " \
+       "seventeen eighteen nineteen".split()
+TENS = "_ _ twenty thirty forty fifty sixty seventy eighty ninety".split()
+
+
+def number_words(n):
+    if n < 20:
+        return ONES[n]
+    if n < 100:
+        return TENS[n // 10] + ("" if n % 10 == 0 else " " + ONES[n % 10])
+    if n < 1000:
+        return ONES[n // 100] + " hundred" + ("" if n % 100 == 0 else " " + number_words(n % 100))
+    if n < 1_000_000:
+        return number_words(n // 1000) + " thousand" + ("" if n % 1000 == 0 else " " + number_words(n % 1000))
+    return str(n)
+
+
+def normalized_words(text):
+    text = text.lower().replace("-", " ")
+    text = re.sub(r"(\d+)(st|nd|rd|th)\b", r"\1", text)
+    text = re.sub(r"\d+", lambda m: " " + number_words(int(m.group())) + " ", text.replace(",", ""))
+    text = re.sub(r"[^a-z' ]", " ", text).replace("'", "")
+    return text.split()
+
+
+def word_errors(reference, hypothesis):
+    """Levenshtein distance over words."""
+    previous = list(range(len(hypothesis) + 1))
+    for i, r in enumerate(reference, 1):
+        current = [i]
+        for j, h in enumerate(hypothesis, 1):
+            current.append(min(previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (r != h)))
+        previous = current
+    return previous[-1]
+
+
+def read_wav(path):
+    with wave.open(path) as w:
+        rate = w.getframerate()
+        samples = np.frombuffer(w.readframes(w.getnframes()), "<i2").astype(np.float32) / 32767.0
+    return samples, rate
+
+
+def resampled(samples, rate, target=16000):
+    times = np.arange(int(len(samples) * target / rate)) * rate / target
+    return np.interp(times, np.arange(len(samples)), samples).astype(np.float32)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--models", required=True)
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--sentences", default=os.path.join(HERE, "sentences.txt"))
+    parser.add_argument("--whisper", default="openai/whisper-base")
+    parser.add_argument("--voice", default="af_heart")
+    parser.add_argument("--max-wer", type=float, default=0.10)
+    parser.add_argument("--keep", help="a folder to keep the WAV files in")
+    parser.add_argument("--skip", type=int, default=0, help="leave out the first N sentences")
+    parser.add_argument("--limit", type=int, default=0, help="transcribe only N sentences")
+    args = parser.parse_args()
+
+    from transformers import WhisperForConditionalGeneration, WhisperProcessor
+    processor = WhisperProcessor.from_pretrained(args.whisper)
+    model = WhisperForConditionalGeneration.from_pretrained(args.whisper)
+    sentences = [s.strip() for s in open(args.sentences, encoding="utf-8") if s.strip()]
+    first = args.skip + 1
+    sentences = sentences[args.skip:args.skip + args.limit] if args.limit else sentences[args.skip:]
+    errors = words = 0
+    with tempfile.TemporaryDirectory() as workdir:
+        folder = args.keep or workdir
+        os.makedirs(folder, exist_ok=True)
+        for number, sentence in enumerate(sentences, first):
+            wav = os.path.join(folder, f"sentence-{number:02d}.wav")
+            subprocess.run([args.driver, "say", "kokoro", "--phonemes", "--models", args.models, "--voice", args.voice,
+                            "-o", wav, phonemize(sentence)], check=True, capture_output=True)
+            samples, rate = read_wav(wav)
+            features = processor(resampled(samples, rate), sampling_rate=16000, return_tensors="pt").input_features
+            ids = model.generate(features, language="en", task="transcribe", max_new_tokens=96)
+            heard = processor.batch_decode(ids, skip_special_tokens=True)[0].strip()
+            reference, hypothesis = normalized_words(sentence), normalized_words(heard)
+            e = word_errors(reference, hypothesis)
+            errors, words = errors + e, words + len(reference)
+            print(f"{number:2d} {e}/{len(reference)} | {sentence} | {heard}", flush=True)
+    rate = errors / words
+    print(f"word error rate {rate:.3f} ({errors} of {words} words, {len(sentences)} sentences, {args.whisper})")
+    sys.exit(1 if rate > args.max_wer else 0)
+
+
+if __name__ == "__main__":
+    main()

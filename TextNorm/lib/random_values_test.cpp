@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int valuesPerClass = 200;
+constexpr int valuesPerClass = 120;
 
 std::string spokenBy(const std::string& text, const char* language) {
     std::unique_ptr<char, void (*)(char*)> result(nemo_tn_fst(text.c_str(), language), nemo_free_string);

@@ -160,8 +160,8 @@ void BM_LongEnglishTextThroughTheGrammars(benchmark::State& state) {
 BENCHMARK(BM_LongEnglishTextThroughTheGrammars)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Chinese of `bytes` bytes through the grammars, once: sentences of dates, times, amounts and
-// measures, every fourth one a long run of clauses with no full stop, so that the text is cut at
-// its commas and between characters as well as after its sentences.
+// measures in half-width and full-width digits, every fourth one without a full stop, so that it
+// runs into the next.
 void BM_LongChineseTextThroughTheGrammars(benchmark::State& state) {
     const std::string_view sentences[] = {
         "2024年1月5日15:30，我为3只猫和12.5kg猫粮付了¥55.5。",
@@ -174,6 +174,26 @@ void BM_LongChineseTextThroughTheGrammars(benchmark::State& state) {
     readLongTextOnce(state, text, "zh");
 }
 BENCHMARK(BM_LongChineseTextThroughTheGrammars)->Arg(10 << 10)->Arg(100 << 10)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Texts that are mostly one run of white space through the grammars, once: 20 MB of spaces, and
+// 5 MB of line feeds before one sentence. The white space is never composed, so "peak_MiB" (what
+// the call's peak resident set adds) stays near the text's own copies, under 100 MiB.
+void BM_WhiteSpaceThroughTheGrammars(benchmark::State& state) {
+    const bool sentence = state.range(0) != 0;
+    const std::string text = sentence ? std::string(5'000'000, '\n') + "I paid $5.50 on May 5th." : std::string(20'000'000, ' ');
+    nemo_free_string(nemo_tn_fst("1", "en"));
+    double peak = 0;
+    for (auto _ : state) {
+        const double before = bench::restartPeakResident();
+        char* result = nemo_tn_fst(text.c_str(), "en");
+        peak = bench::peakResidentBytes() - before;
+        if (!result) state.SkipWithError("nemo_tn_fst gave no result");
+        nemo_free_string(result);
+    }
+    state.SetLabel(sentence ? "5 MB of line feeds, one sentence" : "20 MB of spaces");
+    state.counters["peak_MiB"] = peak / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_WhiteSpaceThroughTheGrammars)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A paragraph of recognized speech: `sentences` sentences mixing plain words with what the
 // spoken-to-written passes read.

@@ -2,11 +2,13 @@
 
 #include "Platform/Foundation/Error.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +88,10 @@ void checkRegular(const struct stat& info, const std::filesystem::path& path) {
 
 struct Descriptor {
     int fd;
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
         if (fd >= 0) ::close(fd);
     }
@@ -124,16 +130,31 @@ void checkRegularFile(int descriptor, const std::filesystem::path& path) {
     checkRegular(info, path);
 }
 
-std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, std::uintmax_t maximumBytes) {
-    // Non-blocking, so a pipe without a writer is refused instead of waited on; a regular file
-    // reads as it would without.
-    const Descriptor descriptor{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (descriptor.fd < 0) throw readError(errno, path);
+namespace {
+
+// A regular file opened for reading and examined: non-blocking, so a pipe without a writer is
+// refused instead of waited on; a regular file reads as it would without.
+struct OpenedRegularFile {
+    Descriptor descriptor;
+    std::uintmax_t size;
+};
+
+OpenedRegularFile openRegularFile(const std::filesystem::path& path) {
+    OpenedRegularFile opened{Descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)), 0};
+    if (opened.descriptor.fd < 0) throw readError(errno, path);
     struct stat info {};
-    if (::fstat(descriptor.fd, &info) != 0) throw readError(errno, path);
+    if (::fstat(opened.descriptor.fd, &info) != 0) throw readError(errno, path);
     checkRegular(info, path);
-    if (std::uintmax_t(info.st_size) > maximumBytes) throw FileTooLargeError(path, std::uintmax_t(info.st_size), maximumBytes);
-    return readToEnd(descriptor.fd, path, maximumBytes);
+    opened.size = std::uintmax_t(info.st_size);
+    return opened;
+}
+
+}  // namespace
+
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, std::uintmax_t maximumBytes) {
+    const OpenedRegularFile file = openRegularFile(path);
+    if (file.size > maximumBytes) throw FileTooLargeError(path, file.size, maximumBytes);
+    return readToEnd(file.descriptor.fd, path, maximumBytes);
 }
 
 std::string readFileText(const std::filesystem::path& path, std::uintmax_t maximumBytes) {
@@ -142,13 +163,30 @@ std::string readFileText(const std::filesystem::path& path, std::uintmax_t maxim
 }
 
 std::vector<uint8_t> readFileBytes(const std::filesystem::path& path) {
-    const Descriptor descriptor{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (descriptor.fd < 0) throw readError(errno, path);
-    return readToEnd(descriptor.fd, path, std::numeric_limits<std::uintmax_t>::max());
+    return readFileBytes(path, kSmallFileMaximumBytes);
 }
 
-std::string readFileText(const std::filesystem::path& path) {
-    return readFileText(path, std::numeric_limits<std::uintmax_t>::max());
+std::string readFileText(const std::filesystem::path& path) { return readFileText(path, kSmallFileMaximumBytes); }
+
+std::string readFileTail(const std::filesystem::path& path, std::uintmax_t maximumBytes) {
+    const OpenedRegularFile file = openRegularFile(path);
+    if (file.size > maximumBytes &&
+        ::lseek(file.descriptor.fd, off_t(file.size - maximumBytes), SEEK_SET) < 0)
+        throw readError(errno, path);
+    // What was appended since the size was taken is left for the next read.
+    std::string text;
+    const std::uintmax_t wanted = std::min(file.size, maximumBytes);
+    text.resize(static_cast<size_t>(wanted));
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t read = ::read(file.descriptor.fd, text.data() + got, text.size() - got);
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) throw readError(errno, path);
+        if (read == 0) break;  // cut short while read
+        got += static_cast<size_t>(read);
+    }
+    text.resize(got);
+    return text;
 }
 
 namespace {
@@ -279,13 +317,15 @@ void appendLine(const std::filesystem::path& path, std::string_view line) {
 }
 
 void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view bytes, int mode) {
-    int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Non-blocking, so a pipe in the file's place without a reader drops the bytes instead of
+    // waiting for one; a regular file is written as it would be without.
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0 && errno == ENOENT) {
         std::error_code ignored;
         std::filesystem::create_directories(path.parent_path(), ignored);
         descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC,
                             static_cast<mode_t>(mode));
-        if (descriptor < 0 && errno == EEXIST) descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (descriptor < 0 && errno == EEXIST) descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     }
     if (descriptor < 0) return;
     writeAll(descriptor, bytes);
@@ -302,13 +342,19 @@ std::filesystem::path writeUnsavedCopy(const std::filesystem::path& file, std::s
 }
 
 std::filesystem::path copyAside(const std::filesystem::path& file, std::string_view suffix) {
-    int source = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int source = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (source < 0) throw readError(errno, file);
     struct stat info {};
     if (::fstat(source, &info) != 0) {
         int saved = errno;
         ::close(source);
         throw readError(saved, file);
+    }
+    try {
+        checkRegular(info, file);
+    } catch (...) {
+        ::close(source);
+        throw;
     }
     const std::string stem = file.string() + "." + std::string(suffix);
     std::filesystem::path copy = stem;
@@ -349,6 +395,27 @@ std::filesystem::path copyAside(const std::filesystem::path& file, std::string_v
     }
     syncFolder(copy.has_parent_path() ? copy.parent_path() : std::filesystem::path("."));
     return copy;
+}
+
+std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view suffix) {
+    const std::string stem = file.string() + "." + std::string(suffix);
+    std::filesystem::path aside = stem;
+    for (int number = 2;; ++number) {
+        if (number > kMostAsideNames) throw writeError(EEXIST, stem);
+        // RENAME_NOREPLACE takes the first free name, even against another process at the same time.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) break;
+        if (errno == EINVAL) {
+            // A file system without it: a new name made by link(2) is never an existing one.
+            if (::link(file.c_str(), aside.c_str()) == 0) {
+                ::unlink(file.c_str());
+                break;
+            }
+        }
+        if (errno != EEXIST) throw writeError(errno, aside);
+        aside = stem + "-" + std::to_string(number);
+    }
+    syncFolder(aside.has_parent_path() ? aside.parent_path() : std::filesystem::path("."));
+    return aside;
 }
 
 void writeAll(int descriptor, std::string_view bytes) {

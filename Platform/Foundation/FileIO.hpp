@@ -12,10 +12,6 @@
 
 namespace foundation {
 
-// Throws foundation::Error (kCocoaErrorDomain, fileReadNoSuchFile when missing).
-std::vector<uint8_t> readFileBytes(const std::filesystem::path& path);
-std::string readFileText(const std::filesystem::path& path);
-
 // A bounded read refused: kPOSIXErrorDomain, EFBIG, "<path> holds <size> bytes, more than
 // <maximum>". size() is what the file held (more than maximum() when it grew while being read).
 class FileTooLargeError : public Error {
@@ -33,8 +29,19 @@ private:
 // on it (as checkRegularFile says), the size is checked before a byte is read, and a file that
 // grows past the bound while being read is refused too. Throws FileTooLargeError past it, else
 // as the reads above.
+// Throws foundation::Error (kCocoaErrorDomain, fileReadNoSuchFile when missing).
 std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, std::uintmax_t maximumBytes);
 std::string readFileText(const std::filesystem::path& path, std::uintmax_t maximumBytes);
+
+// The bound of the reads without one: small files this program wrote itself (markers, settings,
+// manifests) and what tests read back. A format that may hold more names its own bound.
+inline constexpr std::uintmax_t kSmallFileMaximumBytes = 64u << 20;
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path);
+std::string readFileText(const std::filesystem::path& path);
+
+// The last `maximumBytes` of a regular file (the whole file when it holds no more), read as the
+// bounded reads above read: for logs, whose newest lines are what matters. Throws as they do.
+std::string readFileTail(const std::filesystem::path& path, std::uintmax_t maximumBytes);
 
 // Throws foundation::Error unless `path` names a regular file (links followed): "Not a file:
 // <path>" (EISDIR) for a folder, "Not a regular file: <path> is a pipe" (kPOSIXErrorDomain,
@@ -69,15 +76,22 @@ void appendLine(const std::filesystem::path& path, std::string_view line);
 
 // Appends `bytes` with one write on an O_APPEND descriptor, so writers in other processes never
 // split or overwrite one another's entries. A missing file is created (with its folders) with
-// `mode` less the user's umask; a file that exists but cannot be opened is never replaced, and
-// the bytes are dropped. Never throws.
+// `mode` less the user's umask; a file that exists but cannot be opened (or a pipe no one reads)
+// is never replaced, and the bytes are dropped. Never throws.
 void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view bytes, int mode = 0666);
 
 // Copies `file` beside itself as "<file>.<suffix>", or "<file>.<suffix>-2", "-3"... when that name
 // is taken, so no earlier copy is ever replaced; returns the copy's path. The copy has the
 // file's permission bits and is on disk when this returns. Throws foundation::Error (the file
-// cannot be read, or no copy can be written there); a failed copy leaves nothing behind.
+// cannot be read, or no copy can be written there); a failed copy leaves nothing behind. Only a
+// regular file is copied: a pipe or device is refused without waiting on it (see moveAside).
 std::filesystem::path copyAside(const std::filesystem::path& file, std::string_view suffix);
+// Renames `file` (whatever it is: a file too large to copy, a pipe, a folder, a link) to the first
+// free name of those copyAside takes, up to "-<kMostAsideNames>", never replacing one; returns the
+// new path. Nothing is read. Throws foundation::Error when it cannot be renamed, or when all
+// those names are taken (EEXIST).
+inline constexpr int kMostAsideNames = 100;
+std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view suffix);
 
 // Writes `bytes`, what a save of `file` could not write, beside it as
 // "<file>.unsaved-<seconds since 1970>.json", readable by the user alone; returns its path.

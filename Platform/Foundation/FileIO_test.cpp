@@ -182,11 +182,14 @@ TEST_F(FileIOTest, BoundedReadsTakeOnlyRegularFilesAndNeverWaitOnAPipe) {
         {fifo, "Not a regular file: " + fifo.string() + " is a pipe"},
         {folder, "Not a file: " + folder.string()},
     };
-    // The bounded read, the check alone and a mapping refuse alike.
+    // The bounded reads, the check alone, a mapping and a copy aside refuse alike.
     const std::function<void(const std::filesystem::path&)> readers[] = {
         [](const std::filesystem::path& path) { readFileBytes(path, 1 << 20); },
+        [](const std::filesystem::path& path) { readFileBytes(path); },
+        [](const std::filesystem::path& path) { readFileTail(path, 1 << 20); },
         [](const std::filesystem::path& path) { checkRegularFile(path); },
         [](const std::filesystem::path& path) { MappedData::map(path); },
+        [](const std::filesystem::path& path) { copyAside(path, "aside"); },
     };
     for (const auto& row : rows) {
         for (const auto& read : readers) {
@@ -238,6 +241,51 @@ TEST_F(FileIOTest, CopyAsideTakesTheFirstFreeNameAndNeverReplacesACopy) {
     struct stat info{};
     ASSERT_EQ(::stat((folder / "defaults.json.unreadable").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);  // as private as the file it copies
+}
+
+TEST_F(FileIOTest, ATailReadTakesTheLastBytesOnly) {
+    const auto file = folder / "log.txt";
+    writeFileAtomically(file, std::string_view("0123456789"));
+    EXPECT_EQ(readFileTail(file, 4), "6789");
+    EXPECT_EQ(readFileTail(file, 10), "0123456789");
+    EXPECT_EQ(readFileTail(file, 50), "0123456789");
+    EXPECT_EQ(readFileTail(file, 0), "");
+}
+
+// Whatever is in the file's place moves, itself and never what a link names, to a free name.
+TEST_F(FileIOTest, MoveAsideRenamesAnythingToTheFirstFreeNameAndNeverReplacesOne) {
+    namespace fs = std::filesystem;
+    const auto file = folder / "history.jsonl";
+    writeFileAtomically(folder / "history.jsonl.unreadable", std::string_view("an earlier one"));
+    const std::function<void()> makers[] = {
+        [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+        [&] { fs::create_directories(file / "inside"); },
+        [&] { fs::create_symlink("/dev/zero", file); },
+    };
+    int number = 2;
+    for (const auto& make : makers) {
+        make();
+        const auto status = fs::symlink_status(file);
+        const auto aside = moveAside(file, "unreadable");
+        EXPECT_EQ(aside, folder / ("history.jsonl.unreadable-" + std::to_string(number++)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        EXPECT_EQ(fs::symlink_status(aside).type(), status.type());
+    }
+    EXPECT_EQ(readFileText(folder / "history.jsonl.unreadable"), "an earlier one");
+    EXPECT_TRUE(fs::exists("/dev/zero"));
+
+    // With every name taken, nothing moves.
+    for (; number <= kMostAsideNames; ++number)
+        writeFileAtomically(folder / ("history.jsonl.unreadable-" + std::to_string(number)), std::string_view(""));
+    writeFileAtomically(file, std::string_view("kept"));
+    try {
+        moveAside(file, "unreadable");
+        ADD_FAILURE() << "moved with every name taken";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.underlying() ? error.underlying()->code() : error.code(), EEXIST);
+    }
+    EXPECT_EQ(readFileText(file), "kept");
+    EXPECT_THROW(moveAside(folder / "missing", "unreadable"), Error);
 }
 
 TEST_F(FileIOTest, CopyAsideThatFailsLeavesNothingBehind) {

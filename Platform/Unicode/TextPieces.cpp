@@ -105,8 +105,10 @@ std::vector<TextPiece> sentencePieces(std::string_view text, std::size_t maximum
 
 std::string transformingPieces(std::string_view text, std::size_t maximumBytes,
                                const std::function<std::string(std::string_view)>& transform) {
+    // Only a text within the bound goes whole: one piece of a longer text is a sentence with a
+    // long run of white space around it, and the white space is never handed over.
+    if (text.size() <= std::max<std::size_t>(maximumBytes, 1)) return transform(text);
     const auto pieces = sentencePieces(text, maximumBytes);
-    if (pieces.size() == 1 && !pieces.front().overlong) return transform(text);
     std::string out;
     out.reserve(text.size() + text.size() / 2);
     for (const auto& piece : pieces) {

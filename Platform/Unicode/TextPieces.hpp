@@ -30,7 +30,7 @@ std::vector<TextPiece> sentencePieces(std::string_view text, std::size_t maximum
 
 // `transform` of the whole text when it is within the bound, else of each of its pieces, put
 // back together with the white space between them as written; an overlong piece is kept as
-// written.
+// written. `transform` is never handed more than the bound (white space included).
 std::string transformingPieces(std::string_view text, std::size_t maximumBytes,
                                const std::function<std::string(std::string_view)>& transform);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace unicode {
@@ -63,6 +64,36 @@ TEST(TextPiecesTest, TransformingPiecesKeepsTheWhiteSpaceBetweenAndOverlongWords
     EXPECT_EQ(transformingPieces(" One. Two. ", 20, bracketed), "< One. Two. >");
     EXPECT_EQ(transformingPieces(" One.  Two.\n", 8, bracketed), " <One.>  <Two.>\n");
     EXPECT_EQ(transformingPieces("ab enormousword cd", 8, bracketed), "<ab> enormousword <cd>");
+}
+
+// Texts that are mostly one run of white space: the transform still never gets more than the
+// bound, and the white space comes back as written.
+TEST(TextPiecesTest, TransformingPiecesNeverHandsOverMoreThanTheBound) {
+    constexpr std::size_t bound = 64;
+    constexpr std::size_t run = 5'000'000;
+    const std::string sentence = "One sentence here.";
+    struct Row {
+        const char* name;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"only spaces", std::string(run, ' ')},
+        {"only newlines", std::string(run, '\n')},
+        {"newlines before one sentence", std::string(run, '\n') + sentence},
+        {"a sentence then spaces", sentence + std::string(run, ' ')},
+        {"spaces around a sentence", std::string(run, ' ') + sentence + std::string(run, '\t')},
+    };
+    for (const auto& row : rows) {
+        std::size_t largest = 0;
+        const std::string out = transformingPieces(row.text, bound, [&](std::string_view piece) {
+            largest = std::max(largest, piece.size());
+            return "<" + std::string(piece) + ">";
+        });
+        EXPECT_LE(largest, bound) << row.name;
+        std::string expected = row.text;
+        if (const auto at = expected.find(sentence); at != std::string::npos) expected.replace(at, sentence.size(), "<" + sentence + ">");
+        EXPECT_TRUE(out == expected) << row.name;  // not printed: megabytes of white space
+    }
 }
 
 }  // namespace

@@ -297,8 +297,10 @@ std::size_t lastCutBetweenCharacters(std::string_view text, std::size_t maximumB
 
 std::string normalize_unspaced(const LoadedGrammars& grammars, std::string_view text, std::size_t maximumBytes) {
     const std::string folded = with_ascii_digits(text);
+    // As in unicode::transformingPieces: only a text within the bound goes whole, and the white
+    // space between pieces is never handed over.
+    if (folded.size() <= std::max<std::size_t>(maximumBytes, 1)) return normalize_with(grammars, folded);
     const auto pieces = unicode::sentencePieces(folded, maximumBytes);
-    if (pieces.size() == 1 && !pieces.front().overlong) return normalize_with(grammars, folded);
     std::string out;
     out.reserve(folded.size() + folded.size() / 2);
     for (const auto& piece : pieces) {

@@ -26,7 +26,8 @@ namespace {
 
 using textnorm::fst::GrammarMember;
 
-// TEXT as given, or standard input for "-" (at most 16 MiB).
+// TEXT as given, or standard input for "-" (at most 16 MiB, and no NUL byte: the C interface
+// takes text that ends at its first one, so whatever followed would go unread).
 std::string textArgument(const std::string& word) {
     if (word != "-") return word;
     constexpr std::size_t maximumBytes = 16u << 20;
@@ -36,6 +37,9 @@ std::string textArgument(const std::string& word) {
         text.append(buffer, static_cast<std::size_t>(std::cin.gcount()));
         if (text.size() > maximumBytes) throw std::runtime_error("standard input is larger than 16 MiB");
     }
+    if (const auto nul = text.find('\0'); nul != std::string::npos)
+        throw std::runtime_error("standard input holds a NUL byte (at byte " + std::to_string(nul) +
+                                 "); the text must not hold one");
     return text;
 }
 

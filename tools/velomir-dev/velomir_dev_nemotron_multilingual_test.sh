@@ -26,8 +26,8 @@ logged INFO "Loaded multilingual config: 1120ms chunks, vocab=12, 128 prompts, d
 logged INFO "Loaded decoder_joint_argmax — using triple-fusion inner-loop path"
 silent "B3+B1 inner-loop path"
 silent "merged inner-loop path"
-logged INFO "Smart speculation K = 4 (from joint_noencproj_batched encoder_proj input shape)"
-logged INFO "Smart speculation: enabled (default-on; assets present; K=4)"
+logged INFO "Smart-spec K = 4 (from joint_noencproj_batched encoder_proj input shape)"
+logged INFO "Smart-spec: enabled (default-on; assets present; K=4)"
 logged INFO "Model warm-up complete"
 logged INFO "Nemotron multilingual models loaded successfully (1120ms chunks)."
 logged INFO "Prompt id set to 101 for language auto"
@@ -43,15 +43,15 @@ printed "stateful-encoder yes"
 # Metadata, encoder and tokenizer only: the speculative path's assets are missing.
 folder lean encoder
 velomir 0 ml-nemotron load "$copy"
-logged INFO "Smart speculation: assets missing (joint_noencproj_batched.mlpackage); falling back to legacy inner loop"
+logged INFO "Smart-spec: assets missing (joint_noencproj_batched.mlpackage); falling back to legacy inner loop"
 VELOMIR_ENABLE_SMART_SPECULATIVE=1 velomir 0 ml-nemotron load "$copy"
-logged WARN "Smart speculation: assets missing (joint_noencproj_batched.mlpackage); falling back to legacy inner loop"
+logged WARN "Smart-spec: assets missing (joint_noencproj_batched.mlpackage); falling back to legacy inner loop"
 VELOMIR_ENABLE_SMART_SPECULATIVE=No velomir 0 ml-nemotron load "$served"
-logged INFO "Smart speculation: explicitly disabled via VELOMIR_ENABLE_SMART_SPECULATIVE=No"
+logged INFO "Smart-spec: explicitly disabled via VELOMIR_ENABLE_SMART_SPECULATIVE=No"
 # A batched joint without the bare joint is refused.
 folder no-joint encoder decoder decoder_joint_argmax joint_noencproj_batched
 velomir 1 ml-nemotron load "$copy"
-expect_err="velomir-dev: ASR processing failed: Smart speculation asset joint_noencproj_batched present but bare decoder/joint missing — K=4 needs both. Either add them or remove the smart speculation asset."
+expect_err="velomir-dev: ASR processing failed: Smart-spec asset joint_noencproj_batched present but bare decoder/joint missing — K=4 needs both. Either add them or remove the smart-spec asset."
 grep -qxF -- "$expect_err" "$scratch/err" || fail "no rule-b error in $(cat "$scratch/err")"
 
 # Missing files end the load.

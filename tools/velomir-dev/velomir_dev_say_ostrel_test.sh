@@ -14,7 +14,9 @@ cache="$HOME/.cache/velomir/Models/ostrel-v2-coreml/micro"
 
 velomir 0 say ostrel --variant micro -o "$scratch/o.wav" "Hello there."
 expect_in err "Ostrel micro ready — lexicon 4 entries, compute all" "the first run"
-# "həloʊ ðɛɹ ." is 11 symbols, 23 ids with the blanks: 23 x 2 frames x 256 samples.
+# "həloʊ ðɛɹ ." is 11 symbols, 23 ids with the blanks: 23 x 2 frames x 256 samples. The count
+# follows the lexicon in the cache: a home that holds the kokoro set's lexicon, which marks the
+# stress ("həlˈoʊ ðˈɛɹ ."), speaks 13 symbols, 27 ids, 13824 samples.
 expect_in out "ostrel: 11776 samples at 24000 Hz (" "the first run"
 # A 16-bit mono WAV at 24000 Hz: channels 1 at byte 22, the rate at byte 24.
 [ "$(od -An -tu2 -j22 -N2 "$scratch/o.wav" | tr -d ' ')" = 1 ] || fail "not mono"

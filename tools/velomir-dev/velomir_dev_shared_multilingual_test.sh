@@ -24,7 +24,7 @@ velomir 1 ml-nemotron preload "$scratch/decoder-only"
 failed "ASR processing failed: No decode path in $scratch/decoder-only: provide a fused decoder_joint (B1/B3) or both bare decoder.mlmodelc + joint.mlmodelc."
 folder b3-batched encoder decoder_joint_noencproj joint_noencproj_batched
 velomir 1 ml-nemotron preload "$scratch/b3-batched"
-failed "ASR processing failed: Smart speculation asset joint_noencproj_batched present but bare decoder/joint missing — K=4 needs both. Either add them or remove the smart speculation asset."
+failed "ASR processing failed: Smart-spec asset joint_noencproj_batched present but bare decoder/joint missing — K=4 needs both. Either add them or remove the smart-spec asset."
 logged INFO "Loaded shared joint_noencproj_batched.mlmodelc"
 folder b1 encoder decoder_joint
 VELOMIR_JOINT_BATCHED_CU=bogus VELOMIR_ENCODER_CU=CPU velomir 0 ml-nemotron preload "$scratch/b1"

@@ -59,12 +59,13 @@ expect_in err "Parakeet Unified models loaded (latency 640ms)." "the 640 ms load
 [ "$(tail -n 2 "$scratch/out" | tr '\n' '|')" = "final Hello world again.|Parakeet Unified 0.6B (640ms)|" ] ||
   fail "stream --engine parakeet-unified-640ms: $(cat "$scratch/out")"
 # An engine without ends of utterance through the commit layer: its partials a second of audio
-# apart, each word commits after a quiet spell, once, and the period commits the rest.
+# apart, each word commits after a quiet spell, once, and the period commits the rest, one space
+# after the quiet spell's words.
 velomir 0 stream "$scratch/talk.wav" --engine parakeet-unified-640ms --commit
 ! grep -q "^partial" "$scratch/out" || fail "partial lines under --commit: $(cat "$scratch/out")"
 [ "$(grep -c '^commit "Hello" | "" debounceTimeout$' "$scratch/out")" = 1 ] &&
   [ "$(grep -c '^commit "Hello world" | "" debounceTimeout$' "$scratch/out")" = 1 ] &&
-  grep '^commit' "$scratch/out" | tail -n 1 | grep -Eq "^commit \"Hello world ?again\. \" \| \"\" punctuation\('\.'\)$" ||
+  grep '^commit' "$scratch/out" | tail -n 1 | grep -Fqx "commit \"Hello world again. \" | \"\" punctuation('.')" ||
   fail "stream --engine parakeet-unified-640ms --commit: $(cat "$scratch/out")"
 
 # Damaged int8 encoders: refused with their known cause, also after the fresh download of the

@@ -24,6 +24,9 @@ expect_out "five"
 printf '\377' > "$scratch/invalid"
 "$driver" tn fst en - < "$scratch/invalid" > "$scratch/out" 2> "$scratch/err" && fail "invalid UTF-8 exited 0"
 expect_out "(null)"
+printf 'five\000six' > "$scratch/nul"
+"$driver" tn fst en - < "$scratch/nul" > "$scratch/out" 2> "$scratch/err" && fail "a NUL byte exited 0"
+expect_err "standard input holds a NUL byte (at byte 4); the text must not hold one"
 velomir 0 tn version
 expect_out "0.3.0
 same-pointer"

@@ -58,8 +58,9 @@ void trimLogAtLaunch() {
     const auto size = std::filesystem::file_size(file, sizeUnknown);
     if (sizeUnknown || size <= trimLimit) return;  // nothing to trim: skip reading the log
     try {
-        const std::string data = foundation::readFileText(file);
-        if (auto kept = logTail(data, trimLimit, trimKeep)) foundation::writeFileAtomically(file, *kept);
+        // Only what is kept is read: the last bytes, from a whole entry on.
+        const std::string data = foundation::readFileTail(file, trimKeep);
+        if (auto kept = logTail(data, 0, trimKeep)) foundation::writeFileAtomically(file, *kept);
     } catch (...) {
         // Unreadable or not replaceable: the log stays as it is.
     }

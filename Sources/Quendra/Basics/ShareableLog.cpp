@@ -10,6 +10,8 @@ namespace quendra::AppLog {
 
 namespace {
 
+constexpr size_t kShareableLogBytes = 8u << 20;
+
 // Continuation lines that carry what the user said or what was heard, by their label after the
 // indentation: recognized, finished, selected and read-aloud text, the wake listener's words, and
 // the finish decisions' candidates.
@@ -71,7 +73,10 @@ std::string withoutDictations(std::string_view log) {
 std::filesystem::path shareableCopy() {
     std::string log;
     try {
-        log = foundation::readFileText(logURL());
+        // Its newest entries, from a whole one on: what a long-running log adds before the next
+        // launch trims it stays out of memory.
+        log = foundation::readFileTail(logURL(), kShareableLogBytes + 1);
+        if (auto tail = logTail(log, kShareableLogBytes, kShareableLogBytes)) log = std::move(*tail);
     } catch (...) {
         // A missing or unreadable log gives an empty copy.
     }

@@ -15,8 +15,9 @@ std::filesystem::path logURL();
 // "Quendra (no dictations).log" beside it.
 std::filesystem::path copyURL();
 
-// Writes the copy and returns its path. Never fails visibly: an unreadable log gives an empty
-// copy, and a copy that cannot be written leaves whatever was there.
+// Writes the copy of the log's last 8 MiB (from a whole entry on) and returns its path. Never
+// fails visibly: an unreadable log gives an empty copy, and a copy that cannot be written leaves
+// whatever was there.
 std::filesystem::path shareableCopy();
 
 // The whole log text without the dictated words; pieces between line feeds are kept or dropped

@@ -1,11 +1,14 @@
 #include "Sources/Quendra/History/HistoryFile.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/FileLock.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
+#include "Sources/Quendra/Basics/AppFileRead.hpp"
 
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <ranges>
 #include <unistd.h>
 
 namespace quendra {
@@ -60,12 +63,41 @@ void HistoryFile::moveKeptLines(KeptLines& kept, const HistoryItems& items, cons
     }
 }
 
+void HistoryFile::KnownIds::add(const HistoryItems& items) {
+    std::lock_guard lock(mutex);
+    for (const auto& item : items) ids.insert(item.id);
+}
+
+void HistoryFile::KnownIds::add(const std::set<foundation::UUID>& more) {
+    std::lock_guard lock(mutex);
+    ids.insert(more.begin(), more.end());
+}
+
+bool HistoryFile::KnownIds::contains(const foundation::UUID& id) {
+    std::lock_guard lock(mutex);
+    return ids.count(id) > 0;
+}
+
 void HistoryFile::write(const HistoryItems& items, const KeptLines& kept) const {
-    foundation::writeFileAtomically(url, encode(items, kept), kMode);
+    std::string bytes = encode(items, kept);
+    known->add(items);
+    foundation::FileLock lock(url);
+    std::string current;
+    try {
+        current = foundation::readFileText(url, kHistoryFileMaximumBytes);
+    } catch (const std::exception&) {
+        // Nothing readable: nothing of anyone else's to keep.
+    }
+    // Another process's dictations, in the order that process appended them.
+    for (const auto& item : decode(current).items | std::views::reverse)
+        if (!known->contains(item.id)) bytes += encodeLine(item);
+    foundation::writeFileAtomically(url, bytes, kMode);
 }
 
 void HistoryFile::append(const HistoryItem& item) const {
     std::string line = encodeLine(item);
+    known->add({item});
+    foundation::FileLock lock(url);
     std::error_code error;
     if (std::filesystem::status(url, error).type() == std::filesystem::file_type::not_found)
         foundation::writeFileAtomically(url, line, kMode);
@@ -80,6 +112,7 @@ void HistoryFile::appendDeletionNote(const std::set<foundation::UUID>& ids) cons
     for (const auto& id : ids) writer.value(id);
     writer.endArray();
     writer.endObject();
+    foundation::FileLock lock(url);
     foundation::appendLine(url, writer.finish() + '\n');
 }
 
@@ -125,6 +158,11 @@ bool HistoryFile::keepUnreadableCopy() const {
 bool HistoryFile::hasDictations() const {
     std::error_code error;
     if (std::filesystem::status(url, error).type() != std::filesystem::file_type::not_found) {
+        try {
+            foundation::checkRegularFile(url);
+        } catch (const std::exception&) {
+            return false;  // a pipe or folder holds no dictations, and is never waited on
+        }
         std::ifstream lines(url, std::ios::binary);
         char head[4096];
         lines.read(head, sizeof head);

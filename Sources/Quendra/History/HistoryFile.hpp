@@ -13,11 +13,19 @@
 // has the mode of its original. And when a rewrite that deletes dictations fails, a deletion
 // note line ({"deleted":[ids]}) is appended so the deleted dictations stay deleted after a
 // restart; readers that do not know the note skip it as a line that is not a dictation.
+//
+// Several processes may write the same file. Every write takes the lock beside it
+// ("history.jsonl.lock"): an append adds its line (creating the file when there is none), and a
+// rewrite reads the file again first and keeps, after its own dictations, the lines of the
+// dictations this HistoryFile (and its copies) never loaded, appended or wrote: another
+// process's, which this one has no say over.
 #include "Platform/Foundation/UUID.hpp"
 #include "Sources/Quendra/History/HistoryItem.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,6 +48,16 @@ struct HistoryFile {
 
     static constexpr int kMode = 0600;  // of a new file: dictated text is the user's alone
 
+    // The ids of the dictations this file and its copies loaded, appended or wrote.
+    struct KnownIds {
+        std::mutex mutex;
+        std::set<foundation::UUID> ids;
+        void add(const HistoryItems& items);
+        void add(const std::set<foundation::UUID>& more);
+        bool contains(const foundation::UUID& id);
+    };
+    std::shared_ptr<KnownIds> known = std::make_shared<KnownIds>();
+
     explicit HistoryFile(const std::filesystem::path& folder);
 
     struct Loaded {
@@ -50,14 +68,16 @@ struct HistoryFile {
         bool writeFailed = false;        // read from history.json; history.jsonl could not be written
         bool unreadableNotKept = false;  // history.jsonl could not be read, nor copied aside
         bool hadDeletionNotes = false;   // deleted dictations are still in the file
+        std::set<foundation::UUID> noted;  // the ids the deletion notes name
     };
     // Never fails: what cannot be read gives an empty history.
     Loaded load() const;
     // The items, kept lines, line count and notes of history.jsonl's bytes.
     static Loaded decode(std::string_view bytes);
 
-    // The whole file from `items` (newest first) and the kept lines in one atomic write; throws,
-    // writing nothing, when an item cannot be encoded or the file cannot be written.
+    // The whole file from `items` (newest first) and the kept lines in one atomic write, with
+    // another process's dictations kept (see above); throws, writing nothing, when an item cannot
+    // be encoded or the file cannot be written.
     void write(const HistoryItems& items, const KeptLines& kept = {}) const;
     // The file's bytes: oldest first, each kept line after its dictation (at the start when that
     // dictation is not among `items`). Throws JSONWriteError.
@@ -76,7 +96,8 @@ struct HistoryFile {
     // a whole was never copied: it is renamed "history.unreadable-<seconds>.json" instead, and
     // that path is returned. Failures are ignored.
     std::optional<std::filesystem::path> removeBackup() const;
-    // Whether this folder holds a history; reads at most 4,096 bytes of history.jsonl.
+    // Whether this folder holds a history; reads at most 4,096 bytes of history.jsonl (none of
+    // anything but a regular file).
     bool hasDictations() const;
 
     // Copies an unreadable history.jsonl aside as "history.unreadable-<seconds>.jsonl". True

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/History/HistoryFile.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Basics/AppFileRead.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -52,11 +53,6 @@ int64_t forEachLine(std::string_view bytes, Each each) {
     return count;
 }
 
-bool isMissing(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
-}
-
 }  // namespace
 
 HistoryFile::Loaded HistoryFile::decode(std::string_view bytes) {
@@ -81,6 +77,7 @@ HistoryFile::Loaded HistoryFile::decode(std::string_view bytes) {
     }
     if (!deleted.empty()) {
         loaded.hadDeletionNotes = true;
+        loaded.noted = deleted;
         std::erase_if(items, [&](const HistoryItem& item) { return deleted.count(item.id) > 0; });
     }
     std::reverse(items.begin(), items.end());
@@ -89,16 +86,29 @@ HistoryFile::Loaded HistoryFile::decode(std::string_view bytes) {
 }
 
 HistoryFile::Loaded HistoryFile::load() const {
+    static const std::string what = "The dictation history";
     Loaded loaded;
-    if (!isMissing(url)) {
-        std::vector<uint8_t> bytes;
+    AppFileRead read = readAppFile(url, kHistoryFileMaximumBytes, what);
+    switch (read.outcome) {
+    case AppFileRead::Outcome::read:
         try {
-            bytes = foundation::readFileBytes(url);
-        } catch (const std::exception&) {
-            loaded.unreadableNotKept = !keepUnreadableCopy();
+            loaded = decode(read.text);  // the kept lines are copied here too
+            known->add(loaded.items);
+            known->add(loaded.noted);
+            return loaded;
+        } catch (const std::exception& error) {
+            read.text = std::string();  // the memory back before the file moves
+            loaded = Loaded();
+            loaded.unreadableNotKept = setAppFileAside(url, error.what(), what).empty();
             return loaded;
         }
-        return decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    case AppFileRead::Outcome::setAside:
+        return loaded;
+    case AppFileRead::Outcome::unreadable:
+        loaded.unreadableNotKept = true;  // never replaced while it cannot be kept
+        return loaded;
+    case AppFileRead::Outcome::missing:
+        break;
     }
     auto legacy = readLegacy();
     if (!legacy) return loaded;
@@ -115,7 +125,7 @@ HistoryFile::Loaded HistoryFile::load() const {
 
 std::optional<HistoryItems> HistoryFile::readLegacy() const {
     try {
-        auto document = nlohmann::json::parse(foundation::readFileText(legacyURL));
+        auto document = nlohmann::json::parse(foundation::readFileText(legacyURL, kHistoryFileMaximumBytes));
         if (!document.is_array()) return std::nullopt;
         HistoryItems items;
         for (const auto& item : document) items.push_back(HistoryItem::fromJSON(item));
@@ -128,8 +138,7 @@ std::optional<HistoryItems> HistoryFile::readLegacy() const {
 HistoryFile::Contents HistoryFile::contents() const {
     Contents contents;
     try {
-        auto bytes = foundation::readFileBytes(url);
-        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        const std::string text = foundation::readFileText(url, kHistoryFileMaximumBytes);
         forEachLine(text, [&](std::string_view, DecodedLine line) {
             if (line.item) contents.ids.insert(line.item->id);
             contents.deleted.insert(line.deleted.begin(), line.deleted.end());

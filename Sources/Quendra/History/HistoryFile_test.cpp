@@ -2,11 +2,14 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
+#include "Platform/Foundation/testdata/AsideNames.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/History/HistoryTestItems.hpp"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
+#include <thread>
 
 namespace quendra {
 namespace {
@@ -233,14 +236,23 @@ TEST_F(HistoryFileTest, AnUndecodableLegacyListGivesNothingAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(file.url));
 }
 
-TEST_F(HistoryFileTest, AnUnreadableFileIsCopiedAsideOrReportedAsNotKept) {
+TEST_F(HistoryFileTest, AnUnreadableFileIsMovedAsideOrReportedAsNotKept) {
     put("history.jsonl", "");
     std::filesystem::remove(file.url);
-    std::filesystem::create_directory(file.url);  // reading a folder fails, and so does copying it
+    std::filesystem::create_directories(file.url / "inside");  // reading a folder fails
     auto loaded = file.load();
     EXPECT_TRUE(loaded.items.empty());
     EXPECT_EQ(loaded.lineCount, 0);
+    EXPECT_FALSE(loaded.unreadableNotKept);
+    EXPECT_TRUE(std::filesystem::is_directory(home.root() / "history.jsonl.unreadable" / "inside"));
+
+    // With every name aside taken, it can be neither read nor kept.
+    foundation::testing::takeEveryNameAside(file.url);
+    std::filesystem::create_directory(file.url);
+    loaded = file.load();
+    EXPECT_TRUE(loaded.items.empty());
     EXPECT_TRUE(loaded.unreadableNotKept);
+    EXPECT_TRUE(std::filesystem::is_directory(file.url));
 
     std::filesystem::remove(file.url);
     put("history.jsonl", "kept as it was\n");
@@ -284,6 +296,37 @@ TEST_F(HistoryFileTest, HasDictations) {
         EXPECT_EQ(HistoryFile(home.root()).hasDictations(), c.want) << (c.jsonl ? c.jsonl : "-") << " / " << c.json;
         EXPECT_FALSE(!c.jsonl && std::filesystem::exists(home.root() / "history.jsonl"));  // it only reads
     }
+}
+
+// Two writers of one file, as two processes are (each its own HistoryFile): appends at once from
+// no file at all, then a rewrite by one of them (a compaction, a deletion) keep every dictation
+// of the other, while what the rewriting one deleted stays deleted.
+TEST_F(HistoryFileTest, TwoWritersKeepEveryDictation) {
+    const HistoryFile other(home.root());
+    constexpr int each = 100;
+    HistoryItems ours, theirs;  // newest first
+    for (int n = 1; n <= each; ++n) {
+        ours.push_front(historyItem(n));
+        theirs.push_front(historyItem(1000 + n));
+    }
+    const auto appendAll = [](const HistoryFile& into, const HistoryItems& items) {
+        for (auto item = items.rbegin(); item != items.rend(); ++item) into.append(*item);
+    };
+    std::thread first(appendAll, std::cref(file), std::cref(ours));
+    std::thread second(appendAll, std::cref(other), std::cref(theirs));
+    first.join();
+    second.join();
+    EXPECT_EQ(HistoryFile(home.root()).load().items.size(), size_t(2 * each));
+
+    const HistoryItems kept(ours.begin() + 1, ours.end());  // the newest of ours deleted
+    file.write(kept);
+    const auto loaded = HistoryFile(home.root()).load();
+    std::set<std::string> expected, found;
+    for (const auto& item : kept) expected.insert(item.text);
+    for (const auto& item : theirs) expected.insert(item.text);
+    for (const auto& item : loaded.items) found.insert(item.text);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(loaded.items.size(), expected.size());
 }
 
 }  // namespace

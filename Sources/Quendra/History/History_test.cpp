@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
+#include "Platform/Foundation/testdata/AsideNames.hpp"
 #include "Sources/Quendra/History/HistoryStoreFixture.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 
@@ -218,6 +219,7 @@ TEST_F(HistoryTest, ABackupThatDoesNotDecodeIsKeptAsideInsteadOfRemoved) {
 }
 
 TEST_F(HistoryTest, AnUnreadableFileThatCannotBeCopiedIsNeverReplaced) {
+    foundation::testing::takeEveryNameAside(path("history.jsonl"));  // so it cannot be moved aside either
     std::filesystem::create_directories(path("history.jsonl") / "inside");
     auto history = make(100);
     EXPECT_TRUE(history->items().empty());

@@ -1,10 +1,12 @@
 #include "Sources/Quendra/Hotkey/PhraseStats.hpp"
+#include "Sources/Quendra/Hotkey/PhraseStatsFile.hpp"
 
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/FileLock.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
-#include "Platform/Foundation/JSONWriter.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Basics/AppFileRead.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseMatcher.hpp"
@@ -14,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
 
 namespace quendra::PhraseStats {
 namespace {
@@ -26,57 +27,35 @@ constexpr size_t kMostNearMissWords = 4;
 constexpr size_t kTopCounts = 6;
 constexpr const char* kFileName = "phrase-stats.json";
 
-std::map<std::string, int64_t> countsFromJSON(const nlohmann::json& object) {
-    std::map<std::string, int64_t> counts;
-    for (const auto& [text, count] : object.items()) counts[text] = count.get<int64_t>();
-    return counts;
+Entry* findEntry(std::vector<Entry>& entries, const std::string& kind, const std::string& phrase) {
+    for (auto& entry : entries)
+        if (entry.kind == kind && entry.phrase == phrase) return &entry;
+    return nullptr;
 }
 
-// Throws on anything but an entry with all seven keys of the right types.
-Entry entryFromJSON(const nlohmann::json& item) {
-    for (const char* key : {"kind", "phrase", "hits", "likelyMisses", "wakeSeconds", "heardAs", "missedAs"})
-        if (!item.contains(key)) throw std::runtime_error(std::string("missing ") + key);
-    const auto& heard = item.at("heardAs");
-    const auto& missed = item.at("missedAs");
-    if (!heard.is_object() || !missed.is_object() || !item.at("hits").is_number_integer() ||
-        !item.at("likelyMisses").is_number_integer() || !item.at("wakeSeconds").is_number())
-        throw std::runtime_error("wrong type");
-    return {item.at("kind").get<std::string>(),
-            item.at("phrase").get<std::string>(),
-            item.at("hits").get<int64_t>(),
-            item.at("likelyMisses").get<int64_t>(),
-            item.at("wakeSeconds").get<double>(),
-            countsFromJSON(heard),
-            countsFromJSON(missed)};
-}
-
-void writeCounts(foundation::JSONWriter& writer, const std::map<std::string, int64_t>& counts) {
-    writer.beginObject();
-    for (const auto& [text, count] : counts) {
-        writer.key(text);
-        writer.value(count);
+void addDifference(std::map<std::string, int64_t>& onto, const std::map<std::string, int64_t>& now,
+                   const std::map<std::string, int64_t>* before) {
+    for (const auto& [text, count] : now) {
+        int64_t earlier = 0;
+        if (before)
+            if (auto found = before->find(text); found != before->end()) earlier = found->second;
+        if (count != earlier) onto[text] += count - earlier;
     }
-    writer.endObject();
 }
 
-std::string entriesJSON(const std::vector<Entry>& entries) {
-    foundation::JSONWriter writer;
-    writer.beginArray();
-    for (const auto& entry : entries) {
-        writer.beginObject();
-        writer.key("kind").value(entry.kind);
-        writer.key("phrase").value(entry.phrase);
-        writer.key("hits").value(entry.hits);
-        writer.key("likelyMisses").value(entry.likelyMisses);
-        writer.key("wakeSeconds").value(entry.wakeSeconds);
-        writer.key("heardAs");
-        writeCounts(writer, entry.heardAs);
-        writer.key("missedAs");
-        writeCounts(writer, entry.missedAs);
-        writer.endObject();
+// `onto` with what was counted from `before` to `now` added.
+void addDifference(std::vector<Entry>& onto, const std::vector<Entry>& now, std::vector<Entry>& before) {
+    for (const auto& entry : now) {
+        const Entry* earlier = findEntry(before, entry.kind, entry.phrase);
+        if (earlier && *earlier == entry) continue;
+        Entry* target = findEntry(onto, entry.kind, entry.phrase);
+        if (!target) target = &onto.emplace_back(Entry{entry.kind, entry.phrase, 0, 0, 0, {}, {}});
+        target->hits += entry.hits - (earlier ? earlier->hits : 0);
+        target->likelyMisses += entry.likelyMisses - (earlier ? earlier->likelyMisses : 0);
+        target->wakeSeconds += entry.wakeSeconds - (earlier ? earlier->wakeSeconds : 0);
+        addDifference(target->heardAs, entry.heardAs, earlier ? &earlier->heardAs : nullptr);
+        addDifference(target->missedAs, entry.missedAs, earlier ? &earlier->missedAs : nullptr);
     }
-    writer.endArray();
-    return writer.finish() + "\n";
 }
 
 std::string lastWords(const std::vector<std::string>& words, size_t count) {
@@ -104,24 +83,14 @@ Store::Store(std::filesystem::path file, std::function<Clock::time_point()> now)
 void Store::loadIfNeeded() {
     if (loaded_) return;
     loaded_ = true;
-    std::string text;
-    try {
-        text = foundation::readFileText(file_);
-    } catch (const foundation::Error& error) {
-        // Missing or unreadable: an empty list. A file that exists is replaced only once it has
-        // been kept aside, and one that cannot be read cannot be kept.
-        keepAside_ = !error.is(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileReadNoSuchFile);
-        return;
-    }
-    try {
-        std::vector<Entry> read;
-        auto list = nlohmann::json::parse(text);
-        if (!list.is_array()) throw std::runtime_error("not a list");
-        for (const auto& item : list) read.push_back(entryFromJSON(item));
-        entries_ = std::move(read);
-    } catch (const std::exception&) {
+    AppFileRead read = readAppFile(file_, kStateFileMaximumBytes, "The wake word statistics");
+    // One that could not be moved aside cannot be kept, so it is never replaced.
+    keepAside_ = read.outcome == AppFileRead::Outcome::unreadable;
+    if (read.outcome != AppFileRead::Outcome::read) return;
+    if (auto entries = decodeEntries(read.text))
+        entries_ = base_ = std::move(*entries);
+    else
         keepAside_ = true;  // the counts in it are not lost when the next change replaces it
-    }
 }
 
 Entry& Store::entry(std::string_view kind, std::string_view phrase) {
@@ -135,12 +104,30 @@ Entry& Store::entry(std::string_view kind, std::string_view phrase) {
 std::optional<std::string> Store::save() {
     std::optional<std::string> note;
     try {
+        foundation::FileLock lock(file_);
+        std::vector<Entry> onDisk = base_;
+        if (!keepAside_) {
+            std::optional<std::string> text;
+            try {
+                text = foundation::readFileText(file_, kStateFileMaximumBytes);
+            } catch (const foundation::Error& error) {
+                if (!error.is(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileReadNoSuchFile)) throw;
+                onDisk.clear();  // gone: what this store counted since starts it again
+            }
+            if (text) {
+                if (auto entries = decodeEntries(*text)) onDisk = std::move(*entries);
+                else keepAside_ = true;  // damaged since: kept, and this store's last version goes on
+            }
+        }
         if (keepAside_) {
             auto copy = foundation::copyAside(file_, "unreadable");
             keepAside_ = false;
             note = file_.filename().string() + " could not be read; kept it as " + copy.filename().string();
         }
-        foundation::writeFileAtomically(file_, entriesJSON(entries_), 0600);
+        addDifference(onDisk, entries_, base_);
+        foundation::writeFileAtomically(file_, entriesJSON(onDisk), 0600);
+        entries_ = onDisk;
+        base_ = std::move(onDisk);
     } catch (const std::exception&) {
         // The counts stay in memory; a file that could not be kept aside is not replaced.
     }

@@ -35,7 +35,10 @@ struct Entry {
 
 // The statistics of one file. Every call holds the store's one lock, the first also while it
 // reads the file; the file is written atomically after every change. A malformed file reads as
-// empty and is copied aside (as "phrase-stats.json.unreadable") before it is first replaced.
+// empty and is copied aside (as "phrase-stats.json.unreadable") before it is first replaced; one
+// that cannot be read at all (past its bound, a pipe) is moved aside so at once. Several stores,
+// in this process or others, may share the file: a save takes the lock beside it, reads it again
+// and adds to it what this store counted since its last load or save, so no count is lost.
 class Store {
 public:
     explicit Store(std::filesystem::path file, std::function<Clock::time_point()> now = Clock::now);
@@ -68,6 +71,7 @@ private:
     bool loaded_ = false;
     bool keepAside_ = false;  // the file on disk did not read and has not been kept yet
     std::vector<Entry> entries_;
+    std::vector<Entry> base_;  // the file as this store last read or wrote it
     std::optional<NearMiss> pendingNearMiss_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace quendra {
 namespace {
@@ -93,6 +94,26 @@ TEST(PhraseStatsTest, FormattingAndNearMissHelpers) {
     EXPECT_EQ(PhraseStats::nearMiss("anything", "", 0.6), std::nullopt);
     EXPECT_EQ(PhraseStats::heardWords("Power, take a note.", "power"), "power");
     EXPECT_EQ(PhraseStats::heardWords("Hey", "hey quenny"), "hey");
+}
+
+// Two stores over one file, as two processes have them, counting at the same time: a save adds
+// what its store counted to what the file holds, so none of the other's counts is lost.
+TEST_F(StatsFixture, TwoStoresOverOneFileKeepEveryCount) {
+    PhraseStats::Store other{file, [this] { return now; }};
+    EXPECT_TRUE(store.entries().empty() && other.entries().empty());  // both have read the file
+    constexpr int each = 40;
+    const auto count = [](PhraseStats::Store& into, const char* heard) {
+        for (int i = 0; i < each; ++i) into.record("wake", "power", heard, 0.5);
+    };
+    std::thread first(count, std::ref(store), "Power.");
+    std::thread second(count, std::ref(other), "Tower.");
+    first.join();
+    second.join();
+    const auto entries = PhraseStats::Store(file).entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].hits, 2 * each);
+    EXPECT_EQ(entries[0].heardAs, (std::map<std::string, int64_t>{{"power", each}, {"tower", each}}));
+    EXPECT_DOUBLE_EQ(entries[0].wakeSeconds, each);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ constexpr float kLoud = 0.01f;
 constexpr std::size_t kBeforeSound = 480;  // 20 ms
 constexpr std::size_t kAfterSound = 1440;  // 60 ms
 constexpr const char* kExtension = ".f32";
+// A minute of sound: far more than any reply of kMostClipTextCharacters takes to say.
+constexpr std::uintmax_t kMostClipBytes = std::uintmax_t(60 * kClipSampleRate) * sizeof(float);
 
 std::string packPrefix(const PocketVoice::Pack& pack) { return pack.language + "-" + pack.voice + "-"; }
 
@@ -43,16 +45,15 @@ std::vector<fs::path> folderEntries() {
 }
 
 std::optional<std::vector<float>> validClip(const fs::path& file) {
-    std::vector<uint8_t> bytes;
     try {
-        bytes = foundation::readFileBytes(file);
+        const std::vector<uint8_t> bytes = foundation::readFileBytes(file, kMostClipBytes);
+        if (bytes.size() < kMinimumClipSamples * sizeof(float) || bytes.size() % sizeof(float) != 0) return std::nullopt;
+        std::vector<float> samples(bytes.size() / sizeof(float));
+        std::memcpy(samples.data(), bytes.data(), bytes.size());
+        return samples;
     } catch (...) {
-        return std::nullopt;
+        return std::nullopt;  // a pipe, a device, past the bound, unreadable: made again
     }
-    if (bytes.size() < kMinimumClipSamples * sizeof(float) || bytes.size() % sizeof(float) != 0) return std::nullopt;
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), bytes.size());
-    return samples;
 }
 
 // Keeps the pack's kKeptClipsPerPack newest learned clips; the ready-made ones always stay.

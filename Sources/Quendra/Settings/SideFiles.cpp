@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Folders.hpp"
+#include "Sources/Quendra/Basics/AppFileRead.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ SideFiles& SideFiles::shared() {
 
 std::optional<std::string> SideFiles::readText(const std::string& name) const {
     try {
-        return foundation::readFileText(folder_ / name);
+        return foundation::readFileText(folder_ / name, kListFileMaximumBytes);
     } catch (const foundation::Error& error) {
         if (error.is(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileReadNoSuchFile))
             return std::nullopt;
@@ -126,6 +127,20 @@ void SideFiles::replace(const std::string& name, const std::string& text, ListSt
         appLog("side files: " + what + copy.filename().string() + " before saving the list again");
     }
     foundation::writeFileAtomically(path, text, 0600);
+}
+
+std::optional<std::optional<std::string>> SideFiles::readForLoading(const std::string& name) const {
+    AppFileRead read = readAppFile(folder_ / name, kListFileMaximumBytes, name);
+    switch (read.outcome) {
+    case AppFileRead::Outcome::read:
+        return std::optional<std::string>(std::move(read.text));
+    case AppFileRead::Outcome::unreadable:
+        return std::nullopt;
+    case AppFileRead::Outcome::missing:
+    case AppFileRead::Outcome::setAside:
+        break;
+    }
+    return std::optional<std::string>();
 }
 
 bool SideFiles::saved(ListState& state, const std::string& name) {

@@ -3,7 +3,9 @@
 // Quendra). They hold dictated text, so a new file is made readable by the user alone (0600) and
 // a rewrite keeps the file's mode.
 //
-// Loading keeps every record that decodes; a missing or unparseable file gives none. A save
+// Loading keeps every record that decodes; a missing or unparseable file gives none, and one that
+// cannot be read (past its bound, a pipe, a folder) is moved aside as the application's files
+// are (Basics/AppFileRead.hpp), so the list starts empty. A save
 // never writes over what it cannot keep: when the file holds a record that did not decode, or
 // is not a JSON list at all, it is copied aside first (as "<name>.unreadable", numbered when that
 // exists) and the application log names the copy.
@@ -135,6 +137,9 @@ private:
     // The file's text; nothing when it is missing. Throws foundation::Error when it exists but
     // cannot be read.
     std::optional<std::string> readText(const std::string& name) const;
+    // For loading: the file's text (nothing when missing, or moved aside as unreadable); nothing
+    // at all when it cannot be read nor moved aside, and is left as it is.
+    std::optional<std::optional<std::string>> readForLoading(const std::string& name) const;
     // Writes `text` atomically (0600 when new), first copying `current` aside when replacing it
     // would lose something. Throws with the reason on failure. Under the file lock.
     void replace(const std::string& name, const std::string& text, ListState& state,
@@ -176,16 +181,17 @@ private:
 template <class Record>
 std::vector<Record> SideFiles::loadList(const std::string& name) {
     std::lock_guard guard(mutex_);
-    std::optional<std::string> text;
+    auto text = readForLoading(name);
+    if (!text) return {};  // a later save finds out again, and cannot replace what it cannot copy
     try {
-        text = readText(name);
-    } catch (const foundation::Error&) {
-        return {};  // a later save finds out again, and cannot replace what it cannot copy
+        FileState file = decode<Record>(std::move(*text));
+        ListState& state = lists_[name];
+        state.file = std::move(file);
+        state.base = state.file.keyed;
+        return std::any_cast<const std::vector<Record>&>(state.file.records);
+    } catch (const std::exception&) {
+        return {};  // out of memory within the bound: as unreadable, and kept by the next save
     }
-    ListState& state = lists_[name];
-    state.file = decode<Record>(std::move(text));
-    state.base = state.file.keyed;
-    return std::any_cast<const std::vector<Record>&>(state.file.records);
 }
 
 template <class Record>

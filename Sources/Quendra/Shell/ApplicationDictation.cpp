@@ -19,6 +19,7 @@
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/FoundationModels/LanguageModel.hpp"
 #include "Sources/Quendra/Bar/MenuBarIcon.hpp"
+#include "Sources/Quendra/Basics/AppFileRead.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/History.hpp"
 #include "Sources/Quendra/Hotkey/DesktopShortcutStatus.hpp"
@@ -279,6 +280,14 @@ void ApplicationShell::observeNotices() {
         const auto* text = note.value<std::string>(noticeTextKey);
         if (!text) return;  // only a text is shown
         loop.post([this, alive = std::weak_ptr(parts_->alive), text = *text] {
+            if (alive.expired()) return;
+            if (auto* dictation = parts_->delegate->dictation()) dictation->core().showNotice(text);
+        });
+    });
+    // A file of the application's that could not be read and was moved aside, on the bar too
+    // (those found before now first); any thread reads them.
+    receiveAppFileNotices([this, &loop, alive = std::weak_ptr(parts_->alive)](const std::string& text) {
+        loop.post([this, alive, text] {
             if (alive.expired()) return;
             if (auto* dictation = parts_->delegate->dictation()) dictation->core().showNotice(text);
         });

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/SingleInstance.hpp"
 #include "Sources/Quendra/Bar/MenuBarIcon.hpp"
+#include "Sources/Quendra/Basics/AppFileRead.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Basics/DockPolicy.hpp"
 #include "Sources/Quendra/Capture/MicRouter.hpp"
@@ -74,6 +75,7 @@ ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(de
 }
 
 ApplicationShell::~ApplicationShell() {
+    receiveAppFileNotices(nullptr);
     FeatureWindows::forget();
     SettingsView::setOpener(nullptr);
     PageOpening::install(nullptr, nullptr);

@@ -14,6 +14,7 @@
 
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Basics/AppFileRead.hpp"
 #include "Platform/Foundation/Folders.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
@@ -81,7 +82,7 @@ std::vector<nlohmann::json> loadHistoryRecords(const std::filesystem::path& fold
     std::vector<nlohmann::json> records;
     std::error_code error;
     if (std::filesystem::exists(folder / "history.jsonl", error)) {
-        std::string bytes = foundation::readFileText(folder / "history.jsonl");
+        std::string bytes = foundation::readFileText(folder / "history.jsonl", kHistoryFileMaximumBytes);
         for (const std::string& line : unicode::splitOmittingEmpty(bytes, '\n')) {
             auto record = nlohmann::json::parse(line, nullptr, false);
             if (!record.is_discarded() && record.is_object()) records.push_back(std::move(record));
@@ -89,7 +90,7 @@ std::vector<nlohmann::json> loadHistoryRecords(const std::filesystem::path& fold
         std::reverse(records.begin(), records.end());
         return records;
     }
-    std::string bytes = foundation::readFileText(folder / "history.json");
+    std::string bytes = foundation::readFileText(folder / "history.json", kHistoryFileMaximumBytes);
     auto list = nlohmann::json::parse(bytes, nullptr, false);
     if (list.is_discarded())
         throw foundation::Error("ParagraphBench", 1, "history.json is not JSON", folder / "history.json");

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/Calendar/Calendar.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
-#include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Basics/AppFileRead.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
@@ -20,10 +20,11 @@ constexpr const char* autoAddAnchor = "dictionary.autoAdd";
 
 WordNotices::State loadState(const std::filesystem::path& file) {
     try {
-        std::error_code error;
-        if (!std::filesystem::exists(file, error)) return {};
-        // Unreadable: the default state; the next save keeps the file aside before replacing it.
-        return WordNotices::decodeState(foundation::readFileText(file)).value_or(WordNotices::State{});
+        // Not readable (moved aside) or not decoding: the default state; the next save keeps a
+        // file that does not decode aside before replacing it.
+        const AppFileRead read = readAppFile(file, kStateFileMaximumBytes, "The word notices' state");
+        if (read.outcome != AppFileRead::Outcome::read) return {};
+        return WordNotices::decodeState(read.text).value_or(WordNotices::State{});
     } catch (const std::exception&) {
         return {};
     }

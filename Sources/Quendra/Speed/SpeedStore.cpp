@@ -1,7 +1,7 @@
 #include "Sources/Quendra/Speed/SpeedStore.hpp"
 
 #include "Platform/Foundation/Executor.hpp"
-#include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Basics/AppFileRead.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Speed/SpeedCounting.hpp"
 
@@ -14,10 +14,13 @@ SpeedStore::SpeedStore(SpeedLog log) : log_(std::move(log)) {}
 
 SpeedStore::SpeedStore(SideFiles& files, std::shared_ptr<foundation::Executor> queue)
     : files_(&files), queue_(std::move(queue)) {
+    // Missing, unreadable (moved aside) or not decoding: the empty log, and the next save writes
+    // the file (keeping one that does not decode aside first).
     try {
-        log_ = decode(foundation::readFileText(files.folder() / kFileName)).value_or(SpeedLog{});
+        const AppFileRead read = readAppFile(files.folder() / kFileName, kStateFileMaximumBytes, "The speaking speed totals");
+        if (read.outcome == AppFileRead::Outcome::read) log_ = decode(read.text).value_or(SpeedLog{});
     } catch (const std::exception&) {
-        log_ = {};  // missing or unreadable: the empty log, and the next save writes the file
+        log_ = {};  // out of memory decoding it
     }
 }
 

@@ -18,6 +18,12 @@ bool isWhitespaceCharacter(std::string_view character) {
     return !points.empty() && unicode::isWhitespace(points.front());
 }
 
+bool endsInWhitespace(const std::string& text) {
+    if (text.empty()) return false;
+    const auto characters = unicode::graphemeClusters(text);
+    return isWhitespaceCharacter(characters.back());
+}
+
 std::string totalText(const std::string& committed, const std::string& ghost) {
     if (ghost.empty()) return committed;
     if (committed.empty()) return ghost;
@@ -78,6 +84,10 @@ CommitLayerUpdate PunctuationCommitLayer::update(std::string_view text) {
         size_t afterWhitespace = throughMark;
         for (size_t i = *markAt + 1; i < characters.size() && isWhitespaceCharacter(characters[i]); ++i)
             afterWhitespace += characters[i].size();
+        // After a commit that ended without whitespace (a quiet spell's, a requested one) the
+        // next words are set apart by one space, as a ghost commit sets them apart.
+        if (!committedText_.empty() && !endsInWhitespace(committedText_) && !isWhitespaceCharacter(characters.front()))
+            committedText_ += ' ';
         committedText_ += text.substr(0, afterWhitespace);
         if (afterWhitespace == throughMark) committedText_ += ' ';
         ghostText_ = std::string(text.substr(afterWhitespace));
@@ -193,10 +203,7 @@ void PunctuationCommitLayer::timerFired(std::uint64_t generation) {
 
 bool PunctuationCommitLayer::commitGhostLocked() {
     if (ghostText_.empty()) return false;
-    if (!committedText_.empty()) {
-        const auto characters = unicode::graphemeClusters(committedText_);
-        if (!isWhitespaceCharacter(characters.back())) committedText_ += ' ';
-    }
+    if (!committedText_.empty() && !endsInWhitespace(committedText_)) committedText_ += ' ';
     committedText_ += ghostText_;
     ghostText_.clear();
     return true;

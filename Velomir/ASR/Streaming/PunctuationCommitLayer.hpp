@@ -2,9 +2,10 @@
 // Between a streaming recognizer and a display of live text: the text is split into a committed
 // part, which only grows (until a reset), and a ghost part, the tentative tail the next result
 // may rewrite. An update commits through its last punctuation mark (with the whitespace after
-// it, or one space when there is none); without a mark all of it is ghost and a debounce timer
-// starts, which commits the ghost once no update, commit or reset came for the time-out (when
-// commit-on-timeout is on). A commit request and the end of an utterance commit the ghost at
+// it, or one space when there is none; one space also goes before it when the committed text
+// ends without whitespace and the update begins without it); without a mark all of it is ghost
+// and a debounce timer starts, which commits the ghost once no update, commit or reset came for
+// the time-out (when commit-on-timeout is on). A commit request and the end of an utterance commit the ghost at
 // once, with one space at the junction when the committed text does not end in whitespace.
 // Every change is published to the update callback and most are also returned.
 //

@@ -140,22 +140,45 @@ TEST_F(PunctuationCommitLayerTest, RequestedCommitsJoinTheGhostWithOneSpaceAtMos
     EXPECT_EQ(spaced->commitEndOfUtterance().committedText, "Hello. World");
 }
 
-// Only the ghost commits add a space at the junction: an update after a manual commit is
-// appended as it stands.
-TEST_F(PunctuationCommitLayerTest, AnUpdateIsAppendedToTheCommittedTextAsItStands) {
-    auto layer = make();
-    layer->update("Hello");
-    layer->commitManually();
-    const auto marked = layer->update("world. Next");
-    EXPECT_EQ(marked.committedText, "Helloworld. ");
-    EXPECT_EQ(marked.ghostText, "Next");
+// A punctuation commit after a commit that ended without whitespace (a quiet spell's, a
+// requested one) is set apart by one space, as a ghost commit is; text that brings its own
+// whitespace, or follows committed whitespace, gets none.
+TEST_F(PunctuationCommitLayerTest, APunctuationCommitIsSpacedFromTheCommitBeforeIt) {
+    struct Case {
+        const char* name;
+        const char* first;
+        bool quietSpell;  // the first text commits by the time-out, else by a manual commit
+        const char* second;
+        const char* committed;
+        const char* ghost;
+    };
+    const Case cases[] = {
+        {"after a quiet spell", "Hello world", true, "again. ", "Hello world again. ", ""},
+        {"after a manual commit", "Hello", false, "world. Next", "Hello world. ", "Next"},
+        {"bringing its own space", "Hello", true, " world.", "Hello world. ", ""},
+        {"after a marked commit", "Fine.", false, "Next. ", "Fine. Next. ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto layer = make();
+        layer->update(c.first);
+        if (c.quietSpell)
+            loop.advance(0.5);
+        else
+            layer->commitManually();
+        const auto marked = layer->update(c.second);
+        EXPECT_EQ(marked.committedText, c.committed);
+        EXPECT_EQ(marked.ghostText, c.ghost);
+        EXPECT_EQ(marked.lastCommitReason, CommitReason::punctuation("."));
+    }
 
+    // A ghost is kept as handed over; its commit adds the space.
     auto other = make();
     other->update("Hello");
     other->commitManually();
     const auto ghost = other->update("world");
     EXPECT_EQ(ghost.ghostText, "world");
-    EXPECT_EQ(ghost.totalText, "Helloworld");
+    EXPECT_EQ(other->commitEndOfUtterance().committedText, "Hello world");
 }
 
 TEST_F(PunctuationCommitLayerTest, AResetEmptiesBothTextsAndSilencesTheWaitingTimer) {

@@ -109,8 +109,8 @@ TEST(SharedNemotronMultilingualModels, RefusesFoldersWithoutADecodePathOrTheirRe
          "ASR processing failed: No decode path in " + (root / "decoder-only").string() +
              ": provide a fused decoder_joint (B1/B3) or both bare decoder.mlmodelc + joint.mlmodelc."},
         {writeFolder(root / "b3-batched", {"decoder_joint_noencproj", "joint_noencproj_batched"}),
-         "ASR processing failed: Smart speculation asset joint_noencproj_batched present but bare decoder/joint missing "
-         "\u2014 K=4 needs both. Either add them or remove the smart speculation asset."},
+         "ASR processing failed: Smart-spec asset joint_noencproj_batched present but bare decoder/joint missing "
+         "\u2014 K=4 needs both. Either add them or remove the smart-spec asset."},
         {noMetadata, "ASR processing failed: metadata.json not found at " + (noMetadata / "metadata.json").string() + "."},
         {noEncoder, "ASR processing failed: Neither encoder.mlmodelc nor encoder.mlpackage found in " + noEncoder.string()},
     };

@@ -34,8 +34,8 @@ constexpr std::array<std::string_view, 6> kStateOutputs{"h_out",           "c_ou
 }  // namespace
 
 const std::string_view StreamingNemotronMultilingualAsrManager::batchedJointWithoutBareModels =
-    "Smart speculation asset joint_noencproj_batched present but bare decoder/joint missing \u2014 K=4 needs both. "
-    "Either add them or remove the smart speculation asset.";
+    "Smart-spec asset joint_noencproj_batched present but bare decoder/joint missing \u2014 K=4 needs both. "
+    "Either add them or remove the smart-spec asset.";
 
 LocatedModel StreamingNemotronMultilingualAsrManager::compileModelIfNeeded(const fs::path& folder,
                                                                             std::string_view compiledName,
@@ -173,7 +173,7 @@ void StreamingNemotronMultilingualAsrManager::loadModelsLocked(const fs::path& f
 
     if (const auto width = batchedJointWidth(jointNoEncProjBatched_.get())) {
         jointNoEncProjBatchedK_ = *width;
-        logger_.info("Smart speculation K = " + std::to_string(jointNoEncProjBatchedK_) +
+        logger_.info("Smart-spec K = " + std::to_string(jointNoEncProjBatchedK_) +
                      " (from joint_noencproj_batched encoder_proj input shape)");
     }
     logSmartSpeculativeStatus();
@@ -194,19 +194,18 @@ void StreamingNemotronMultilingualAsrManager::logSmartSpeculativeStatus() const 
     constexpr std::string_view variable = "VELOMIR_ENABLE_SMART_SPECULATIVE";
     const std::optional<std::string_view> value = smartSpeculativeSetting_;
     if (isExplicitlyFalse(value)) {
-        logger_.info("Smart speculation: explicitly disabled via " + std::string(variable) + "=" + std::string(*value));
+        logger_.info("Smart-spec: explicitly disabled via " + std::string(variable) + "=" + std::string(*value));
         return;
     }
     if (!jointNoEncProjBatched_) {
-        const std::string line =
-            "Smart speculation: assets missing (joint_noencproj_batched.mlpackage); falling back to legacy inner loop";
+        const std::string line = "Smart-spec: assets missing (joint_noencproj_batched.mlpackage); falling back to legacy inner loop";
         if (value)
             logger_.warning(line);
         else
             logger_.info(line);
         return;
     }
-    logger_.info("Smart speculation: enabled (default-on; assets present; K=" + std::to_string(jointNoEncProjBatchedK_) + ")");
+    logger_.info("Smart-spec: enabled (default-on; assets present; K=" + std::to_string(jointNoEncProjBatchedK_) + ")");
 }
 
 void StreamingNemotronMultilingualAsrManager::prepareStepBuffers() {

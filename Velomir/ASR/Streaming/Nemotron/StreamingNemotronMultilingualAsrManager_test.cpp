@@ -82,8 +82,8 @@ TEST(StreamingNemotronMultilingualAsrManager, LoadsEveryPathOfAFullFolderAndStar
                                   "Loaded multilingual config: 1120ms chunks, vocab=12, 128 prompts, default=101",
                                   "Loaded decoder_joint_argmax \u2014 using triple-fusion inner-loop path",
                                   "Loaded joint_noencproj_batched \u2014 smart speculative-blank path available",
-                                  "Smart speculation K = 4 (from joint_noencproj_batched encoder_proj input shape)",
-                                  "Smart speculation: enabled (default-on; assets present; K=4)",
+                                  "Smart-spec K = 4 (from joint_noencproj_batched encoder_proj input shape)",
+                                  "Smart-spec: enabled (default-on; assets present; K=4)",
                                   "Model warm-up complete",
                                   "Nemotron multilingual models loaded successfully (1120ms chunks).",
                               }));
@@ -174,7 +174,7 @@ TEST(StreamingNemotronMultilingualAsrManager, TheFilesOfAFolderDecideItsDecodePa
     };
     const Case cases[] = {
         {"encoder only", allBut({"encoder"}), {},
-         {"Smart speculation: assets missing (joint_noencproj_batched.mlpackage); falling back to legacy inner loop"}},
+         {"Smart-spec: assets missing (joint_noencproj_batched.mlpackage); falling back to legacy inner loop"}},
         {"B3 without B2", {"decoder_joint_argmax"}, {"decoder", "joint", "decoder_joint_noencproj", "joint_noencproj_batched"},
          {"Loaded decoder_joint_noencproj \u2014 using B3+B1 inner-loop path"}},
         {"B1 alone", allBut({"encoder", "decoder_joint"}), {"decoder_joint"},
@@ -211,8 +211,8 @@ TEST(StreamingNemotronMultilingualAsrManager, RefusesABatchedJointWithoutBothBar
         FAIL() << "loaded";
     } catch (const std::exception& error) {
         EXPECT_STREQ(error.what(),
-                     "ASR processing failed: Smart speculation asset joint_noencproj_batched present but bare decoder/joint "
-                     "missing \u2014 K=4 needs both. Either add them or remove the smart speculation asset.");
+                     "ASR processing failed: Smart-spec asset joint_noencproj_batched present but bare decoder/joint "
+                     "missing \u2014 K=4 needs both. Either add them or remove the smart-spec asset.");
     }
 }
 
@@ -288,8 +288,7 @@ TEST(StreamingNemotronMultilingualAsrManager, TheSmartSpeculativeLineFollowsItsV
     ScratchFolder scratch;
     const auto full = writeFolder(scratch.path() / "full");
     const auto lean = writeFolder(scratch.path() / "lean", {.droppedModels = allBut({"encoder", "decoder_joint"})});
-    const std::string missing =
-        "Smart speculation: assets missing (joint_noencproj_batched.mlpackage); falling back to legacy inner loop";
+    const std::string missing = "Smart-spec: assets missing (joint_noencproj_batched.mlpackage); falling back to legacy inner loop";
     struct Case {
         const char* value;
         fs::path folder;
@@ -297,12 +296,11 @@ TEST(StreamingNemotronMultilingualAsrManager, TheSmartSpeculativeLineFollowsItsV
         foundation::SystemLogType level;
     };
     const Case cases[] = {
-        {"No", full, "Smart speculation: explicitly disabled via VELOMIR_ENABLE_SMART_SPECULATIVE=No",
-         foundation::SystemLogType::info},
+        {"No", full, "Smart-spec: explicitly disabled via VELOMIR_ENABLE_SMART_SPECULATIVE=No", foundation::SystemLogType::info},
         {"1", lean, missing, foundation::SystemLogType::error},
         {"off", lean, missing, foundation::SystemLogType::error},
         {nullptr, lean, missing, foundation::SystemLogType::info},
-        {"off", full, "Smart speculation: enabled (default-on; assets present; K=4)", foundation::SystemLogType::info},
+        {"off", full, "Smart-spec: enabled (default-on; assets present; K=4)", foundation::SystemLogType::info},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -312,7 +310,7 @@ TEST(StreamingNemotronMultilingualAsrManager, TheSmartSpeculativeLineFollowsItsV
         EXPECT_TRUE(hasLine(log.messages(c.level), c.line));
         const auto lines = log.messages();
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [](const auto& line) { return line.starts_with("Smart speculation:"); }),
+                                [](const auto& line) { return line.starts_with("Smart-spec:"); }),
                   1);
     }
 }

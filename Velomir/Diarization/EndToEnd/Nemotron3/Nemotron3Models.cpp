@@ -105,9 +105,9 @@ std::optional<std::vector<float>> readFloats(const fs::path& file, std::size_t c
     if (error || size != count * sizeof(float)) return std::nullopt;
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = foundation::readFileBytes(file);
+        bytes = foundation::readFileBytes(file, count * sizeof(float));
     } catch (const std::exception&) {
-        return std::nullopt;
+        return std::nullopt;  // grown past its size, or no longer a regular file
     }
     if (bytes.size() != count * sizeof(float)) return std::nullopt;  // changed while read
     std::vector<float> values(count);

@@ -3,17 +3,18 @@
 // and on all cores.
 //
 // The bundle is written as bench_conformer writes it; its description's weights (fp16, widened
-// to float32 exactly) go to .npy files, from which onnx/conformer_onnx.py (Debian's python3-onnx)
-// writes the same block as a float32 ONNX model, and onnx/run_onnx.js runs that on
-// onnxruntime-node's CPU provider: intra-op threads as ours, one inter-op thread, every graph
+// to float32 exactly) go to .npy files, from which onnx/conformer_onnx.py (the onnx package)
+// writes the same block as a float32 ONNX model, and onnx/run_onnx.py runs that on ONNX
+// Runtime's CPU provider: intra-op threads as ours, one inter-op thread, every graph
 // optimization, its threads' spinning off (`session.intra_op.allow_spinning` 0: between
-// operators they sleep, as the interpreter's pool does, which never spins). scripts/bench
-// installs both. The encoder is the block 24 times in sequence on its one set of weights: one
+// operators they sleep, as the interpreter's pool does, which never spins). Both packages come
+// from PyPI at the versions onnx/requirements.txt pins, in the virtual environment onnx/venv
+// that scripts/bench makes. The encoder is the block 24 times in sequence on its one set of weights: one
 // loaded bundle predicted 24 times here, one ONNX graph of 24 blocks sharing their initializers
 // there.
 //
 // The contenders run interleaved in one process pair, ours then theirs, one prediction each, for
-// every pair; the node program keeps its session between runs and times each run itself. A
+// every pair; the Python program keeps its session between runs and times each run itself. A
 // figure is the median over the pairs: ours_ms and onnxruntime_ms, and ours_per_onnxruntime, the
 // median of the pairs' own ratios (a pair ran at nearly the same moment, so the machine's other
 // load moves both alike). load_start and load_end are the machine's one-minute load average when
@@ -47,6 +48,7 @@
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/Process.hpp"
+#include "bench/LoadAverage.hpp"
 #include "bench/NpyFile.hpp"
 #include "bench/RecognizerLayer.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
@@ -67,7 +69,7 @@
 #include <vector>
 
 #ifndef ONNX_BENCH_SCRIPTS
-#error "ONNX_BENCH_SCRIPTS names the folder of conformer_onnx.py and run_onnx.js"
+#error "ONNX_BENCH_SCRIPTS names the folder of conformer_onnx.py and run_onnx.py"
 #endif
 
 namespace {
@@ -102,16 +104,8 @@ constexpr Depth kInt8Layer{"ConformerLayerInt8", 1, 21, 0, 0, true};
 constexpr Depth kInt8Encoder{"ConformerEncoder24Int8", kOnnxEncoderLayers, 7, 0, 0, true};
 
 const std::filesystem::path kScripts = ONNX_BENCH_SCRIPTS;
-
-// The machine's one-minute load average (the first figure of /proc/loadavg).
-double loadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string text;
-    file >> text;
-    double load = NAN;
-    std::from_chars(text.data(), text.data() + text.size(), load);
-    return load;
-}
+// The interpreter of the virtual environment that holds onnx and ONNX Runtime.
+const std::filesystem::path kPython = kScripts / "venv" / "bin" / "python3";
 
 // The block's bundle, the ONNX models of the layer and of the encoder, and the input window,
 // written once into a scratch folder that is removed at exit. A step that fails leaves `error`
@@ -166,10 +160,10 @@ private:
             std::filesystem::copy_file(file("settings.json"), folder / "settings.json");
             std::filesystem::create_directory_symlink(file("weights"), folder / "weights");
             const foundation::ProcessResult written =
-                foundation::runProcess({"/usr/bin/python3", (kScripts / "conformer_onnx.py").string(), folder.string(),
+                foundation::runProcess({kPython.string(), (kScripts / "conformer_onnx.py").string(), folder.string(),
                                         std::to_string(layers), int8 ? "int8" : "float32"});
             if (!written.succeeded())
-                throw std::runtime_error("conformer_onnx.py wrote no ONNX model (scripts/bench installs python3-onnx): " +
+                throw std::runtime_error("conformer_onnx.py wrote no ONNX model (scripts/bench makes bench/onnx/venv): " +
                                          written.standardError);
         }
     }
@@ -190,15 +184,15 @@ const ComparedLayer& comparedLayer(bool int8) {
     return shared;
 }
 
-// ONNX Runtime's side: run_onnx.js with its session loaded, one timed run per call of run().
+// ONNX Runtime's side: run_onnx.py with its session loaded, one timed run per call of run().
 class TheirSession {
 public:
     TheirSession(const ComparedLayer& compared, int layers, int threads, bool int8 = false)
         : output_(compared.file("encoded-" + std::to_string(layers) + (int8 ? "-int8-" : "-") + std::to_string(threads) +
                                 ".npy")),
-          child_({"/usr/bin/node", (kScripts / "run_onnx.js").string(), compared.onnxModel(layers, int8).string(),
+          child_({kPython.string(), (kScripts / "run_onnx.py").string(), compared.onnxModel(layers, int8).string(),
                   compared.featuresFile().string(), output_.string(), std::to_string(threads)}) {
-        if (line() != "ready") throw std::runtime_error("run_onnx.js did not start its session");
+        if (line() != "ready") throw std::runtime_error("run_onnx.py did not start its session");
         firstOutput_ = bench::readNpy(output_, compared.shape());
     }
 
@@ -207,11 +201,11 @@ public:
 
     // One timed run; its seconds as ONNX Runtime's side measured them.
     double run() {
-        if (!child_.write("run\n")) throw std::runtime_error("run_onnx.js stopped reading");
+        if (!child_.write("run\n")) throw std::runtime_error("run_onnx.py stopped reading");
         const std::string text = line();
         double seconds = 0;
         if (std::from_chars(text.data(), text.data() + text.size(), seconds).ec != std::errc())
-            throw std::runtime_error("run_onnx.js answered \"" + text + "\", not the seconds of a run");
+            throw std::runtime_error("run_onnx.py answered \"" + text + "\", not the seconds of a run");
         return seconds;
     }
 
@@ -231,7 +225,7 @@ private:
                 continue;
             }
             if (child_.exitResult())
-                throw std::runtime_error("run_onnx.js ended (scripts/bench installs onnxruntime-node); see its errors above");
+                throw std::runtime_error("run_onnx.py ended (scripts/bench makes bench/onnx/venv); see its errors above");
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -280,7 +274,7 @@ void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) t
         state.SkipWithError(compared.error().c_str());
         return;
     }
-    const double loadAtStart = loadAverage();
+    const double loadAtStart = bench::loadAverage();
     bench::useComputeThreads(threads);
     state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
 
@@ -323,7 +317,7 @@ void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) t
     state.counters["max_rel_diff"] = gap.maxRelative;
     state.counters["rms_rel_diff"] = gap.rmsRelative;
     state.counters["load_start"] = loadAtStart;
-    state.counters["load_end"] = loadAverage();
+    state.counters["load_end"] = bench::loadAverage();
     if (depth.int8) {
         const double ourError = difference(ours, reference).rmsRelative;
         const double theirError = difference(theirs.firstOutput(), reference).rmsRelative;

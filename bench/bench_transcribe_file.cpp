@@ -7,6 +7,10 @@
 //     set's default encoder ships them, about 0.6 GB; see realSizeEncoderLayout); one run.
 //   RealSizeEncoderFp16: the same with every weight in fp16 (about 1.2 GB); one run.
 //   ToyModels: the small scripted set (an identity projection as encoder); two runs.
+//   RealWeights: NVIDIA's Parakeet TDT 0.6B v3 converted by scripts/real-models (the folder in
+//     QUENDRA_REAL_PARAKEET_SET) on ten minutes of real speech (the WAV in QUENDRA_REAL_SPEECH);
+//     registered only when both are set, and run alone (--benchmark_filter=RealWeights): it
+//     chooses the v3 model in the scratch settings. One run.
 // Each variant writes its set into the models folder before its first run (not timed); RTFx is
 // the recording's seconds per second of the whole transcription, peak_rss_MiB the peak resident
 // set from the end of that writing (the heap trimmed) to the end of the runs, storage_peak_MiB
@@ -131,6 +135,17 @@ struct Fixture {
         fs::remove_all(cache);
         velomir::testing::writeRepository(cache, kVersion, layout);
     }
+    // Links the converted v3 set's files into the models folder and chooses that model.
+    void installRealSet(const fs::path& set) const {
+        const fs::path cache = velomir::AsrModels::defaultCacheDirectory(velomir::AsrModelVersion::v3);
+        fs::remove_all(cache);
+        fs::create_directories(cache);
+        for (const auto& entry : fs::directory_iterator(set))
+            if (entry.path().extension() != ".mlpackage")
+                fs::create_symlink(fs::absolute(entry.path()), cache / entry.path().filename());
+        fs::create_directories(folder / "config" / "Quendra");
+        std::ofstream(folder / "config" / "Quendra" / "defaults.json") << "{\"speechModel\": \"v3\"}\n";
+    }
     fs::path folder;
     fs::path recording;
 };
@@ -140,8 +155,7 @@ const Fixture& fileFixture() {
     return shared;
 }
 
-void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles& layout, bool loadAfresh) {
-    fileFixture().installModels(layout);
+void runTranscription(benchmark::State& state, const fs::path& recording, bool loadAfresh) {
     bench::restartPeakResident();
     std::map<Stage, double> seconds;
     double wholeSeconds = 0;
@@ -151,7 +165,7 @@ void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles
         std::optional<Stage> current;
         const auto start = std::chrono::steady_clock::now();
         auto mark = start;
-        auto transcript = quendra::FileTranscription::transcribe(fileFixture().recording, false, [&](Stage stage, double) {
+        auto transcript = quendra::FileTranscription::transcribe(recording, false, [&](Stage stage, double) {
             if (current == stage) return;
             const auto now = std::chrono::steady_clock::now();
             if (current) seconds[*current] += std::chrono::duration<double>(now - mark).count();
@@ -175,6 +189,11 @@ void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles
         state.counters["fresh_process_loading_s"] = secondsToPrepareInFreshProcess(fileFixture().folder / "fresh-load-seconds");
 }
 
+void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles& layout, bool loadAfresh) {
+    fileFixture().installModels(layout);
+    runTranscription(state, fileFixture().recording, loadAfresh);
+}
+
 void BM_TranscribeTenMinutes_RealSizeEncoder(benchmark::State& state) {
     runTranscription(state, velomir::testing::realSizeEncoderLayout(), true);
 }
@@ -190,5 +209,18 @@ void BM_TranscribeTenMinutes_ToyModels(benchmark::State& state) {
     runTranscription(state, velomir::testing::scriptedLayout(), false);
 }
 BENCHMARK(BM_TranscribeTenMinutes_ToyModels)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+void BM_TranscribeTenMinutes_RealWeights(benchmark::State& state) {
+    fileFixture().installRealSet(std::getenv("QUENDRA_REAL_PARAKEET_SET"));
+    runTranscription(state, std::getenv("QUENDRA_REAL_SPEECH"), true);
+}
+[[maybe_unused]] const bool realWeightsRegistered = [] {
+    if (!std::getenv("QUENDRA_REAL_PARAKEET_SET") || !std::getenv("QUENDRA_REAL_SPEECH")) return false;
+    benchmark::RegisterBenchmark("BM_TranscribeTenMinutes_RealWeights", BM_TranscribeTenMinutes_RealWeights)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    return true;
+}();
 
 }  // namespace

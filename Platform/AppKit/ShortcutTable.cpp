@@ -42,6 +42,20 @@ constexpr std::array<std::string_view, 28> clipboardTerminals{
 constexpr std::array<std::string_view, 9> primaryTerminals{
     "xterm", "uxterm", "debian-xterm", "debian-uxterm", "urxvt", "rxvt", "rxvt-unicode", "urxvtc", "aterm"};
 
+// Desktop shells: the desktop and the panels of Plasma, Xfce, MATE, LXQt, Budgie and Cinnamon's
+// desktop, by desktop-file id and window class. GNOME Shell is not among them: the search of its
+// overview takes typed text.
+constexpr std::array<std::string_view, 10> desktopShells{
+    "org.kde.plasmashell", "plasmashell",  "xfdesktop",    "xfce4-panel",        "mate-panel",
+    "lxqt-panel",          "budgie-panel", "nemo-desktop", "org.xfce.xfdesktop", "org.xfce.panel"};
+
+// The identifier as the tables hold it: lower case, without ".desktop".
+std::string tableKey(std::string_view applicationIdentifier) {
+    std::string id(applicationIdentifier);
+    if (id.size() > 8 && id.compare(id.size() - 8, 8, ".desktop") == 0) id.resize(id.size() - 8);
+    return foundation::asciiLowercased(id);
+}
+
 }  // namespace
 
 PasteSource pasteSource(KeyTarget target) {
@@ -69,9 +83,7 @@ uint64_t shortcutModifier(const KeyChord& chord) {
 }
 
 KeyTarget keyTargetOf(std::string_view applicationIdentifier) {
-    std::string id(applicationIdentifier);
-    if (id.size() > 8 && id.compare(id.size() - 8, 8, ".desktop") == 0) id.resize(id.size() - 8);
-    id = foundation::asciiLowercased(id);
+    const std::string id = tableKey(applicationIdentifier);
     if (std::find(primaryTerminals.begin(), primaryTerminals.end(), id) != primaryTerminals.end())
         return KeyTarget::primaryTerminal;
     if (std::find(clipboardTerminals.begin(), clipboardTerminals.end(), id) != clipboardTerminals.end())
@@ -81,6 +93,11 @@ KeyTarget keyTargetOf(std::string_view applicationIdentifier) {
 
 bool isTerminalApplication(std::string_view applicationIdentifier) {
     return keyTargetOf(applicationIdentifier) != KeyTarget::application;
+}
+
+bool isDesktopShell(std::string_view applicationIdentifier) {
+    const std::string id = tableKey(applicationIdentifier);
+    return std::find(desktopShells.begin(), desktopShells.end(), id) != desktopShells.end();
 }
 
 }  // namespace appkit

@@ -44,5 +44,8 @@ uint64_t shortcutModifier(const KeyChord& chord);
 KeyTarget keyTargetOf(std::string_view applicationIdentifier);
 // Whether it is a terminal emulator of either kind.
 bool isTerminalApplication(std::string_view applicationIdentifier);
+// Whether it is a desktop shell (the desktop itself, its panels): where it has the focus, no
+// field takes text, and a paste there does something else (Plasma saves the clipboard as a file).
+bool isDesktopShell(std::string_view applicationIdentifier);
 
 }  // namespace appkit

@@ -66,5 +66,16 @@ TEST(ShortcutTable, TerminalsAreKnownByDesktopIdOrWindowClass) {
     EXPECT_EQ(pasteSource(KeyTarget::application), PasteSource::clipboard);
 }
 
+// The desktop shells, by desktop-file id or window class, take no text; apps and terminals do.
+TEST(ShortcutTable, DesktopShellsAreKnownByDesktopIdOrWindowClass) {
+    const std::pair<const char*, bool> cases[] = {
+        {"org.kde.plasmashell.desktop", true}, {"plasmashell", true},  {"xfdesktop", true},
+        {"Xfce4-panel", true},                 {"gnome-shell", false}, {"org.gnome.Shell", false},
+        {"org.kde.konsole", false},            {"org.kde.kate", false}, {"plasma-systemmonitor", false},
+        {"", false},
+    };
+    for (const auto& [identifier, shell] : cases) EXPECT_EQ(isDesktopShell(identifier), shell) << identifier;
+}
+
 }  // namespace
 }  // namespace appkit

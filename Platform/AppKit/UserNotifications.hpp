@@ -21,8 +21,11 @@ struct UserNotification {
 class UserNotifications {
 public:
     virtual ~UserNotifications() = default;
-    // Shows the notice; its id, or none when no notification server took it.
-    virtual std::optional<uint32_t> post(const UserNotification& notification) = 0;
+    // Runs on the main loop with the notice's id, or none when no notification server took it.
+    using Answered = std::function<void(std::optional<uint32_t> id)>;
+    // Shows the notice and returns at once, never waiting for the server; `answered` runs once
+    // the server has answered, or once it has not within a bound of a few seconds.
+    virtual void post(const UserNotification& notification, Answered answered = {}) = 0;
     // Runs on the main loop with the notice's id and the index of the clicked button.
     virtual void onButton(std::function<void(uint32_t id, size_t button)> handler) = 0;
 };

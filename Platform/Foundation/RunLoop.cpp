@@ -1,5 +1,6 @@
 #include "Platform/Foundation/RunLoop.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -7,6 +8,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
 
 namespace foundation {
 namespace {
@@ -189,6 +192,20 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
 
 void RunLoop::runFor(double seconds) { runUntil([] { return false; }, seconds); }
 
+namespace {
+
+// The worker thread named for its queue, as the process's thread list shows it (top -H, a
+// debugger): the label without the application's prefix, in the 15 bytes a name holds
+// ("Quendra.dictation.finish" is "dictation.finis").
+void nameThisThread(const std::string& label) {
+    std::string name = label.rfind("Quendra.", 0) == 0 ? label.substr(8) : label;
+    if (name.empty()) return;
+    name.resize(std::min<size_t>(name.size(), 15));
+    pthread_setname_np(pthread_self(), name.c_str());
+}
+
+}  // namespace
+
 struct SerialQueue::Impl {
     std::string label;
     WorkQueue queue;
@@ -199,6 +216,7 @@ struct SerialQueue::Impl {
 SerialQueue::SerialQueue(std::string label) : impl_(std::make_unique<Impl>()) {
     impl_->label = std::move(label);
     impl_->worker = std::thread([impl = impl_.get()] {
+        nameThisThread(impl->label);
         for (;;) {
             std::function<void()> work;
             {

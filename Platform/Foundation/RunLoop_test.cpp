@@ -1,6 +1,8 @@
 #include "Platform/Foundation/RunLoop.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -118,6 +120,18 @@ TEST(SerialQueue, DelayedWorkRuns) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!ran && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(ran);
+}
+
+// The worker thread carries its queue's name, without the application's prefix, cut to the 15
+// bytes a thread name holds.
+TEST(SerialQueue, ItsThreadIsNamedForTheQueue) {
+    for (const auto& [label, name] : std::vector<std::pair<std::string, std::string>>{
+             {"Quendra.dictation.finish", "dictation.finis"}, {"test.named", "test.named"}}) {
+        SerialQueue queue(label);
+        char named[16] = {};
+        queue.sync([&] { pthread_getname_np(pthread_self(), named, sizeof named); });
+        EXPECT_EQ(std::string(named), name) << label;
+    }
 }
 
 }  // namespace

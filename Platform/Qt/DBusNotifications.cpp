@@ -1,8 +1,9 @@
 #include "Platform/Qt/DBusNotifications.hpp"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <atomic>
 #include <set>
 
 #include "Platform/Qt/DBusSignalReceiver.hpp"
@@ -15,9 +16,19 @@ const char* const path = "/org/freedesktop/Notifications";
 const char* const interfaceName = "org.freedesktop.Notifications";
 constexpr int notifyTimeoutMilliseconds = 5000;
 
+// A connection of its own to a bus given by address, under a name used once.
+QDBusConnection connectionTo(const std::string& busAddress) {
+    if (busAddress.empty()) return QDBusConnection::sessionBus();
+    static std::atomic<int> made{0};
+    return QDBusConnection::connectToBus(QString::fromStdString(busAddress),
+                                         "quendra-notifications-" + QString::number(++made));
+}
+
 }  // namespace
 
 struct DBusNotifications::Impl {
+    explicit Impl(QDBusConnection bus) : bus(std::move(bus)) {}
+    QDBusConnection bus;
     std::function<void(const std::string&)> report;
     std::function<void(uint32_t, size_t)> buttonHandler;
     std::set<uint32_t> ours;  // the ids this process posted
@@ -25,8 +36,8 @@ struct DBusNotifications::Impl {
     bool unavailableReported = false;
 };
 
-DBusNotifications::DBusNotifications(std::function<void(const std::string&)> report)
-    : impl_(std::make_unique<Impl>()) {
+DBusNotifications::DBusNotifications(std::function<void(const std::string&)> report, const std::string& busAddress)
+    : impl_(std::make_shared<Impl>(connectionTo(busAddress))) {
     impl_->report = std::move(report);
     Impl* impl = impl_.get();
     impl->receiver.actionInvoked = [impl](uint32_t id, const QString& key) {
@@ -35,16 +46,16 @@ DBusNotifications::DBusNotifications(std::function<void(const std::string&)> rep
         uint button = key.toUInt(&isNumber);
         if (isNumber) impl->buttonHandler(id, button);
     };
-    QDBusConnection::sessionBus().connect(service, path, interfaceName, "ActionInvoked", &impl->receiver,
-                                          SLOT(onActionInvoked(uint, QString)));
+    impl->bus.connect(service, path, interfaceName, "ActionInvoked", &impl->receiver,
+                      SLOT(onActionInvoked(uint, QString)));
 }
 
 DBusNotifications::~DBusNotifications() {
-    QDBusConnection::sessionBus().disconnect(service, path, interfaceName, "ActionInvoked", &impl_->receiver,
-                                             SLOT(onActionInvoked(uint, QString)));
+    impl_->bus.disconnect(service, path, interfaceName, "ActionInvoked", &impl_->receiver,
+                          SLOT(onActionInvoked(uint, QString)));
 }
 
-std::optional<uint32_t> DBusNotifications::post(const appkit::UserNotification& notification) {
+void DBusNotifications::post(const appkit::UserNotification& notification, Answered answered) {
     QStringList actions;
     for (size_t index = 0; index < notification.buttons.size(); ++index)
         actions << QString::number(index) << QString::fromStdString(notification.buttons[index]);
@@ -53,16 +64,26 @@ std::optional<uint32_t> DBusNotifications::post(const appkit::UserNotification& 
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interfaceName, "Notify");
     call << QString("Quendra") << uint(0) << QString("app.quendra.Quendra") << QString::fromStdString(notification.title)
          << QString::fromStdString(notification.body) << actions << hints << int(-1);
-    QDBusReply<uint> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, notifyTimeoutMilliseconds);
-    if (!reply.isValid()) {
-        if (!impl_->unavailableReported && impl_->report)
-            impl_->report("notifications: no notification server answered (" + reply.error().message().toStdString() +
-                          ")");
-        impl_->unavailableReported = true;
-        return std::nullopt;
-    }
-    impl_->ours.insert(reply.value());
-    return reply.value();
+    // The answer comes to the main loop; a server that never answers costs the bound's wait there
+    // only, never the main loop's time.
+    auto* watcher = new QDBusPendingCallWatcher(impl_->bus.asyncCall(call, notifyTimeoutMilliseconds));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [weak = std::weak_ptr<Impl>(impl_), answered = std::move(answered)](QDBusPendingCallWatcher* done) {
+                         done->deleteLater();
+                         auto impl = weak.lock();
+                         if (!impl) return;
+                         const QDBusPendingReply<uint> reply = *done;
+                         if (reply.isError()) {
+                             if (!impl->unavailableReported && impl->report)
+                                 impl->report("notifications: no notification server answered (" +
+                                              reply.error().message().toStdString() + ")");
+                             impl->unavailableReported = true;
+                             if (answered) answered(std::nullopt);
+                             return;
+                         }
+                         impl->ours.insert(reply.value());
+                         if (answered) answered(reply.value());
+                     });
 }
 
 void DBusNotifications::onButton(std::function<void(uint32_t, size_t)> handler) {

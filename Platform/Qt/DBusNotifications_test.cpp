@@ -3,6 +3,10 @@
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <algorithm>
 
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 
@@ -15,6 +19,14 @@ using testing::waitUntil;
 
 const QString server = "org.freedesktop.Notifications";
 const QString serverPath = "/org/freedesktop/Notifications";
+
+// Posts the notice and turns the main loop until the server's answer: its id, or none.
+std::optional<uint32_t> postAndWait(DBusNotifications& notifications, const appkit::UserNotification& notice) {
+    std::optional<std::optional<uint32_t>> answer;
+    notifications.post(notice, [&](std::optional<uint32_t> id) { answer = id; });
+    waitUntil([&] { return answer.has_value(); }, 30);
+    return answer.value_or(std::nullopt);
+}
 
 // The fake server sends ActionInvoked as a real one does when a button is clicked.
 void clickAction(uint32_t id, const QString& key) {
@@ -38,7 +50,7 @@ TEST(DBusNotifications, ANoticeReachesTheServerWithTitleBodyButtonsAndNormalUrge
         {{"Model ready", "", {}}, {}},
     };
     for (const auto& c : cases) {
-        auto id = notifications.post(c.notice);
+        auto id = postAndWait(notifications, c.notice);
         ASSERT_TRUE(id.has_value()) << c.notice.title;
         EXPECT_GT(*id, 0u);
     }
@@ -66,7 +78,7 @@ TEST(DBusNotifications, AClickedButtonOfOurNoticeReachesTheHandlerAndOthersDoNot
     DBusNotifications notifications(nullptr);
     std::vector<std::pair<uint32_t, size_t>> clicks;
     notifications.onButton([&](uint32_t id, size_t button) { clicks.emplace_back(id, button); });
-    auto id = notifications.post({"Update available", "Version 2 is ready.", {"Install", "Later"}});
+    auto id = postAndWait(notifications, {"Update available", "Version 2 is ready.", {"Install", "Later"}});
     ASSERT_TRUE(id.has_value());
 
     clickAction(*id + 1000, "0");  // not ours
@@ -75,6 +87,54 @@ TEST(DBusNotifications, AClickedButtonOfOurNoticeReachesTheHandlerAndOthersDoNot
     EXPECT_TRUE(waitUntil([&] { return !clicks.empty(); }));
     waitUntil([] { return false; }, 0.2);  // time for any stray delivery
     EXPECT_EQ(clicks, (std::vector<std::pair<uint32_t, size_t>>{{*id, 1}}));
+}
+
+// A server that owns the name but never answers (on a bus of its own) costs the main loop no
+// wait: post() returns at once, the loop keeps turning while the answer is due, and at the
+// bound the notice is given up and the missing server reported once.
+TEST(DBusNotifications, AServerThatNeverAnswersDoesNotHoldTheMainLoop) {
+    SKIP_WITHOUT_DESKTOP();
+    QProcess bus;
+    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(waitUntil([&] { return bus.canReadLine(); }, 10)) << "no bus";
+    const std::string address = bus.readLine().trimmed().toStdString();
+    QProcess server;
+    server.start("/usr/bin/python3", {QString(qgetenv("QUENDRA_SOURCE_DIR")) + "/Platform/Qt/testing/silent_notification_server.py",
+                                      QString::fromStdString(address)});
+    ASSERT_TRUE(waitUntil([&] { return server.canReadLine(); }, 30)) << server.readAllStandardError().toStdString();
+
+    std::vector<std::string> reports;
+    DBusNotifications notifications([&](const std::string& message) { reports.push_back(message); }, address);
+    // The longest time the main loop went without turning, by a timer of 20 ms.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    ticks.start(20);
+    sinceTick.start();
+    int answers = 0;
+    std::optional<uint32_t> answered = 1;
+    QElapsedTimer posting;
+    posting.start();
+    for (int n = 0; n < 2; ++n)
+        notifications.post({"Quendra", "Hello", {}}, [&](std::optional<uint32_t> id) {
+            ++answers;
+            answered = id;
+        });
+    EXPECT_LT(posting.elapsed(), 200);
+    ASSERT_TRUE(waitUntil([&] { return answers == 2; }, 30));
+    ticks.stop();
+    EXPECT_EQ(answered, std::nullopt);
+    RecordProperty("longestMainLoopGapMs", int(longestGap));
+    EXPECT_LE(longestGap, 200) << "the main loop stood still for " << longestGap << " ms";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("notifications: no notification server answered (", 0), 0u) << reports[0];
+    server.kill();
+    server.waitForFinished();
+    bus.kill();
+    bus.waitForFinished();
 }
 
 }  // namespace

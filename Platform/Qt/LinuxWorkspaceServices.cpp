@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QUrl>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QProcess>
 
 #include <fstream>
@@ -18,6 +19,7 @@
 namespace qtdesktop {
 namespace {
 
+constexpr int showItemsTimeoutMilliseconds = 5000;
 const char* const logind = "org.freedesktop.login1";
 const char* const logindPath = "/org/freedesktop/login1";
 const char* const logindManager = "org.freedesktop.login1.Manager";
@@ -60,15 +62,20 @@ bool showItemsInFileManager(const std::vector<std::filesystem::path>& files) {
     QStringList uris;
     for (const std::filesystem::path& file : files)
         uris << QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
+    const std::string folder = files.front().parent_path().string();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                           "org.freedesktop.FileManager1", "ShowItems");
-        call << uris << QString();
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-        if (reply.type() == QDBusMessage::ReplyMessage) return true;
-    }
-    return openWithDesktop(files.front().parent_path().string());
+    if (!bus.isConnected()) return openWithDesktop(folder);
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", "ShowItems");
+    call << uris << QString();
+    // Asked without waiting: a file manager that hangs costs the main loop nothing; one that
+    // fails, is missing or has not answered within the bound has the folder go to xdg-open.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, showItemsTimeoutMilliseconds));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        if (done->isError()) openWithDesktop(folder);
+    });
+    return true;
 }
 
 bool startDetached(const std::vector<std::string>& arguments) {

@@ -29,7 +29,9 @@ bool openWithDesktop(const std::string& urlOrPath);
 // quits is ended then; the browser it started goes on.
 void openPageWithDesktop(const std::string& url, std::function<void()> failed);
 // Shows the files selected in the desktop's file manager (org.freedesktop.FileManager1's
-// ShowItems on the session bus), else hands their folder to xdg-open.
+// ShowItems on the session bus, asked without waiting), else hands their folder to xdg-open
+// (also when the file manager fails or has not answered within 5 s). False for no files, or
+// without a session bus when xdg-open could not be started.
 bool showItemsInFileManager(const std::vector<std::filesystem::path>& files);
 // Starts the program arguments[0] (looked up in PATH) with the other arguments, not waited for;
 // false when there is no program or it could not be started.

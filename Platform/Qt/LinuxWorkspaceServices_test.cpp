@@ -1,6 +1,11 @@
 #include "Platform/Qt/LinuxWorkspaceServices.hpp"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -36,6 +41,41 @@ public:
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+// A file manager on the session bus that holds its answer to ShowItems until the test gives it.
+class SlowFileManager final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        if (message.member() != "ShowItems") return false;
+        message.setDelayedReply(true);
+        held.push_back(message);
+        return true;
+    }
+    std::vector<QDBusMessage> held;
+};
+
+// A file manager that is slow to answer costs the main loop nothing: the call returns at once,
+// and the files reach it as the URIs it is given.
+TEST(LinuxWorkspaceServices, ShowingFilesDoesNotWaitForTheFileManager) {
+    SKIP_WITHOUT_DESKTOP();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    SlowFileManager manager;
+    ASSERT_TRUE(bus.registerVirtualObject("/org/freedesktop/FileManager1", &manager));
+    ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
+    QElapsedTimer call;
+    call.start();
+    EXPECT_TRUE(showItemsInFileManager({"/tmp/quendra folder/skill.md"}));
+    EXPECT_LT(call.elapsed(), 200);
+    ASSERT_TRUE(waitUntil([&] { return !manager.held.empty(); }, 10));
+    const QDBusMessage& asked = manager.held.front();
+    ASSERT_EQ(asked.arguments().size(), 2);
+    EXPECT_EQ(asked.arguments()[0].toStringList(), QStringList{"file:///tmp/quendra%20folder/skill.md"});
+    bus.send(asked.createReply());
+    waitUntil([] { return false; }, 0.2);  // the answer is handled
+    bus.unregisterService("org.freedesktop.FileManager1");
+    bus.unregisterObject("/org/freedesktop/FileManager1");
+}
 
 TEST(LinuxWorkspaceServices, OpeningHandsTheExactTextToXdgOpenWithoutAShell) {
     SKIP_WITHOUT_DESKTOP();

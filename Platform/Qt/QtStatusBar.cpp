@@ -99,10 +99,13 @@ std::string noTrayMessage(const std::string& desktop) {
 }
 
 std::string minimizedMenuNotice(const std::string& desktop) {
+    const bool gnome = desktop.find("GNOME") != std::string::npos;
+    // GNOME has no window list: its window switcher and overview find the window.
     std::string notice =
         "Quendra is running. This desktop shows no tray icon, so the menu is in the Quendra window, minimized "
-        "so that it keeps no focus from your apps: open it from the window list.";
-    if (desktop.find("GNOME") != std::string::npos)
+        "so that it keeps no focus from your apps: " +
+        std::string(gnome ? "open it with Alt+Tab or from Activities." : "open it from the window list.");
+    if (gnome)
         notice += " With the AppIndicator extension (gnome-shell-extension-appindicator) the menu is in the top bar.";
     else if (desktop.find("KDE") != std::string::npos)
         notice += " With the System Tray widget on a panel the menu is there.";
@@ -158,11 +161,20 @@ struct QtStatusItem::Impl {
         fallbackRows = std::make_unique<MenuRows>(menu, *fallback);
         layout->addWidget(fallbackRows->rows());
         std::function<void()> giveFocusBack = keepFocus ? keepFocus() : nullptr;
+        const bool wayland = QGuiApplication::platformName() != "xcb";
+        // A Wayland compositor gives a new window the focus all the same (sway, mutter, KWin).
+        // Where nothing can give it back (mutter, KWin), the window comes minimized, so the field
+        // never loses the focus, and the notice says where the menu is.
+        if (wayland && !giveFocusBack && visible) {
+            fallback->showMinimized();
+            const std::string notice = minimizedMenuNotice(currentDesktop());
+            if (report) report("status item: " + notice);
+            if (notify) notify("Quendra", notice);
+            return;
+        }
         fallback->setVisible(visible);
-        // A Wayland compositor that gives a new window the focus all the same (sway, mutter) has
-        // it given back where it can (sway), else the window minimized (mutter); X11's window
-        // managers honour the wish.
-        if (QGuiApplication::platformName() != "xcb")
+        // Where the focus can be given back (sway), it is; X11's window managers honour the wish.
+        if (wayland)
             QTimer::singleShot(kFocusCheckMilliseconds, fallback.get(),
                                [this, window = fallback.get(), giveFocusBack = std::move(giveFocusBack)] {
                                    settleMenuWindowFocus(*window, giveFocusBack, report, notify);

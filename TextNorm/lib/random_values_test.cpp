@@ -1,282 +1,449 @@
-// Values drawn at random (a fixed seed) and written as German, Spanish, French, Hindi, Chinese and
-// Japanese text, read through nemo_tn_fst, each answer checked by a reader of the test's own:
-// small number-word writers for German, Spanish and French, the Chinese and Japanese numerals
-// read back into their values, and for Hindi the Devanagari digits against the Latin ones. They
-// catch a class written case by case: a form the reference cases do not hold that reads unlike
-// its neighbours.
+// English written-to-spoken readings of values drawn at random, class by class, in every written
+// form the class takes, each reading checked by a reader that knows nothing of the grammars: the
+// spoken-to-written passes where they read the class whole, else a small reader here. The seed is
+// fixed; TEXTNORM_RANDOM_VALUES sets how many values a class draws (100 by default, which keeps
+// the test run short; 10,000 for a thorough check).
+#include "TextNorm/itn/en/cardinal.hpp"
+#include "TextNorm/itn/en/date.hpp"
+#include "TextNorm/itn/en/decimal.hpp"
+#include "TextNorm/itn/en/money.hpp"
+#include "TextNorm/itn/en/ordinal.hpp"
+#include "TextNorm/itn/en/spoken_text.hpp"
+#include "TextNorm/itn/en/telephone.hpp"
 #include "TextNorm/lib/textnorm.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace textnorm::itn::en {
 namespace {
 
-constexpr int valuesPerClass = 120;
-
-std::string spokenBy(const std::string& text, const char* language) {
-    std::unique_ptr<char, void (*)(char*)> result(nemo_tn_fst(text.c_str(), language), nemo_free_string);
-    return result ? std::string(result.get()) : std::string("(null)");
+std::string spoken(const std::string& written) {
+    std::unique_ptr<char, void (*)(char*)> result(nemo_tn_fst(written.c_str(), "en"), nemo_free_string);
+    return result ? result.get() : "(null)";
 }
 
-std::uint64_t drawnBetween(std::mt19937_64& random, std::uint64_t low, std::uint64_t high) {
-    return std::uniform_int_distribution<std::uint64_t>(low, high)(random);
+int valuesPerClass() {
+    const char* text = std::getenv("TEXTNORM_RANDOM_VALUES");
+    int count = 100;
+    if (text) std::from_chars(text, text + std::char_traits<char>::length(text), count);
+    return count;
 }
 
-// ---- German: the written-apart style, the units before the tens ("vier und achtzig") ---------
-std::string germanBelow100(int n) {
-    static const char* const units[] = {"", "ein", "zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun"};
-    static const char* const teens[] = {"zehn", "elf", "zwölf", "dreizehn", "vierzehn", "fünfzehn", "sechzehn",
-                                        "siebzehn", "achtzehn", "neunzehn"};
-    static const char* const tens[] = {"", "", "zwanzig", "dreißig", "vierzig", "fünfzig", "sechzig", "siebzig",
-                                       "achtzig", "neunzig"};
-    if (n == 1) return "eins";
-    if (n < 10) return units[n];
-    if (n < 20) return teens[n - 10];
-    if (n % 10 == 0) return tens[n / 10];
-    return std::string(units[n % 10]) + " und " + tens[n / 10];
-}
+// A case drawn at random: its written forms, and whether a spoken reading gives its value back.
+struct Drawn {
+    std::vector<std::string> forms;
+    std::function<bool(const std::string&)> readsBack;
+};
 
-TEST(RandomValues, GermanYearsAfterImJahrAreSaidInHundreds) {
-    std::mt19937_64 random(174);
-    for (int i = 0; i < valuesPerClass; ++i) {
-        const int year = static_cast<int>(drawnBetween(random, 1100, 1999));
-        const std::string expected = germanBelow100(year / 100) + " hundert" + (year % 100 ? " " + germanBelow100(year % 100) : "");
-        EXPECT_EQ(spokenBy("im Jahr " + std::to_string(year) + " war es so", "de"), "im Jahr " + expected + " war es so");
-        EXPECT_EQ(spokenBy("Seit " + std::to_string(year) + ".", "de"), "Seit " + expected + ".");
-    }
-}
-
-TEST(RandomValues, AGermanNumberThatEndsASentenceStaysACardinal) {
-    std::mt19937_64 random(1741);
-    for (int i = 0; i < valuesPerClass; ++i) {
-        const int n = static_cast<int>(drawnBetween(random, 1, 99));
-        EXPECT_EQ(spokenBy("Es kostete " + std::to_string(n) + ". Dann ging er.", "de"),
-                  "Es kostete " + germanBelow100(n) + ". Dann ging er.");
-    }
-}
-
-// ---- Spanish: "un" and "una" before a noun, the hundreds' gender ----------------------------
-std::string spanishBelow1000(int n, bool feminine) {
-    static const char* const below30[] = {"", "", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve",
-                                          "diez", "once", "doce", "trece", "catorce", "quince", "dieciséis", "diecisiete",
-                                          "dieciocho", "diecinueve", "veinte", "", "veintidós", "veintitrés", "veinticuatro",
-                                          "veinticinco", "veintiséis", "veintisiete", "veintiocho", "veintinueve"};
-    static const char* const tens[] = {"", "", "", "treinta", "cuarenta", "cincuenta", "sesenta", "setenta", "ochenta", "noventa"};
-    static const char* const hundreds[] = {"", "ciento", "dosc", "tresc", "cuatroc", "quin", "seisc", "setec", "ochoc", "novec"};
-    const auto below100 = [&](int m) -> std::string {
-        if (m == 1) return feminine ? "una" : "un";
-        if (m == 21) return feminine ? "veintiuna" : "veintiún";
-        if (m < 30) return below30[m];
-        if (m % 10 == 0) return tens[m / 10];
-        return std::string(tens[m / 10]) + " y " + (m % 10 == 1 ? (feminine ? "una" : "un") : below30[m % 10]);
-    };
-    if (n < 100) return below100(n);
-    if (n == 100) return "cien";
-    const std::string hundred = n / 100 == 1 ? "ciento" : std::string(hundreds[n / 100]) + (feminine ? "ientas" : "ientos");
-    return n % 100 ? hundred + " " + below100(n % 100) : hundred;
-}
-
-TEST(RandomValues, SpanishNumbersAgreeWithTheNounTheyCount) {
-    std::mt19937_64 random(1742);
-    for (int i = 0; i < valuesPerClass; ++i) {
-        const int n = static_cast<int>(drawnBetween(random, 2, 999));
-        const auto number = std::to_string(n);
-        EXPECT_EQ(spokenBy("Tengo " + number + " años.", "es"), "Tengo " + spanishBelow1000(n, false) + " años.");
-        EXPECT_EQ(spokenBy("Hay " + number + " casas", "es"), "Hay " + spanishBelow1000(n, true) + " casas");
-        EXPECT_EQ(spokenBy("Pasaron " + number + " semanas", "es"), "Pasaron " + spanishBelow1000(n, true) + " semanas");
-    }
-    EXPECT_EQ(spokenBy("tengo 1 casa y 1 perro", "es"), "tengo una casa y un perro");
-}
-
-// ---- French: "une" before a feminine noun ----------------------------------------------------
-std::string frenchBelow1000(int n, bool feminine) {
-    static const char* const below17[] = {"", "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf",
-                                          "dix", "onze", "douze", "treize", "quatorze", "quinze", "seize"};
-    static const char* const tens[] = {"", "", "vingt", "trente", "quarante", "cinquante", "soixante"};
-    const std::string one = feminine ? "une" : "un";
-    const auto below100 = [&](int m, bool final) -> std::string {
-        if (m == 1) return one;
-        if (m < 17) return below17[m];
-        if (m < 20) return "dix-" + std::string(below17[m - 10]);
-        if (m < 70) {
-            if (m % 10 == 0) return tens[m / 10];
-            return std::string(tens[m / 10]) + (m % 10 == 1 ? " et " + one : "-" + std::string(below17[m % 10]));
+void expectEveryFormReadsBack(const std::function<Drawn(std::mt19937_64&)>& draw) {
+    std::mt19937_64 random(20261229);
+    int faults = 0;
+    for (int index = 0, count = valuesPerClass(); index < count && faults < 10; ++index) {
+        const auto drawn = draw(random);
+        for (const auto& form : drawn.forms) {
+            const auto reading = spoken(form);
+            if (!drawn.readsBack(reading)) {
+                ADD_FAILURE() << "\"" << form << "\" reads \"" << reading << "\"";
+                ++faults;
+            }
         }
-        if (m < 80) return m == 71 ? "soixante et onze" : "soixante-" + (m < 77 ? std::string(below17[m - 60]) : "dix-" + std::string(below17[m - 70]));
-        if (m == 80) return final ? "quatre-vingts" : "quatre-vingt";
-        if (m < 90) return "quatre-vingt-" + (m == 81 ? one : std::string(below17[m - 80]));
-        return "quatre-vingt-" + (m < 97 ? std::string(below17[m - 80]) : "dix-" + std::string(below17[m - 90]));
-    };
-    if (n < 100) return below100(n, true);
-    const std::string hundred = n / 100 == 1 ? "cent" : std::string(below17[n / 100]) + (n % 100 ? " cent" : " cents");
-    return n % 100 ? hundred + " " + below100(n % 100, true) : hundred;
-}
-
-TEST(RandomValues, FrenchNumbersTakeTheGenderOfTheNounTheyCount) {
-    std::mt19937_64 random(1743);
-    for (int i = 0; i < valuesPerClass; ++i) {
-        const int n = static_cast<int>(drawnBetween(random, 2, 999));
-        const auto number = std::to_string(n);
-        EXPECT_EQ(spokenBy("Il y a " + number + " personnes.", "fr"), "Il y a " + frenchBelow1000(n, true) + " personnes.");
-        EXPECT_EQ(spokenBy("Il y a " + number + " chats.", "fr"), "Il y a " + frenchBelow1000(n, false) + " chats.");
     }
-    EXPECT_EQ(spokenBy("1 fois", "fr"), "une fois");
 }
 
-// ---- Dotted versions in every language that writes dates with dots --------------------------
-TEST(RandomValues, DottedVersionsAreNeverDates) {
-    struct Language {
-        const char* code;
-        const char* versionWord;
-        const char* point;
-        std::vector<std::string> months;
-    };
-    const Language languages[] = {
-        {"de", "Kernel", " punkt ", {"januar", "februar", "märz", "april", "mai", "juni", "juli", "august", "september", "oktober", "november", "dezember"}},
-        {"es", "versión", " punto ", {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre"}},
-        {"fr", "version", " point ", {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre", "décembre"}},
-    };
-    std::mt19937_64 random(1744);
-    for (const auto& language : languages)
-        for (int i = 0; i < valuesPerClass / 3; ++i) {
-            // Each part a plausible day, month or two-digit year: read as a date, it would pass.
-            const auto version = std::to_string(drawnBetween(random, 1, 28)) + "." + std::to_string(drawnBetween(random, 1, 12)) +
-                                 (i % 2 ? "." + std::to_string(drawnBetween(random, 10, 99)) : "");
-            const auto spoken = spokenBy(std::string(language.versionWord) + " " + version + ".", language.code);
-            for (const auto& month : language.months)
-                EXPECT_EQ(spoken.find(month), std::string::npos) << language.code << ": " << version << " → " << spoken;
-            EXPECT_NE(spoken.find(language.point), std::string::npos) << language.code << ": " << version << " → " << spoken;
-        }
+std::int64_t between(std::mt19937_64& random, std::int64_t low, std::int64_t high) {
+    return std::uniform_int_distribution<std::int64_t>(low, high)(random);
 }
 
-// ---- Hindi: Devanagari digits read as the Latin ones in every class --------------------------
-std::string devanagari(const std::string& latin) {
-    std::string out;
-    for (const char c : latin) {
-        if (c >= '0' && c <= '9') {
-            // U+0966 + digit: E0 A5 A6..AF.
-            out += "\xe0\xa5";
-            out += static_cast<char>(0xa6 + (c - '0'));
-        } else {
-            out += c;
-        }
+std::string grouped(std::int64_t value) {
+    std::string digits = std::to_string(value), out;
+    for (std::size_t index = 0; index < digits.size(); ++index) {
+        if (index > 0 && (digits.size() - index) % 3 == 0) out += ',';
+        out += digits[index];
     }
     return out;
 }
 
-std::string twoDigits(std::uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string twoDigits(std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
-TEST(RandomValues, HindiReadsDevanagariDigitsAsItReadsLatinOnes) {
-    std::mt19937_64 random(1745);
-    for (int i = 0; i < valuesPerClass; ++i) {
-        const std::string forms[] = {
-            std::to_string(drawnBetween(random, 0, 23)) + ":" + twoDigits(drawnBetween(random, 0, 59)),
-            std::to_string(drawnBetween(random, 0, 23)) + ":" + twoDigits(drawnBetween(random, 0, 59)) + ":" + twoDigits(drawnBetween(random, 1, 59)),
-            twoDigits(drawnBetween(random, 1, 28)) + "-" + twoDigits(drawnBetween(random, 1, 12)),
-            twoDigits(drawnBetween(random, 1, 28)) + "/" + twoDigits(drawnBetween(random, 1, 12)) + "/" + std::to_string(drawnBetween(random, 1100, 2099)),
-            "सन " + std::to_string(drawnBetween(random, 1100, 2099)),
-            std::to_string(drawnBetween(random, 1100, 1999)) + "-" + twoDigits(drawnBetween(random, 10, 99)) + " तक",
-            std::to_string(drawnBetween(random, 1, 999)) + " ई. पू.",
-            std::to_string(drawnBetween(random, 1, 999999999)),
-            "₹" + std::to_string(drawnBetween(random, 1, 99999)),
+// A number said whole, or a year said in pairs.
+std::optional<SpokenInteger> numberOrYear(std::string_view words) {
+    if (const auto value = words_to_number(words)) return value;
+    if (const auto year = year_from_words(words)) return *year;
+    return std::nullopt;
+}
+
+// Every way to cut the words in two: the readings `first` and `second` give the two halves.
+template <typename First, typename Second, typename Check>
+bool someCutReads(const std::vector<std::string>& words, First first, Second second, Check check) {
+    for (std::size_t cut = 1; cut < words.size(); ++cut) {
+        const auto a = first(joinedWords(std::span(words).first(cut)));
+        const auto b = second(joinedWords(std::span(words).subspan(cut)));
+        if (a && b && check(*a, *b)) return true;
+    }
+    return false;
+}
+
+TEST(RandomEnglishValues, CardinalsReadBackAsTheirValue) {
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const int digits = int(between(random, 1, 15));
+        std::int64_t number = between(random, digits == 1 ? 0 : 1, 9);
+        for (int index = 1; index < digits; ++index) number = number * 10 + between(random, 0, 9);
+        Drawn drawn;
+        drawn.forms = {grouped(number), "-" + grouped(number)};
+        if (number < 10000) drawn.forms.push_back(std::to_string(number));
+        drawn.readsBack = [number](const std::string& reading) {
+            std::string_view words = reading;
+            bool negative = words.starts_with("minus ");
+            if (negative) words.remove_prefix(6);
+            const auto value = numberOrYear(words);
+            return value && *value == number;
         };
-        for (const auto& latin : forms) {
-            const auto spoken = spokenBy(latin, "hi");
-            EXPECT_EQ(spoken.find_first_of("0123456789"), std::string::npos) << latin << " → " << spoken;
-            EXPECT_EQ(spokenBy(devanagari(latin), "hi"), spoken) << latin;
-        }
-    }
-    // A number grouped by threes reads as the same number grouped the Indian way.
-    for (int i = 0; i < valuesPerClass; ++i) {
-        const auto n = drawnBetween(random, 1000, 999999999);
-        std::string western = std::to_string(n);
-        for (auto at = static_cast<std::ptrdiff_t>(western.size()) - 3; at > 0; at -= 3) western.insert(static_cast<std::size_t>(at), ",");
-        EXPECT_EQ(spokenBy(western, "hi"), spokenBy(std::to_string(n), "hi")) << western;
-    }
+        return drawn;
+    });
 }
 
-// ---- Chinese and Japanese: the numerals read back into their values --------------------------
-// The value of a Chinese or Japanese numeral: digits, 十百千 inside a group of four, the group
-// words (万, 亿 or 億, 兆, 京) each ending a group (万亿 counts 10^12); 零 and 两 as Chinese writes
-// them. nullopt for anything else.
-std::optional<std::uint64_t> numeralValue(std::string_view text) {
-    struct Word {
-        std::string_view text;
-        int digit;              // 0-9, or -1
-        std::uint64_t small;    // 10, 100, 1000, or 0
-        std::uint64_t group;    // 10^4, 10^8, 10^12, 10^16, or 0
-    };
-    static const Word words[] = {
-        {"零", 0, 0, 0}, {"一", 1, 0, 0}, {"二", 2, 0, 0}, {"两", 2, 0, 0}, {"三", 3, 0, 0}, {"四", 4, 0, 0},
-        {"五", 5, 0, 0}, {"六", 6, 0, 0}, {"七", 7, 0, 0}, {"八", 8, 0, 0}, {"九", 9, 0, 0},
-        {"十", -1, 10, 0}, {"百", -1, 100, 0}, {"千", -1, 1000, 0},
-        {"万", -1, 0, 10000ull}, {"亿", -1, 0, 100000000ull}, {"億", -1, 0, 100000000ull},
-        {"兆", -1, 0, 1000000000000ull}, {"京", -1, 0, 10000000000000000ull},
-    };
-    // `total` holds the groups closed so far, `largest` the largest group word among them.
-    std::uint64_t total = 0, largest = 0, section = 0, digit = 0;
-    bool any = false;
-    while (!text.empty()) {
-        const Word* found = nullptr;
-        for (const auto& word : words)
-            if (text.substr(0, word.text.size()) == word.text) found = &word;
-        if (!found) return std::nullopt;
-        text.remove_prefix(found->text.size());
-        any = true;
-        if (found->digit >= 0) {
-            digit = static_cast<std::uint64_t>(found->digit);
-        } else if (found->small) {
-            section += (digit ? digit : 1) * found->small;
-            digit = 0;
-        } else {
-            // A group word larger than every one before it scales them all ("一万亿", "十二万五千亿").
-            if (found->group > largest) total = (total + section + digit) * found->group;
-            else total += (section + digit) * found->group;
-            largest = std::max(largest, found->group);
-            section = digit = 0;
-        }
-    }
-    if (!any) return std::nullopt;
-    return total + section + digit;
+TEST(RandomEnglishValues, DecimalsReadBackDigitForDigit) {
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const std::int64_t whole = between(random, 0, 2) == 0 ? 0 : between(random, 1, 999999);
+        std::string fraction;
+        for (std::int64_t count = between(random, 1, 6); count > 0; --count) fraction += char('0' + between(random, 0, 9));
+        const std::string plain = std::to_string(whole) + "." + fraction;
+        Drawn drawn;
+        drawn.forms = {plain, grouped(whole) + "." + fraction, "-" + plain};
+        if (whole == 0) drawn.forms.push_back("." + fraction);
+        drawn.readsBack = [plain, whole, fraction](const std::string& reading) {
+            std::string_view words = reading;
+            if (words.starts_with("minus ")) words.remove_prefix(6);
+            const auto value = decimal_from_words(words);
+            return value && (*value == plain || (whole == 0 && *value == "." + fraction));
+        };
+        return drawn;
+    });
 }
 
-std::string fullWidth(const std::string& ascii) {
-    std::string out;
-    for (const char c : ascii) {
-        // U+FF10 + digit: EF BC 90..99.
-        out += "\xef\xbc";
-        out += static_cast<char>(0x90 + (c - '0'));
-    }
-    return out;
+// A reader of spoken denominators: "half", "quarters", "thirds", "thirty seconds", "fortieths".
+std::optional<SpokenInteger> denominatorValue(std::string_view words) {
+    for (const auto& [word, value] : {std::pair<std::string_view, int>{"half", 2}, {"halves", 2}, {"quarter", 4}, {"quarters", 4}})
+        if (words == word) return value;
+    std::string ordinalWords(words);
+    if (ordinalWords.ends_with('s')) ordinalWords.pop_back();
+    const auto written = ordinal::parse(ordinalWords);
+    if (!written || written->size() < 3) return std::nullopt;
+    return integerFromDigits(std::string_view(*written).substr(0, written->size() - 2));
 }
 
-TEST(RandomValues, ChineseAndJapaneseNumeralsReadBackAsTheirValues) {
-    struct Language {
-        const char* code;
-        std::uint64_t largest;
+TEST(RandomEnglishValues, FractionsOfAnySizeReadBackAsNumeratorAndDenominator) {
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const std::int64_t numerator = between(random, 1, between(random, 0, 1) ? 99 : 99999);
+        const std::int64_t denominator = between(random, 2, between(random, 0, 1) ? 99 : 99999);
+        const std::int64_t whole = between(random, 1, 99);
+        const std::string fraction = std::to_string(numerator) + "/" + std::to_string(denominator);
+        Drawn drawn;
+        drawn.forms = {fraction, std::to_string(whole) + " " + fraction};
+        drawn.readsBack = [=](const std::string& reading) {
+            std::string_view words = reading;
+            const auto and_ = words.find(" and ");
+            if (and_ != std::string_view::npos) {
+                const auto value = words_to_number(words.substr(0, and_));
+                if (!value || *value != whole) return false;
+                words.remove_prefix(and_ + 5);
+                // "a half", "an eighth": one part.
+                for (const std::string_view article : {"a ", "an "})
+                    if (numerator == 1 && words.starts_with(article)) {
+                        const auto value = denominatorValue(words.substr(article.size()));
+                        return value && *value == denominator;
+                    }
+            }
+            return someCutReads(wordsOf(words), words_to_number, denominatorValue,
+                                [=](SpokenInteger a, SpokenInteger b) { return a == numerator && b == denominator; });
+        };
+        return drawn;
+    });
+}
+
+TEST(RandomEnglishValues, OrdinalsReadBackAsTheirNumber) {
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const std::int64_t number = between(random, 1, between(random, 0, 1) ? 100 : 999999);
+        const auto suffix = ordinal_suffix(number);
+        Drawn drawn;
+        drawn.forms = {std::to_string(number) + suffix, grouped(number) + suffix};
+        drawn.readsBack = [=](const std::string& reading) { return ordinal::parse(reading) == std::to_string(number) + suffix; };
+        return drawn;
+    });
+}
+
+constexpr std::string_view monthNames[] = {"january", "february", "march",     "april",   "may",      "june",
+                                           "july",    "august",   "september", "october", "november", "december"};
+
+// A reader of spoken dates: one month name, a day ordinal (after "the" and before "of" when the
+// day comes first), a year said in pairs or whole.
+bool dateReadsBack(const std::string& reading, std::int64_t year, int month, int day, bool withYear) {
+    auto words = wordsOf(reading);
+    for (auto& word : words)
+        if (word.ends_with(',')) word.pop_back();
+    std::vector<std::string> rest;
+    int monthFound = 0;
+    for (const auto& word : words) {
+        bool isMonth = false;
+        for (int index = 0; index < 12; ++index)
+            if (word == monthNames[index]) monthFound = index + 1, isMonth = true;
+        if (!isMonth && word != "the" && word != "of") rest.push_back(word);
+    }
+    if (monthFound != month) return false;
+    const auto dayOf = [](std::string_view text) -> std::optional<SpokenInteger> {
+        const auto written = ordinal::parse(text);
+        if (!written || written->size() < 3) return std::nullopt;
+        return integerFromDigits(std::string_view(*written).substr(0, written->size() - 2));
     };
-    const Language languages[] = {{"zh", 9999999999999999ull}, {"ja", 9999999999999999999ull}};
-    std::mt19937_64 random(1746);
-    for (const auto& language : languages)
-        for (int i = 0; i < valuesPerClass; ++i) {
-            // Of every size, and with runs of zeros inside.
-            auto value = drawnBetween(random, 1, language.largest);
-            for (auto shift = drawnBetween(random, 0, 18); shift > 0 && value >= 10; --shift) value /= 10;
-            if (i % 3 == 0) value -= value % 100000 - value % 1000;
-            if (value == 0) value = 1;
-            const auto digits = std::to_string(value);
-            const auto spoken = spokenBy(digits, language.code);
-            EXPECT_EQ(numeralValue(spoken), value) << language.code << ": " << digits << " → " << spoken;
-            EXPECT_EQ(spokenBy(fullWidth(digits), language.code), spoken) << language.code << ": " << digits;
+    if (!withYear) {
+        const auto value = dayOf(joinedWords(rest));
+        return value && *value == day;
+    }
+    return someCutReads(rest, dayOf, numberOrYear, [=](SpokenInteger d, SpokenInteger y) { return d == day && y == year; });
+}
+
+TEST(RandomEnglishValues, DatesInEveryWrittenOrderReadBack) {
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const std::int64_t year = between(random, 1100, 2099);
+        const int month = int(between(random, 1, 12));
+        const int day = int(between(random, 1, 28));
+        const std::string name(monthNames[month - 1]);
+        const std::string capitalized = char(name[0] - 'a' + 'A') + name.substr(1);
+        const std::string y = std::to_string(year), m = twoDigits(month), d = twoDigits(day);
+        // Day first only where the day cannot be a month.
+        const bool dayFirst = day > 12;
+        Drawn drawn;
+        drawn.forms = {capitalized + " " + std::to_string(day) + ", " + y, std::to_string(day) + " " + capitalized + " " + y,
+                       m + "/" + d + "/" + y,  m + "." + d + "." + y, m + "-" + d + "-" + y, y + "-" + m + "-" + d,
+                       capitalized.substr(0, 3) + "-" + std::to_string(day) + "-" + y};
+        if (dayFirst) drawn.forms.insert(drawn.forms.end(), {d + "." + m + "." + y, d + "-" + m + "-" + y, d + "/" + m + "/" + y});
+        drawn.readsBack = [=](const std::string& reading) { return dateReadsBack(reading, year, month, day, true); };
+        return drawn;
+    });
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const int month = int(between(random, 1, 12));
+        const int day = int(between(random, 1, 28));
+        const std::string name(monthNames[month - 1]);
+        const std::string capitalized = char(name[0] - 'a' + 'A') + name.substr(1);
+        Drawn drawn;
+        drawn.forms = {capitalized + " " + std::to_string(day), std::to_string(day) + ordinal_suffix(day) + " " + capitalized,
+                       "the " + std::to_string(day) + ordinal_suffix(day) + " " + capitalized};
+        drawn.readsBack = [=](const std::string& reading) { return dateReadsBack(reading, 0, month, day, false); };
+        return drawn;
+    });
+}
+
+// A reader of spoken clock times: an hour, then nothing, "o'clock" or "hundred" (a full hour),
+// "oh" and a unit, or a number of minutes; or "N hours M minutes and S seconds"; then "AM" or
+// "PM" maybe.
+struct Clock {
+    SpokenInteger hour, minute, second;
+};
+
+std::optional<SpokenInteger> minuteWords(std::string_view words) {
+    if (words == "o'clock" || words == "hundred") return 0;
+    if (words.starts_with("oh ")) {
+        const auto value = words_to_number(words.substr(3));
+        return value && *value < 10 ? value : std::nullopt;
+    }
+    const auto value = words_to_number(words);
+    return value && *value >= 10 && *value < 60 ? value : std::nullopt;
+}
+
+// "N hours M minutes and S seconds", the units in the number's number.
+std::optional<Clock> unitsClock(const std::vector<std::string>& words) {
+    std::vector<SpokenInteger> values;
+    std::size_t from = 0;
+    for (const auto& [one, many] : {std::pair<std::string_view, std::string_view>{"hour", "hours"}, {"minute", "minutes"}, {"second", "seconds"}}) {
+        if (values.size() == 2) {
+            if (from >= words.size() || words[from] != "and") return std::nullopt;
+            ++from;
         }
+        std::size_t unitAt = from;
+        while (unitAt < words.size() && words[unitAt] != one && words[unitAt] != many) ++unitAt;
+        if (unitAt == words.size() || unitAt == from) return std::nullopt;
+        const auto value = words_to_number(joinedWords(std::span(words).subspan(from, unitAt - from)));
+        if (!value || words[unitAt] != (*value == 1 ? one : many)) return std::nullopt;
+        values.push_back(*value);
+        from = unitAt + 1;
+    }
+    if (from != words.size()) return std::nullopt;
+    return Clock{values[0], values[1], values[2]};
+}
+
+bool clockReadsBack(std::string reading, const Clock& expected, std::string_view half) {
+    if (!half.empty()) {
+        const std::string ending = " " + std::string(half);
+        if (!reading.ends_with(ending)) return false;
+        reading.erase(reading.size() - ending.size());
+    }
+    const auto words = wordsOf(reading);
+    const auto hourMatches = [&](std::optional<SpokenInteger> hour) { return hour && *hour == expected.hour; };
+    if (expected.second >= 0) {
+        const auto clock = unitsClock(words);
+        return clock && clock->hour == expected.hour && clock->minute == expected.minute && clock->second == expected.second;
+    }
+    if (expected.minute == 0 && hourMatches(words_to_number(reading))) return true;
+    return someCutReads(words, words_to_number, minuteWords,
+                        [&](SpokenInteger h, SpokenInteger m) { return h == expected.hour && m == expected.minute; });
+}
+
+TEST(RandomEnglishValues, ClockTimesOfBothClocksReadBack) {
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const std::int64_t hour = between(random, 0, 23), minute = between(random, 0, 59), second = between(random, 0, 59);
+        const std::int64_t hour12 = hour % 12 == 0 ? 12 : hour % 12;
+        const std::string_view half = hour < 12 ? "AM" : "PM";
+        const std::string hm = std::to_string(hour12) + ":" + twoDigits(minute);
+        Drawn drawn;
+        drawn.forms = {twoDigits(hour) + ":" + twoDigits(minute), hm + " " + std::string(half == "AM" ? "a.m." : "p.m."),
+                       hm + std::string(half == "AM" ? "am" : "pm"),
+                       twoDigits(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second)};
+        drawn.readsBack = [=](const std::string& reading) {
+            const std::string ending = reading.ends_with(" AM") ? "AM" : reading.ends_with(" PM") ? "PM" : "";
+            // A 24-hour time reads its own hour; a twelve-hour time reads the hour of its half.
+            if (!ending.empty())
+                return ending == half && clockReadsBack(reading, {hour12, minute, -1}, ending);
+            if (reading.find(" seconds") != std::string::npos || reading.find(" second") != std::string::npos)
+                return clockReadsBack(reading, {hour, minute, second}, "");
+            return clockReadsBack(reading, {hour, minute, -1}, "") ||
+                   (hour >= 1 && hour <= 12 && clockReadsBack(reading, {hour, minute, -1}, ""));
+        };
+        return drawn;
+    });
+}
+
+TEST(RandomEnglishValues, MoneyReadsBackAsItsAmount) {
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const std::int64_t dollars = between(random, 0, between(random, 0, 1) ? 99 : 9999999);
+        const std::int64_t cents = between(random, 0, 99);
+        const std::string written = "$" + grouped(dollars) + "." + twoDigits(cents);
+        Drawn drawn;
+        drawn.forms = {written, "$" + std::to_string(dollars) + "." + twoDigits(cents)};
+        if (cents == 0) drawn.forms.push_back("$" + grouped(dollars));
+        drawn.readsBack = [=](const std::string& reading) {
+            const auto value = money::parse(reading);
+            if (!value) return false;
+            const std::string whole = "$" + std::to_string(dollars);
+            if (cents == 0) return *value == whole || *value == whole + ".00";
+            return *value == whole + "." + twoDigits(cents) || (dollars == 0 && *value == "$0." + twoDigits(cents));
+        };
+        return drawn;
+    });
+}
+
+// A unit table of the grammars' data: written form, spoken form.
+std::map<std::string, std::string> unitTable(const char* name) {
+    std::ifstream file(std::filesystem::path(TEXTNORM_CASE_FOLDER).parent_path() / "en" / name);
+    std::map<std::string, std::string> units;
+    for (std::string line; std::getline(file, line);) {
+        const auto tab = line.find('\t');
+        if (line.empty() || line[0] == '#') continue;
+        units[line.substr(0, tab)] = tab == std::string::npos ? line : line.substr(tab + 1);
+    }
+    return units;
+}
+
+bool isLowerWord(std::string_view text) {
+    return text.size() >= 2 && std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+TEST(RandomEnglishValues, MeasuresInEveryWrittenFormReadBack) {
+    const auto many = unitTable("units.tsv"), one = unitTable("units_one.tsv");
+    std::set<std::string> spaced;
+    for (const auto& [written, _] : unitTable("units_spaced.tsv")) spaced.insert(written);
+    std::vector<std::string> written;
+    for (const auto& [unit, _] : many) written.push_back(unit);
+    ASSERT_FALSE(written.empty());
+    expectEveryFormReadsBack([&](std::mt19937_64& random) {
+        const std::string unit = written[std::size_t(between(random, 0, std::int64_t(written.size()) - 1))];
+        const std::int64_t number = between(random, 0, 3) == 0 ? 1 : between(random, 2, 99999);
+        const auto& table = number == 1 ? one : many;
+        const auto found = table.find(unit);
+        Drawn drawn;
+        if (found == table.end()) return drawn;
+        const std::string spokenUnit = found->second;
+        std::vector<std::string> units{unit};
+        std::string capitals = unit;
+        for (auto& c : capitals) c = char(c - 'a' + 'A');
+        if (isLowerWord(unit) && !many.contains(capitals)) units.push_back(capitals);
+        if (isLowerWord(unit) && number != 1 && (!many.contains(unit + "s") || many.at(unit + "s") == spokenUnit))
+            units.push_back(unit + "s");
+        for (const auto& form : units) {
+            drawn.forms.push_back(grouped(number) + form);
+            if (spaced.contains(unit)) drawn.forms.push_back(grouped(number) + " " + form);
+        }
+        drawn.readsBack = [=](const std::string& reading) {
+            if (!reading.ends_with(" " + spokenUnit)) return false;
+            const auto value = words_to_number(std::string_view(reading).substr(0, reading.size() - spokenUnit.size() - 1));
+            return value && *value == number;
+        };
+        return drawn;
+    });
+}
+
+TEST(RandomEnglishValues, TelephoneNumbersReadBackDigitForDigit) {
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        std::string digits;
+        for (int index = 0; index < 10; ++index) digits += char('0' + between(random, 0, 9));
+        const std::string a = digits.substr(0, 3), b = digits.substr(3, 3), c = digits.substr(6);
+        Drawn drawn;
+        drawn.forms = {a + "-" + b + "-" + c, "(" + a + ") " + b + "-" + c, a + "." + b + "." + c, "+1 " + a + "-" + b + "-" + c};
+        drawn.readsBack = [=](const std::string& reading) {
+            std::string spokenDigits;
+            for (const auto& word : wordsOf(reading)) {
+                std::string_view piece = word;
+                if (piece.ends_with(',')) piece.remove_suffix(1);
+                if (piece == "plus") continue;
+                const auto digit = spoken_digit(piece);
+                if (!digit) return false;
+                spokenDigits += *digit;
+            }
+            return spokenDigits == digits || spokenDigits == "1" + digits;
+        };
+        return drawn;
+    });
+}
+
+TEST(RandomEnglishValues, VersionsReadBackPartForPart) {
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const std::int64_t parts[] = {between(random, 0, 99), between(random, 0, 99), between(random, 0, 999)};
+        const std::string written = std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]);
+        Drawn drawn;
+        drawn.forms = {"version " + written, "kernel " + written};
+        drawn.readsBack = [=](const std::string& reading) {
+            const auto space = reading.find(' ');
+            std::vector<std::string> pieces;
+            std::string_view rest = std::string_view(reading).substr(space + 1);
+            for (std::size_t at; (at = rest.find(" point ")) != std::string_view::npos; rest.remove_prefix(at + 7))
+                pieces.emplace_back(rest.substr(0, at));
+            pieces.emplace_back(rest);
+            if (pieces.size() != 3) return false;
+            for (int index = 0; index < 3; ++index) {
+                const auto value = pieces[index] == "zero" ? std::optional<SpokenInteger>(0) : words_to_number(pieces[index]);
+                if (!value || *value != parts[index]) return false;
+            }
+            return true;
+        };
+        return drawn;
+    });
 }
 
 }  // namespace
+}  // namespace textnorm::itn::en

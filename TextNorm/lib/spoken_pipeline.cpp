@@ -65,8 +65,12 @@ std::string itn_normalize_sentence_with_max_span(std::string_view text, std::siz
         const bool lonelySecond = words == 1 && unicode::lowercased(itn::en::trimmedText(span)) == "second";
         if (!(keep_second && lonelySecond))
             if (auto written = itn::en::ordinal::parse(span)) return written;
-        if (!grouped_numbers && words <= 4) return plainSpokenCardinal(span);
-        return std::nullopt;
+        if (grouped_numbers) return std::nullopt;
+        // A span of up to four words may be a year's digit groups; a longer one is read only as
+        // one cardinal said whole ("one hundred and twenty three", "one three zero zero zero"),
+        // never as numbers side by side.
+        if (words <= 4) return plainSpokenCardinal(span);
+        return itn::en::cardinal::parse(span, itn::en::words_to_number);
     };
     return lib::search_spans(text, limit, passes);
 }

@@ -62,8 +62,10 @@ TEST_F(SpokenPipeline, RewritesSpansOfASentence) {
     EXPECT_EQ(sentence("second", 0, 0, 1), "second");
     EXPECT_EQ(sentence("the second of may", 0, 0, 1), plainSentence("the second of may"));
     EXPECT_EQ(sentence("nineteen eighty four", 1), "1984");
-    // A plain cardinal of five words or more is no span of its own: its first four words are.
-    EXPECT_EQ(sentence("one hundred twenty three thousand four", 0, 0, 0), "123 thousand 4");
+    // A cardinal of five words or more is read whole, and only when it is one number.
+    EXPECT_EQ(sentence("one hundred twenty three thousand four", 0, 0, 0), "123004");
+    EXPECT_EQ(plainSentence("he counted one hundred and twenty three sheep"), "he counted 123 sheep");
+    EXPECT_EQ(plainSentence("code one three zero zero zero"), "code 13000");
 }
 
 // Number words that English says side by side (a clock time, a year, two counts) are never added
@@ -82,8 +84,9 @@ TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
         {"ten thirty", "10 30"},
         {"a call of ten thirty minutes", "a call of 10 30 minutes"},
         {"in twenty twenty one", "in 2021"},
-        {"eleven hundred thousand", "1100 thousand"},
-        {"nineteen hundred thousand people", "1900 thousand people"},
+        // A hundred pair before a scale word is one number said whole.
+        {"eleven hundred thousand", "1100000"},
+        {"nineteen hundred thousand people", "1900000 people"},
         {"two thousand three thousand", "2003 thousand"},
     };
     for (const auto& c : cases) EXPECT_EQ(plainSentence(c.spoken), c.sentence) << c.spoken;
@@ -91,6 +94,9 @@ TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
     EXPECT_EQ(normalized("nineteen eighty four"), "1984");
     EXPECT_EQ(normalized("at ten thirty"), "at 10:30");
     EXPECT_EQ(normalized("two thousand three thousand"), "2003 thousand");
+    // A year said in pairs is a year, never the digits of a telephone number.
+    EXPECT_EQ(normalized("twenty twenty"), "2020");
+    EXPECT_EQ(normalized("nineteen oh five"), "1905");
     EXPECT_EQ(normalized("we met at ten thirty in twenty twenty"), "we met at ten thirty in twenty twenty");
 }
 

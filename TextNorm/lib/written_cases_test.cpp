@@ -119,6 +119,106 @@ void expectTheFloor(const Floor& floor) {
         std::ofstream(std::filesystem::path(folderForMisses) / (std::string(floor.language) + ".txt")) << misses.str();
 }
 
+// The numbers a text holds, as values: runs of digits with the points, colons and group commas
+// between them cut into parts, leading zeros dropped. A run with one point is a decimal: a whole
+// part of zero and the fraction's trailing zeros say nothing (".5" is "0.50"); a part of zeros
+// after a colon or a decimal point is no number said ("1:00", "$1.00"); a whole number before a
+// scale word counts as its value ("9 thousand" is 9000).
+std::vector<std::string> numbersIn(std::string_view text) {
+    std::vector<std::string> numbers;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto withoutLeadingZeros = [](const std::string& digits) {
+        const auto first = digits.find_first_not_of('0');
+        return first == std::string::npos ? std::string("0") : digits.substr(first);
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const bool startsWithPoint = text[at] == '.' && at + 1 < text.size() && isDigit(text[at + 1]);
+        if (!isDigit(text[at]) && !startsWithPoint) {
+            ++at;
+            continue;
+        }
+        // The parts and the mark before each: '.', ':' or none.
+        std::vector<std::pair<char, std::string>> parts{{startsWithPoint ? '.' : ' ', ""}};
+        if (startsWithPoint) ++at;
+        for (; at < text.size(); ++at) {
+            const char c = text[at];
+            const bool digitFollows = at + 1 < text.size() && isDigit(text[at + 1]);
+            if (isDigit(c)) parts.back().second += c;
+            else if (c == ',' && digitFollows) continue;
+            else if ((c == '.' || c == ':') && digitFollows) parts.push_back({c, ""});
+            else break;
+        }
+        const bool decimal = std::count_if(parts.begin(), parts.end(), [](const auto& part) { return part.first == '.'; }) == 1 &&
+                             parts.size() <= 2;
+        for (auto& [mark, digits] : parts) {
+            if (decimal && mark == '.') digits.erase(digits.find_last_not_of('0') + 1);
+            const bool zeros = digits.find_first_not_of('0') == std::string::npos;
+            if (zeros && (mark == ':' || (decimal && (mark == '.' || parts.size() == 2)))) continue;
+            if (mark == ' ')
+                for (const auto& [scale, size] : {std::pair<std::string_view, int>{" thousand", 3}, {" million", 6}, {" billion", 9}, {" trillion", 12}})
+                    if (parts.size() == 1 && text.substr(at).starts_with(scale)) digits.append(size, '0');
+            numbers.push_back(mark == '.' && decimal ? digits : withoutLeadingZeros(digits));
+        }
+    }
+    return numbers;
+}
+
+// The numbers of a text with each month name in it counted as its number: a date read aloud
+// comes back with its month named ("01/07/98" as "january 7 98").
+std::vector<std::string> numbersWithMonths(std::string_view text) {
+    static constexpr std::string_view months[] = {"january", "february", "march",     "april",   "may",      "june",
+                                                  "july",    "august",   "september", "october", "november", "december"};
+    auto numbers = numbersIn(text);
+    std::string word;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        const char c = at < text.size() ? text[at] : ' ';
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            word += char(c | 0x20);
+            continue;
+        }
+        for (std::size_t month = 0; month < 12; ++month)
+            if (word == months[month] || word == months[month].substr(0, 3) || (month == 8 && word == "sept"))
+                numbers.push_back(std::to_string(month + 1));
+        word.clear();
+    }
+    return numbers;
+}
+
+std::string spokenBack(const std::string& spoken) {
+    std::unique_ptr<char, void (*)(char*)> result(nemo_normalize_sentence(spoken.c_str()), nemo_free_string);
+    return result ? result.get() : "";
+}
+
+// Every English case whose written side holds a number, read aloud and written back by the
+// sentence road: the numbers come back for most of them (the floor is the share reached; codes,
+// spaced-out times and mixed punctuation are still lost on the way back).
+TEST(WrittenCases, EnglishReadAloudAndWrittenBackKeepTheirNumbers) {
+    const auto folder = std::filesystem::path(TEXTNORM_CASE_FOLDER) / "cases" / "en";
+    int kept = 0, total = 0;
+    std::ostringstream misses;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".txt") continue;
+        for (const auto& written : readCases(entry.path())) {
+            if (numbersIn(written.written).empty()) continue;
+            auto numbers = numbersWithMonths(written.written);
+            const auto spoken = normalized(written.written, "en");
+            const auto back = spoken ? spokenBack(*spoken) : std::string();
+            ++total;
+            // A date may be written back in another order ("2016/07/03" as "july 3 2016").
+            auto backNumbers = numbersWithMonths(back);
+            std::ranges::sort(numbers);
+            std::ranges::sort(backNumbers);
+            if (backNumbers == numbers) ++kept;
+            else misses << entry.path().stem().string() << "\t" << written.written << "\t" << spoken.value_or("(null)") << "\t" << back << "\n";
+        }
+    }
+    std::printf("en round trip: %d of %d keep their numbers (%.1f %%)\n", kept, total, total ? 100.0 * kept / total : 0.0);
+    ASSERT_GT(total, 0);
+    EXPECT_GE(double(kept) / total, 0.87);
+    if (const char* folderForMisses = std::getenv("TEXTNORM_CASE_MISSES"))
+        std::ofstream(std::filesystem::path(folderForMisses) / "en-round-trip.txt") << misses.str();
+}
+
 class WrittenCases : public testing::TestWithParam<Floor> {};
 
 TEST_P(WrittenCases, ReadAtLeastTheirLanguagesFloor) { expectTheFloor(GetParam()); }

@@ -82,7 +82,21 @@ void writePreprocessor(const std::filesystem::path& folder, const RecognizerBund
     auto perm = b.integers("perm", {0, 2, 1});
     auto mel = b.op("transpose", {{"x", frames}, {"perm", perm}}, {"mel", DataType::float32, {1, bands, kFlexible}});
     auto hop = b.integer("hop", layout.lengthHop > 0 ? layout.lengthHop : F);
-    auto melLength = b.op("floor_div", {{"x", length}, {"y", hop}}, {"mel_length", DataType::int32, {1}});
+    std::string melLength;
+    if (layout.lengthHop > 0) {
+        melLength = b.op("floor_div", {{"x", length}, {"y", hop}}, {"mel_length", DataType::int32, {1}});
+    } else {
+        // A last partial frame counts, as a real encoder's subsampling keeps one, within the
+        // frames the audio makes: min(⌈audio_length / F⌉, T).
+        auto rounded = b.op("add", {{"x", length}, {"y", b.integer("length_rounding", F - 1)}},
+                            {"audio_length_rounded", DataType::int32, {1}});
+        auto counted = b.op("floor_div", {{"x", rounded}, {"y", hop}}, {"frames_counted", DataType::int32, {1}});
+        auto shape = b.op("shape", {{"x", frames}}, {"frames_shape", DataType::int32, {3}});
+        auto made = b.op("slice_by_index",
+                         {{"x", shape}, {"begin", b.integers("made_begin", {1})}, {"end", b.integers("made_end", {2})}},
+                         {"frames_made", DataType::int32, {1}});
+        melLength = b.op("minimum", {{"x", counted}, {"y", made}}, {"mel_length", DataType::int32, {1}});
+    }
     b.output(mel, {1, bands, layout.defaultSamples / F});
     b.output(melLength);
     b.write(folder / "Preprocessor.mlmodelc");
@@ -140,6 +154,9 @@ void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& 
     auto melLength = b.input("mel_length", DataType::int32, {1});
     auto perm = b.integers("perm", {0, 2, 1});
     auto frames = b.op("transpose", {{"x", mel}, {"perm", perm}}, {"frames", DataType::float32, {1, kFlexible, F}});
+    if (layout.fixedEncoderLength && layout.encoderSpellsOutFrames)
+        frames = b.op("reshape", {{"x", frames}, {"shape", b.integers("frame_count_shape", {1, T, F})}},
+                      {"counted_frames", DataType::float32, {1, T, F}});
     auto rows = layout.tones.empty() ? identityProjection(b, frames, layout) : toneEnergy(b, frames, layout);
     auto encoder = b.op("transpose", {{"x", rows}, {"perm", perm}}, {"encoder", DataType::float32, {1, H, kFlexible}});
     auto encoderLength = b.op("identity", {{"x", melLength}}, {"encoder_length", DataType::int32, {1}});

@@ -28,7 +28,8 @@ void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceAc
 // frames of `frameSamples`; in each frame, sample `token` and sample `vocabularySize + 1 +
 // durationBin` are 1 (see scriptedAudio), the rest 0.
 //   Preprocessor: "audio_signal" [1, ?] fp32, "audio_length" [1] int32 -> "mel" [1, F, T]
-//                 (F = frameSamples, T = frames) and "mel_length" [1] = audio_length / F.
+//                 (F = frameSamples, T = frames) and "mel_length" [1] = min(⌈audio_length / F⌉, T)
+//                 (a last partial frame counts, as a real encoder keeps one).
 //   Encoder: "mel", "mel_length" -> "encoder" [1, H, T] (the frame's first H samples, through
 //            an identity weight in weight.bin) and "encoder_length" [1].
 //   Decoder: "targets" [1, 1] int32, "target_length" [1], "h_in"/"c_in" [L, 1, D] -> "decoder"
@@ -51,8 +52,8 @@ void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceAc
 // non-zero `blankBias` is a plain fp16 weight in weight.bin.
 // A `defaultSamples` that is not a whole number of frames (a 15 s window of 1280-sample frames)
 // makes the preprocessor drop the last partial frame of that many samples. `lengthHop` divides
-// audio_length into mel_length (0: frameSamples); a huge hop scripts an encoder that is told
-// the audio is empty unless its mel_length is overridden.
+// audio_length into mel_length, dropping the rest (0: frameSamples, rounding up); a huge hop
+// scripts an encoder that is told the audio is empty unless its mel_length is overridden.
 // `jointDecisionShape` is the shape the joint declares for "token_id", "token_prob" and
 // "duration" (a reshape of the [1, 1, 1] decision; real joints declare [1], [1, 1] or
 // [1, 1, 1]). With `encoderLengths` the encoder's "mel" declares those frame counts as its
@@ -91,6 +92,9 @@ struct RecognizerBundles {
     std::vector<std::int64_t> encoderLengths;
     std::optional<std::pair<std::int64_t, std::int64_t>> encoderFrameRange;
     bool fixedEncoderLength = false;
+    // With fixedEncoderLength: the encoder's frames pass a reshape that spells their count out, as
+    // a converter tracing one length writes it, so its program runs at that length alone.
+    bool encoderSpellsOutFrames = false;
     std::int64_t encoderLayers = 0;
     ConformerBlock encoderBlock = {};
     ConvolutionSubsampling encoderFront = {};

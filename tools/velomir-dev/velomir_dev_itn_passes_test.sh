@@ -33,7 +33,7 @@ pass itn.ordinal 'ten first' 11th
 pass itn.ordinal 'two thousand twenty first' 2021st
 pass itn.ordinal 'twenty eleventh' '(none)'
 pass itn.ordinal 'the fifth' '(none)'
-pass itn.fraction 'one and a half' 1/2
+pass itn.fraction 'one and a half' '1 1/2'
 pass itn.fraction 'three hundredths' 3/100
 pass itn.fraction 'two third' '(none)'
 pass itn.fraction 'one hundredth' '(none)'

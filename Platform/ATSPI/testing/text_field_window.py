@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # A GTK window for the accessibility tests holding one focused text field: "hello world" with
 # "world" selected, with --text TEXT that text all selected, with --empty nothing in it, or with
 # --password a password field holding "secret words". Prints "ready"

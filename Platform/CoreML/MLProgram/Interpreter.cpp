@@ -256,6 +256,7 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
             throw programError(function_.line, "the function returns " + output + ", which it never defines.");
     foldActivations();
     planReleases();
+    findLengthAxis();
 }
 
 void CompiledFunction::foldActivations() {
@@ -365,7 +366,8 @@ void CompiledFunction::planReleases() {
 }
 
 std::vector<Tensor> CompiledFunction::runStep(const Step& step, const std::vector<Value>& values, MLState* state,
-                                              Stage stage, std::vector<const Tensor*> overwritable) {
+                                              Stage stage, std::vector<const Tensor*> overwritable,
+                                              const std::vector<ValueType>* types) {
     const OpInputs op(step.site, step.arguments, values, step.outputDTypes, state, std::move(overwritable), step.followedBy);
     std::vector<Tensor> results;
     try {
@@ -380,7 +382,7 @@ std::vector<Tensor> CompiledFunction::runStep(const Step& step, const std::vecto
                 std::to_string(step.outputTypes.size()) + ".");
     for (std::size_t k = 0; k < results.size(); ++k) {
         Tensor& result = results[k];
-        const ValueType& declared = step.outputTypes[k];
+        const ValueType& declared = (types ? *types : step.outputTypes)[k];
         if (result.dtype() != declared.dtype) {
             if (isFloating(result.dtype()) != isFloating(declared.dtype))
                 op.fail("makes a " + dtypeName(result.dtype()) + " value, the program declares " + typeText(declared) + ".");
@@ -399,12 +401,24 @@ std::vector<Tensor> CompiledFunction::runStep(const Step& step, const std::vecto
 std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, Tensor>& inputs, MLState* state,
                                                     const std::set<std::string>& givenUp) const {
     std::vector<Value> values = constants_;
+    std::shared_ptr<const StepTypes> types;  // at a length other than the declared one
     for (const auto& input : function_.inputs) {
         if (input.type.kind == ValueType::Kind::state) continue;
         auto given = inputs.find(input.name);
         if (given == inputs.end())
             throw MLModelError(MLModelError::Code::featureType, "The program input " + input.name + " is missing.");
-        if (!shapeFits(given->second.shape(), input.type.shape))
+        const Shape& shape = given->second.shape();
+        bool atOtherLength = false;
+        if (lengthAxis_ && input.name == lengthAxis_->input && !shapeFits(shape, input.type.shape) &&
+            lengthAxis_->axis < shape.size()) {
+            Shape atDeclared = shape;
+            const std::int64_t length = shape[lengthAxis_->axis];
+            atDeclared[lengthAxis_->axis] = lengthAxis_->declared;
+            if (shapeFits(atDeclared, input.type.shape) && length >= lengthAxis_->shortest && length < lengthAxis_->declared)
+                types = stepTypesAt(length);
+            atOtherLength = types != nullptr;
+        }
+        if (!atOtherLength && !shapeFits(shape, input.type.shape))
             throw MLModelError(MLModelError::Code::featureType, "The program input " + input.name + " has shape " +
                                                                     shapeText(given->second.shape()) + ", not " +
                                                                     typeText(input.type) + ".");
@@ -413,11 +427,13 @@ std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, 
         else if (givenUp.contains(input.name)) tensor = tensor.givenUp();
         values[slotByName_.at(input.name)].tensor = std::move(tensor);
     }
-    for (const auto& step : steps_) {
+    for (std::size_t index = 0; index < steps_.size(); ++index) {
+        const Step& step = steps_[index];
         std::vector<const Tensor*> overwritable;
         for (auto slot : step.overwritable)
             if (values[slot].tensor.holdsStorageAlone()) overwritable.push_back(&values[slot].tensor);
-        auto results = runStep(step, values, state, Stage::prediction, std::move(overwritable));
+        auto results = runStep(step, values, state, Stage::prediction, std::move(overwritable),
+                               types ? &(*types)[index] : nullptr);
         for (std::size_t k = 0; k < results.size(); ++k) values[step.outputSlots[k]].tensor = std::move(results[k]);
         for (auto slot : step.releasedAfter) values[slot].tensor = Tensor();
     }

@@ -9,8 +9,9 @@
 
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 
 namespace coreml {
@@ -36,6 +37,17 @@ public:
     // elements (Tensor::givenUp), so a cache the program updates stays where it is.
     std::map<std::string, Tensor> run(const std::map<std::string, Tensor>& inputs, MLState* state,
                                       const std::set<std::string>& givenUp = {}) const;
+
+    // A program declared at one fixed shape whose operations mean the same at any shorter length
+    // of one axis of one input (LengthShapeRules.hpp): it also runs at every length of that axis
+    // from `shortest` up to the declared one, its values as long as that length makes them.
+    struct LengthAxis {
+        std::string input;
+        std::size_t axis = 0;
+        std::int64_t shortest = 0;
+        std::int64_t declared = 0;
+    };
+    const std::optional<LengthAxis>& lengthAxis() const noexcept { return lengthAxis_; }
 
 private:
     struct Step {
@@ -69,14 +81,32 @@ private:
     // rounding them. At load a result over the tensor limit is rethrown as TensorTooLargeError
     // for the caller to name; in a prediction it fails the operation.
     enum class Stage { load, prediction };
+    // `types`, when given, stands for the step's declared output types.
     static std::vector<Tensor> runStep(const Step& step, const std::vector<Value>& values, MLState* state,
-                                       Stage stage, std::vector<const Tensor*> overwritable = {});
+                                       Stage stage, std::vector<const Tensor*> overwritable = {},
+                                       const std::vector<ValueType>* types = nullptr);
+
+    // Every step's output types with input `input` (of function_.inputs) at `length` along
+    // `axis` (LengthAxis.cpp), or nothing where an operation's meaning may depend on that length.
+    // `base` holds every value's shape at the declared length; without it, `length` must be the
+    // declared one: every value that comes from the input is worked out by the rules, must fit
+    // its declared type, and its shape is written to `baseOut`.
+    using StepTypes = std::vector<std::vector<ValueType>>;
+    std::optional<StepTypes> typesAtLength(std::size_t input, std::size_t axis, std::int64_t length,
+                                           const std::vector<Shape>* base, std::vector<Shape>* baseOut = nullptr) const;
+    void findLengthAxis();
+    // typesAtLength along lengthAxis_, kept for the lengths predictions have asked for.
+    std::shared_ptr<const StepTypes> stepTypesAt(std::int64_t length) const;
 
     Function function_;
     std::map<std::string, std::size_t> slotByName_;
     std::map<std::string, ValueType> typeByName_;
     std::vector<Value> constants_;  // the initial value of every slot
     std::vector<Step> steps_;
+    std::optional<LengthAxis> lengthAxis_;
+    std::vector<Shape> lengthBaseShapes_;  // every slot's shape at the declared length
+    mutable std::mutex lengthTypesMutex_;
+    mutable std::map<std::int64_t, std::shared_ptr<const StepTypes>> lengthTypes_;
 };
 
 }  // namespace coreml::mlprogram

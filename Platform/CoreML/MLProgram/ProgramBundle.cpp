@@ -68,6 +68,20 @@ MLFeatureDescription describe(const std::filesystem::path& bundle, const SourceN
     return feature;
 }
 
+// An input of one fixed shape that the program also runs shorter along one axis takes the range
+// of lengths from the shortest to the declared one there.
+void describeLengthAxis(MLFeatureDescription& feature, const std::optional<CompiledFunction::LengthAxis>& axis) {
+    auto& constraint = feature.multiArrayConstraint;
+    if (!axis || axis->input != feature.name || !constraint ||
+        constraint->shapeConstraint.type != MLMultiArrayShapeConstraintType::unspecified ||
+        axis->axis >= constraint->shape.size() || constraint->shape[axis->axis] != axis->declared)
+        return;
+    std::vector<MLSizeRange> ranges;
+    for (auto size : constraint->shape) ranges.push_back({size, size});
+    ranges[axis->axis].lowerBound = axis->shortest;
+    constraint->shapeConstraint = MLMultiArrayShapeConstraint::ranges(std::move(ranges));
+}
+
 class ProgramBackend : public MLModelBackend {
 public:
     ProgramBackend(MLModelDescription description, std::shared_ptr<const CompiledFunction> function)
@@ -176,8 +190,11 @@ MLModelDescription describeFunction(const std::filesystem::path& bundle, const S
         parameters.erase(found);
         return type;
     };
-    for (const auto& entry : metadata.inputs)
-        description.inputDescriptionsByName[entry.name] = describe(bundle, names, entry, parameter(entry, ValueType::Kind::tensor), false, &function.flexibleShapes);
+    for (const auto& entry : metadata.inputs) {
+        auto feature = describe(bundle, names, entry, parameter(entry, ValueType::Kind::tensor), false, &function.flexibleShapes);
+        describeLengthAxis(feature, compiled.lengthAxis());
+        description.inputDescriptionsByName[entry.name] = std::move(feature);
+    }
     for (const auto& entry : metadata.states) {
         description.stateDescriptionsByName[entry.name] = describe(bundle, names, entry, parameter(entry, ValueType::Kind::state), false, nullptr);
         // The state's buffer is made with the model, so one over the tensor limit fails the load.

@@ -72,9 +72,17 @@ private:
     std::string name_, module_;
 };
 
-// Plays a WAV file into a sink and returns when it has played (paplay drains before it ends).
+// The command that plays a WAV file into a sink at a low latency: the server then holds 50 ms of
+// it, so what plays is heard as it is written and paplay, which drains before it ends, returns
+// when the file has played. At paplay's default latency the server takes two seconds ahead, and
+// its drain has been seen to return two seconds after the file's end.
+inline std::vector<std::string> playCommand(const std::string& sink, const std::filesystem::path& file) {
+    return {"/usr/bin/paplay", "--latency-msec=50", "-d", sink, file.string()};
+}
+
+// Plays a WAV file into a sink and returns when it has played.
 inline void playInto(const std::string& sink, const std::filesystem::path& file) {
-    auto result = foundation::runProcess({"/usr/bin/paplay", "-d", sink, file.string()});
+    auto result = foundation::runProcess(playCommand(sink, file));
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
 }
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # Gives the user's consent in the GNOME portal's "Remote desktop" dialog through the
 # accessibility bus, as a person would: ticks "Allow remote interaction", waits until Share
 # can be pressed (it is greyed until then), then presses it. Waits for the dialog as long as

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # The GNOME desktop tests' look at the user's clipboard: mutter's own clipboard (its selection,
 # whichever Wayland client owns it), read through mutter's remote-desktop API on the session bus,
 # as GNOME's remote-desktop server reads it, never through a client of the test.

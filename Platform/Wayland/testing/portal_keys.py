@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # Keys pressed on the desktop as a user at its keyboard would press them, for the KDE desktop
 # tests: a RemoteDesktop session of the desktop portal on the session bus (KDE asks nothing of an
 # application outside a sandbox; it only shows a notice), whose keys KWin handles as any keyboard's,

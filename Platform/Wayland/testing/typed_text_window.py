@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # A GTK window for the GNOME and KDE desktop tests with one empty text field that has the focus
 # inside it: prints "ready" once mapped (a headless compositor gives no keyboard focus before
 # some keyboard exists) and "focused" whenever the window gets the keyboard focus ("unfocused" when

@@ -69,7 +69,7 @@ void MicRouter::hardwareChanged(coreaudio::HardwareChange change) {
         scheduleRefresh("lid");
         return;
     }
-    appLog("mic devices: Core Audio says the device list or default input changed");
+    appLog("mic devices: the sound server says the device list or default input changed");
     scheduleRefresh("devices");
     std::weak_ptr<MicRouter*> weak = self_;
     mainLoop_.postAfter(againDelay, [weak] {

@@ -111,8 +111,8 @@ bool MicRouter::wakeMicMissing(const WakeState& state) { return state.listening 
 
 std::string MicRouter::noMicText(const std::vector<MicInput>& inputs, bool headphonesForPower, bool lidClosed) {
     if (MicRoute::anyInputOfKind(inputs, {MicKind::headphones}) && !headphonesForPower)
-        return "The wake word is kept off your AirPods. Plug in a mic, or turn on Listen through AirPods in "
-               "Settings → Voice Commands → Advanced Wake Word Options.";
+        return "The wake word is kept off your Bluetooth headphones. Plug in a mic, or turn on Listen through "
+               "Bluetooth headphones in Settings → Voice Commands → Advanced Wake Word Options.";
     if (lidClosed) return "The lid is closed, so the laptop's mic is off. Open the lid, connect your headphones or plug in a mic.";
     return "No microphone is connected. Connect your headphones or plug in a mic.";
 }

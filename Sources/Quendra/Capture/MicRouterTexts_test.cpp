@@ -65,8 +65,8 @@ TEST(MicRouterTexts, WakeListening) {
     MicRouter::WakeState onlyAirPods{true, std::nullopt, {input(airPods)}, false, false, {}};
     EXPECT_EQ(MicRouter::wakeStatusLine(onlyAirPods, quoted, true), "Wake word paused: only AirPods connected");
     EXPECT_EQ(MicRouter::powerStatus(onlyAirPods)->detail,
-              "The wake word is kept off your AirPods. Plug in a mic, or turn on Listen through AirPods in "
-              "Settings → Voice Commands → Advanced Wake Word Options.");
+              "The wake word is kept off your Bluetooth headphones. Plug in a mic, or turn on Listen through "
+              "Bluetooth headphones in Settings → Voice Commands → Advanced Wake Word Options.");
 
     MicRouter::WakeState throughAirPods{true, input(airPods), {input(airPods)}, true, false, {}};
     EXPECT_EQ(MicRouter::wakeStatusLine(throughAirPods, quoted, true), "Listening for wake word \u201chey quenny\u201d through AirPods Pro");

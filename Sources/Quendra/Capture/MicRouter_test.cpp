@@ -71,8 +71,8 @@ TEST_F(MicRouterTest, BurstsRefreshOnceAndLookAgain) {
     desktop.advance(0.1);
     add(webcam);
     desktop.advance(0.24);  // 0.44 s: the refresh is due 0.25 s after the last change
-    const std::string coreAudio = "mic devices: Core Audio says the device list or default input changed";
-    EXPECT_EQ(newLogLines(), (Lines{coreAudio, coreAudio, coreAudio}));
+    const std::string soundServer = "mic devices: the sound server says the device list or default input changed";
+    EXPECT_EQ(newLogLines(), (Lines{soundServer, soundServer, soundServer}));
     desktop.advance(0.01);
     EXPECT_EQ(newLogLines(), (Lines{"mic devices (devices): MacBook Pro Microphone [builtIn], Blue Yeti [usb], "
                                     "Podcast Mic [usb], HD Webcam [display]",

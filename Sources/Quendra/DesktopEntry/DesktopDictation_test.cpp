@@ -4,6 +4,7 @@
 // recognizer knows while the dictation key (Right Alt) is held with xdotool, tapped twice, or a
 // quendra: link starts and stops the recording.
 #include <charconv>
+#include <chrono>
 #include <optional>
 
 #include <QDBusConnection>
@@ -11,7 +12,6 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -21,10 +21,13 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <time.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 
 #include <gmock/gmock.h>
 
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/PulseAudio/testing/SoundServerTesting.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Platform/Wayland/testing/WaylandTestSupport.hpp"
@@ -77,6 +80,25 @@ std::optional<int> secondsIntoLog(const std::string& log, const std::string& pie
     const auto at = secondsOf(found.front());
     if (!at) return std::nullopt;
     return *at - *first;
+}
+
+// The figure `name` (as in " audio=2.5s") of a timing line; none when it is missing.
+std::optional<double> figureOf(const std::string& line, const std::string& name) {
+    const size_t at = line.find(" " + name + "=");
+    if (at == std::string::npos) return std::nullopt;
+    const char* first = line.data() + at + name.size() + 2;
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, line.data() + line.size(), value);
+    if (error != std::errc() || end == first) return std::nullopt;
+    return value;
+}
+
+// A WAV file played into the test microphone's feed at a low latency (soundtesting::playCommand).
+QStringList playedToTheMicrophone(const QString& wav) {
+    QStringList arguments;
+    for (const std::string& argument : soundtesting::playCommand(soundtesting::microphoneFeed(), wav.toStdString()))
+        arguments << QString::fromStdString(argument);
+    return arguments;
 }
 
 void writeWav(const QString& path, const std::vector<float>& samples) {
@@ -160,18 +182,57 @@ protected:
         writeWav(wav, velomir::testing::scriptedToneSamples(words));
         const size_t logBefore = session->log().size();
         QProcess room;
-        room.start("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), scratch.filePath("room.wav")});
+        startRoomNoise(room);
         ASSERT_TRUE(room.waitForStarted());
-        start(road);
+        press(road);
         EXPECT_TRUE(waitUntil([&] { return session->log().find("] mic start: ", logBefore) != std::string::npos; },
                                underLoadSeconds))
             << "no microphone start";
-        runTool("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), wav}, 20);
-        waitUntil([] { return false; }, 0.3);
-        end(endedBy.value_or(road));
+        playToTheMicrophone(wav);
+        // The words' last buffers on their way from the microphone to the recorder; and a hold
+        // of 2 s at least, whose release ends the recording at once (a shorter one's release
+        // first hears its last two seconds again, to tell a short hold from a tap).
+        const auto played = Clock::now();
+        waitUntil([&] {
+            const auto now = Clock::now();
+            return now - played >= std::chrono::milliseconds(300) && now - hold.pressGiven >= std::chrono::seconds(2);
+        }, 5);
+        release(endedBy.value_or(road));
         if (endedBy) end(road);
         room.kill();
         room.waitForFinished();
+    }
+    void startRoomNoise(QProcess& room) {
+        const QStringList command = playedToTheMicrophone(scratch.filePath("room.wav"));
+        room.start(command.front(), command.mid(1));
+    }
+    void playToTheMicrophone(const QString& wav) {
+        const QStringList command = playedToTheMicrophone(wav);
+        runTool(command.front(), command.mid(1), 20);
+    }
+    // Starts and ends a recording along `road`, noting when (hold).
+    void press(Road road) {
+        hold.pressGiven = Clock::now();
+        start(road);
+        hold.pressDone = Clock::now();
+    }
+    void release(Road road) {
+        hold.releaseGiven = Clock::now();
+        end(road);
+        hold.releaseDone = Clock::now();
+    }
+    // A held key's recording (its timing line) lasts as long as the test held the key, less the
+    // microphone's wait for its first buffer (mic=): the recording ends at the release, not a
+    // moment that a fixed figure guesses. Half a second either way covers the recorder's 50 ms
+    // buffers, the line's one decimal and the key's way through the server to the application.
+    void expectRecordedAsLongAsHeld(const std::string& timingLine) const {
+        const auto audio = figureOf(timingLine, "audio"), mic = figureOf(timingLine, "mic");
+        ASSERT_TRUE(audio && mic) << timingLine;
+        constexpr double slack = 0.5;
+        const std::string held = "held " + foundation::fixedDecimal(hold.shortest(), 3) + " to " +
+                                 foundation::fixedDecimal(hold.longest(), 3) + " s: " + timingLine;
+        EXPECT_LE(*audio, hold.longest() + slack) << held;
+        EXPECT_GE(*audio, hold.shortest() - *mic - slack) << held;
     }
     void start(Road road) {
         switch (road) {
@@ -212,6 +273,15 @@ protected:
         EXPECT_TRUE(desktopKeyboard->waitForLine("done: " + command)) << desktopKeyboard->output();
     }
 
+    using Clock = std::chrono::steady_clock;
+    // When the last dictation's start and end were given and had been taken (their commands
+    // returned).
+    struct Hold {
+        Clock::time_point pressGiven, pressDone, releaseGiven, releaseDone;
+        double shortest() const { return std::chrono::duration<double>(releaseGiven - pressDone).count(); }
+        double longest() const { return std::chrono::duration<double>(releaseDone - pressGiven).count(); }
+    } hold;
+
     QTemporaryDir scratch;
     QString heldKeySymbol = "Alt_R";  // what the held key's road holds down
     std::unique_ptr<testhub::TestHub> hub;
@@ -249,6 +319,7 @@ TEST_F(DesktopDictation, AHeldKeyTypesTheFinishedWordsIntoTheTerminalGivesTheCli
     EXPECT_THAT(timings[0], ::testing::MatchesRegex(".*\\] mic=[0-9.]+s live=[0-9.]+s audio=[0-9.]+s asr=[0-9]+ms "
                                                     "cleanup=[0-9]+ms via=rules level=[a-z]+ app=xterm words=3 "
                                                     "mem=[0-9]+MB"));
+    expectRecordedAsLongAsHeld(timings[0]);
     EXPECT_EQ(linesWith(log, "] paste: ax=").size(), 1u) << log;
     QFile history(session->folder("XDG_DATA_HOME") + "/Quendra/history.jsonl");
     ASSERT_TRUE(waitUntil([&] { return history.exists(); }, 10));
@@ -479,6 +550,8 @@ TEST_F(DesktopDictation, OnWaylandThePortalsShortcutPressAndReleaseRecordAndTheW
     EXPECT_TRUE(session->logHas("] keys: the desktop's shortcut (GlobalShortcuts portal), key Super+Space"));
     dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::desktopShortcut);
     EXPECT_TRUE(terminal.waitForReceived("Hello world.", 20)) << terminal.received();
+    ASSERT_TRUE(session->logHas(" words="));
+    expectRecordedAsLongAsHeld(linesWith(session->log(), " words=").front());
 }
 
 // On GNOME (headless mutter with its portal): no virtual keyboard, no data-control, no
@@ -514,6 +587,10 @@ TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowO
     EXPECT_EQ(consent.exitCode(), 0) << consent.readAllStandardError().toStdString();
     EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output() << session->log();
     EXPECT_TRUE(session->logHas("] paste: typed 12 characters as keys; the clipboard is untouched"));
+    // The front app is known from the first dictation on.
+    const auto firstTiming = linesWith(session->log(), " words=");
+    ASSERT_EQ(firstTiming.size(), 1u) << session->log();
+    EXPECT_EQ(firstTiming[0].find(" app=? "), std::string::npos) << firstTiming[0];
     EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
     EXPECT_EQ(clipboard.read(), "copied before") << clipboard.output();
 
@@ -551,9 +628,14 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     desktopKeyboard = std::make_unique<ReportingScript>("Platform/Wayland/testing/portal_keys.py", QStringList{}, kde);
     ASSERT_TRUE(desktopKeyboard->waitForLine("ready")) << desktopKeyboard->output();
 
+    const size_t beforeStart = window.output().size();
     session->first().setProcessEnvironment(session->environment());
     session->first().start(QUENDRA_EXECUTABLE, {});
     ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
+    // No tray here: the window with the menu appears, and the field keeps the focus all along.
+    EXPECT_TRUE(session->logHas("] status item: no system tray on this desktop")) << session->log();
+    waitUntil([] { return false; }, 1);
+    EXPECT_EQ(window.output().find("unfocused", beforeStart), std::string::npos) << window.output().substr(beforeStart);
     const std::string listed = "hotkey: GlobalShortcuts portal shortcut \"dictate\" listed, key Meta+Space";
     EXPECT_TRUE(session->logHas(listed));
     EXPECT_TRUE(session->logHas("] posting: the desktop allowed key posting (RemoteDesktop portal)")) << session->log();
@@ -563,36 +645,30 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     const auto listedAfter = secondsIntoLog(session->log(), listed);
     ASSERT_TRUE(listedAfter.has_value()) << session->log();
     EXPECT_LT(*listedAfter, 20) << session->log();
-    // The first hold, 3 s of Meta+Space from press to release, some words in the middle.
+    // The first hold, 3 s of Meta+Space from press to release (longer when the words take
+    // longer to play), some words in the middle.
     {
         const size_t logBefore = session->log().size();
         const QString wav = scratch.filePath("first.wav");
         writeWav(wav, velomir::testing::scriptedToneSamples({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}));
         shortcutKeys = {125, 57};  // Left Meta, Space
         QProcess room;
-        room.start("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), scratch.filePath("room.wav")});
+        startRoomNoise(room);
         ASSERT_TRUE(room.waitForStarted());
-        QElapsedTimer held;
-        held.start();
-        start(Road::desktopKeys);
+        press(Road::desktopKeys);
         EXPECT_TRUE(waitUntil([&] { return session->log().find("] mic start: ", logBefore) != std::string::npos; },
                               underLoadSeconds));
-        runTool("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), wav}, 20);
-        waitUntil([&] { return held.elapsed() >= 3000; }, 5);
-        end(Road::desktopKeys);
+        playToTheMicrophone(wav);
+        waitUntil([&] { return Clock::now() - hold.pressGiven >= std::chrono::seconds(3); }, 5);
+        release(Road::desktopKeys);
         room.kill();
         room.waitForFinished();
         EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output() << session->log();
         const std::string log = session->log().substr(logBefore);
         const auto timings = linesWith(log, " words=");
         ASSERT_EQ(timings.size(), 1u) << log;
-        const auto at = timings[0].find(" audio=");
-        ASSERT_NE(at, std::string::npos) << timings[0];
-        double audio = 0;
-        std::from_chars(timings[0].data() + at + 7, timings[0].data() + timings[0].size(), audio);
         RecordProperty("firstHold", timings[0]);
-        EXPECT_GT(audio, 2.0) << timings[0];
-        EXPECT_LT(audio, 4.0) << timings[0];
+        expectRecordedAsLongAsHeld(timings[0]);
         EXPECT_EQ(linesWith(log, "hotkey: released (Deactivated at ").size(), 1u) << log;
         // Nothing was asked of the portal while the key was down: the session was made before.
         const std::string whole = session->log();
@@ -618,13 +694,111 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
 
     shortcutKeys = {125, 67};  // Left Meta, F9
+    const size_t beforeThird = session->log().size();
     dictate({Slot::again, Slot::world, Slot::fullStop}, Road::desktopKeys);
     EXPECT_TRUE(window.waitForText("Hello world. Hello world. Again world.", underLoadSeconds))
         << window.output() << session->log();
+    const auto thirdTimings = linesWith(session->log().substr(beforeThird), " words=");
+    ASSERT_EQ(thirdTimings.size(), 1u) << session->log().substr(beforeThird);
+    expectRecordedAsLongAsHeld(thirdTimings[0]);
     EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
     const std::string log = session->log();
     EXPECT_EQ(linesWith(log, "] mic start: ").size(), 3u) << log;
     EXPECT_THAT(log, ::testing::HasSubstr("keys: the desktop's shortcut (GlobalShortcuts portal), key Meta+Space"));
 }
+
+// One thread of a process held still, found by its name: ptrace's seize and interrupt stop that
+// thread alone (as a debugger in non-stop mode does), the others run on. Let go when released
+// or destroyed.
+class HeldThread {
+public:
+    HeldThread(qint64 pid, const QByteArray& name) {
+        const QDir tasks(QString("/proc/%1/task").arg(pid));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + "/comm"));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) tid_ = task.toInt();
+        }
+        if (tid_ <= 0 || ptrace(PTRACE_SEIZE, tid_, nullptr, nullptr) != 0) {
+            tid_ = 0;
+            return;
+        }
+        int status = 0;
+        held_ = ptrace(PTRACE_INTERRUPT, tid_, nullptr, nullptr) == 0 && waitpid(tid_, &status, __WALL) == tid_;
+    }
+    ~HeldThread() { release(); }
+    bool held() const { return held_; }
+    void release() {
+        if (tid_ > 0) ptrace(PTRACE_DETACH, tid_, nullptr, nullptr);
+        tid_ = 0;
+        held_ = false;
+    }
+
+private:
+    pid_t tid_ = 0;
+    bool held_ = false;
+};
+
+// A finish that stalls (its thread held, as a stuck recognizer holds it) is ended by a stop at
+// once, on X11 and on sway: the bar says it was not typed, History keeps the dictation, and the
+// text that comes once the thread goes on fills in that History item, typed nowhere.
+class DesktopStalledFinish : public DesktopDictation, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DesktopStalledFinish, AStopEndsItAtOnceAndTheLateTextJoinsItsHistoryItem) {
+    const bool sway = std::string(GetParam()) == "sway";
+    std::unique_ptr<x11desktop::testing::LoggingTerminal> xterm;
+    std::unique_ptr<waylanddesktop::testing::SwayTerminal> foot;
+    if (sway) {
+        SKIP_WITHOUT_SWAY();
+        session->environment().remove("DISPLAY");
+        session->environment().insert("WAYLAND_DISPLAY", QString::fromStdString(waylanddesktop::testing::swayDisplay()));
+        session->environment().insert("QT_QPA_PLATFORM", "wayland");
+        foot = std::make_unique<waylanddesktop::testing::SwayTerminal>();
+        ASSERT_TRUE(foot->started());
+    } else {
+        xterm = std::make_unique<x11desktop::testing::LoggingTerminal>();
+        ASSERT_TRUE(xterm->started());
+        xterm->focus();
+    }
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+    HeldThread finishing(session->first().processId(), "dictation.finis");
+    ASSERT_TRUE(finishing.held()) << "the finish's thread was not found or could not be held";
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::linksToQuendra);
+    // The stop, as a desktop's shortcut sends it, while the finish waits for its thread.
+    const size_t logBefore = session->log().size();
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    const Finished stop = session->run(
+        "dbus-send", {"--session", "--print-reply", "--dest=app.quendra.Quendra", "/app/quendra/Quendra",
+                      "app.quendra.Quendra.Instance.HandleArguments", "array:string:quendra,quendra://stop"});
+    ASSERT_EQ(stop.status, 0) << stop.standardError;
+    const qint64 sent = sinceStop.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return session->log().find("] finish: stopped ", logBefore) != std::string::npos; },
+                          underLoadSeconds))
+        << session->log().substr(logBefore);
+    // Bounded from the moment the instance had the stop (the call returned) to the line read.
+    const qint64 ended = sinceStop.elapsed() - sent;
+    RecordProperty("stopToEndedMs", int(ended));
+    EXPECT_LE(ended, 1000) << session->log().substr(logBefore);
+    EXPECT_TRUE(session->logHas("] link: stop: the finish is ended, not typed"));
+
+    finishing.release();
+    EXPECT_TRUE(session->logHas("its History item filled in")) << session->log().substr(logBefore);
+    QFile history(session->folder("XDG_DATA_HOME") + "/Quendra/history.jsonl");
+    ASSERT_TRUE(waitUntil([&] {
+        if (!history.open(QIODevice::ReadOnly)) return false;
+        const QByteArray lines = history.readAll();
+        history.close();
+        return lines.contains("\"text\":\"Hello world.\"");
+    }, underLoadSeconds));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = history.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << history.fileName().toStdString();
+    EXPECT_NE(lines[0].indexOf("\"notPasted\":true"), -1) << lines[0].toStdString();
+    EXPECT_NE(lines[0].indexOf("only after the dictation was stopped"), -1) << lines[0].toStdString();
+    EXPECT_EQ(xterm ? xterm->received() : foot->received(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopStalledFinish, ::testing::Values("X11", "sway"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Dictation/Delivery.hpp"
 
 #include "Platform/AppKit/Events.hpp"
+#include "Platform/AppKit/ShortcutTable.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -13,6 +14,11 @@ std::optional<AppProfile> targetProfile(const Settings& settings, const std::opt
 }
 
 namespace {
+
+// How long one read of the field before the caret may take.
+constexpr float kFieldReadSeconds = 0.25f;
+// The longest field text read to find the character before the caret.
+constexpr int64_t kLongestFieldRead = 20000;
 
 std::string nameOr(const std::optional<appkit::RunningApplication>& app, const std::string& missing) {
     return app && app->localizedName && !app->localizedName->empty() ? *app->localizedName : missing;
@@ -76,12 +82,35 @@ double Delivery::refocusTarget(const std::optional<appkit::RunningApplication>& 
     return refocusDelay;
 }
 
-bool Delivery::joinsPrevious(const std::string& text, bool mayJoin, int32_t receiver,
-                             std::chrono::system_clock::time_point now) const {
-    const auto pasted = pastesByApp_.find(receiver);
-    if (pasted == pastesByApp_.end() || now - pasted->second >= joinWindow) return false;
-    if (desktop_.accessibility.isProcessTrusted(false)) return mayJoin;
-    return !startsAttached(text);
+std::optional<char32_t> Delivery::characterBeforeCaret(int32_t receiver) const {
+    using namespace accessibility;
+    auto& ax = desktop_.accessibility;
+    if (receiver == 0 || !ax.isProcessTrusted(false)) return std::nullopt;
+    const Element application = ax.applicationElement(receiver);
+    ax.setMessagingTimeout(application, kFieldReadSeconds);
+    const AttributeResult focused = ax.copyAttributeValue(application, Attribute::focusedUIElement);
+    if (focused.error != AXError::success || !focused.value->element()) return std::nullopt;
+    const Element field = *focused.value->element();
+    ax.setMessagingTimeout(field, kFieldReadSeconds);
+    const AttributeResult range = ax.copyAttributeValue(field, Attribute::selectedTextRange);
+    if (range.error != AXError::success || !range.value->range()) return std::nullopt;
+    const int64_t caret = range.value->range()->location;
+    if (caret == 0) return U'\0';
+    // A long document is not copied over for one character: the last paste decides there.
+    const AttributeResult count = ax.copyAttributeValue(field, Attribute::numberOfCharacters);
+    const int64_t* characters = count.error == AXError::success ? std::get_if<int64_t>(&count.value->content) : nullptr;
+    if (characters && *characters > kLongestFieldRead) return std::nullopt;
+    const AttributeResult value = ax.copyAttributeValue(field, Attribute::value);
+    if (value.error != AXError::success || !value.value->text()) return std::nullopt;
+    const std::u32string points = unicode::codePoints(*value.value->text());
+    if (caret < 0 || static_cast<size_t>(caret) > points.size()) return std::nullopt;
+    return points[static_cast<size_t>(caret) - 1];
+}
+
+bool Delivery::joinsPrevious(const std::string& text, bool mayJoin, int32_t receiver) const {
+    if (!mayJoin || startsAttached(text)) return false;
+    if (const auto before = characterBeforeCaret(receiver)) return *before != U'\0' && !unicode::isWhitespace(*before);
+    return pastesByApp_.contains(receiver);
 }
 
 bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, Unread unread) {
@@ -93,9 +122,19 @@ bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, Unre
         return false;
     }
     const auto front = desktop_.workspace.frontmostApplication();
+    deliverNote.reset();
+    // The desktop itself takes no text: a paste there would reach the shell, not a field.
+    const auto& aimedAt =
+        targetApp && targetApp->processIdentifier != desktop_.ownProcessIdentifier ? targetApp : front;
+    if (aimedAt && aimedAt->bundleIdentifier && appkit::isDesktopShell(*aimedAt->bundleIdentifier)) {
+        holdOnClipboard(text);
+        deliverNote = desktopFocusNote;
+        log_("paste: held, the desktop (" + nameOr(aimedAt, *aimedAt->bundleIdentifier) + ") has the focus" +
+             (send ? " (not sent)" : "") + "; text on the clipboard");
+        return false;
+    }
     const bool settingsWasKey = desktop_.isSettingsWindowKey && desktop_.isSettingsWindowKey();
     const double delay = refocusTarget(front);
-    deliverNote.reset();
 
     if (delay == 0 && front && front->bundleIdentifier && BrowserURL::browsers().count(*front->bundleIdentifier) &&
         browserFocus_.check(front->processIdentifier, front->bundleIdentifier) == BrowserFocus::Kind::notTextBox) {
@@ -110,7 +149,7 @@ bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, Unre
     if (delay > 0) receiver = targetApp->processIdentifier;
     else if (front) receiver = front->processIdentifier;
     const auto now = desktop_.dispatcher.clock().now();
-    const bool join = joinsPrevious(text, mayJoin, receiver, now);
+    const bool join = joinsPrevious(text, mayJoin, receiver);
 
     auto step = [this, join, text, send, settingsWasKey, delay, unread = std::move(unread)] {
         pasteIntoApp(join, text, send, settingsWasKey, delay, unread);
@@ -118,7 +157,6 @@ bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, Unre
     if (delay > 0) desktop_.dispatcher.mainLoop().postAfter(delay, step);
     else desktop_.dispatcher.mainLoop().post(step);
 
-    std::erase_if(pastesByApp_, [&](const auto& entry) { return now - entry.second >= joinWindow; });
     if (send) {
         lastPaste.reset();
         pastesByApp_.erase(receiver);

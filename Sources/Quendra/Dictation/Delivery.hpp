@@ -31,6 +31,8 @@ class Settings;
 std::optional<AppProfile> targetProfile(const Settings& settings, const std::optional<appkit::RunningApplication>& app);
 
 inline constexpr const char* noKeyPostingNote = "This desktop doesn't let Quendra type — text copied to clipboard";
+inline const std::string desktopFocusNote =
+    "The desktop has the focus, not a text field: text is on the clipboard (" + std::string(appkit::KeyText::paste) + ")";
 inline const std::string noTextBoxNote =
     "No text box in focus: text is on the clipboard (" + std::string(appkit::KeyText::paste) + ")";
 
@@ -57,7 +59,6 @@ public:
     };
     static constexpr double refocusDelay = 0.15;
     static constexpr double returnDelay = 0.35;
-    static constexpr std::chrono::seconds joinWindow{120};
 
     Delivery(Desktop desktop, Paster& paster, BrowserFocus& browserFocus, std::function<void(const std::string&)> log);
 
@@ -71,11 +72,15 @@ public:
     void pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay,
                       Unread unread = {});
 
-    // Whether the text continues the previous paste into `receiver` at `now`. Where the field can
-    // be read (accessibility), `mayJoin` says it may; where it cannot, a text that starts with
-    // white space or closing punctuation does not.
-    bool joinsPrevious(const std::string& text, bool mayJoin, int32_t receiver,
-                       std::chrono::system_clock::time_point now) const;
+    // Whether the text is parted by a space from what stands before it in `receiver`'s field. A
+    // text that starts with white space or closing punctuation never is, nor one that replaces a
+    // selection (`mayJoin` false). Where the field can be read (accessibility), what stands before
+    // the caret decides: a character other than white space; where it cannot, a previous paste
+    // into the same app that nothing has ended since (Return, a deleting key), however long ago.
+    bool joinsPrevious(const std::string& text, bool mayJoin, int32_t receiver) const;
+    // The character just before the caret in the focused field of `receiver`, U'\0' at the
+    // field's start; none where the field cannot be read (no accessibility, a secure field).
+    std::optional<char32_t> characterBeforeCaret(int32_t receiver) const;
 
     // The finishing step's two progress reports, from any thread: each reaches the bar on the
     // main loop, after what the loop already holds.
@@ -102,8 +107,8 @@ private:
     void holdOnClipboard(const std::string& text);
     void showStage(std::string stage);
 
-    // The last paste into each app within the join window, so a dictation back in an app after one
-    // elsewhere still continues that app's text.
+    // The last paste into each app, so a dictation back in an app after one elsewhere still
+    // continues that app's text.
     std::map<int32_t, std::chrono::system_clock::time_point> pastesByApp_;
 
     Desktop desktop_;

@@ -86,6 +86,35 @@ TEST(Delivery, AnXtermGetsTheTextThroughThePrimarySelection) {
     EXPECT_EQ(t.desktop.pasteboards().general().string(), "copied before");
 }
 
+// The desktop itself in front (Plasma's desktop, where a paste saves the clipboard as a file),
+// or as the app the dictation started in: nothing is pasted or sent, the text waits on the
+// clipboard, and the bar's note says so.
+TEST(Delivery, WithTheDesktopInFrontTheTextStaysOnTheClipboardUnpasted) {
+    for (bool startedThere : {false, true}) {
+        DeliveryDesktop t;
+        auto plasma = t.front(740, "plasmashell", "plasmashell", {}, 0);
+        if (startedThere) t.delivery.targetApp = t.running(plasma.pid);
+        t.desktop.pasteboards().general().setString("copied before");
+        EXPECT_FALSE(t.delivery.insertText("hello", true, true));
+        t.desktop.advance(2);
+        EXPECT_EQ(t.desktop.pasteboards().general().string(), "hello");
+        EXPECT_TRUE(t.desktop.model().app(plasma.pid)->keysReceived.empty());
+        EXPECT_EQ(t.desktop.model().app(plasma.pid)->returnsPressed, 0);
+        EXPECT_EQ(t.delivery.deliverNote,
+                  std::optional<std::string>("The desktop has the focus, not a text field: text is on the clipboard (Ctrl+V)"));
+        EXPECT_EQ(t.lines.back(), "paste: held, the desktop (plasmashell) has the focus (not sent); text on the clipboard");
+        EXPECT_FALSE(t.delivery.lastDictation);
+    }
+    // The next dictation into a field pastes, and the note is gone.
+    DeliveryDesktop t;
+    auto editor = t.front(741, "org.kde.kate", "Kate", {}, 0);
+    t.delivery.deliverNote = desktopFocusNote;
+    EXPECT_TRUE(t.delivery.insertText("hello", true, false));
+    t.desktop.advance(2);
+    EXPECT_EQ(t.desktop.field(editor.field).value, "hello");
+    EXPECT_FALSE(t.delivery.deliverNote);
+}
+
 TEST(Delivery, ABrowserFocusedOnALinkKeepsTheTextOnTheClipboard) {
     DeliveryDesktop t;
     desktop::TextField link;
@@ -191,7 +220,7 @@ TEST(Delivery, ATargetStillInFrontIsNotRefocused) {
     EXPECT_EQ(t.desktop.model().app(notes.pid)->keysReceived.size(), 1u);
 }
 
-TEST(Delivery, TheNextDictationWithinTwoMinutesJoinsWithASpace) {
+TEST(Delivery, TheNextDictationIntoTheSameFieldJoinsWithASpaceHoweverLater) {
     struct Row {
         const char* name;
         double gap;
@@ -202,12 +231,13 @@ TEST(Delivery, TheNextDictationWithinTwoMinutesJoinsWithASpace) {
         const char* second = "two";
     };
     const Row rows[] = {
-        {"119 s later", 119, false, true, "one two"},
-        {"120 s later", 120, false, true, "onetwo"},
+        {"10 s later", 10, false, true, "one two"},
+        {"an hour later", 3600, false, true, "one two"},
         {"after a sent one", 10, true, true, "one\ntwo"},
         {"with a selection", 10, false, false, "onetwo"},
-        {"no accessibility, 119 s later", 119, false, true, "one two", false},
-        {"no accessibility, 120 s later", 120, false, true, "onetwo", false},
+        {"a comma first", 10, false, true, "one, two", true, ", two"},
+        {"no accessibility, 10 s later", 10, false, true, "one two", false},
+        {"no accessibility, an hour later", 3600, false, true, "one two", false},
         {"no accessibility, a comma first", 10, false, true, "one, two", false, ", two"},
         {"no accessibility, an ellipsis first", 10, false, true, "one\u2026 two", false, "\u2026 two"},
         {"no accessibility, a space first", 10, false, true, "one two", false, " two"},
@@ -223,6 +253,52 @@ TEST(Delivery, TheNextDictationWithinTwoMinutesJoinsWithASpace) {
         t.delivery.insertText("one", true, row.firstSent);
         t.desktop.advance(row.gap);
         t.delivery.insertText(row.second, row.mayJoin, false);
+        t.desktop.advance(2);
+        EXPECT_EQ(t.desktop.field(notes.field).value, row.want) << row.name;
+    }
+}
+
+// Where the field can be read, what stands before the caret decides, with or without an earlier
+// dictation: text gets a space, the field's start or white space none, and a field emptied since
+// the last dictation starts afresh. A secure field is not read: the last paste decides.
+TEST(Delivery, WhereTheFieldCanBeReadWhatStandsBeforeTheCaretDecidesTheSpace) {
+    struct Row {
+        const char* name;
+        const char* before;  // the field's text, the caret at its end
+        bool emptiedAfterOne;  // "one" dictated first, then the field emptied
+        const char* want;
+        const char* role = "AXTextArea";
+    };
+    const Row rows[] = {
+        {"an empty field", "", false, "two"},
+        {"typed text", "Hello", false, "Hello two"},
+        {"a space typed", "Hello ", false, "Hello two"},
+        {"a new line", "Hello\n", false, "Hello\ntwo"},
+        {"Cyrillic", "\u041F\u0440\u0438\u0432\u0435\u0442", false, "\u041F\u0440\u0438\u0432\u0435\u0442 two"},
+        {"emptied after a dictation", "", true, "two"},
+        {"a secure field after a dictation", "", false, "one two", "AXSecureTextField"},
+    };
+    // A document too long to read for one character: the last paste decides (none here).
+    const std::string longText(20001, 'x'), longWant = longText + "two";
+    const Row tooLong{"a long document", longText.c_str(), false, longWant.c_str()};
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    all.push_back(tooLong);
+    for (const Row& row : all) {
+        DeliveryDesktop t;
+        desktop::TextField field;
+        field.role = row.role;
+        field.value = row.before;
+        field.selectionStart = field.value.size();
+        auto notes = t.front(732, "org.gnome.TextEditor", "Text Editor", field, 0);
+        if (row.emptiedAfterOne || field.isSecure()) {
+            t.delivery.insertText("one", true, false);
+            t.desktop.advance(2);
+        }
+        if (row.emptiedAfterOne) {
+            t.desktop.field(notes.field).value.clear();
+            t.desktop.field(notes.field).selectionStart = 0;
+        }
+        t.delivery.insertText("two", true, false);
         t.desktop.advance(2);
         EXPECT_EQ(t.desktop.field(notes.field).value, row.want) << row.name;
     }

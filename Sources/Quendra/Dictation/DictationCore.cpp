@@ -70,7 +70,9 @@ std::string DictationCore::handsFreeNote() const {
         return "Hands-free — tap " + s_.settings.hotkey.get().compactName() + " to finish, double-tap or Esc to cancel";
     const std::string key = hotkeySymbol();
     if (!key.empty()) return "Hands-free — tap " + key + " to finish, double-tap to cancel";
-    return "Hands-free — finish with your shortcut (quendra://stop or quendra://toggle)";
+    // The links alone: a key bound to them may be held (start on its press, stop on its release) or
+    // tapped (toggle), which nothing here can tell apart.
+    return "Recording — your shortcut ends it (quendra://stop or quendra://toggle)";
 }
 
 void DictationCore::hideBarUnlessOutcome() {

@@ -26,8 +26,8 @@ constexpr float kSelectionTimeout = 0.25f;
 DictationPress::DictationPress(Services services) : s_(services) {}
 
 void DictationPress::hotkeyPressed() {
-    if (core_.state.value == DictationState::Case::processing && hooks.endStalledFinish && hooks.endStalledFinish()) {
-        appLog("hotkey pressed: the finish had stalled; the dictation is ended");
+    if (core_.state.value == DictationState::Case::processing && hooks.endFinishOnStop && hooks.endFinishOnStop()) {
+        appLog("hotkey pressed: the finish is ended, not typed");
         return;
     }
     if (core_.state == DictationState::recording(false) || core_.state.value == DictationState::Case::processing) {

@@ -48,8 +48,8 @@ public:
         std::function<void()> checkWatchedField = {};    // the correction learner's look at its field
         // The address reader's readForDictation: the browser's tree is switched on at the press.
         std::function<void(int32_t pid)> primeBrowserAddress = {};
-        // A press while a finish runs: one far slower than a recognition is ended (true).
-        std::function<bool()> endStalledFinish = {};
+        // A press while a finish runs ends it, not typed (true when one was under way).
+        std::function<bool()> endFinishOnStop = {};
     };
 
     explicit DictationPress(Services services);

@@ -14,13 +14,13 @@ protected:
     using State = DictationState;
 };
 
-// A press while a recording is processed changes nothing, unless its finish has stalled (then
-// it ends it); one while a held recording runs before the model is ready also sounds the beep.
+// A press while a recording is processed ends its finish; one that finds none to end changes
+// nothing; one while a held recording runs before the model is ready also sounds the beep.
 TEST_F(DictationPressTest, PressesThatAreRefused) {
     speakingMic(devices::builtIn);
     start();
-    bool stalled = false;
-    session->press().hooks.endStalledFinish = [&] { return stalled; };
+    bool ended = false;
+    session->press().hooks.endFinishOnStop = [&] { return ended; };
     press();
     advance(1.6);
     release();
@@ -29,9 +29,9 @@ TEST_F(DictationPressTest, PressesThatAreRefused) {
     press();
     EXPECT_THAT(lines("hotkey"), ElementsAre("hotkey pressed but ignored: app is processing"));
     EXPECT_EQ(desktop.application().beepCount(), 0);
-    stalled = true;
+    ended = true;
     press();
-    EXPECT_THAT(lines("hotkey"), ElementsAre("hotkey pressed: the finish had stalled; the dictation is ended"));
+    EXPECT_THAT(lines("hotkey"), ElementsAre("hotkey pressed: the finish is ended, not typed"));
 
     modelIsReady = false;
     session->core().state = State::idle();

@@ -81,7 +81,7 @@ TEST_F(DictationReleaseTest, WithoutHeardKeysTheHintsNameTheDesktopsShortcutOrTh
         advance(0.3);
         release();
         EXPECT_EQ(delivery.statusNote, *key ? "Hands-free — tap Meta+Space to finish, double-tap to cancel"
-                                            : "Hands-free — finish with your shortcut (quendra://stop or quendra://toggle)");
+                                            : "Recording — your shortcut ends it (quendra://stop or quendra://toggle)");
         session->release().cancelRecording("test");
     }
 }

@@ -1,8 +1,9 @@
-// The deadline of a finish: a recognition that hangs (a recognizer stuck, a model still loading
-// behind it) would hold the dictation in processing, where no key and no stop link reach it. At
-// the deadline the dictation is ended (the bar says it failed, the state goes back to idle); a
-// run that comes back after that types nothing (the user has moved on) and its text is kept in
-// History as not typed, with the reason.
+// The end of a finish that does not come back: a recognition that hangs (a recognizer stuck, a
+// model still loading behind it) would hold the dictation in processing. A stop (key, link, menu)
+// ends it at once: the bar says it was not typed and History keeps the dictation at once, so that
+// the text that comes later joins that item. With no stop, the deadline ends it (the bar says it
+// failed). Either way the state goes back to idle, and a run that comes back after that types
+// nothing (the user has moved on): its text is kept in History as not typed, with the reason.
 #include "Sources/Quendra/Dictation/FinishRun.hpp"
 
 #include "Platform/Foundation/Executor.hpp"
@@ -23,9 +24,8 @@ namespace {
 // takes some seconds more. Past this, nothing is coming.
 constexpr double kDeadlineBaseSeconds = 30;
 constexpr double kDeadlinePerAudioSecond = 2;
-// A stop asked for sooner ends the finish from here on.
-constexpr double kStalledBaseSeconds = 10;
-constexpr double kStalledPerAudioSecond = 1;
+constexpr const char* kStoppedReason = "the dictation was stopped before it was recognized";
+constexpr const char* kStoppedLateReason = "it was recognized only after the dictation was stopped";
 
 }  // namespace
 
@@ -33,16 +33,10 @@ double finishDeadlineSeconds(double audioSeconds) {
     return kDeadlineBaseSeconds + kDeadlinePerAudioSecond * std::max(0.0, audioSeconds);
 }
 
-double finishStalledSeconds(double audioSeconds) {
-    return kStalledBaseSeconds + kStalledPerAudioSecond * std::max(0.0, audioSeconds);
-}
-
-bool FinishPipeline::endIfStalled() {
+bool FinishPipeline::endOnStop() {
     auto run = latest_.lock();
     if (!run || run->givenUp) return false;
-    const double seconds = secondsBetween(run->requestedAt, now());
-    if (seconds < finishStalledSeconds(run->audioSeconds())) return false;
-    giveUp(run, seconds);
+    giveUp(run, secondsBetween(run->requestedAt, now()), true);
     return run->givenUp;
 }
 
@@ -57,12 +51,34 @@ void FinishPipeline::watchDeadline(const RunPtr& run) {
         });
 }
 
-void FinishPipeline::giveUp(const RunPtr& run, double seconds) {
+void FinishPipeline::giveUp(const RunPtr& run, double seconds, bool byStop) {
     auto& core = session_.core();
     // A run whose delivery is done holds no dictation any more.
     if (core.state.value != DictationState::Case::processing) return;
     run->givenUp = true;
     const auto& q = run->request;
+    if (byStop) {
+        const bool keep = core.services().settings.keepHistory;
+        appLog("finish: stopped " + foundation::fixedDecimal(seconds, 1) + "s into the finish of " +
+               foundation::fixedDecimal(run->audioSeconds(), 1) + "s of audio (" + q.how +
+               "): the dictation is ended, not typed" +
+               (keep ? "; it is kept in History, where a text that still comes joins it" : "; History is off"));
+        core.services().bar.finish(
+            {DictationBar::Outcome::Kind::failed, keep ? "Stopped: not typed, kept in History" : "Stopped: not typed"});
+        backToIdle();
+        if (keep) {
+            HistoryItem item;
+            item.date = now();
+            item.app = q.appName;
+            item.timing = HistoryItem::Timing{std::round(run->audioSeconds() * 10) / 10, 0, 0, {}};
+            item.notPasted = true;
+            item.notPastedReason = kStoppedReason;
+            run->keptAtStop = item;
+            appendHistory(std::move(item));
+        }
+        OutcomeRecord{{}, std::nullopt, "failed", "stopped", q.startedByWake, q.handsFree}.post(s_.notifications);
+        return;
+    }
     appLog("finish: no text after " + foundation::fixedDecimal(seconds, 0) + "s for " +
            foundation::fixedDecimal(run->audioSeconds(), 1) + "s of audio (" + q.how +
            "): the dictation is ended; a text that still comes goes to History, not typed");
@@ -78,21 +94,24 @@ void FinishPipeline::keepLateArrival(const RunPtr& run) {
     // The furthest text the run got to: finished, decided, or as heard.
     const std::string& text = !r.result.text.empty() ? r.result.text : !r.decidedText.empty() ? r.decidedText : r.heardText;
     const double late = secondsBetween(r.start, now());
+    const std::string ended = r.keptAtStop ? "finish: the dictation ended by a stop came back "
+                                           : "finish: the dictation ended for taking too long came back ";
     if (r.failure || text.empty()) {
-        appLog("finish: the dictation ended for taking too long came back " + foundation::fixedDecimal(late, 0) +
-               "s after its start without a text");
+        appLog(ended + foundation::fixedDecimal(late, 0) + "s after its start without a text");
         return;
     }
-    const bool keep = session_.core().services().settings.keepHistory;
-    std::string line = "finish: the dictation ended for taking too long came back " +
-                       foundation::fixedDecimal(late, 0) + "s after its start: not typed" +
-                       (keep ? ", kept in History" : "; History is off");
+    // A dictation kept at its stop is filled in, even when History was switched off since.
+    const bool keep = r.keptAtStop || session_.core().services().settings.keepHistory;
+    std::string line = ended + foundation::fixedDecimal(late, 0) + "s after its start: not typed" +
+                       (r.keptAtStop ? ", its History item filled in" : keep ? ", kept in History" : "; History is off");
     if (q.logDictatedText) line += "\n  text: " + text;
     appLog(line);
     if (!keep) return;
-    HistoryItem item;
-    item.date = now();
-    item.app = q.appName;
+    HistoryItem item = r.keptAtStop.value_or(HistoryItem{});
+    if (!r.keptAtStop) {
+        item.date = now();
+        item.app = q.appName;
+    }
     item.raw = !r.decidedText.empty() ? r.decidedText : r.heardText;
     item.text = text;
     item.command = r.result.isCommand;
@@ -100,6 +119,11 @@ void FinishPipeline::keepLateArrival(const RunPtr& run) {
     item.timing = HistoryItem::Timing{std::round(r.audioSeconds() * 10) / 10, wholeMilliseconds(r.asrSeconds).value_or(0),
                                       wholeMilliseconds(r.cleanupSeconds).value_or(0), r.result.how};
     item.notPasted = true;
+    if (r.keptAtStop) {
+        item.notPastedReason = kStoppedLateReason;
+        if (s_.replaceHistory) s_.replaceHistory(std::move(item));
+        return;
+    }
     item.notPastedReason = "it was recognized only after the dictation had ended";
     appendHistory(std::move(item));
 }

@@ -10,9 +10,9 @@
 //
 // The work off the main loop runs on the pipeline's own queue and reads only the request; it
 // comes to the main loop for the command handler, the endings the session owns and the
-// delivery. A finish that has not come back within its deadline (FinishDeadline.cpp) is ended
-// for the dictation, which goes back to idle; whatever text it brings later is kept in History,
-// not typed. The operations are spread over FinishRecognition.cpp, FinishDecision.cpp,
+// delivery. A finish that has not come back within its deadline (FinishDeadline.cpp), or that a
+// stop ends, is ended for the dictation, which goes back to idle; whatever text it brings later
+// is kept in History, not typed. The operations are spread over FinishRecognition.cpp, FinishDecision.cpp,
 // FinishCommands.cpp, FinishDelivery.cpp and FinishDeadline.cpp.
 #include "Sources/Quendra/Dictation/CancelKeeper.hpp"
 #include "Sources/Quendra/Dictation/CommandResult.hpp"
@@ -98,6 +98,8 @@ public:
         // Marks the history item of a dictation that no app read as not pasted, with the reason
         // when one is known (on the main loop).
         std::function<void(const foundation::UUID& id, const std::string& reason)> markNotPasted = {};
+        // Puts an item in the place of the history item with its id (on the main loop).
+        std::function<void(HistoryItem)> replaceHistory = {};
     };
 
     // The session gives its state, bar, desktop and the endings it owns; it outlives the pipeline.
@@ -110,9 +112,9 @@ public:
     void finishDictation(FinishRequest request);
     // Paste Last Dictation (and the kept text's Paste anyway), on the main loop.
     void pasteLastDictation(const std::string& text);
-    // A stop asked for while a finish runs: one that has run far longer than a recognition takes
-    // (finishStalledSeconds) is ended as at its deadline; true when it was.
-    bool endIfStalled();
+    // A stop asked for while a finish runs ends it at once: the bar says it was not typed, History
+    // keeps the dictation and the text that comes later joins that item. True when it ended one.
+    bool endOnStop();
     // Puts the text on the clipboard as plain text.
     void copyText(const std::string& text);
     // A kept cancelled recording's transcript (empty when recognition failed) and its text
@@ -145,7 +147,7 @@ private:
     // The deadline (FinishDeadline.cpp): armed when the finish starts; at its time a run still
     // under way is given up; a given-up run that comes back is kept in History.
     void watchDeadline(const RunPtr& run);
-    void giveUp(const RunPtr& run, double seconds);
+    void giveUp(const RunPtr& run, double seconds, bool byStop = false);
     void keepLateArrival(const RunPtr& run);
     // Runs `work` on the main loop while the pipeline exists.
     void onMain(std::function<void(FinishPipeline&)> work);
@@ -171,8 +173,6 @@ std::string unreadPasteNotice(const std::string& app, const std::string& whyNot,
 // How long the finish of a recording of `audioSeconds` may take before the dictation stops
 // waiting for it.
 double finishDeadlineSeconds(double audioSeconds);
-// How long it may take before a stop asked for meanwhile ends it.
-double finishStalledSeconds(double audioSeconds);
 
 // The finish step's cleanup level: the profile's own when it sets one, else the setting.
 CleanupLevel levelInForce(const std::optional<AppProfile>& profile, CleanupLevel setting);

@@ -70,6 +70,10 @@ protected:
                     [this](const foundation::UUID& id, const std::string& reason) {
                         notPasted.push_back(id);
                         notPastedReasons.push_back(reason);
+                    },
+                    [this](HistoryItem item) {
+                        for (auto& kept : history)
+                            if (kept.id == item.id) kept = item;
                     }});
         return *made;
     }
@@ -404,28 +408,51 @@ TEST_F(FinishPipelineTest, AFinishThatDoesNotComeBackIsEndedAndItsLateTextKeptIn
     EXPECT_THAT(newLogLines(), Contains(MatchesRegex("finish: the dictation ended for taking too long came back "
                                                      "[0-9]+s after its start: not typed, kept in History")));
 
-    // A stop asked for while the finish runs ends it only once it runs longer than a recognition
-    // takes; the text still goes to History.
+    // A stop asked for while the finish runs ends it at once, however soon: the bar says it was
+    // not typed, History holds the dictation at once, and the late text fills in that item.
     session->core().state = State::idle();
-    EXPECT_FALSE(pipeline().endIfStalled());  // nothing runs
+    EXPECT_FALSE(pipeline().endOnStop());  // nothing runs
     desktop.dispatcher().holdQueue(queue);
     heard = "Stopped.";
     finish(request());
-    EXPECT_EQ(finishStalledSeconds(2), 12);
-    advance(9.5);  // 11.5 s
-    EXPECT_FALSE(pipeline().endIfStalled());
+    advance(0.5);
     EXPECT_EQ(session->core().state, State::processing());
-    advance(1);
     newLogLines();
-    EXPECT_TRUE(pipeline().endIfStalled());
+    EXPECT_TRUE(pipeline().endOnStop());
     EXPECT_EQ(session->core().state, State::idle());
-    EXPECT_THAT(newLogLines(), Contains(MatchesRegex("finish: no text after 12s for 2\\.0s of audio .*")));
-    EXPECT_FALSE(pipeline().endIfStalled());  // once
+    EXPECT_EQ(bar.calls.back(), "finish failed Stopped: not typed, kept in History");
+    EXPECT_THAT(newLogLines(), Contains("finish: stopped 2.5s into the finish of 2.0s of audio (hotkey): the dictation "
+                                        "is ended, not typed; it is kept in History, where a text that still comes "
+                                        "joins it"));
+    EXPECT_EQ(outcome(), "failed");
+    EXPECT_FALSE(pipeline().endOnStop());  // once
+    ASSERT_THAT(history, SizeIs(2));
+    EXPECT_EQ(history[1].text, "");
+    EXPECT_EQ(history[1].app, "Notes");
+    EXPECT_EQ(history[1].notPastedReason, "the dictation was stopped before it was recognized");
+    const foundation::UUID stopped = history[1].id;
     desktop.dispatcher().releaseQueue(queue);
     advance(1);
     ASSERT_THAT(history, SizeIs(2));
+    EXPECT_EQ(history[1].id, stopped);
     EXPECT_EQ(history[1].text, "Stopped.");
+    EXPECT_EQ(history[1].notPasted, true);
+    EXPECT_EQ(history[1].notPastedReason, "it was recognized only after the dictation was stopped");
     EXPECT_EQ(field(), "");
+    EXPECT_THAT(newLogLines(), Contains(MatchesRegex("finish: the dictation ended by a stop came back [0-9]+s after "
+                                                     "its start: not typed, its History item filled in")));
+
+    // With History off, the stop still ends it; nothing is kept.
+    settings->keepHistory.set(false);
+    session->core().state = State::idle();
+    desktop.dispatcher().holdQueue(queue);
+    finish(request());
+    EXPECT_TRUE(pipeline().endOnStop());
+    EXPECT_EQ(bar.calls.back(), "finish failed Stopped: not typed");
+    desktop.dispatcher().releaseQueue(queue);
+    advance(1);
+    EXPECT_THAT(history, SizeIs(2));
+    settings->keepHistory.set(true);
 
     // A finish that comes back in time is not touched by its deadline.
     session->core().state = State::idle();

@@ -31,6 +31,8 @@ struct FinishPipeline::Run {
     // The dictation stopped waiting for this run (it took too long); what it still brings is
     // kept in History, never typed.
     bool givenUp = false;
+    // A run a stop ended: its History item, kept at the stop, which the late text fills in.
+    std::optional<HistoryItem> keptAtStop;
 
     double audioSeconds() const { return double(request.samples.size()) / 16000; }
 };

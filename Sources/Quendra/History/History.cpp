@@ -155,6 +155,14 @@ void History::markNotPasted(const foundation::UUID& id, const std::string& reaso
     rewriteFile(false);
 }
 
+void History::replaceItem(HistoryItem item) {
+    auto found = std::find_if(items_.begin(), items_.end(), [&](const HistoryItem& kept) { return kept.id == item.id; });
+    if (found == items_.end() || *found == item) return;
+    *found = std::move(item);
+    announce();
+    rewriteFile(false);
+}
+
 void History::waitForWrites() { queue_->sync([] {}); }
 
 void History::queueFileWork(std::string word, FileWork fileWork) {

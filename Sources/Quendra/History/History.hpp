@@ -70,6 +70,9 @@ public:
     // Marks the item with that id (if any) as not pasted (no app read it) and rewrites the file.
     // `reason`: why it was not typed, in the user's words (empty: no app read it).
     void markNotPasted(const foundation::UUID& id, const std::string& reason = {});
+    // Puts `item` in the place of the item with its id (if any, where it stands) and rewrites the
+    // file: a dictation whose text came after it was kept.
+    void replaceItem(HistoryItem item);
     // Blocks until all file work queued before the call has finished. Not from the queue.
     void waitForWrites();
 

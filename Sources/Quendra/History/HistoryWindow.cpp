@@ -46,6 +46,8 @@ public:
         small.setPointSizeF(small.pointSizeF() * 0.85);
         subtitle->setFont(small);
         subtitle->setForegroundRole(QPalette::PlaceholderText);
+        // A long app name or reason wraps too, so the row never needs sideways scrolling.
+        subtitle->setWordWrap(true);
         column->addWidget(text);
         column->addWidget(subtitle);
         row->addLayout(column, 1);

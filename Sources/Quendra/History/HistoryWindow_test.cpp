@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace quendra {
 namespace {
@@ -198,6 +200,30 @@ TEST_F(HistoryWindowTest, OpeningTwiceGivesOneWindowBroughtForward) {
     EXPECT_EQ(copies[0]->text(), "Copied");
     dispatcher.advance(1.3);
     EXPECT_EQ(copies[0]->text(), "Copy");
+    HistoryWindow::reset();
+}
+
+// Rows at the window's smallest width, with a long text and a long line under it (an app and a
+// reason why it was not typed): they wrap into the width, with no sideways scrolling.
+TEST_F(HistoryWindowTest, LongRowsWrapIntoTheWindowWithoutScrollingSideways) {
+    testing::offscreenQtApplication();
+    HistoryItem item = historyItem(4);
+    item.app = "LibreOffice Writer Document Editing Window";
+    item.text = "A dictation long enough to need several lines in the window, with words that go on and on "
+                "past its right edge unless they wrap.";
+    item.notPasted = true;
+    item.notPastedReason = "it was recognized only after the dictation was stopped, while another window had the focus";
+    add(item);
+    HistoryWindow::configure({services(), {}, {}});
+    HistoryWindow::showWindow();
+    QWidget* window = HistoryWindow::window();
+    ASSERT_NE(window, nullptr);
+    window->resize(window->minimumSize());
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    auto* scroll = window->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
+        << "rows " << scroll->widget()->minimumSizeHint().width() << " wide in " << scroll->viewport()->width();
     HistoryWindow::reset();
 }
 

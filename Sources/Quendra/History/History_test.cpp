@@ -67,6 +67,24 @@ TEST_F(HistoryTest, ADictationNotTypedKeepsItsReasonThroughARewriteAndAReload) {
     EXPECT_FALSE(make(100)->items().back().notPastedReason.has_value());
 }
 
+// A dictation kept before its text came gets that text in its own place, through a reload; an
+// item no longer held (deleted meanwhile) is not brought back.
+TEST_F(HistoryTest, AReplacedItemKeepsItsPlaceAndAnUnknownOneIsNotAdded) {
+    auto history = make(100);
+    appendRange(*history, 0, 2);
+    HistoryItem late = history->items()[1];
+    late.text = "came late";
+    late.notPastedReason = "it was recognized only after the dictation was stopped";
+    history->replaceItem(late);
+    HistoryItem gone = historyItem(7);
+    history->replaceItem(gone);
+    settle(*history);
+    auto reloaded = make(100);
+    EXPECT_EQ(texts(reloaded->items()), (Texts{"d2", "came late", "d0"}));
+    EXPECT_EQ(reloaded->items()[1].id, late.id);
+    EXPECT_EQ(reloaded->items()[1].notPastedReason, late.notPastedReason);
+}
+
 class HistoryKeepTest : public testing::SettingsFixture {
 protected:
     foundation::ManualDispatcher dispatcher;

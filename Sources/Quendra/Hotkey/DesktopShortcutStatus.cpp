@@ -5,8 +5,14 @@
 namespace quendra {
 namespace {
 
-constexpr const char* kLinksHint =
-    "bind a key to quendra://start (press) and quendra://stop (release) in your desktop's keyboard settings.";
+// How a key reaches the links on `currentDesktop`: GNOME's custom shortcuts run on the press
+// only, so one key there toggles; elsewhere the press starts and the release stops.
+std::string linksHint(std::string_view currentDesktop) {
+    if (currentDesktop.find("GNOME") != std::string_view::npos)
+        return "bind a key to quendra://toggle in Settings › Keyboard › Custom Shortcuts (GNOME runs a shortcut on "
+               "its press only).";
+    return "bind a key to quendra://start (press) and quendra://stop (release) in your desktop's keyboard settings.";
+}
 
 }  // namespace
 
@@ -18,14 +24,15 @@ std::optional<std::string> desktopShortcutNote(const DesktopShortcutState& state
     if (phase == Phase::ready)
         return "Your desktop's shortcut dictates: " + state.trigger + ". Change it in " + place + ".";
     if (state.appHearsKeys) return std::nullopt;
+    const std::string links = linksHint(currentDesktop);
     switch (phase) {
     case Phase::notStarted:
-        return std::string("Asking your desktop for a dictation shortcut. Until there is one, ") + kLinksHint;
+        return "Asking your desktop for a dictation shortcut. Until there is one, " + links;
     case Phase::unavailable:
         return "Your desktop gives Quendra no dictation shortcut" +
-               (state.reason.empty() ? std::string() : " (" + state.reason + ")") + ". To dictate with a key, " + kLinksHint;
+               (state.reason.empty() ? std::string() : " (" + state.reason + ")") + ". To dictate with a key, " + links;
     case Phase::choosing:
-        return "Choose the dictation key in " + place + ". Until then, " + kLinksHint;
+        return "Choose the dictation key in " + place + ". Until then, " + links;
     case Phase::ready: break;
     }
     return std::nullopt;

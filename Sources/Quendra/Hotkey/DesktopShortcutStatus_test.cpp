@@ -9,6 +9,10 @@ using State = DesktopShortcutState;
 
 constexpr const char* kLinks =
     "bind a key to quendra://start (press) and quendra://stop (release) in your desktop's keyboard settings.";
+// GNOME runs a custom shortcut on its press only: one key toggles.
+constexpr const char* kGnomeLinks =
+    "bind a key to quendra://toggle in Settings › Keyboard › Custom Shortcuts (GNOME runs a shortcut on its press "
+    "only).";
 
 TEST(DesktopShortcutNote, TheLinksStayUntilTheDesktopGivesAKeyAndThenTheKeyAndItsPlaceAreNamed) {
     const struct {
@@ -27,7 +31,9 @@ TEST(DesktopShortcutNote, TheLinksStayUntilTheDesktopGivesAKeyAndThenTheKeyAndIt
         {State::choosing(), "KDE",
          std::string("Choose the dictation key in System Settings › Shortcuts › Quendra. Until then, ") + kLinks},
         {State::choosing(), "ubuntu:GNOME",
-         std::string("Choose the dictation key in Settings › Apps › Quendra. Until then, ") + kLinks},
+         std::string("Choose the dictation key in Settings › Apps › Quendra. Until then, ") + kGnomeLinks},
+        {State::unavailable(), "GNOME",
+         std::string("Your desktop gives Quendra no dictation shortcut. To dictate with a key, ") + kGnomeLinks},
         // Given without a key: the user has yet to choose one.
         {State::ready(""), "KDE",
          std::string("Choose the dictation key in System Settings › Shortcuts › Quendra. Until then, ") + kLinks},

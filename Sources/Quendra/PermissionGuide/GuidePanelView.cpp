@@ -361,7 +361,7 @@ void GuidePanelView::rebuild() {
     };
     QVBoxLayout* firstColumn = nullptr;
     QWidget* first = stepColumn(trouble ? words.step1Short : words.step1, firstColumn);
-    if (!trouble) {
+    if (!trouble && words.showsSystemList) {
         firstColumn->addSpacing(6);
         firstColumn->addWidget(new SwitchDemo(animates()));
         if (words.password) {
@@ -372,7 +372,7 @@ void GuidePanelView::rebuild() {
     steps->addWidget(numbered(1, first, *this));
     QVBoxLayout* secondColumn = nullptr;
     QWidget* second = stepColumn(trouble ? words.step2Short : words.step2, secondColumn);
-    if (!trouble) {
+    if (!trouble && words.showsSystemList) {
         secondColumn->addSpacing(6);
         secondColumn->addWidget(new DragBox(words, animates(), model_.listOnRight()));
     }

@@ -34,6 +34,9 @@ TEST(GuidePanelView, FoldsItsTroubleSectionAndTurnsIntoTheDoneNotice) {
     EXPECT_TRUE(path->text().contains(QString("Open") + QChar(0x00A0) + "it" + QChar(0x00A0) + "again"));
     EXPECT_TRUE(shows(view, "Install at-spi2-core (most desktops have it) and log in again"));
     EXPECT_FALSE(shows(view, "password"));  // Linux asks for none
+    // Nothing to switch on in a list or drag into one.
+    EXPECT_FALSE(shows(view, "Hold the mouse button"));
+    EXPECT_FALSE(shows(view, "Drag me"));
     const int folded = view.heightForWidth(310);
 
     view.findChild<QPushButton*>("troubleTitle")->click();

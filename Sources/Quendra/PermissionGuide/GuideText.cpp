@@ -65,6 +65,11 @@ GuideText GuideText::linuxAccessibility(GuideText text, const std::optional<Sett
                  "toolkit-accessibility true";
     text.step2Short = "On GNOME: gsettings set org.gnome.desktop.interface toolkit-accessibility true";
     text.password.reset();
+    // No list to switch on or drag into: the bus is a package and a setting.
+    text.showsSystemList = false;
+    text.dragTitle.clear();
+    text.dragArrow.clear();
+    text.dragHint.clear();
     text.waiting = "Waiting for the accessibility bus. This turns green by itself.";
     text.troubleTitle = "Running but still not working?";
     text.troubleIntro = "Some apps read the setting only when they start:";

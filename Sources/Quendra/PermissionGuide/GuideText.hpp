@@ -35,6 +35,8 @@ struct GuideText {
     std::string dragTitle, dragArrow, dragHint, waiting, troubleTitle, troubleIntro;
     std::vector<std::string> troubleSteps;  // always three
     std::string lastResort, doneHeader, doneTitle, doneSubline, ok;
+    // The steps show the system's list: the switch to turn on and the icon to drag into it.
+    bool showsSystemList = true;
     bool operator==(const GuideText&) const = default;
 
     static GuideText make(SystemSettingsPane pane, int systemVersion, bool listOnRight,

@@ -100,7 +100,7 @@ TEST_F(GuideFixture, GoesLeftWhenThereIsNoRoomAndStaysOnTheScreen) {
     const Rect frame = guide().panel()->frame();
     EXPECT_EQ(frame.maxX(), 1200 - 12);
     EXPECT_TRUE(guide().model()->listOnRight());
-    EXPECT_EQ(guide().model()->text().dragArrow, "→");
+    EXPECT_EQ(guide().model()->text().dragArrow, "");  // the accessibility bus has no list to drag into
     EXPECT_LE(frame.maxY(), 1050);  // not above the visible frame's top
 
     // Too small to be the settings window: hidden again, still polling.

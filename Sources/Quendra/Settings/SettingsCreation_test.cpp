@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 
 namespace quendra {
 namespace {
@@ -81,6 +82,30 @@ TEST_F(SettingsCreationTest, TheReadmeTeachesThePhrasesOfANewInstall) {
     const std::string word = Settings::commandWordPhrase(fresh.commandWord.get(), "");
     for (const std::string& phrase : {fresh.sendPhrase.get(), word + "cancel"})
         EXPECT_THAT(readme, ::testing::HasSubstr("ending with \"" + phrase + "\"")) << phrase;
+}
+
+// The try-out home of docs/BUILD.md, past the setup, holds the words setup teaches.
+TEST_F(SettingsCreationTest, TheTryOutHomeGetsTheWordsSetupTeaches) {
+    const char* root = std::getenv("QUENDRA_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    std::ifstream file(std::filesystem::path(root) / "docs/BUILD.md");
+    ASSERT_TRUE(file);
+    std::string line, home;
+    while (std::getline(file, line))
+        if (line.find("defaults.json") != std::string::npos && line.find("echo '") != std::string::npos)
+            home = line.substr(line.find('\'') + 1, line.rfind('\'') - line.find('\'') - 1);
+    ASSERT_FALSE(home.empty()) << "no try-out home in docs/BUILD.md";
+    const auto stored = nlohmann::json::parse(home);
+    store.values.clear();
+    for (const auto& [key, value] : stored.items()) {
+        if (value.is_boolean()) store.values[key] = value.get<bool>();
+        else store.values[key] = value.get<std::string>();
+    }
+    Settings& tried = make();
+    EXPECT_TRUE(tried.onboarded.get());
+    EXPECT_EQ(tried.commandWord.get(), "Quenny");
+    EXPECT_EQ(tried.sendPhrase.get(), "quenny send");
+    EXPECT_EQ(tried.wakePhrase.get(), "Hey Quenny");
 }
 
 TEST_F(SettingsCreationTest, MigrationIsLoggedOnce) {

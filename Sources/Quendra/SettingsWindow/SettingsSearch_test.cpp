@@ -58,16 +58,18 @@ TEST_F(SettingsSearchTest, ResultsRankLabelHitsThenPagesThenIndexOrder) {
         std::vector<std::string> expected;
     };
     const std::vector<std::string> mic = {"Show microphone info", "Microphone", "Microphone order", "Test Microphone",
-                                          "Listen for wake word \u201Cpower\u201D through AirPods", "Permissions"};
+                                          "Listen for wake word \u201Cpower\u201D through Bluetooth headphones",
+                                          "Permissions"};
     const std::vector<Case> cases = {
         {"mic", mic},
         {"MIC", mic},
         {"mic ", mic},
         {"wake word",
-         {"Enable wake word", "Listen for wake word \u201Cpower\u201D through AirPods", "Wake word", "Command word"}},
+         {"Enable wake word", "Listen for wake word \u201Cpower\u201D through Bluetooth headphones", "Wake word",
+          "Command word"}},
         {"advanced",
          {"Hold Shift with the shortcut to press Return after pasting",
-          "Listen for wake word \u201Cpower\u201D through AirPods", "Wake word", "Command word"}},
+          "Listen for wake word \u201Cpower\u201D through Bluetooth headphones", "Wake word", "Command word"}},
         {"log",
          {"Ask to open at login", "Include dictated text in the log (for troubleshooting)", "Open Log", "Open Full Log"}},
         {"100", {"Keep the newest dictations"}},

@@ -143,7 +143,7 @@ void AppDelegate::connectFinishing(DictationSession& session) {
     if (!press.checkWatchedField) press.checkWatchedField = [this] { learner_->checkWatchedField(); };
     if (!press.primeBrowserAddress)
         press.primeBrowserAddress = [this](int32_t pid) { addressReader_->readForDictation(pid); };
-    press.endStalledFinish = [this] { return endStalledFinish(); };
+    press.endFinishOnStop = [this] { return endFinishOnStop(); };
     auto& release = session.release().hooks;
     release.finishDictation = [this](FinishRequest request) {
         if (finishing_) finishing_->finishDictation(std::move(request));
@@ -199,7 +199,7 @@ void AppDelegate::finishRecording(std::string_view how) {
     if (dictation_) dictation_->release().finishRecording(how);
 }
 
-bool AppDelegate::endStalledFinish() { return finishing_ && finishing_->endIfStalled(); }
+bool AppDelegate::endFinishOnStop() { return finishing_ && finishing_->endOnStop(); }
 
 void AppDelegate::toggleListening(ListenSource source) {
     using Switch = WordNoticeBoard::ListeningSwitch;

@@ -109,7 +109,7 @@ public:
     void startHandsFree() override;
     void cancelPendingFinish() override;
     void finishRecording(std::string_view how) override;
-    bool endStalledFinish() override;
+    bool endFinishOnStop() override;
     void toggleListening(ListenSource source) override;
     void markStartedByLink(std::chrono::system_clock::time_point receivedAt) override;
 

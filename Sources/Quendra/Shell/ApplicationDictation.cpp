@@ -89,7 +89,8 @@ void ApplicationShell::startDictationSession() {
         [] { return foundation::SystemProcessInfo::shared().residentBytes(); },
         [](HistoryItem item) { History::shared().append(std::move(item)); },
         {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
-        [](const foundation::UUID& id, const std::string& reason) { History::shared().markNotPasted(id, reason); }};
+        [](const foundation::UUID& id, const std::string& reason) { History::shared().markNotPasted(id, reason); },
+        [](HistoryItem item) { History::shared().replaceItem(std::move(item)); }};
     delegate.startDictation(
         std::move(ground), [this](DictationSession& session) { connectDictation(session); }, std::move(finishing),
         knownWords(d_.spellChecker));

@@ -29,9 +29,9 @@ public:
     virtual void cancelPendingFinish() = 0;
     // `how` ends up in the dictation record ("hotkey", "link", ...).
     virtual void finishRecording(std::string_view how) = 0;
-    // A stop that came once the recording had ended: a finish that has taken far longer than a
-    // recognition takes is ended now (true); one still in time goes on (false).
-    virtual bool endStalledFinish() = 0;
+    // A stop that came once the recording had ended: the finish under way is ended now, not typed
+    // (true); false when none was left to end.
+    virtual bool endFinishOnStop() = 0;
     virtual void toggleListening(ListenSource source) = 0;
     // The recording now running was started by a link received at that moment.
     virtual void markStartedByLink(std::chrono::system_clock::time_point receivedAt) = 0;

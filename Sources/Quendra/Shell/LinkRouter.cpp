@@ -122,8 +122,8 @@ void LinkRouter::putTargetBackInFront() {
 void LinkRouter::stopFromLink() {
     const auto state = dictation_.state();
     if (state.value == DictationControl::State::Case::processing) {
-        // The recording has ended already; its finish ends the dictation, unless it has stalled.
-        if (dictation_.endStalledFinish()) appLog("link: stop: the finish had stalled; the dictation is ended");
+        // The recording has ended already: a finish still under way is ended, not typed.
+        if (dictation_.endFinishOnStop()) appLog("link: stop: the finish is ended, not typed");
         else appLog("link: stop: the recording has ended, its text is on its way");
         return;
     }

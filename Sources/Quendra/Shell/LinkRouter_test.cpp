@@ -36,9 +36,9 @@ struct ScriptedDictation final : DictationControl {
         calls.push_back("finish " + std::string(how));
         current = {Case::processing};
     }
-    bool endStalledFinish() override {
-        calls.push_back("endStalledFinish");
-        return stalled;
+    bool endFinishOnStop() override {
+        calls.push_back("endFinishOnStop");
+        return underWay;
     }
     void toggleListening(ListenSource source) override {
         calls.push_back(source == ListenSource::other ? "toggleListening other" : "toggleListening");
@@ -51,7 +51,7 @@ struct ScriptedDictation final : DictationControl {
     appkit::Workspace& workspace;
     State current = State::idle();
     bool refusePress = false;
-    bool stalled = false;  // the finish running has stalled
+    bool underWay = false;  // a finish is under way for the stop to end
     std::optional<appkit::RunningApplication> target;
     std::optional<std::chrono::system_clock::time_point> receivedAt;
     std::vector<std::string> calls;
@@ -167,29 +167,29 @@ TEST_F(LinkRouterTest, AStartOnlyFromIdle) {
 }
 
 // A stop finishes a recording however it started (the key held, a tap's or a link's hands-free);
-// after the recording it ends a finish that has stalled, or says the text is on its way; at rest
+// after the recording it ends the finish under way, or, with none left, says the text is on its way; at rest
 // it does nothing.
-TEST_F(LinkRouterTest, AStopFinishesEveryRecordingAndEndsAStalledFinish) {
+TEST_F(LinkRouterTest, AStopFinishesEveryRecordingAndEndsAFinishUnderWay) {
     const Lines finishes{"cancelPendingFinish", "finish link"};
     const struct {
         State state;
-        bool stalled;
+        bool underWay;
         Lines calls;
         Lines log;
     } rows[] = {
         {{Case::recording, false}, false, finishes, {"link: stop"}},
         {{Case::recording, true}, false, finishes, {"link: stop"}},
-        {{Case::processing}, false, {"endStalledFinish"},
+        {{Case::processing}, false, {"endFinishOnStop"},
          {"link: stop", "link: stop: the recording has ended, its text is on its way"}},
-        {{Case::processing}, true, {"endStalledFinish"},
-         {"link: stop", "link: stop: the finish had stalled; the dictation is ended"}},
+        {{Case::processing}, true, {"endFinishOnStop"},
+         {"link: stop", "link: stop: the finish is ended, not typed"}},
         {{Case::idle}, false, {}, {"link: stop"}},
         {{Case::loading}, false, {}, {"link: stop"}},
     };
     for (const auto& row : rows) {
         std::filesystem::remove(appLogFile());
         dictation.current = row.state;
-        dictation.stalled = row.stalled;
+        dictation.underWay = row.underWay;
         open({"quendra://stop"}, std::nullopt);
         EXPECT_EQ(takeCalls(), row.calls) << row.state.description();
         EXPECT_EQ(logMessages(), row.log) << row.state.description();

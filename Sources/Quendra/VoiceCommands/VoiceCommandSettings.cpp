@@ -160,7 +160,7 @@ QWidget* VoiceCommandSettings::advancedSection(KeyValueStore& defaults) {
 
     auto* airPods = new QWidget;
     auto* airPodsLayout = new QVBoxLayout(airPods);
-    airPodsToggle_ = new QCheckBox("Listen for wake word “power” through AirPods");
+    airPodsToggle_ = new QCheckBox("Listen for wake word “power” through Bluetooth headphones");
     airPodsCaption_ = new Caption("");
     airPodsLayout->addWidget(airPodsToggle_);
     airPodsLayout->addWidget(airPodsCaption_);
@@ -340,8 +340,8 @@ void VoiceCommandSettings::refresh() {
         for (const auto& input : router_->inputs())
             headset = headset || MicKindClassify::classify(input) == MicKind::headphones;
     airPodsCaption_->setText(headset ? "Their sound drops to call quality while it listens. Off: the wake word uses "
-                                       "your next mic, and dictation still uses the AirPods."
-                                     : "No AirPods connected right now. This only matters while they are.");
+                                       "your next mic, and dictation still uses the headphones."
+                                     : "No Bluetooth headphones connected right now. This only matters while they are.");
 
     const std::string wakeDefault = VoiceCommands::defaultPhrase(VoiceCommand::wake, word);
     wakeWordField_->setPlaceholderText(QString::fromStdString(wakeDefault));

@@ -230,7 +230,11 @@ std::optional<SpokenInteger> words_to_number_or_groups(std::string_view text) {
     // Only the groups of a year ("nineteen eighty four", "twenty twenty one"): two-digit groups,
     // the first above ten. Other numbers side by side ("ten thirty", "five ten", "one twenty
     // three") are no one number without the grouped option, and stay words.
-    const auto words = number_words(unicode::lowercased(text));
+    // "and" joins two numbers, never a year's groups: "fifty and twenty ten" is no year.
+    const std::string lower = unicode::lowercased(text);
+    const auto spoken = wordsOf(lower);
+    if (std::find(spoken.begin(), spoken.end(), "and") != spoken.end()) return std::nullopt;
+    const auto words = number_words(lower);
     const auto groups = digitGroups(words);
     if (!groups || groups->size() < 2 || groups->front() < 11) return std::nullopt;
     if (std::any_of(groups->begin(), groups->end(), [](std::int64_t group) { return group < 10; })) return std::nullopt;

@@ -155,6 +155,7 @@ TEST(SpokenCardinalPass, WritesSpokenCardinalsAsDigits) {
                       {"nineteen oh five", none},
                       {"eleven hundred thousand", "1100000"},
                       {"two thousand three thousand", none},
+                      {"fifty and twenty ten", none},  // "and" joins numbers, never a year's groups
                   });
     expectAnswers([](std::string_view text) { return cardinal::parse(text, words_to_number_aviation); },
                   {

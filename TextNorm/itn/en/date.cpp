@@ -26,7 +26,7 @@ constexpr NamedValues<10> centuryBases = {{{"eleven", 1100}, {"twelve", 1200}, {
                                            {"fourteen", 1400}, {"fifteen", 1500}, {"sixteen", 1600},
                                            {"seventeen", 1700}, {"eighteen", 1800}, {"nineteen", 1900},
                                            {"twenty", 2000}}};
-constexpr NamedValues<8> decadeWords = {{{"twenties", 20}, {"thirties", 30}, {"forties", 40}, {"fifties", 50},
+constexpr NamedValues<9> decadeWords = {{{"tens", 10}, {"twenties", 20}, {"thirties", 30}, {"forties", 40}, {"fifties", 50},
                                          {"sixties", 60}, {"seventies", 70}, {"eighties", 80}, {"nineties", 90}}};
 constexpr NamedValues<12> decadePrefixes = {{{"ten", 10}, {"eleven", 11}, {"twelve", 12}, {"thirteen", 13},
                                              {"fourteen", 14}, {"fifteen", 15}, {"sixteen", 16},

@@ -23,6 +23,7 @@ TEST(SpokenDatePass, WritesSpokenDates) {
         {"ten a d", "10AD"},
         {"nineties", "90s"},
         {"nineteen nineties", "1990s"},
+        {"nineteen tens", "1910s"},
         {"twenty one twenties", "2120s"},
         {"the nineties", none},
         {"The Fifth of March", "5 March"},

@@ -60,13 +60,25 @@ namespace decimal {
 std::optional<std::string> parse(std::string_view text) {
     const CasedText span(trimmedText(text));
     const std::string& lower = span.lower();
-    for (const std::string_view scale : {"trillion", "billion", "million", "thousand"}) {
+    struct Scale {
+        std::string_view word;
+        SpokenInteger size;
+    };
+    constexpr SpokenInteger thousand = 1000;
+    for (const auto [scale, size] : {Scale{"trillion", thousand * thousand * thousand * thousand},
+                                     Scale{"billion", thousand * thousand * thousand}, Scale{"million", thousand * thousand},
+                                     Scale{"thousand", thousand}}) {
         if (!lower.ends_with(scale)) continue;
         const std::string number = trimmedText(std::string_view(lower).substr(0, lower.size() - scale.size()));
         const std::string written(span.writtenTail(scale.size()));
-        if (number.find(" point ") != std::string::npos) {
+        if (number.starts_with("point ") || number.find(" point ") != std::string::npos) {
             if (const auto value = decimal_from_words(number)) return *value + " " + written;
         } else if (const auto value = words_to_number(number)) {
+            // A count of a thousand or more that the scale word multiplies is one number said
+            // whole: "eleven hundred thousand" is 1100000, while "two thousand three thousand" is
+            // no one number and keeps its scale word.
+            const auto whole = *value >= thousand ? words_to_number(lower) : std::nullopt;
+            if (whole && *whole / size == *value && *whole % size == 0) return decimalText(*whole);
             return decimalText(*value) + " " + written;
         }
         break;

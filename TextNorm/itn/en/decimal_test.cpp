@@ -25,7 +25,9 @@ TEST(SpokenDecimalPass, WritesSpokenDecimalsAndScaledNumbers) {
         {"two point five Million", "2.5 Million"},
         {"five million", "5 million"},
         {"twelve thousand", "12 thousand"},
+        {"point one trillion", ".1 trillion"},
         {"one hundred billion", "100 billion"},
+        {"eleven hundred thousand", "1100000"},  // a count of a thousand or more said whole
         {"million", none},
         {"two point", none},
         {"two point five point six", none},

@@ -50,14 +50,39 @@ std::optional<Denominator> denominatorOf(std::string_view word) {
 
 }  // namespace
 
-std::optional<std::string> parse(std::string_view text) {
-    const auto words = wordsOf(unicode::lowercased(text));
+namespace {
+
+// A numerator and a denominator word: "two thirds" 2/3, "a half" 1/2.
+std::optional<std::string> simpleFraction(std::span<const std::string> words) {
     if (words.size() < 2) return std::nullopt;
     const auto denominator = denominatorOf(words.back());
     if (!denominator) return std::nullopt;
-    const auto numerator = words_to_number(joinedWords(std::span(words).first(words.size() - 1)));
+    const auto numeratorWords = words.first(words.size() - 1);
+    const bool article = numeratorWords.size() == 1 && (numeratorWords[0] == "a" || numeratorWords[0] == "an");
+    const auto numerator = article ? std::optional<SpokenInteger>(1) : words_to_number(joinedWords(numeratorWords));
     if (!numerator || *numerator <= 0 || (!denominator->plural && *numerator != 1)) return std::nullopt;
     return decimalText(*numerator) + "/" + decimalText(denominator->value);
+}
+
+bool isScaleWord(std::string_view word) {
+    return word == "hundred" || word == "thousand" || word == "million" || word == "billion" || word == "trillion";
+}
+
+}  // namespace
+
+std::optional<std::string> parse(std::string_view text) {
+    const auto words = wordsOf(unicode::lowercased(text));
+    const std::span<const std::string> all(words);
+    // A whole number, "and", a fraction: "three and two quarters" 3 2/4, "two and a half" 2 1/2.
+    // After "hundred" or a scale word "and" goes on with the number ("one hundred and two thirds").
+    for (std::size_t at = 1; at + 2 < words.size(); ++at) {
+        if (words[at] != "and" || isScaleWord(words[at - 1])) continue;
+        const auto whole = words_to_number(joinedWords(all.first(at)));
+        const auto part = simpleFraction(all.subspan(at + 1));
+        if (whole && part) return decimalText(*whole) + " " + *part;
+    }
+    if (words.size() >= 2 && words[0] != "a" && words[0] != "an") return simpleFraction(all);
+    return std::nullopt;
 }
 
 }  // namespace textnorm::itn::en::fraction

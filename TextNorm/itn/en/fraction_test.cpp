@@ -24,7 +24,12 @@ TEST(SpokenFractionPass, WritesNumeratorAndDenominator) {
         {"zero halves", none},
         {"half", none},
         {"a half", none},
-        {"one and a half", "1/2"},
+        // A whole number and a fraction, but "and" after "hundred" goes on with the number.
+        {"one and a half", "1 1/2"},
+        {"three and two quarters", "3 2/4"},
+        {"two and an eighth", "2 1/8"},
+        {"one hundred and two thirds", "102/3"},
+        {"three and two", none},
         {"one second", none},
         {"twenty five hundredths", "25/100"},
         // Beyond the table: plural forms of every kind, words that only look like denominators.

@@ -129,15 +129,19 @@ std::optional<std::string> dollarsAndCentsForm(std::string_view lower) {
         const auto cents = withoutRepeatedSuffix(withoutRepeatedSuffix(rest, " cents"), " cent");
         return dollarsAndCents(lower.substr(0, at), cents);
     }
-    constexpr std::string_view connector = " dollars ";
-    const std::size_t at = lower.find(connector);
-    if (at == std::string_view::npos) return std::nullopt;
-    const std::string_view dollars = lower.substr(0, at);
-    const std::string_view rest = lower.substr(at + connector.size());
-    if (rest.size() >= 6 && rest.ends_with(" cents")) return dollarsAndCents(dollars, withoutRepeatedSuffix(rest, " cents"));
-    const auto cents = words_to_int64(rest);
-    if (!cents || *cents < 1 || *cents > 99) return std::nullopt;
-    return dollarsAndCents(dollars, rest);
+    // Without "and": "five dollars twenty cents", "one dollar one cent", "five dollars fifty".
+    for (const std::string_view connector : {" dollars ", " dollar "}) {
+        const std::size_t at = lower.find(connector);
+        if (at == std::string_view::npos) continue;
+        const std::string_view dollars = lower.substr(0, at);
+        const std::string_view rest = lower.substr(at + connector.size());
+        if (rest.size() >= 6 && rest.ends_with(" cents")) return dollarsAndCents(dollars, withoutRepeatedSuffix(rest, " cents"));
+        if (rest == "one cent") return dollarsAndCents(dollars, "one");
+        const auto cents = words_to_int64(rest);
+        if (!cents || *cents < 1 || *cents > 99) return std::nullopt;
+        return dollarsAndCents(dollars, rest);
+    }
+    return std::nullopt;
 }
 
 // "twenty one dollars", "five fifty dollars".

@@ -25,6 +25,8 @@ TEST(SpokenMoneyPass, WritesSpokenAmounts) {
         {"five united states dollars and ten cents", "$5.10"},
         {"five dollars fifty", "$5.50"},
         {"five dollars fifty cents", "$5.50"},
+        {"sixteen dollars one cent", "$16.01"},
+        {"one dollar fifty cents", "$1.50"},
         {"five dollars one hundred", none},
         {"twenty cents", "$0.20"},
         {"five cents", "$0.05"},

@@ -69,12 +69,17 @@ std::optional<std::string> parse(std::string_view text) {
     if (!value) return std::nullopt;
     if (words.size() == 1) return withSuffix(*value);
 
-    const auto count = words_to_int64(joinedWords(std::span(words).first(words.size() - 1)));
+    const auto before = joinedWords(std::span(words).first(words.size() - 1));
+    const auto count = words_to_int64(before);
     if (!count) return std::nullopt;
     if (scale) {
-        const auto product = checkedProduct(*count, *scale);
-        if (!product) return std::nullopt;
-        return withSuffix(*product);
+        // The scale ordinal closes the number as its cardinal word would: "two thousandth" is
+        // 2000th, "fifty five thousand two hundredth" 55200th.
+        std::string cardinalWord = last;
+        cardinalWord.resize(cardinalWord.size() - 2);
+        const auto number = words_to_int64(before + " " + cardinalWord);
+        if (!number) return std::nullopt;
+        return withSuffix(*number);
     }
     // A unit ordinal follows a round ten, a teen or tens ordinal a round hundred.
     const std::int64_t round = *value < 10 ? 10 : 100;

@@ -38,6 +38,7 @@ TEST(SpokenOrdinalPass, WritesSpokenOrdinalsWithTheirSuffix) {
         {"zeroth", "0th"},
         {"hundredth", "100th"},
         {"two hundredth", "200th"},
+        {"fifty five thousand two hundredth", "55200th"},  // the scale closes the number, not multiplies it
         {"five millionth", "5000000th"},
         {"one hundred twentieth", "120th"},
         {"one hundred eleventh", "111th"},

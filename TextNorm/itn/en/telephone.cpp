@@ -1,6 +1,7 @@
 #include "TextNorm/itn/en/telephone.hpp"
 
 #include "TextNorm/itn/en/cardinal.hpp"
+#include "TextNorm/itn/en/date.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
 
@@ -30,6 +31,14 @@ bool isLargeNumberWord(std::string_view word) {
 }
 
 std::string lowerWord(std::string_view word) { return unicode::lowercased(word); }
+
+// A year said in pairs ("twenty twenty", "nineteen oh five") is a year, never four digits of a
+// telephone number.
+bool isSpokenYear(const std::vector<std::string>& words, std::string_view text) {
+    if (words.empty() || !(is_teen_word(words[0]) || is_tens_word(words[0]))) return false;
+    const auto year = year_from_words(text);
+    return year && *year >= 1000;
+}
 
 // Digits grouped the way telephone numbers of that length are written.
 std::string groupedDigits(const std::string& d) {
@@ -296,7 +305,7 @@ std::optional<std::string> parse(std::string_view text) {
     if (const auto code = spelledCode(text)) return code;
 
     const auto words = wordsOf(t);
-    if (std::none_of(words.begin(), words.end(), isTelephoneNumberWord)) return std::nullopt;
+    if (std::none_of(words.begin(), words.end(), isTelephoneNumberWord) || isSpokenYear(words, t)) return std::nullopt;
     if (std::any_of(words.begin(), words.end(), [](const std::string& w) { return isLargeNumberWord(w); }))
         return std::nullopt;
     return format_phone_number(t);

@@ -27,6 +27,9 @@ TEST(SpokenTelephonePass, GroupsTelephoneNumbersByLength) {
         {"one two", none},
         {"eight hundred five five five one two one two", none},
         {"five, five, five", none},
+        // A year said in pairs is no telephone number.
+        {"twenty twenty", none},
+        {"nineteen oh five", none},
         {"three point one four", none},
         // A telephone number is the whole text or nothing: no word is dropped.
         {"call me at five five five one two three four please", none},

@@ -102,7 +102,11 @@ std::optional<std::string> minutesToForm(std::string_view rest, const CasedText&
         minutes = withoutRepeatedSuffix(minutes, unit);
     const auto hour = words_to_int64(pieces[1]);
     if (!hour) return std::nullopt;
-    if (const auto before = words_to_int64(minutes)) return clockText({hourBefore(*hour), 60 - *before}, suffix);
+    // Without the word "minutes" English counts to the hour in fives ("ten to three"): "two to
+    // five" is a range.
+    const bool saidMinutes = minutes.size() != pieces[0].size();
+    if (const auto before = words_to_int64(minutes); before && (saidMinutes || *before % 5 == 0))
+        return clockText({hourBefore(*hour), 60 - *before}, suffix);
     if (!suffix.any()) return std::nullopt;
     const auto minuteWords = wordsOf(minutes);
     if (minuteWords.size() < 2) return std::nullopt;
@@ -123,9 +127,10 @@ std::optional<std::int64_t> hourWordValue(std::string_view word) {
 }
 
 std::optional<std::int64_t> minuteWordsValue(const std::vector<std::string>& words) {
+    // A minute below ten is said after "oh" ("one oh five"): "one one" is no time.
     if (words.size() == 1) {
         const auto minute = words_to_int64(words[0]);
-        return minute && *minute < 60 ? minute : std::nullopt;
+        return minute && *minute >= 10 && *minute < 60 ? minute : std::nullopt;
     }
     if (words.size() != 2) return std::nullopt;
     if (words[0] == "o" || words[0] == "oh") {
@@ -175,6 +180,34 @@ std::optional<std::string> atClockForm(const CasedText& span, std::string_view r
     return std::string(span.writtenPiece(0, at.size() - 1)) + " " + *clock;
 }
 
+// "ten hours five minutes and thirty seconds", each unit in its number's number: "10:05:30".
+std::optional<std::string> unitsClockForm(std::string_view rest, const ClockSuffix& suffix) {
+    const auto words = wordsOf(rest);
+    std::int64_t values[3] = {};
+    std::size_t from = 0;
+    constexpr std::string_view units[3][2] = {{"hour", "hours"}, {"minute", "minutes"}, {"second", "seconds"}};
+    for (std::size_t index = 0; index < 3; ++index) {
+        if (index == 2) {
+            if (from >= words.size() || words[from] != "and") return std::nullopt;
+            ++from;
+        }
+        std::size_t unitAt = from;
+        while (unitAt < words.size() && words[unitAt] != units[index][0] && words[unitAt] != units[index][1]) ++unitAt;
+        if (unitAt == words.size() || unitAt == from) return std::nullopt;
+        const auto value = words_to_int64(joinedWords(std::span(words).subspan(from, unitAt - from)));
+        const std::int64_t limit = index == 0 ? 24 : 60;
+        if (!value || *value < 0 || *value >= limit || words[unitAt] != units[index][*value == 1 ? 0 : 1]) return std::nullopt;
+        values[index] = *value;
+        from = unitAt + 1;
+    }
+    if (from != words.size()) return std::nullopt;
+    std::string clock = format_clock(values[0], values[1], "", "") + ":";
+    appendTwoDigits(clock, values[2]);
+    for (const auto part : {std::string_view(suffix.marker), std::string_view(suffix.zone)})
+        if (!part.empty()) clock += " " + std::string(part);
+    return clock;
+}
+
 }  // namespace
 
 std::string format_clock(std::int64_t hour, std::int64_t minute, std::string_view marker, std::string_view zone) {
@@ -202,6 +235,7 @@ std::optional<std::string> parse(std::string_view text) {
         if (auto time = minutesToForm(rest, span, suffix)) return time;
     }
     if (auto time = atClockForm(span, rest, suffix)) return time;
+    if (auto time = unitsClockForm(rest, suffix)) return time;
     return hourAndMinutesForm(rest, suffix);
 }
 

@@ -66,6 +66,18 @@ TEST(SpokenTimePass, WritesSpokenClockTimes) {
         {"at thirteen thirty", none},
         {"at ten sixty", none},
         {"at ten thirty in", none},
+        // Without "minutes" the count to the hour goes in fives; a minute below ten needs "oh".
+        {"two to five", none},
+        {"two minutes to five", "04:58"},
+        {"one one", none},
+        {"one oh one", "01:01"},
+        // Hours, minutes and seconds, each unit in its number's number.
+        {"ten hours five minutes and thirty seconds", "10:05:30"},
+        {"one hour one minute and one second", "01:01:01"},
+        {"ten hours zero minutes and zero seconds p m e s t", "10:00:00 p.m. est"},
+        {"one hours one minute and one second", none},
+        {"ten hours five minutes", none},
+        {"twenty five hours one minute and one second", none},
     });
 }
 

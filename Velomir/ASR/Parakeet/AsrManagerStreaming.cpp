@@ -40,7 +40,9 @@ StreamingChunkResult AsrManager::transcribeStreamingChunk(const std::vector<floa
                                                           int windowStartFrame, bool finalWindow,
                                                           std::optional<Language> language) {
     std::lock_guard lock(mutex_);
-    auto [window, validLength] = padToWholeFrames(samples, previousTokens.empty());
+    // The zeros after the samples are not audio (see transcribeWindow): the valid length is theirs.
+    const int validLength = int(samples.size());
+    std::vector<float> window = samples;
     if (window.size() < size_t(ASRConstants::maxModelSamples)) window.resize(size_t(ASRConstants::maxModelSamples), 0.0f);
 
     auto piecesOf = [&](const std::vector<int>& ids) {

@@ -17,7 +17,7 @@ using StreamingChunkTest = testing::ScriptedSetTest<0>;
 // Ids of the scripted vocabulary: ▁Hel, lo, ▁world, ".", ▁again.
 constexpr int kHel = 100, kLo = 101, kWorld = 102, kAgain = 104;
 
-TEST_F(StreamingChunkTest, TheFirstWindowIsAlignedToWholeFramesAndKeptWhole) {
+TEST_F(StreamingChunkTest, TheFirstWindowIsToldItsOwnLengthAndKeptWhole) {
     AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
     TdtDecoderState state(2);
     const auto result = manager.transcribeStreamingChunk(
@@ -25,7 +25,7 @@ TEST_F(StreamingChunkTest, TheFirstWindowIsAlignedToWholeFramesAndKeptWhole) {
     EXPECT_THAT(result.tokens, ElementsAre(kHel, kLo, kWorld));
     EXPECT_THAT(result.timestamps, ElementsAre(2, 3, 5));
     EXPECT_EQ(result.confidences.size(), 3u);
-    EXPECT_EQ(result.encoderLength, 13);  // 16,000 samples were told as 16,640
+    EXPECT_EQ(result.encoderLength, 13);  // 16,000 samples told as themselves; the partial frame counts
     EXPECT_EQ(result.droppedPreviousCount, 0);
 }
 

@@ -100,7 +100,11 @@ ASRResult AsrManager::transcribeCore(const std::vector<float>& samples, TdtDecod
 ASRResult AsrManager::transcribeWindow(std::vector<float> samples, TdtDecoderState& decoderState,
                                        std::optional<Language> language, std::chrono::system_clock::time_point startTime) {
     const size_t given = samples.size();
-    auto [aligned, validLength] = padToWholeFrames(std::move(samples), true);
+    // The zeros that fill the window are not audio: the preprocessor is told the samples' own
+    // length, so its per-band statistics and the frames it marks valid are those of the clip alone
+    // (counting the zeros up to a whole frame as audio changes what the recognizer hears).
+    const int validLength = int(given);
+    std::vector<float> aligned = std::move(samples);
     aligned.resize(size_t(ASRConstants::maxModelSamples), 0.0f);
 
     std::lock_guard lock(mutex_);

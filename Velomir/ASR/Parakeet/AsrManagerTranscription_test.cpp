@@ -92,6 +92,31 @@ TEST_F(TranscriptionTest, AWindowGivesTheScriptedTextTimingsAndConfidence) {
     }
 }
 
+// The zeros that fill a window are not audio: a clip that ends inside a frame is told as its own
+// length, on the one-window road and on the first window of a stream. (Told as the next whole
+// frame, a real model's per-band statistics take the zeros in, and what it hears changes: a
+// channel-test voice saying "Side left." was heard as "Side left, slightly.")
+TEST_F(TranscriptionTest, AClipIsToldItsOwnLengthNotTheZerosThatFillItsWindow) {
+    AsrModels models = modelsOf();
+    auto told = std::make_shared<std::vector<int>>();
+    const auto preprocessor = models.preprocessor;
+    models.preprocessor = coreml::MLModel::make(coreml::makeFunctionBackend(
+        preprocessor->modelDescription(), [preprocessor, told](const coreml::MLFeatureProvider& input, coreml::MLState*) {
+            told->push_back(int(input.featureValue("audio_length")->multiArrayValue()->value(0)));
+            const auto output = preprocessor->prediction(input);
+            std::map<std::string, coreml::MLFeatureValue> features;
+            for (const auto& name : output->featureNames()) features.emplace(name, *output->featureValue(name));
+            return features;
+        }));
+    AsrManager manager(ASRConfig::defaultConfig(), models);
+    const auto clip = testing::scriptedSamples(16001, {{2, Slot::hel}, {3, Slot::lo}});
+    TdtDecoderState state(manager.decoderLayerCount());
+    EXPECT_EQ(manager.transcribeSamples(clip, state).text, "Hello");
+    TdtDecoderState streamState(manager.decoderLayerCount());
+    manager.transcribeStreamingChunk(clip, streamState, {}, std::nullopt, 0, true);
+    EXPECT_THAT(*told, ElementsAre(16001, 16001));
+}
+
 TEST_F(TranscriptionTest, SilenceGivesEmptyTextAtTheLeastConfidence) {
     AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
     TdtDecoderState state(2);
@@ -374,8 +399,9 @@ AsrModels recordingEncoderFrames(AsrModels models, std::shared_ptr<std::vector<s
 
 // A clip shorter than the window runs at its own length, in whole encoder frames, where the
 // encoder declares an open length, a range or enumerated lengths (the shortest that holds it),
-// in both text forms; an encoder of one fixed length still gets the whole padded window. The
-// words are the same at every length.
+// or declares one fixed length but its program's operations mean the same at any length, in both
+// text forms; an encoder of one fixed length spelt out in its program still gets the whole padded
+// window. The tokens and their timings are the same at every length.
 TEST(DeclaredShapesTranscription, AShortClipRunsAtItsOwnLengthWhereTheEncoderTakesIt) {
     const std::int64_t window = ASRConstants::maxModelSamples / ASRConstants::samplesPerEncoderFrame;  // 187 frames
     struct Variant {
@@ -384,13 +410,17 @@ TEST(DeclaredShapesTranscription, AShortClipRunsAtItsOwnLengthWhereTheEncoderTak
         std::optional<std::pair<std::int64_t, std::int64_t>> encoderFrameRange;
         bool fixed;
         std::int64_t tenSecondFrames, shortFrames;  // the mel frames the encoder is given
+        bool spellsOutFrames = false;
     };
     const Variant variants[] = {
+        {"one fixed length spelt out", {}, std::nullopt, true, window, window, true},
         {"open length", {}, std::nullopt, false, 125, 61},
         {"a range of frames", {}, std::pair<std::int64_t, std::int64_t>{1, window}, false, 125, 61},
         {"enumerated lengths", {62, 125, window}, std::nullopt, false, 125, 62},
-        {"one fixed length", {}, std::nullopt, true, window, window},
+        {"one fixed length of length-free operations", {}, std::nullopt, true, 125, 61},
     };
+    // The padded run's tokens and timings (the first variant's), for each clip.
+    std::optional<std::vector<TokenTiming>> padded[2];
     // 10 s (125 frames) and 4.875 s (60.9 frames) of script.
     const auto tenSeconds =
         testing::scriptedSamples(160000, {{3, Slot::hel}, {4, Slot::lo}, {6, Slot::world}, {120, Slot::again}, {121, Slot::fullStop}});
@@ -400,13 +430,20 @@ TEST(DeclaredShapesTranscription, AShortClipRunsAtItsOwnLengthWhereTheEncoderTak
         layout.encoderLengths = variant.encoderLengths;
         layout.encoderFrameRange = variant.encoderFrameRange;
         layout.fixedEncoderLength = variant.fixed;
+        layout.encoderSpellsOutFrames = variant.spellsOutFrames;
         const auto frames = std::make_shared<std::vector<std::int64_t>>();
         AsrManager manager(ASRConfig::defaultConfig(),
                            recordingEncoderFrames(testing::makeModelSet(folder, AsrModelVersion::v3, layout), frames));
-        TdtDecoderState state(manager.decoderLayerCount());
-        EXPECT_EQ(manager.transcribeSamples(tenSeconds, state).text, "Hello world again.");
-        TdtDecoderState fresh(manager.decoderLayerCount());
-        EXPECT_EQ(manager.transcribeSamples(shortClip, fresh).text, "world.");
+        const std::pair<const std::vector<float>*, const char*> clips[] = {{&tenSeconds, "Hello world again."},
+                                                                           {&shortClip, "world."}};
+        for (int clip = 0; clip < 2; ++clip) {
+            TdtDecoderState state(manager.decoderLayerCount());
+            const auto result = manager.transcribeSamples(*clips[clip].first, state);
+            EXPECT_EQ(result.text, clips[clip].second);
+            ASSERT_TRUE(result.tokenTimings);
+            if (!padded[clip]) padded[clip] = result.tokenTimings;
+            EXPECT_EQ(*result.tokenTimings, *padded[clip]);
+        }
         EXPECT_THAT(*frames, ElementsAre(variant.tenSecondFrames, variant.shortFrames));
     });
 }

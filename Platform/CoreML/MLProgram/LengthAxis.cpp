@@ -1,0 +1,189 @@
+// The input axis a program declared at fixed shapes may run shorter along, and its steps' types at
+// such a length (CompiledFunction::LengthAxis).
+#include "Platform/CoreML/MLProgram/Interpreter.hpp"
+#include "Platform/CoreML/MLProgram/LengthShapeRules.hpp"
+
+#include <algorithm>
+
+namespace coreml::mlprogram {
+namespace {
+
+// Small values (shapes and arithmetic on them) are worked out element by element; anything
+// larger only by its shape.
+constexpr std::size_t kLargestWorkedOut = 4096;
+
+bool hasOpenDimension(const Shape& shape) {
+    return std::find(shape.begin(), shape.end(), kFlexibleDimension) != shape.end();
+}
+
+// Whether `shape` is one `declared` (open where kFlexibleDimension) allows.
+bool shapeFitsDeclared(const Shape& shape, const Shape& declared) {
+    if (shape.size() != declared.size()) return false;
+    for (std::size_t k = 0; k < shape.size(); ++k)
+        if (declared[k] != kFlexibleDimension && declared[k] != shape[k]) return false;
+    return true;
+}
+
+std::size_t inputIndex(const Function& function, const std::string& name) {
+    return std::size_t(std::find_if(function.inputs.begin(), function.inputs.end(),
+                                    [&](const NamedType& parameter) { return parameter.name == name; }) -
+                       function.inputs.begin());
+}
+
+ValueType withShape(ValueType type, Shape shape) {
+    type.shape = std::move(shape);
+    return type;
+}
+
+ValueType withOpenShape(ValueType type) {
+    std::fill(type.shape.begin(), type.shape.end(), kFlexibleDimension);
+    return type;
+}
+
+}  // namespace
+
+std::optional<CompiledFunction::StepTypes> CompiledFunction::typesAtLength(std::size_t input, std::size_t axis,
+                                                                           std::int64_t length,
+                                                                           const std::vector<Shape>* base,
+                                                                           std::vector<Shape>* baseOut) const {
+    std::vector<LengthValue> values(constants_.size());
+    std::vector<Value> worked = constants_;  // the small values' elements, for their kernels
+    for (std::size_t slot = 0; slot < constants_.size(); ++slot) {
+        const Value& constant = constants_[slot];
+        values[slot].text = constant.text;
+        if (constant.tensor.empty()) continue;
+        values[slot].shape = values[slot].declaredShape = constant.tensor.shape();
+        if (constant.tensor.count() <= kLargestWorkedOut) values[slot].contents = constant.tensor;
+    }
+    for (std::size_t k = 0; k < function_.inputs.size(); ++k) {
+        const auto& parameter = function_.inputs[k];
+        if (parameter.type.kind != ValueType::Kind::tensor) continue;
+        LengthValue& value = values[slotByName_.at(parameter.name)];
+        value.shape = value.declaredShape = parameter.type.shape;
+        if (k != input) continue;
+        value.shape[axis] = length;
+        value.varies = true;
+    }
+    if (baseOut) *baseOut = std::vector<Shape>(constants_.size());
+    StepTypes types;
+    types.reserve(steps_.size());
+    for (const Step& step : steps_) {
+        std::vector<Shape> declared;
+        bool open = false;
+        for (const auto& type : step.outputTypes) {
+            declared.push_back(type.shape);
+            open = open || hasOpenDimension(type.shape);
+        }
+        // A large result is worked out by its shape alone, never computed here.
+        bool varies = false, allKnown = true;
+        for (const auto& shape : declared)
+            if (!hasOpenDimension(shape) && elementCount(shape) > kLargestWorkedOut) allKnown = false;
+        for (const auto& [name, argument] : step.arguments)
+            for (auto slot : argument.slots) {
+                varies = varies || values[slot].varies;
+                allKnown = allKnown && (!values[slot].contents.empty() || values[slot].text);
+            }
+        std::vector<Tensor> results;
+        std::optional<std::vector<Shape>> shapes;
+        if (!varies && !open) {
+            shapes = declared;
+        } else if (step.site.type == "shape") {
+            const auto& x = step.arguments.find("x");
+            if (x == step.arguments.end() || x->second.slots.size() != 1) return std::nullopt;
+            const Shape& of = values[x->second.slots[0]].shape;
+            Tensor elements = Tensor::zeros(DType::int32, {std::int64_t(of.size())});
+            for (std::size_t k = 0; k < of.size(); ++k) elements.mutableInts()[k] = std::int32_t(of[k]);
+            results.push_back(elements.converted(step.outputDTypes.at(0)));
+            shapes = std::vector<Shape>{results[0].shape()};
+        } else if (allKnown && !step.followedBy) {
+            std::vector<ValueType> openTypes;
+            for (const auto& type : step.outputTypes) openTypes.push_back(withOpenShape(type));
+            try {
+                results = runStep(step, worked, nullptr, Stage::load, {}, &openTypes);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+            shapes.emplace();
+            for (const auto& result : results) shapes->push_back(result.shape());
+        } else {
+            shapes = lengthGenericShapes(step.site.type, LengthArguments(step.arguments, values), declared);
+        }
+        if (!shapes || shapes->size() != step.outputSlots.size()) return std::nullopt;
+        std::vector<ValueType> stepTypes;
+        for (std::size_t k = 0; k < shapes->size(); ++k) {
+            const Shape& shape = (*shapes)[k];
+            const std::size_t slot = step.outputSlots[k];
+            if (shape.size() != declared[k].size()) return std::nullopt;
+            LengthValue& value = values[slot];
+            value.shape = shape;
+            if (base) {
+                value.declaredShape = (*base)[slot];
+            } else {
+                // At the declared length the rules must give what the program says.
+                if (!shapeFitsDeclared(shape, declared[k])) return std::nullopt;
+                value.declaredShape = (*baseOut)[slot] = shape;
+            }
+            value.varies = varies;
+            if (k < results.size() && results[k].count() <= kLargestWorkedOut) {
+                value.contents = results[k];
+                worked[slot].tensor = results[k];
+            }
+            stepTypes.push_back(withShape(step.outputTypes[k], shape));
+        }
+        types.push_back(std::move(stepTypes));
+    }
+    return types;
+}
+
+void CompiledFunction::findLengthAxis() {
+    // Only a program whose inputs take one shape each: one that declares more says itself what
+    // it takes.
+    if (!function_.flexibleShapes.defaults.empty() || !function_.flexibleShapes.ranges.empty() ||
+        !function_.flexibleShapes.enumerated.empty())
+        return;
+    for (const auto& parameter : function_.inputs)
+        if (parameter.type.kind == ValueType::Kind::tensor && hasOpenDimension(parameter.type.shape)) return;
+    std::optional<LengthAxis> found;
+    std::vector<Shape> foundBase;
+    for (std::size_t k = 0; k < function_.inputs.size(); ++k) {
+        const auto& parameter = function_.inputs[k];
+        if (parameter.type.kind != ValueType::Kind::tensor) continue;
+        for (std::size_t axis = 0; axis < parameter.type.shape.size(); ++axis) {
+            const std::int64_t declared = parameter.type.shape[axis];
+            std::vector<Shape> base;
+            if (declared < 2 || !typesAtLength(k, axis, declared, nullptr, &base)) continue;
+            const auto shorter = typesAtLength(k, axis, declared - 1, &base);
+            if (!shorter) continue;
+            // An input that changes none of the results (one no operation reads) gains nothing.
+            bool outputsMove = false;
+            for (std::size_t step = 0; step < steps_.size(); ++step)
+                for (std::size_t out = 0; out < steps_[step].outputSlots.size(); ++out)
+                    for (const auto& name : function_.outputs)
+                        if (slotByName_.at(name) == steps_[step].outputSlots[out] &&
+                            (*shorter)[step][out].shape != base[steps_[step].outputSlots[out]])
+                            outputsMove = true;
+            if (!outputsMove) continue;
+            if (found) return;  // two axes would each be free only while the other stays
+            found = LengthAxis{parameter.name, axis, declared - 1, declared};
+            foundBase = std::move(base);
+        }
+    }
+    if (!found) return;
+    const std::size_t input = inputIndex(function_, found->input);
+    while (found->shortest > 1 && typesAtLength(input, found->axis, found->shortest - 1, &foundBase)) --found->shortest;
+    lengthAxis_ = found;
+    lengthBaseShapes_ = std::move(foundBase);
+}
+
+std::shared_ptr<const CompiledFunction::StepTypes> CompiledFunction::stepTypesAt(std::int64_t length) const {
+    // A recognizer asks for a length per window: a handful of lengths in practice, bounded here.
+    constexpr std::size_t kLengthsKept = 64;
+    std::lock_guard lock(lengthTypesMutex_);
+    if (auto found = lengthTypes_.find(length); found != lengthTypes_.end()) return found->second;
+    auto types = typesAtLength(inputIndex(function_, lengthAxis_->input), lengthAxis_->axis, length, &lengthBaseShapes_);
+    if (!types) return nullptr;
+    if (lengthTypes_.size() >= kLengthsKept) lengthTypes_.erase(lengthTypes_.begin());
+    return lengthTypes_.emplace(length, std::make_shared<const StepTypes>(std::move(*types))).first->second;
+}
+
+}  // namespace coreml::mlprogram

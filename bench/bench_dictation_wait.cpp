@@ -1,0 +1,90 @@
+// What a dictating user waits for once they stop speaking: the application's Transcriber call on
+// the whole recording (3, 10 and 30 s), on the recognizer set of the real size (the 8× subsampling
+// front and 24 Conformer blocks of width 1024 with drawn weights, see realSizeEncoderLayout) in
+// int8 and in fp16, on 8 and on 2 interpreter threads (a laptop). A 30 s recording goes the
+// chunked road in overlapping windows. Each weight form writes its set once (not timed) and
+// loads it once; the first call of each run is a warm-up, so the times are a loaded recognizer's.
+// The time is the wait per call; counters: audio_s, load1 (the host's load average over the last
+// minute at the end of the run, from /proc/loadavg: the machine may be shared), and
+// encoder_takes_shorter (1 when the encoder's "mel" is described with shorter lengths than the
+// window's, so a short recording runs at its own length).
+// Run interleaved rounds, one weight form at a time, e.g. with --benchmark_filter=int8
+// --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true.
+#include "Sources/Quendra/Transcription/Transcriber.hpp"
+#include "Platform/CoreML/MLModel.hpp"
+#include "Velomir/ASR/Parakeet/AsrModels.hpp"
+#include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "bench/LoadAverage.hpp"
+#include "bench/RecognizerLayer.hpp"
+#include "bench/ScratchFolder.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace dictation_wait_bench {
+
+constexpr auto kVersion = velomir::AsrModelVersion::v3;
+
+// The loaded set of one weight form, kept for the program's life.
+struct LoadedSet {
+    explicit LoadedSet(bool int8)
+        : folder(bench::scratchFolder("bench-dictation-wait") / (int8 ? "int8" : "fp16")),
+          models(velomir::testing::makeModelSet(folder, kVersion, velomir::testing::realSizeEncoderLayout(int8))),
+          transcriber(kVersion, [this](velomir::AsrModelVersion) { return models; }) {
+        transcriber.load();
+    }
+    std::filesystem::path folder;
+    velomir::AsrModels models;
+    quendra::Transcriber transcriber;
+};
+
+LoadedSet& loadedSet(bool int8) {
+    static std::map<bool, std::unique_ptr<LoadedSet>> sets;
+    auto& set = sets[int8];
+    if (!set) set = std::make_unique<LoadedSet>(int8);
+    return *set;
+}
+
+// `seconds` of script: a word every half second, as a dictation speaks.
+std::vector<float> recording(double seconds) {
+    const auto samples = std::size_t(seconds * 16000);
+    std::vector<velomir::testing::ScriptedToken> tokens;
+    const int frames = int(samples / velomir::ASRConstants::samplesPerEncoderFrame);
+    for (int frame = 2; frame + 1 < frames; frame += 6) tokens.push_back({frame, velomir::testing::Slot(frame / 6 % 5)});
+    return velomir::testing::scriptedSamples(samples, tokens);
+}
+
+void waitAfterSpeech(benchmark::State& state, bool int8, double seconds, int threads) {
+    bench::useComputeThreads(threads);
+    auto& set = loadedSet(int8);
+    const auto samples = recording(seconds);
+    benchmark::DoNotOptimize(set.transcriber.transcribe(samples));  // warm-up
+    for (auto _ : state) benchmark::DoNotOptimize(set.transcriber.transcribe(samples));
+    state.SetLabel(std::to_string(threads) + " threads");
+    state.counters["audio_s"] = seconds;
+    state.counters["load1"] = bench::loadAverage();
+    const auto& mel = *set.models.encoder->modelDescription().inputDescriptionsByName.at("mel").multiArrayConstraint;
+    coreml::MLShape shorter = mel.shape;
+    --shorter.back();
+    state.counters["encoder_takes_shorter"] = mel.allows(shorter) ? 1 : 0;
+}
+
+[[maybe_unused]] const bool registered = [] {
+    for (const bool int8 : {true, false})
+        for (const double seconds : {3.0, 10.0, 30.0})
+            for (const int threads : {8, 2})
+                benchmark::RegisterBenchmark(("DictationWait_RealSize/" + std::string(int8 ? "int8" : "fp16") +
+                                              "/speech:" + std::to_string(int(seconds)) + "s/threads:" +
+                                              std::to_string(threads))
+                                                 .c_str(),
+                                             waitAfterSpeech, int8, seconds, threads)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(3);
+    return true;
+}();
+
+}  // namespace dictation_wait_bench

@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Real speech for the recognizer's checks, the checkpoint's own reference and the scoring.
+
+  synthesize VOICE.onnx SENTENCES OUT    one 16 kHz WAV per sentence, read by a piper voice
+                                         (OUT/NNN.wav, OUT/references.tsv: file, sentence)
+  resample IN.wav OUT.wav                any WAV to 16 kHz mono 16-bit
+  concatenate SECONDS OUT.wav IN.wav...  the inputs in turn (0.4 s between them) while the next
+                                         fits, silence up to SECONDS, and OUT.txt with what is said
+  reference CHECKPOINT OUT.tsv WAV...    transformers' ParakeetForTDT on each file: file, transcript
+  features CHECKPOINT WAV OUT.npz        its mel features and encoder output for one file
+  score REFS.tsv HYPS.tsv [--limit R]    word error rate after case, punctuation and numbers are
+                                         normalized (numbers as words, 1100-1999 alone as years, $N as N dollars)
+"""
+import re
+import sys
+import wave
+from pathlib import Path
+
+import numpy as np
+
+RATE = 16000
+
+
+def read_wav(path):
+    with wave.open(str(path), "rb") as f:
+        rate, channels, width = f.getframerate(), f.getnchannels(), f.getsampwidth()
+        data = f.readframes(f.getnframes())
+    if width != 2:
+        raise SystemExit(f"{path}: only 16-bit WAV files are read")
+    samples = np.frombuffer(data, dtype="<i2").astype(np.float32) / 32768.0
+    samples = samples.reshape(-1, channels).mean(axis=1)
+    return to_rate(samples, rate)
+
+
+def to_rate(samples, rate):
+    if rate == RATE:
+        return samples
+    from math import gcd
+    from scipy.signal import resample_poly
+    g = gcd(rate, RATE)
+    return resample_poly(samples, RATE // g, rate // g).astype(np.float32)
+
+
+def write_wav(path, samples):
+    pcm = np.clip(np.round(samples * 32767.0), -32768, 32767).astype("<i2")
+    with wave.open(str(path), "wb") as f:
+        f.setnchannels(1)
+        f.setsampwidth(2)
+        f.setframerate(RATE)
+        f.writeframes(pcm.tobytes())
+
+
+def synthesize(voice_path, sentences_path, out):
+    from piper import PiperVoice
+    voice = PiperVoice.load(voice_path)
+    out = Path(out)
+    out.mkdir(parents=True, exist_ok=True)
+    lines = [line.strip() for line in Path(sentences_path).read_text().splitlines() if line.strip()]
+    rows = []
+    for index, sentence in enumerate(lines):
+        chunks = list(voice.synthesize(sentence))
+        audio = np.concatenate([c.audio_float_array for c in chunks])
+        rate = chunks[0].sample_rate
+        name = f"{index:03d}.wav"
+        write_wav(out / name, np.concatenate([np.zeros(RATE // 4, np.float32), to_rate(audio, rate),
+                                              np.zeros(RATE // 4, np.float32)]))
+        rows.append(f"{name}\t{sentence}")
+    (out / "references.tsv").write_text("\n".join(rows) + "\n")
+    print(f"{len(rows)} sentences in {out}")
+
+
+def concatenate(seconds, out, inputs):
+    """Whole pieces in turn while the next one fits, then silence up to `seconds`."""
+    references = {}
+    for source in inputs:
+        table_path = Path(source).parent / "references.tsv"
+        if table_path.exists():
+            references.update(table(table_path))
+    gap = np.zeros(int(0.4 * RATE), np.float32)
+    limit = int(seconds * RATE)
+    pieces, said, total = [], [], 0
+    recordings = [(Path(source).name, read_wav(source)) for source in inputs]
+    full = False
+    while not full:
+        for name, samples in recordings:
+            if total + len(samples) + len(gap) > limit:
+                full = True
+                break
+            pieces += [samples, gap]
+            said.append(references.get(name, ""))
+            total += len(samples) + len(gap)
+    pieces.append(np.zeros(limit - total, np.float32))
+    write_wav(out, np.concatenate(pieces))
+    Path(out).with_suffix(".txt").write_text(" ".join(s for s in said if s) + "\n")
+    print(f"{out}: {limit / RATE:.1f} s, {len(said)} pieces")
+
+
+def load_reference(checkpoint):
+    import torch
+    from transformers import AutoProcessor, ParakeetForTDT
+    torch.set_num_threads(4)
+    processor = AutoProcessor.from_pretrained(checkpoint)
+    model = ParakeetForTDT.from_pretrained(checkpoint, torch_dtype=torch.float32).eval()
+    return processor, model
+
+
+def reference(checkpoint, out, wavs):
+    import torch
+    processor, model = load_reference(checkpoint)
+    rows = []
+    for path in wavs:
+        inputs = processor(read_wav(path), sampling_rate=RATE, return_tensors="pt")
+        with torch.no_grad():
+            ids = model.generate(**inputs)
+        ids = ids.sequences if hasattr(ids, "sequences") else ids
+        text = processor.batch_decode(ids, skip_special_tokens=True)[0].strip()
+        rows.append(f"{Path(path).name}\t{text}")
+        print(rows[-1], flush=True)
+    Path(out).write_text("\n".join(rows) + "\n")
+
+
+def features(checkpoint, wav, out):
+    import torch
+    processor, model = load_reference(checkpoint)
+    inputs = processor(read_wav(wav), sampling_rate=RATE, return_tensors="pt")
+    with torch.no_grad():
+        encoded = model.encoder(input_features=inputs["input_features"], attention_mask=inputs["attention_mask"])
+    np.savez(out, mel=inputs["input_features"][0].T.numpy(), mel_length=int(inputs["attention_mask"].sum()),
+             encoder=encoded.last_hidden_state[0].T.numpy())
+    print(f"{out}: mel {tuple(inputs['input_features'].shape)}, encoder {tuple(encoded.last_hidden_state.shape)}")
+
+
+def number_words(match):
+    from num2words import num2words
+    text = match.group(0).replace(",", "")
+    value = int(text)
+    words = num2words(value, to="year") if 1100 <= value <= 1999 and len(text) == 4 else num2words(value)
+    return " " + words + " "
+
+
+SCALES = {"hundred", "thousand", "million"}
+NUMBER_WORDS = {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve",
+                "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty",
+                "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"}
+
+
+def normalized(text):
+    text = text.lower().replace("o'clock", "oclock")
+    text = re.sub(r"\$(\d[\d,]*)", r"\1 dollars", text)
+    text = re.sub(r"\d[\d,]*", number_words, text)
+    text = re.sub(r"[-‐–]", " ", text)
+    text = re.sub(r"[^\w' ]+", " ", text)
+    text = text.replace("'", "")
+    words = text.split()
+    # "two hundred and forty" and "two hundred forty" are one number
+    return [w for i, w in enumerate(words)
+            if not (w == "and" and 0 < i < len(words) - 1 and words[i - 1] in SCALES and words[i + 1] in NUMBER_WORDS)]
+
+
+def edit_distance(a, b):
+    row = list(range(len(b) + 1))
+    for i, x in enumerate(a, 1):
+        previous, row[0] = row[0], i
+        for j, y in enumerate(b, 1):
+            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (x != y))
+    return row[-1]
+
+
+def table(path):
+    rows = {}
+    for line in Path(path).read_text().splitlines():
+        if "\t" in line:
+            key, text = line.split("\t", 1)
+            rows[Path(key).name] = text
+    return rows
+
+
+def score(references_path, hypotheses_path, limit=None):
+    references, hypotheses = table(references_path), table(hypotheses_path)
+    errors = words = 0
+    for name, reference_text in sorted(references.items()):
+        if name not in hypotheses:
+            raise SystemExit(f"no transcript for {name}")
+        ref, hyp = normalized(reference_text), normalized(hypotheses[name])
+        distance = edit_distance(ref, hyp)
+        errors, words = errors + distance, words + len(ref)
+        if distance:
+            print(f"{name}: {distance} of {len(ref)}: {' '.join(hyp)}")
+    rate = errors / max(words, 1)
+    print(f"word error rate {100 * rate:.2f} % ({errors} of {words} words, {len(references)} files)")
+    if limit is not None and rate > limit:
+        raise SystemExit(f"above the limit of {100 * limit:.1f} %")
+    return rate
+
+
+def main(argv):
+    if len(argv) < 2:
+        raise SystemExit(__doc__)
+    command, args = argv[1], argv[2:]
+    if command == "synthesize":
+        synthesize(*args)
+    elif command == "resample":
+        write_wav(args[1], read_wav(args[0]))
+    elif command == "concatenate":
+        concatenate(float(args[0]), args[1], args[2:])
+    elif command == "reference":
+        reference(args[0], args[1], args[2:])
+    elif command == "features":
+        features(*args)
+    elif command == "score":
+        limit = float(args[args.index("--limit") + 1]) if "--limit" in args else None
+        score(args[0], args[1], limit)
+    else:
+        raise SystemExit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -3,8 +3,8 @@
 // its two or three built-in grammars, done fresh in each iteration) and the memory they hold
 // once loaded, a sentence normalized once the grammars are loaded, and the English rule
 // pipelines over long paragraphs, whole and span by span, in both directions; and nemo_tn_fst
-// over long English texts of numbers, dates and times, cut into sentences, with what each byte
-// costs in time and the memory the call's peak adds. With TEXTNORM_BENCH_GRAMMARS set to a folder
+// over long English and Chinese texts of numbers, dates and times, cut into sentences, with what
+// each byte costs in time and the memory the call's peak adds. With TEXTNORM_BENCH_GRAMMARS set to a folder
 // of members (tngrammar's output), the sentence is read with those in place of the built-in ones,
 // so that two grammars compare in interleaved runs.
 #include "TextNorm/fst/EmbeddedGrammars.hpp"
@@ -129,20 +129,16 @@ void BM_RulePipelineOverAParagraph(benchmark::State& state) {
 }
 BENCHMARK(BM_RulePipelineOverAParagraph)->ArgsProduct({{0, 1}, {4, 32}})->Unit(benchmark::kMillisecond);
 
-// English of `bytes` bytes (the paragraphs above, whole sentences) through the grammars, once:
-// "us_per_byte" is the call's time by the text's length, "peak_MiB" what the call's peak resident
-// set adds to the process's once the grammars are loaded.
-void BM_LongEnglishTextThroughTheGrammars(benchmark::State& state) {
-    std::string text;
-    for (std::int64_t sentences = 4; static_cast<std::int64_t>(text.size()) < state.range(0); sentences *= 2)
-        text = paragraph(sentences);
-    text.resize(text.rfind(". ", static_cast<std::size_t>(state.range(0))) + 1);
-    nemo_free_string(nemo_tn_fst("1", "en"));
+// One nemo_tn_fst call over `text` in `language`, its grammars loaded first: "us_per_byte" is the
+// call's time by the text's length, "peak_MiB" what the call's peak resident set adds to the
+// process's.
+void readLongTextOnce(benchmark::State& state, const std::string& text, const char* language) {
+    nemo_free_string(nemo_tn_fst("1", language));
     double seconds = 0, peak = 0;
     for (auto _ : state) {
         const double before = bench::restartPeakResident();
         const auto began = std::chrono::steady_clock::now();
-        char* result = nemo_tn_fst(text.c_str(), "en");
+        char* result = nemo_tn_fst(text.c_str(), language);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         peak = bench::peakResidentBytes() - before;
         if (!result) state.SkipWithError("nemo_tn_fst gave no result");
@@ -152,7 +148,32 @@ void BM_LongEnglishTextThroughTheGrammars(benchmark::State& state) {
     state.counters["peak_MiB"] = peak / (1024.0 * 1024.0);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
+
+// English of `bytes` bytes (the paragraphs above, whole sentences) through the grammars, once.
+void BM_LongEnglishTextThroughTheGrammars(benchmark::State& state) {
+    std::string text;
+    for (std::int64_t sentences = 4; static_cast<std::int64_t>(text.size()) < state.range(0); sentences *= 2)
+        text = paragraph(sentences);
+    text.resize(text.rfind(". ", static_cast<std::size_t>(state.range(0))) + 1);
+    readLongTextOnce(state, text, "en");
+}
 BENCHMARK(BM_LongEnglishTextThroughTheGrammars)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Chinese of `bytes` bytes through the grammars, once: sentences of dates, times, amounts and
+// measures in half-width and full-width digits, every fourth one without a full stop, so that it
+// runs into the next.
+void BM_LongChineseTextThroughTheGrammars(benchmark::State& state) {
+    const std::string_view sentences[] = {
+        "2024年1月5日15:30，我为3只猫和12.5kg猫粮付了¥55.5。",
+        "会议定于３月１２日上午９点开始，预计有１２０人参加。",
+        "这个项目用了1000000000000元的预算和25%的时间。",
+        "今天的天气很好我们去公园散步了2个小时然后在3号门口等了15分钟又买了4杯茶",
+    };
+    std::string text;
+    for (std::size_t i = 0; static_cast<std::int64_t>(text.size()) < state.range(0); ++i) text += sentences[i % 4];
+    readLongTextOnce(state, text, "zh");
+}
+BENCHMARK(BM_LongChineseTextThroughTheGrammars)->Arg(10 << 10)->Arg(100 << 10)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Texts that are mostly one run of white space through the grammars, once: 20 MB of spaces, and
 // 5 MB of line feeds before one sentence. The white space is never composed, so "peak_MiB" (what

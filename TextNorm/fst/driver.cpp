@@ -264,9 +264,63 @@ std::string normalize_in_pieces(const LoadedGrammars& grammars, std::string_view
                                        [&](std::string_view piece) { return normalize_with(grammars, piece); });
 }
 
+std::string with_ascii_digits(std::string_view text) {
+    // U+FF10 to U+FF19 are EF BC 90 to EF BC 99 in UTF-8.
+    std::string folded;
+    folded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i + 2 < text.size() && text[i] == '\xef' && text[i + 1] == '\xbc' && static_cast<unsigned char>(text[i + 2]) >= 0x90 &&
+            static_cast<unsigned char>(text[i + 2]) <= 0x99) {
+            folded.push_back(static_cast<char>('0' + (static_cast<unsigned char>(text[i + 2]) - 0x90)));
+            i += 2;
+        } else {
+            folded.push_back(text[i]);
+        }
+    }
+    return folded;
+}
+
+namespace {
+
+bool isUtf8Lead(char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }
+bool isOutsideAscii(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+// The last place at most `maximumBytes` into `text` where a character outside ASCII follows
+// another one; 0 when there is none.
+std::size_t lastCutBetweenCharacters(std::string_view text, std::size_t maximumBytes) {
+    for (std::size_t at = std::min(maximumBytes, text.size() - 1); at > 0; --at)
+        if (isUtf8Lead(text[at]) && isOutsideAscii(text[at]) && isOutsideAscii(text[at - 1])) return at;
+    return 0;
+}
+
+}  // namespace
+
+std::string normalize_unspaced(const LoadedGrammars& grammars, std::string_view text, std::size_t maximumBytes) {
+    const std::string folded = with_ascii_digits(text);
+    // As in unicode::transformingPieces: only a text within the bound goes whole, and the white
+    // space between pieces is never handed over.
+    if (folded.size() <= std::max<std::size_t>(maximumBytes, 1)) return normalize_with(grammars, folded);
+    const auto pieces = unicode::sentencePieces(folded, maximumBytes);
+    std::string out;
+    out.reserve(folded.size() + folded.size() / 2);
+    for (const auto& piece : pieces) {
+        out.append(piece.leading);
+        auto rest = piece.text;
+        while (rest.size() > maximumBytes) {
+            const auto cut = lastCutBetweenCharacters(rest, maximumBytes);
+            if (cut == 0) break;
+            out += normalize_with(grammars, rest.substr(0, cut));
+            rest.remove_prefix(cut);
+        }
+        if (rest.size() > maximumBytes) out.append(rest);
+        else if (!rest.empty()) out += normalize_with(grammars, rest);
+    }
+    return out;
+}
+
 std::string GrammarNormalizer::normalize(std::string_view text) const {
-    return normalize_in_pieces(
-        {grammar(classify), grammar(verbalize), postprocess ? &grammar(*postprocess) : nullptr, joiner}, text);
+    const LoadedGrammars grammars{grammar(classify), grammar(verbalize), postprocess ? &grammar(*postprocess) : nullptr, joiner};
+    return writtenWithoutSpaces ? normalize_unspaced(grammars, text) : normalize_in_pieces(grammars, text);
 }
 
 }  // namespace textnorm::fst

@@ -79,11 +79,23 @@ std::string normalize_in_pieces(const LoadedGrammars& grammars, std::string_view
                                 std::size_t maximumBytes = maximumPieceBytes);
 
 // One language's normalizer over its grammar cells.
+// `text` with each full-width digit (U+FF10 to U+FF19) as its ASCII digit; every other byte as it is.
+std::string with_ascii_digits(std::string_view text);
+
+// normalize_in_pieces for a text written without spaces (Chinese, Japanese): its full-width digits
+// read as ASCII ones, and a piece with no mark to cut at within the bound cut between two
+// characters outside ASCII (never inside a number or a Latin word), so that no part of a long
+// text is left unread.
+std::string normalize_unspaced(const LoadedGrammars& grammars, std::string_view text,
+                               std::size_t maximumBytes = maximumPieceBytes);
+
 struct GrammarNormalizer {
     GrammarMember classify;
     GrammarMember verbalize;
     std::optional<GrammarMember> postprocess;
     std::string_view joiner;
+    // Chinese and Japanese: no spaces between words (normalize_unspaced).
+    bool writtenWithoutSpaces = false;
 
     // normalize_in_pieces with the language's grammars, all of them loaded first whatever the
     // text.

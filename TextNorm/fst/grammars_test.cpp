@@ -183,6 +183,27 @@ TEST(BuiltInGrammars, InflectOrdinalsByTheirFeaturesInSpanishAndByTheArticleInGe
     }
 }
 
+TEST(BuiltInGrammars, ReadChineseAndJapaneseWithoutMarksToCutAtWholeAndFullWidthDigitsAsAscii) {
+    struct Row {
+        const char* code;
+        std::string clause;  // no full stop, comma or space anywhere
+    };
+    const Row rows[] = {{"zh", "我有3只猫和12本书"}, {"ja", "猫が3匹と本が12冊"}};
+    for (const auto& row : rows) {
+        const auto grammars = builtIn(row.code);
+        const auto spoken = normalize_unspaced(grammars, row.clause, 64);
+        EXPECT_EQ(spoken.find_first_of("0123456789"), std::string::npos) << row.code << ": " << spoken;
+        std::string text, expected;
+        for (int i = 0; i < 40; ++i) text += row.clause, expected += spoken;
+        // Past the bound: cut between characters, never inside "12", and every number read.
+        EXPECT_EQ(normalize_unspaced(grammars, text, 64), expected) << row.code;
+        EXPECT_EQ(normalize_unspaced(grammars, "\xef\xbc\x91\xef\xbc\x92本和\xef\xbc\x93本", 64),
+                  normalize_unspaced(grammars, "12本和3本", 64)) << row.code;
+    }
+    EXPECT_EQ(with_ascii_digits("\xef\xbc\x90\xef\xbc\x99：\xef\xbc\x9a"), "09：\xef\xbc\x9a");
+    EXPECT_EQ(normalizerFor("zh")->normalize("\xef\xbc\x91\xef\xbc\x92本"), normalizerFor("zh")->normalize("12本"));
+}
+
 TEST(BuiltInGrammars, AreMembersInTheFormatTheEngineReads) {
     for (std::size_t index = 0; index < grammarMemberCount; ++index) {
         const auto member = static_cast<GrammarMember>(index);

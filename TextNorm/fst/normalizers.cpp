@@ -13,8 +13,8 @@ constexpr GrammarNormalizer english{enClassify, enVerbalize, enPostprocess, " "}
 constexpr GrammarNormalizer spanish{esClassify, esVerbalize, std::nullopt, " "};
 constexpr GrammarNormalizer french{frClassify, frVerbalize, std::nullopt, " "};
 constexpr GrammarNormalizer hindi{hiClassify, hiVerbalize, hiPostprocess, " "};
-constexpr GrammarNormalizer japanese{jaClassify, jaVerbalize, std::nullopt, ""};
-constexpr GrammarNormalizer chinese{zhClassify, zhVerbalize, std::nullopt, ""};
+constexpr GrammarNormalizer japanese{jaClassify, jaVerbalize, std::nullopt, "", true};
+constexpr GrammarNormalizer chinese{zhClassify, zhVerbalize, std::nullopt, "", true};
 
 constexpr std::array<std::pair<std::string_view, const GrammarNormalizer*>, 7> byCode = {{
     {"de", &german}, {"en", &english}, {"es", &spanish}, {"fr", &french},

@@ -1,0 +1,285 @@
+// Values drawn at random (a fixed seed) and written as German, Spanish, French, Hindi, Chinese and
+// Japanese text, read through nemo_tn_fst, each answer checked by a reader of the test's own:
+// small number-word writers for German, Spanish and French, the Chinese and Japanese numerals
+// read back into their values, and for Hindi the Devanagari digits against the Latin ones. They
+// catch a class written case by case: a form the reference cases do not hold that reads unlike
+// its neighbours.
+#include "TextNorm/lib/textnorm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Named, so that in a unity batch beside the English tests no helper meets one of theirs.
+namespace {
+namespace six_languages {
+
+constexpr int valuesPerClass = 120;
+
+std::string spokenBy(const std::string& text, const char* language) {
+    std::unique_ptr<char, void (*)(char*)> result(nemo_tn_fst(text.c_str(), language), nemo_free_string);
+    return result ? std::string(result.get()) : std::string("(null)");
+}
+
+std::uint64_t drawnBetween(std::mt19937_64& random, std::uint64_t low, std::uint64_t high) {
+    return std::uniform_int_distribution<std::uint64_t>(low, high)(random);
+}
+
+// ---- German: the written-apart style, the units before the tens ("vier und achtzig") ---------
+std::string germanBelow100(int n) {
+    static const char* const units[] = {"", "ein", "zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun"};
+    static const char* const teens[] = {"zehn", "elf", "zwölf", "dreizehn", "vierzehn", "fünfzehn", "sechzehn",
+                                        "siebzehn", "achtzehn", "neunzehn"};
+    static const char* const tens[] = {"", "", "zwanzig", "dreißig", "vierzig", "fünfzig", "sechzig", "siebzig",
+                                       "achtzig", "neunzig"};
+    if (n == 1) return "eins";
+    if (n < 10) return units[n];
+    if (n < 20) return teens[n - 10];
+    if (n % 10 == 0) return tens[n / 10];
+    return std::string(units[n % 10]) + " und " + tens[n / 10];
+}
+
+TEST(RandomValues, GermanYearsAfterImJahrAreSaidInHundreds) {
+    std::mt19937_64 random(174);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int year = static_cast<int>(drawnBetween(random, 1100, 1999));
+        const std::string expected = germanBelow100(year / 100) + " hundert" + (year % 100 ? " " + germanBelow100(year % 100) : "");
+        EXPECT_EQ(spokenBy("im Jahr " + std::to_string(year) + " war es so", "de"), "im Jahr " + expected + " war es so");
+        EXPECT_EQ(spokenBy("Seit " + std::to_string(year) + ".", "de"), "Seit " + expected + ".");
+    }
+}
+
+TEST(RandomValues, AGermanNumberThatEndsASentenceStaysACardinal) {
+    std::mt19937_64 random(1741);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int n = static_cast<int>(drawnBetween(random, 1, 99));
+        EXPECT_EQ(spokenBy("Es kostete " + std::to_string(n) + ". Dann ging er.", "de"),
+                  "Es kostete " + germanBelow100(n) + ". Dann ging er.");
+    }
+}
+
+// ---- Spanish: "un" and "una" before a noun, the hundreds' gender ----------------------------
+std::string spanishBelow1000(int n, bool feminine) {
+    static const char* const below30[] = {"", "", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve",
+                                          "diez", "once", "doce", "trece", "catorce", "quince", "dieciséis", "diecisiete",
+                                          "dieciocho", "diecinueve", "veinte", "", "veintidós", "veintitrés", "veinticuatro",
+                                          "veinticinco", "veintiséis", "veintisiete", "veintiocho", "veintinueve"};
+    static const char* const tens[] = {"", "", "", "treinta", "cuarenta", "cincuenta", "sesenta", "setenta", "ochenta", "noventa"};
+    static const char* const hundreds[] = {"", "ciento", "dosc", "tresc", "cuatroc", "quin", "seisc", "setec", "ochoc", "novec"};
+    const auto below100 = [&](int m) -> std::string {
+        if (m == 1) return feminine ? "una" : "un";
+        if (m == 21) return feminine ? "veintiuna" : "veintiún";
+        if (m < 30) return below30[m];
+        if (m % 10 == 0) return tens[m / 10];
+        return std::string(tens[m / 10]) + " y " + (m % 10 == 1 ? (feminine ? "una" : "un") : below30[m % 10]);
+    };
+    if (n < 100) return below100(n);
+    if (n == 100) return "cien";
+    const std::string hundred = n / 100 == 1 ? "ciento" : std::string(hundreds[n / 100]) + (feminine ? "ientas" : "ientos");
+    return n % 100 ? hundred + " " + below100(n % 100) : hundred;
+}
+
+TEST(RandomValues, SpanishNumbersAgreeWithTheNounTheyCount) {
+    std::mt19937_64 random(1742);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int n = static_cast<int>(drawnBetween(random, 2, 999));
+        const auto number = std::to_string(n);
+        EXPECT_EQ(spokenBy("Tengo " + number + " años.", "es"), "Tengo " + spanishBelow1000(n, false) + " años.");
+        EXPECT_EQ(spokenBy("Hay " + number + " casas", "es"), "Hay " + spanishBelow1000(n, true) + " casas");
+        EXPECT_EQ(spokenBy("Pasaron " + number + " semanas", "es"), "Pasaron " + spanishBelow1000(n, true) + " semanas");
+    }
+    EXPECT_EQ(spokenBy("tengo 1 casa y 1 perro", "es"), "tengo una casa y un perro");
+}
+
+// ---- French: "une" before a feminine noun ----------------------------------------------------
+std::string frenchBelow1000(int n, bool feminine) {
+    static const char* const below17[] = {"", "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf",
+                                          "dix", "onze", "douze", "treize", "quatorze", "quinze", "seize"};
+    static const char* const tens[] = {"", "", "vingt", "trente", "quarante", "cinquante", "soixante"};
+    const std::string one = feminine ? "une" : "un";
+    const auto below100 = [&](int m, bool final) -> std::string {
+        if (m == 1) return one;
+        if (m < 17) return below17[m];
+        if (m < 20) return "dix-" + std::string(below17[m - 10]);
+        if (m < 70) {
+            if (m % 10 == 0) return tens[m / 10];
+            return std::string(tens[m / 10]) + (m % 10 == 1 ? " et " + one : "-" + std::string(below17[m % 10]));
+        }
+        if (m < 80) return m == 71 ? "soixante et onze" : "soixante-" + (m < 77 ? std::string(below17[m - 60]) : "dix-" + std::string(below17[m - 70]));
+        if (m == 80) return final ? "quatre-vingts" : "quatre-vingt";
+        if (m < 90) return "quatre-vingt-" + (m == 81 ? one : std::string(below17[m - 80]));
+        return "quatre-vingt-" + (m < 97 ? std::string(below17[m - 80]) : "dix-" + std::string(below17[m - 90]));
+    };
+    if (n < 100) return below100(n, true);
+    const std::string hundred = n / 100 == 1 ? "cent" : std::string(below17[n / 100]) + (n % 100 ? " cent" : " cents");
+    return n % 100 ? hundred + " " + below100(n % 100, true) : hundred;
+}
+
+TEST(RandomValues, FrenchNumbersTakeTheGenderOfTheNounTheyCount) {
+    std::mt19937_64 random(1743);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int n = static_cast<int>(drawnBetween(random, 2, 999));
+        const auto number = std::to_string(n);
+        EXPECT_EQ(spokenBy("Il y a " + number + " personnes.", "fr"), "Il y a " + frenchBelow1000(n, true) + " personnes.");
+        EXPECT_EQ(spokenBy("Il y a " + number + " chats.", "fr"), "Il y a " + frenchBelow1000(n, false) + " chats.");
+    }
+    EXPECT_EQ(spokenBy("1 fois", "fr"), "une fois");
+}
+
+// ---- Dotted versions in every language that writes dates with dots --------------------------
+TEST(RandomValues, DottedVersionsAreNeverDates) {
+    struct Language {
+        const char* code;
+        const char* versionWord;
+        const char* point;
+        std::vector<std::string> months;
+    };
+    const Language languages[] = {
+        {"de", "Kernel", " punkt ", {"januar", "februar", "märz", "april", "mai", "juni", "juli", "august", "september", "oktober", "november", "dezember"}},
+        {"es", "versión", " punto ", {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre"}},
+        {"fr", "version", " point ", {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre", "décembre"}},
+    };
+    std::mt19937_64 random(1744);
+    for (const auto& language : languages)
+        for (int i = 0; i < valuesPerClass / 3; ++i) {
+            // Each part a plausible day, month or two-digit year: read as a date, it would pass.
+            const auto version = std::to_string(drawnBetween(random, 1, 28)) + "." + std::to_string(drawnBetween(random, 1, 12)) +
+                                 (i % 2 ? "." + std::to_string(drawnBetween(random, 10, 99)) : "");
+            const auto spoken = spokenBy(std::string(language.versionWord) + " " + version + ".", language.code);
+            for (const auto& month : language.months)
+                EXPECT_EQ(spoken.find(month), std::string::npos) << language.code << ": " << version << " → " << spoken;
+            EXPECT_NE(spoken.find(language.point), std::string::npos) << language.code << ": " << version << " → " << spoken;
+        }
+}
+
+// ---- Hindi: Devanagari digits read as the Latin ones in every class --------------------------
+std::string devanagari(const std::string& latin) {
+    std::string out;
+    for (const char c : latin) {
+        if (c >= '0' && c <= '9') {
+            // U+0966 + digit: E0 A5 A6..AF.
+            out += "\xe0\xa5";
+            out += static_cast<char>(0xa6 + (c - '0'));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string twoDigits(std::uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+TEST(RandomValues, HindiReadsDevanagariDigitsAsItReadsLatinOnes) {
+    std::mt19937_64 random(1745);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const std::string forms[] = {
+            std::to_string(drawnBetween(random, 0, 23)) + ":" + twoDigits(drawnBetween(random, 0, 59)),
+            std::to_string(drawnBetween(random, 0, 23)) + ":" + twoDigits(drawnBetween(random, 0, 59)) + ":" + twoDigits(drawnBetween(random, 1, 59)),
+            twoDigits(drawnBetween(random, 1, 28)) + "-" + twoDigits(drawnBetween(random, 1, 12)),
+            twoDigits(drawnBetween(random, 1, 28)) + "/" + twoDigits(drawnBetween(random, 1, 12)) + "/" + std::to_string(drawnBetween(random, 1100, 2099)),
+            "सन " + std::to_string(drawnBetween(random, 1100, 2099)),
+            std::to_string(drawnBetween(random, 1100, 1999)) + "-" + twoDigits(drawnBetween(random, 10, 99)) + " तक",
+            std::to_string(drawnBetween(random, 1, 999)) + " ई. पू.",
+            std::to_string(drawnBetween(random, 1, 999999999)),
+            "₹" + std::to_string(drawnBetween(random, 1, 99999)),
+        };
+        for (const auto& latin : forms) {
+            const auto spoken = spokenBy(latin, "hi");
+            EXPECT_EQ(spoken.find_first_of("0123456789"), std::string::npos) << latin << " → " << spoken;
+            EXPECT_EQ(spokenBy(devanagari(latin), "hi"), spoken) << latin;
+        }
+    }
+    // A number grouped by threes reads as the same number grouped the Indian way.
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const auto n = drawnBetween(random, 1000, 999999999);
+        std::string western = std::to_string(n);
+        for (auto at = static_cast<std::ptrdiff_t>(western.size()) - 3; at > 0; at -= 3) western.insert(static_cast<std::size_t>(at), ",");
+        EXPECT_EQ(spokenBy(western, "hi"), spokenBy(std::to_string(n), "hi")) << western;
+    }
+}
+
+// ---- Chinese and Japanese: the numerals read back into their values --------------------------
+// The value of a Chinese or Japanese numeral: digits, 十百千 inside a group of four, the group
+// words (万, 亿 or 億, 兆, 京) each ending a group (万亿 counts 10^12); 零 and 两 as Chinese writes
+// them. nullopt for anything else.
+std::optional<std::uint64_t> numeralValue(std::string_view text) {
+    struct Word {
+        std::string_view text;
+        int digit;              // 0-9, or -1
+        std::uint64_t small;    // 10, 100, 1000, or 0
+        std::uint64_t group;    // 10^4, 10^8, 10^12, 10^16, or 0
+    };
+    static const Word words[] = {
+        {"零", 0, 0, 0}, {"一", 1, 0, 0}, {"二", 2, 0, 0}, {"两", 2, 0, 0}, {"三", 3, 0, 0}, {"四", 4, 0, 0},
+        {"五", 5, 0, 0}, {"六", 6, 0, 0}, {"七", 7, 0, 0}, {"八", 8, 0, 0}, {"九", 9, 0, 0},
+        {"十", -1, 10, 0}, {"百", -1, 100, 0}, {"千", -1, 1000, 0},
+        {"万", -1, 0, 10000ull}, {"亿", -1, 0, 100000000ull}, {"億", -1, 0, 100000000ull},
+        {"兆", -1, 0, 1000000000000ull}, {"京", -1, 0, 10000000000000000ull},
+    };
+    // `total` holds the groups closed so far, `largest` the largest group word among them.
+    std::uint64_t total = 0, largest = 0, section = 0, digit = 0;
+    bool any = false;
+    while (!text.empty()) {
+        const Word* found = nullptr;
+        for (const auto& word : words)
+            if (text.substr(0, word.text.size()) == word.text) found = &word;
+        if (!found) return std::nullopt;
+        text.remove_prefix(found->text.size());
+        any = true;
+        if (found->digit >= 0) {
+            digit = static_cast<std::uint64_t>(found->digit);
+        } else if (found->small) {
+            section += (digit ? digit : 1) * found->small;
+            digit = 0;
+        } else {
+            // A group word larger than every one before it scales them all ("一万亿", "十二万五千亿").
+            if (found->group > largest) total = (total + section + digit) * found->group;
+            else total += (section + digit) * found->group;
+            largest = std::max(largest, found->group);
+            section = digit = 0;
+        }
+    }
+    if (!any) return std::nullopt;
+    return total + section + digit;
+}
+
+std::string fullWidth(const std::string& ascii) {
+    std::string out;
+    for (const char c : ascii) {
+        // U+FF10 + digit: EF BC 90..99.
+        out += "\xef\xbc";
+        out += static_cast<char>(0x90 + (c - '0'));
+    }
+    return out;
+}
+
+TEST(RandomValues, ChineseAndJapaneseNumeralsReadBackAsTheirValues) {
+    struct Language {
+        const char* code;
+        std::uint64_t largest;
+    };
+    const Language languages[] = {{"zh", 9999999999999999ull}, {"ja", 9999999999999999999ull}};
+    std::mt19937_64 random(1746);
+    for (const auto& language : languages)
+        for (int i = 0; i < valuesPerClass; ++i) {
+            // Of every size, and with runs of zeros inside.
+            auto value = drawnBetween(random, 1, language.largest);
+            for (auto shift = drawnBetween(random, 0, 18); shift > 0 && value >= 10; --shift) value /= 10;
+            if (i % 3 == 0) value -= value % 100000 - value % 1000;
+            if (value == 0) value = 1;
+            const auto digits = std::to_string(value);
+            const auto spoken = spokenBy(digits, language.code);
+            EXPECT_EQ(numeralValue(spoken), value) << language.code << ": " << digits << " → " << spoken;
+            EXPECT_EQ(spokenBy(fullWidth(digits), language.code), spoken) << language.code << ": " << digits;
+        }
+}
+
+}  // namespace six_languages
+}  // namespace

@@ -3,15 +3,12 @@
 #include "Platform/AppKit/Events.hpp"
 #include "Platform/Foundation/Calendar/Calendar.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
-#include "Platform/Foundation/JSONReading.hpp"
-#include "Platform/Foundation/JSONWriter.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Commands/ShortcutSheet.hpp"
 #include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <nlohmann/json.hpp>
 
 namespace quendra {
 
@@ -64,12 +61,6 @@ std::vector<Run> sentence(std::string opening, const std::vector<AddedWord>& wor
     return runs;
 }
 
-std::optional<foundation::Date> optionalDate(const nlohmann::json& object, const char* key) {
-    auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return std::nullopt;
-    return foundation::jsonread::date(object, key);
-}
-
 void recordTip(State& state, const std::string& tip) {
     auto tips = state.tipsShown.value_or(std::vector<std::string>{});
     if (std::find(tips.begin(), tips.end(), tip) == tips.end()) tips.push_back(tip);
@@ -83,62 +74,8 @@ void settleHeadsetTip(State& state) {
 
 }  // namespace
 
-void State::writeJSON(foundation::JSONWriter& writer) const {
-    writer.beginObject();
-    writer.key("pending").beginArray();
-    for (const auto& added : pending) added.writeJSON(writer);
-    writer.endArray();
-    writer.key("introShown").value(introShown);
-    if (lastShown) writer.key("lastShown").dateValue(*lastShown);
-    if (lastDigest) writer.key("lastDigest").dateValue(*lastDigest);
-    if (tipsShown) {
-        writer.key("tipsShown").beginArray();
-        for (const auto& tip : *tipsShown) writer.value(tip);
-        writer.endArray();
-    }
-    if (bluetoothSnooze) writer.key("bluetoothSnooze").value(*bluetoothSnooze);
-    writer.endObject();
-}
-
-State State::fromJSON(const nlohmann::json& object) {
-    using namespace foundation::jsonread;
-    requireObject(object);
-    State state;
-    for (const auto& item : array(object, "pending")) state.pending.push_back(AddedWord::fromJSON(item));
-    state.introShown = integer(object, "introShown");
-    state.lastShown = optionalDate(object, "lastShown");
-    state.lastDigest = optionalDate(object, "lastDigest");
-    if (auto tips = object.find("tipsShown"); tips != object.end() && !tips->is_null()) {
-        if (!tips->is_array()) throw foundation::JSONReadError("\"tipsShown\" is not a list");
-        std::vector<std::string> names;
-        for (const auto& tip : *tips) {
-            if (!tip.is_string()) throw foundation::JSONReadError("a tip is not text");
-            names.push_back(tip.get<std::string>());
-        }
-        state.tipsShown = std::move(names);
-    }
-    state.bluetoothSnooze = optionalInteger(object, "bluetoothSnooze");
-    return state;
-}
-
 bool State::hasShownTip(const std::string& tip) const {
     return tipsShown && std::find(tipsShown->begin(), tipsShown->end(), tip) != tipsShown->end();
-}
-
-std::string encodeState(const State& state) {
-    foundation::JSONWriter writer;
-    state.writeJSON(writer);
-    return writer.finish();
-}
-
-std::optional<State> decodeState(const std::string& text) {
-    try {
-        return State::fromJSON(nlohmann::json::parse(text));
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    } catch (const foundation::JSONReadError&) {
-        return std::nullopt;
-    }
 }
 
 std::string title(Button button) {

@@ -2,23 +2,21 @@
 // The notices about words added to the dictionary by themselves, and the two one-time tips
 // shown in the same place: the remembered state (word-notices.json), which notice is due under
 // each cadence, the notices' contents with their texts, the buttons and what a press changes.
-// Pure values and functions; the word-notice board does the timing and the presenting.
+// Pure values and functions (the state and its file: WordNoticeState.hpp); the word-notice
+// board does the timing and the presenting.
 #include "Platform/Foundation/Dates.hpp"
 #include "Sources/Quendra/Learning/DictionaryAutoAdd.hpp"
 #include "Sources/Quendra/Settings/DictionaryEntry.hpp"
 #include "Sources/Quendra/Settings/SoundStyle.hpp"
 #include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
+#include "Sources/Quendra/Sounds/WordNoticeState.hpp"
 
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace foundation {
-class Calendar;
-class JSONWriter;
-}  // namespace foundation
+namespace foundation { class Calendar; }
 
 namespace quendra {
 
@@ -26,9 +24,6 @@ std::string newWordNoticesTitle(NewWordNotices cadence);  // "Every time", "Once
 
 namespace WordNotices {
 
-using DictionaryAutoAdd::AddedWord;
-
-inline constexpr const char* fileName = "word-notices.json";
 // The tips' names in `State::tipsShown`.
 inline constexpr const char* listeningKeyTipName = "listeningKey";
 inline constexpr const char* bluetoothTipName = "bluetoothStart";
@@ -36,24 +31,6 @@ inline constexpr const char* bluetoothTipName = "bluetoothStart";
 inline constexpr int64_t bluetoothSnoozeAfterShowing = 5;
 
 using ListeningSwitch = WordNoticeBoard::ListeningSwitch;
-
-struct State {
-    std::vector<AddedWord> pending;  // added and not yet announced
-    int64_t introShown = 0;          // introductory notices shown (first, then choose)
-    std::optional<foundation::Date> lastShown;
-    std::optional<foundation::Date> lastDigest;
-    std::optional<std::vector<std::string>> tipsShown;  // "listeningKey", "bluetoothStart"
-    std::optional<int64_t> bluetoothSnooze;
-    bool operator==(const State&) const = default;
-
-    void writeJSON(foundation::JSONWriter& writer) const;
-    static State fromJSON(const nlohmann::json& object);  // throws JSONReadError
-    bool hasShownTip(const std::string& tip) const;
-};
-
-// The state as word-notices.json holds it, and back (none when the text does not decode).
-std::string encodeState(const State& state);
-std::optional<State> decodeState(const std::string& text);
 
 enum class Kind { first, choose, batch, digest };
 struct Notice {

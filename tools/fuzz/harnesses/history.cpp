@@ -1,12 +1,13 @@
 // The application's own files: history.jsonl, a side-file list (dictionary.json: every list's
-// records decode the same way), phrase-stats.json and speed-totals.json. The first byte picks
-// the file, the rest is its text. Any history loads, and a rewrite of what loaded reads back with
-// the same dictations and kept lines; the others read to values or are refused with their own
-// error, and what they read as is written and read back the same.
+// records decode the same way), phrase-stats.json, speed-totals.json and word-notices.json. The
+// first byte picks the file, the rest is its text. Any history loads, and a rewrite of what loaded
+// reads back with the same dictations and kept lines; the others read to values or are refused
+// with their own error, and what they read as is written and read back the same.
 #include "Platform/Foundation/JSONWriter.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
 #include "Sources/Quendra/Hotkey/PhraseStatsFile.hpp"
 #include "Sources/Quendra/Settings/DictionaryEntry.hpp"
+#include "Sources/Quendra/Sounds/WordNoticeState.hpp"
 #include "Sources/Quendra/Speed/SpeedLog.hpp"
 #include "tools/fuzz/harnesses/FuzzInput.hpp"
 
@@ -66,16 +67,23 @@ void readSpeedTotals(std::string_view text) {
     if (!(quendra::SpeedLog::fromJSON(nlohmann::json::parse(writer.finish())) == log)) std::abort();
 }
 
+void readWordNotices(std::string_view text) {
+    using namespace quendra::WordNotices;
+    const auto state = decodeState(std::string(text));
+    if (state && decodeState(encodeState(*state)) != state) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto input = fuzzharness::familyInput(data, size, 4);
+    const auto input = fuzzharness::familyInput(data, size, 5);
     if (!input) return 0;
     switch (input->reader) {
     case 0: readHistory(input->text()); break;
     case 1: readDictionary(input->text()); break;
     case 2: readPhraseStatistics(input->text()); break;
-    default: readSpeedTotals(input->text()); break;
+    case 3: readSpeedTotals(input->text()); break;
+    default: readWordNotices(input->text()); break;
     }
     return 0;
 }

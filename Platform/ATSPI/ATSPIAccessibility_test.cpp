@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Platform/ATSPI/AccessibilityStatus.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Process.hpp"
 
 namespace accessibility {
@@ -18,12 +19,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 bool waitFor(const std::function<bool()>& condition, double seconds) {
     const auto start = Clock::now();
     while (!condition()) {
-        if (secondsSince(start) > seconds) return false;
+        if (foundation::secondsSince(start) > seconds) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
@@ -178,14 +177,14 @@ TEST_F(ATSPIAccessibilityTest, AHungApplicationAnswersNothingWithinTheTimeLimit)
         service().setMessagingTimeout(element, limit);
         const auto start = Clock::now();
         auto result = service().copyAttributeValue(element, attribute);
-        EXPECT_LT(secondsSince(start), limit + margin) << attribute;
+        EXPECT_LT(foundation::secondsSince(start), limit + margin) << attribute;
         EXPECT_EQ(result.error, AXError::cannotComplete) << attribute;
         EXPECT_FALSE(result.value) << attribute;
     }
     // Nothing else waits behind the hung application.
     const auto start = Clock::now();
     EXPECT_TRUE(service().isProcessTrusted(false));
-    EXPECT_LT(secondsSince(start), margin);
+    EXPECT_LT(foundation::secondsSince(start), margin);
 }
 
 }  // namespace

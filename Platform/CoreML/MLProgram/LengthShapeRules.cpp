@@ -42,9 +42,11 @@ namespace {
 
 using Shapes = std::optional<std::vector<Shape>>;
 
-std::int64_t lengthProduct(const Shape& shape, std::size_t from, std::size_t to) {
+// The product of shape[from, to), or none when it does not fit 64 bits (a shape no tensor has).
+std::optional<std::int64_t> lengthProduct(const Shape& shape, std::size_t from, std::size_t to) {
     std::int64_t total = 1;
-    for (std::size_t k = from; k < to; ++k) total *= shape[k];
+    for (std::size_t k = from; k < to; ++k)
+        if (__builtin_mul_overflow(total, shape[k], &total)) return std::nullopt;
     return total;
 }
 
@@ -170,14 +172,15 @@ Shapes reshapeRule(const LengthArguments& a) {
             inferred = k;
         } else if (size < 0) {
             return std::nullopt;
-        } else {
-            known *= size;
+        } else if (__builtin_mul_overflow(known, size, &known)) {
+            return std::nullopt;
         }
     }
-    const std::int64_t count = lengthProduct(x->shape, 0, x->shape.size());
+    const auto count = lengthProduct(x->shape, 0, x->shape.size());
+    if (!count) return std::nullopt;
     if (inferred) {
-        if (known == 0 || count % known) return std::nullopt;
-        (*shape)[*inferred] = count / known;
+        if (known == 0 || *count % known) return std::nullopt;
+        (*shape)[*inferred] = *count / known;
     }
     if (lengthProduct(*shape, 0, shape->size()) != count) return std::nullopt;
     if (target->varies) return lengthOne(*shape);
@@ -185,8 +188,10 @@ Shapes reshapeRule(const LengthArguments& a) {
     if (axes.empty()) return lengthOne(*shape);
     if (axes.size() != 1 || !inferred) return std::nullopt;
     const std::size_t d = axes[0], j = *inferred;
-    const std::int64_t after = lengthProduct(x->shape, d + 1, x->shape.size()), keptAfter = lengthProduct(*shape, j + 1, shape->size());
-    if (lengthProduct(x->shape, 0, d) != lengthProduct(*shape, 0, j) || keptAfter == 0 || after % keptAfter) return std::nullopt;
+    const auto after = lengthProduct(x->shape, d + 1, x->shape.size()), keptAfter = lengthProduct(*shape, j + 1, shape->size());
+    const auto before = lengthProduct(x->shape, 0, d);
+    if (!after || !keptAfter || !before || before != lengthProduct(*shape, 0, j) || *keptAfter == 0 || *after % *keptAfter)
+        return std::nullopt;
     return lengthOne(*shape);
 }
 

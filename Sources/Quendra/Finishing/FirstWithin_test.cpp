@@ -1,5 +1,7 @@
 #include "Sources/Quendra/Finishing/FirstWithin.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,15 +15,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Would take 10 s; notices cancellation within a few milliseconds.
 std::function<int()> slowOperation(std::shared_ptr<std::atomic<bool>> sawCancel) {
     return [sawCancel] {
         auto started = Clock::now();
-        while (secondsSince(started) < 10) {
+        while (foundation::secondsSince(started) < 10) {
             if (foundation::CancellationToken::current().isCancelled()) {
                 *sawCancel = true;
                 return -1;
@@ -34,7 +32,7 @@ std::function<int()> slowOperation(std::shared_ptr<std::atomic<bool>> sawCancel)
 
 bool becomesTrue(const std::atomic<bool>& flag) {
     auto started = Clock::now();
-    while (!flag && secondsSince(started) < 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (!flag && foundation::secondsSince(started) < 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return flag;
 }
 
@@ -42,7 +40,7 @@ TEST(FirstWithin, ASlowOperationGivesNothingAtTheLimitAndIsCancelled) {
     auto sawCancel = std::make_shared<std::atomic<bool>>(false);
     auto started = Clock::now();
     std::optional<int> result = firstWithin<int>(0.2, slowOperation(sawCancel));
-    double elapsed = secondsSince(started);
+    double elapsed = foundation::secondsSince(started);
     EXPECT_FALSE(result);
     EXPECT_GE(elapsed, 0.2);
     EXPECT_LT(elapsed, 1.5);
@@ -52,7 +50,7 @@ TEST(FirstWithin, ASlowOperationGivesNothingAtTheLimitAndIsCancelled) {
 TEST(FirstWithin, AFastValueComesBackAtOnce) {
     auto started = Clock::now();
     EXPECT_EQ(firstWithin<std::string>(5, [] { return std::string("done"); }), "done");
-    EXPECT_LT(secondsSince(started), 1.0);
+    EXPECT_LT(foundation::secondsSince(started), 1.0);
 }
 
 TEST(FirstWithin, AnEmptyAnswerIsNotATimeOut) {
@@ -64,7 +62,7 @@ TEST(FirstWithin, AnEmptyAnswerIsNotATimeOut) {
 TEST(FirstWithin, AThrowingOperationGivesNothingWithoutWaiting) {
     auto started = Clock::now();
     EXPECT_FALSE(firstWithin<int>(5, []() -> int { throw std::runtime_error("model failed"); }));
-    EXPECT_LT(secondsSince(started), 1.0);
+    EXPECT_LT(foundation::secondsSince(started), 1.0);
 }
 
 TEST(FirstWithin, CancellingTheCallerEndsTheWaitAndCancelsTheOperation) {
@@ -82,7 +80,7 @@ TEST(FirstWithin, CancellingTheCallerEndsTheWaitAndCancelsTheOperation) {
     }
     canceller.join();
     EXPECT_FALSE(result);
-    EXPECT_LT(secondsSince(started), 1.5);
+    EXPECT_LT(foundation::secondsSince(started), 1.5);
     EXPECT_TRUE(becomesTrue(*sawCancel));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerError.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
@@ -27,8 +28,6 @@ const AppLogger& sortformerLogger() {
     static const AppLogger instance("SortformerModels");
     return instance;
 }
-
-double sortformerSecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The output under the first name that exists with one of the element types.
 std::shared_ptr<coreml::MLMultiArray> output(const coreml::MLFeatureProvider& outputs, const char* name,
@@ -102,7 +101,7 @@ SortformerModels SortformerModels::downloadAndLoad(const SortformerConfig& confi
     auto found = loaded.find(*path);
     if (found == loaded.end() || !found->second)
         throw SortformerError::modelLoadFailed("Failed to load Sortformer models from HuggingFace");
-    const double elapsed = sortformerSecondsSince(start);
+    const double elapsed = foundation::secondsSince(start);
     sortformerLogger().info("Sortformer models loaded from HuggingFace in " + foundation::fixedDecimal(elapsed, 2) + "s");
     return SortformerModels(config, std::move(found->second), elapsed);
 }
@@ -117,7 +116,7 @@ SortformerModels SortformerModels::load(const SortformerConfig& config, const st
     auto model = loadCompiledOrPackage(mainModelPath, configuration);
     sortformerLogger().info("Loaded main Sortformer model (computeUnits=" + std::to_string(coreml::rawValue(configuration.computeUnits)) +
                   ")");
-    const double elapsed = sortformerSecondsSince(start);
+    const double elapsed = foundation::secondsSince(start);
     sortformerLogger().info("Models loaded in " + foundation::fixedDecimal(elapsed, 2) + "s");
     return SortformerModels(config, std::move(model), elapsed);
 }

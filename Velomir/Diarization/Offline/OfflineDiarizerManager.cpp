@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Channel.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Audio/AudioSourceFactory.hpp"
@@ -24,10 +25,6 @@ namespace velomir {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double offlineDiarizerManagerSecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 PLDATransform makePLDA(const OfflineDiarizerModels& models) {
     return PLDATransform(models.pldaRhoModel, models.pldaPsi);
@@ -125,7 +122,7 @@ void OfflineDiarizerManager::prewarmModels() const {
         auto silence = optimizer.createAlignedArray({1, 1, window}, coreml::MLMultiArrayDataType::float32);
         ZeroCopyDiarizerFeatureProvider features({{"audio", coreml::MLFeatureValue(silence)}});
         (void)models.segmentationModel->asyncPrediction(features);
-        logger_.debug("Segmentation model prewarmed in " + foundation::fixedDecimal(offlineDiarizerManagerSecondsSince(started), 3) + "s");
+        logger_.debug("Segmentation model prewarmed in " + foundation::fixedDecimal(foundation::secondsSince(started), 3) + "s");
     } catch (const std::exception& error) {
         logger_.debug(std::string("Segmentation prewarm skipped: ") + error.what());
     }
@@ -140,7 +137,7 @@ void OfflineDiarizerManager::prewarmModels() const {
         oneFrame.frameDuration = std::max(config_.segmentation.windowDurationSeconds, 0.001);
         (void)extractor.extractEmbeddings(std::vector<float>(static_cast<std::size_t>(std::max<std::int64_t>(window, 0)), 0.0f),
                                           oneFrame);
-        logger_.debug("Embedding stack prewarmed in " + foundation::fixedDecimal(offlineDiarizerManagerSecondsSince(started), 3) + "s");
+        logger_.debug("Embedding stack prewarmed in " + foundation::fixedDecimal(foundation::secondsSince(started), 3) + "s");
     } catch (const std::exception& error) {
         logger_.debug(std::string("Embedding prewarm skipped: ") + error.what());
     }
@@ -205,7 +202,7 @@ PreparedDiarization OfflineDiarizerManager::prepareDiarization(std::shared_ptr<c
                     if (progress) progress(chunk.chunkIndex + 1, totalChunks);
                     return !chunks.send(chunk);
                 });
-            prepared.segmentationSeconds = offlineDiarizerManagerSecondsSince(workerStart);
+            prepared.segmentationSeconds = foundation::secondsSince(workerStart);
             chunks.finish();
         } catch (...) {
             failure.record(std::current_exception());
@@ -217,7 +214,7 @@ PreparedDiarization OfflineDiarizerManager::prepareDiarization(std::shared_ptr<c
             const OfflineEmbeddingExtractor extractor(models.fbankModel, models.embeddingModel, makePLDA(models), config_);
             const auto workerStart = Clock::now();
             prepared.timedEmbeddings = extractor.extractEmbeddings(*audioSource, chunks);
-            prepared.embeddingExtractionSeconds = offlineDiarizerManagerSecondsSince(workerStart);
+            prepared.embeddingExtractionSeconds = foundation::secondsSince(workerStart);
         } catch (...) {
             failure.record(std::current_exception());
         }
@@ -230,7 +227,7 @@ PreparedDiarization OfflineDiarizerManager::prepareDiarization(std::shared_ptr<c
     logger_.debug("Segmentation completed in " + numberDescription(prepared.segmentationSeconds) + "s (async)");
     logger_.debug("Embedding extraction produced " + std::to_string(prepared.timedEmbeddings.size()) +
                   " vectors in " + numberDescription(prepared.embeddingExtractionSeconds) + "s (async)");
-    prepared.prepareWallSeconds = offlineDiarizerManagerSecondsSince(started);
+    prepared.prepareWallSeconds = foundation::secondsSince(started);
     return prepared;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
 #include "Velomir/Diarization/Offline/ProfilingLine.hpp"
@@ -21,10 +22,6 @@ using coreml::MLFeatureValue;
 using coreml::MLMultiArray;
 
 constexpr std::int64_t maxWindowsPerPrediction = 32;
-
-double offlineSegmentationProcessorSecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::shared_ptr<MLMultiArray> selectOutput(const coreml::MLFeatureProvider& output) {
     for (const char* name : {"segments", "log_probs"})
@@ -124,14 +121,14 @@ SegmentationOutput OfflineSegmentationProcessor::process(
             std::copy(window.begin(), window.end(), rows + static_cast<std::size_t>(i) * rowStride);
             previousOffset = offset;
         }
-        statistics.preparationSeconds += offlineSegmentationProcessorSecondsSince(prepareStart);
+        statistics.preparationSeconds += foundation::secondsSince(prepareStart);
         statistics.windowsSent += n;
 
         ZeroCopyDiarizerFeatureProvider features({{"audio", MLFeatureValue(input)}});
         foundation::checkCancellation();
         const auto predictionStart = Clock::now();
         const auto prediction = model.asyncPrediction(features);
-        statistics.predictionSeconds += offlineSegmentationProcessorSecondsSince(predictionStart);
+        statistics.predictionSeconds += foundation::secondsSince(predictionStart);
 
         const auto scores = selectOutput(*prediction);
         if (!scores)

@@ -2,6 +2,7 @@
 // the frames where it speaks alone, the speaker database's verdict per slot, and the slots'
 // active frames cut into timed segments.
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Velomir/Diarization/Streaming/DiarizerManager.hpp"
 #include "Velomir/Diarization/Streaming/EmbeddingExtractor.hpp"
 #include "Velomir/Diarization/Streaming/EmbeddingMath.hpp"
@@ -17,10 +18,6 @@ namespace velomir {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double chunkStageSeconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A frame counts for slot j above 0.3, or above 0.15 while another slot is above 0.3.
 bool activeForSlot(const std::vector<float>& frame, std::size_t j) {
@@ -41,7 +38,7 @@ DiarizerManager::ChunkResult DiarizerManager::analyzeChunk(std::span<const float
     std::copy_n(chunk.begin(), std::min(buffer.size(), chunk.size()), buffer.begin());
     const auto activity = segmentationProcessor_.getSegments(buffer, segmentationModel, EmbeddingExtractor::windowSamples);
     ChunkResult result;
-    result.segmentationSeconds = chunkStageSeconds(segmentationStart);
+    result.segmentationSeconds = foundation::secondsSince(segmentationStart);
 
     const auto embeddingStart = Clock::now();
     if (!embeddingExtractor_) throw DiarizerError::notInitialized();
@@ -54,11 +51,11 @@ DiarizerManager::ChunkResult DiarizerManager::analyzeChunk(std::span<const float
         for (std::size_t s = 0; s < slots; ++s) masks[s][f] = frames[f][s];
     }
     auto embeddings = embeddingExtractor_->getEmbeddings(buffer, masks, config_.minActiveFramesCount);
-    result.embeddingSeconds = chunkStageSeconds(embeddingStart);
+    result.embeddingSeconds = foundation::secondsSince(embeddingStart);
 
     const auto clusteringStart = Clock::now();
     const auto speakers = assignSlots(activity, std::move(embeddings));
-    result.clusteringSeconds = chunkStageSeconds(clusteringStart);
+    result.clusteringSeconds = foundation::secondsSince(clusteringStart);
 
     result.segments = buildTimedSegments(frames, speakers, chunkOffset);
     return result;

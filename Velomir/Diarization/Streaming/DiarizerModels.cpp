@@ -1,6 +1,7 @@
 #include "Velomir/Diarization/Streaming/DiarizerModels.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Velomir/Errors/DiarizerError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/DiarizationModelNames.hpp"
@@ -15,10 +16,6 @@ namespace velomir {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double modelLoadSeconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 const AppLogger& modelsLogger() {
     static const AppLogger logger("DiarizerModels");
@@ -60,7 +57,7 @@ DiarizerModels DiarizerModels::downloadAndLoad(const std::optional<std::filesyst
     DiarizerModels result;
     result.segmentationModel = requiredModel(models, ModelNames::Diarizer::segmentationFile);
     result.embeddingModel = requiredModel(models, ModelNames::Diarizer::embeddingFile);
-    result.compilationDuration = modelLoadSeconds(started);
+    result.compilationDuration = foundation::secondsSince(started);
     return result;
 }
 
@@ -73,7 +70,7 @@ DiarizerModels DiarizerModels::load(const std::filesystem::path& segmentationPat
     DiarizerModels result;
     result.segmentationModel = coreml::MLModel::load(segmentationPath, resolved);
     result.embeddingModel = coreml::MLModel::load(embeddingPath, resolved);
-    result.compilationDuration = modelLoadSeconds(started);
+    result.compilationDuration = foundation::secondsSince(started);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLState.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxArrays.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
@@ -20,10 +21,6 @@ using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 using Nano = ChatterboxNanoConstants;
 using NanoClock = std::chrono::steady_clock;
-
-double nanoSecondsSince(NanoClock::time_point start) {
-    return std::chrono::duration<double>(NanoClock::now() - start).count();
-}
 
 // The next token's scores: one per speech vocabulary id (a longer list is cut to that).
 std::vector<float> speechLogits(const MLMultiArray& array, const char* what) {
@@ -67,7 +64,7 @@ ChatterboxNanoSynthesizer::Result ChatterboxNanoSynthesizer::synthesize(
     const auto keysArray = multiArrayOutput(*prefillOutput, "kv_k");
     const auto valuesArray = multiArrayOutput(*prefillOutput, "kv_v");
     if (!logitsArray || !keysArray || !valuesArray) throw ChatterboxError::processingFailed("prefill outputs missing");
-    result.prefillSeconds = nanoSecondsSince(prefillStart);
+    result.prefillSeconds = foundation::secondsSince(prefillStart);
 
     const auto state = models.decode->makeState();
     loadChatterboxLayerCaches(*state, cacheLayout, readChatterboxFloats(*keysArray),
@@ -105,7 +102,7 @@ ChatterboxNanoSynthesizer::Result ChatterboxNanoSynthesizer::synthesize(
         logits = speechLogits(*stepLogits, "decode logits");
         if (sampled.size() == maxSampled) break;
     }
-    result.decodeSeconds = nanoSecondsSince(decodeStart);
+    result.decodeSeconds = foundation::secondsSince(decodeStart);
     result.sampledTokenCount = static_cast<int>(sampled.size());
 
     if (speechTokens.empty()) throw ChatterboxError::processingFailed("no speech tokens generated");
@@ -116,10 +113,10 @@ ChatterboxNanoSynthesizer::Result ChatterboxNanoSynthesizer::synthesize(
                                              flowTokenCapacity(models.capacity), melFrameCapacity(models.capacity)};
     const auto flowStart = NanoClock::now();
     const auto mel = ChatterboxFlowStage::runFlow(bucket, speechTokens, random);
-    result.flowSeconds = nanoSecondsSince(flowStart);
+    result.flowSeconds = foundation::secondsSince(flowStart);
     const auto vocoderStart = NanoClock::now();
     result.samples = ChatterboxFlowStage::runVocoder(bucket, *mel, 2 * speechCount, random);
-    result.vocoderSeconds = nanoSecondsSince(vocoderStart);
+    result.vocoderSeconds = foundation::secondsSince(vocoderStart);
     result.speechTokenCount = speechCount;
     return result;
 }

@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLState.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/HalfFloatArrays.hpp"
 #include "Velomir/Foundation/SplitMix64.hpp"
@@ -26,8 +27,6 @@ using coreml::MLMultiArrayDataType;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* prefillOutputs = "logits_last/kv_k/kv_v";
-
-double neuTtsSecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 bool isHalfOrSingleArray(const MLMultiArray& array) {
     return array.dataType() == MLMultiArrayDataType::float16 || array.dataType() == MLMultiArrayDataType::float32;
@@ -163,7 +162,7 @@ NeuTtsSynthesizer::Output NeuTtsSynthesizer::synthesize(std::string_view text, s
     const auto keys = multiArrayOutput(*prefill, "kv_k");
     const auto values = multiArrayOutput(*prefill, "kv_v");
     if (!logitsLast || !keys || !values) throw SynthesisError::missingOutput(prefillOutputs);
-    result.prefillSeconds = neuTtsSecondsSince(prefillStart);
+    result.prefillSeconds = foundation::secondsSince(prefillStart);
 
     const auto state = models_.decode->makeState();
     copyKvCache(*state, *keys, *values);
@@ -183,7 +182,7 @@ NeuTtsSynthesizer::Output NeuTtsSynthesizer::synthesize(std::string_view text, s
     };
     const auto tokens =
         generateTokens(floatValues(*logitsLast), promptLength, endToken, topK, seed, temperature, step);
-    result.decodeSeconds = neuTtsSecondsSince(decodeStart);
+    result.decodeSeconds = foundation::secondsSince(decodeStart);
     result.generatedTokenCount = static_cast<int>(tokens.size());
 
     const auto codes = NeuTtsPrompt::speechCodes(tokens, tokenizer);
@@ -191,7 +190,7 @@ NeuTtsSynthesizer::Output NeuTtsSynthesizer::synthesize(std::string_view text, s
     result.codeCount = static_cast<int>(codes.size());
     const auto codecStart = Clock::now();
     result.samples = runCodec(codes);
-    result.codecSeconds = neuTtsSecondsSince(codecStart);
+    result.codecSeconds = foundation::secondsSince(codecStart);
     return result;
 }
 

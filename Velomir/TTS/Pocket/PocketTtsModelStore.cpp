@@ -1,6 +1,7 @@
 #include "Velomir/TTS/Pocket/PocketTtsModelStore.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ModelHub/SynthesisModelNames.hpp"
@@ -25,9 +26,7 @@ constexpr const char* stateNeedsNewerSystem =
 
 using Clock = std::chrono::steady_clock;
 
-std::string secondsSince(Clock::time_point start) {
-    return foundation::fixedDecimal(std::chrono::duration<double>(Clock::now() - start).count(), 2);
-}
+std::string secondsSince(Clock::time_point start) { return foundation::fixedDecimal(foundation::secondsSince(start), 2); }
 
 coreml::MLModelConfiguration configuration(MLComputeUnits units, std::optional<std::string> function = std::nullopt) {
     coreml::MLModelConfiguration result;

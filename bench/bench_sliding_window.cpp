@@ -5,7 +5,7 @@
 // such wait, that is how far the input queue grew behind the recognizer. The toy set's encoder is
 // the identity, so this measures the stream's own costs around the window decode.
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
-#include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.hpp"
 
 #include <benchmark/benchmark.h>
 

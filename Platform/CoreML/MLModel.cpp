@@ -1,8 +1,6 @@
 #include "Platform/CoreML/MLModel.hpp"
 
-#include "Platform/CoreML/MLBundleKinds.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
-#include "Platform/CoreML/MLPackage/MLPackage.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/SystemLog.hpp"
@@ -15,11 +13,6 @@ namespace {
 
 MLModelError featureError(const std::string& text) {
     return MLModelError(MLModelError::Code::featureType, text);
-}
-
-MLModelError bundleError(const std::filesystem::path& url, const std::string& text) {
-    return MLModelError(MLModelError::Code::io,
-                        "Cannot load the model at " + url.string() + ": " + text, url);
 }
 
 void checkInput(const std::string& name, const MLMultiArray& array, const MLMultiArrayConstraint& constraint) {
@@ -96,32 +89,6 @@ std::shared_ptr<MLModel> MLModel::make(std::shared_ptr<MLModelBackend> backend,
     if (!backend) throw MLModelError(MLModelError::Code::generic, "A model needs a backend.");
     return std::shared_ptr<MLModel>(
         new MLModel(std::move(backend), configuration, std::move(name)));
-}
-
-std::shared_ptr<MLModel> MLModel::load(const std::filesystem::path& url,
-                                       const MLModelConfiguration& configuration) {
-    std::error_code error;
-    if (!std::filesystem::exists(url, error)) throw bundleError(url, "no such folder.");
-    if (!std::filesystem::is_directory(url, error))
-        throw bundleError(url, "not a compiled model folder.");
-    // A compiled bundle holds coremldata.bin, a model package its Manifest.json.
-    if (!std::filesystem::is_regular_file(url / "coremldata.bin", error) &&
-        !std::filesystem::is_regular_file(url / "Manifest.json", error))
-        throw bundleError(url, "coremldata.bin is missing, so it is not a compiled model (nor Manifest.json, a model package).");
-    for (const auto& kind : registeredBundleKinds()) {
-        if (!kind.recognizes(url)) continue;
-        return make(kind.load(url, configuration), configuration, url.filename().string());
-    }
-    throw MLModelError(MLModelError::Code::unsupported,
-                       "Cannot load the model at " + url.string() +
-                           ": no model loader recognizes its contents.",
-                       url);
-}
-
-std::filesystem::path MLModel::compileModel(const std::filesystem::path& url) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(url, error)) throw bundleError(url, "no such model package.");
-    return mlpackage::compilePackage(url);
 }
 
 std::shared_ptr<MLFeatureProvider> MLModel::prediction(const MLFeatureProvider& input,

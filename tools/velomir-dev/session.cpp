@@ -2,8 +2,8 @@
 // through one sliding-window session (SlidingWindowAsrSession): every source's sliding-window
 // stream on the one loaded model set, or with --engine each source's own engine of the streaming
 // catalogue; prints each source's transcript, then cleans the session up.
-#include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
-#include "Velomir/ASR/Streaming/SlidingWindowAsrSession.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrSession.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManagerRecognizer.hpp"
 #include "tools/velomir-dev/AudioFilePush.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"

@@ -1,5 +1,5 @@
 // variants: the catalogue of streaming models (StreamingModelVariant), one line a case.
-#include "Velomir/ASR/Streaming/StreamingModelVariant.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/StreamingModelVariant.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 
-#include "Platform/CoreML/LargeIntermediates.hpp"
+#include "Platform/CoreML/Loading/LargeIntermediates.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 #include "Platform/Foundation/TaskGroup.hpp"

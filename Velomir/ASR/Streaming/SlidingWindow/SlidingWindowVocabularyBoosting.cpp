@@ -1,6 +1,6 @@
 // The stream's vocabulary boosting: a boosting session over the CTC models as the windows'
 // rescorer.
-#include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.hpp"
 
 #include "Velomir/ASR/Vocabulary/VocabularyBoostingSession.hpp"
 

@@ -1,6 +1,6 @@
 // The stream's lifecycle: models, start, input, the recognition loop, the final transcript and
 // error recovery. The windows themselves are in SlidingWindowAsrWindows.cpp.
-#include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.hpp"
 
 #include "Velomir/ASR/AsrModelVersion.hpp"
 #include "Velomir/Errors/ASRError.hpp"

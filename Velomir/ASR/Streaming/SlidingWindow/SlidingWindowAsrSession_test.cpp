@@ -1,11 +1,11 @@
 // The session over the generated v3 set the test hub serves: one load for both sources' streams,
 // a second request answered with the first object, removal, cleanup and the load after it; and
 // engines from a factory of scripted engines, whose loads and resets may fail.
-#include "Velomir/ASR/Streaming/SlidingWindowAsrSession.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrSession.hpp"
 
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
-#include "Velomir/ASR/Streaming/SlidingWindowAsrError.hpp"
-#include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManager.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 

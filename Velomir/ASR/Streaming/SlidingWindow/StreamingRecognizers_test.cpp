@@ -4,7 +4,7 @@
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualStreamingRecognizer.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/testdata/MultilingualTestSupport.hpp"
-#include "Velomir/ASR/Streaming/SlidingWindowStreamingRecognizer.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowStreamingRecognizer.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManagerRecognizer.hpp"
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"

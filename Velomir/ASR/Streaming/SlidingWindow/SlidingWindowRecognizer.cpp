@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Streaming/SlidingWindowRecognizer.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowRecognizer.hpp"
 
 namespace velomir {
 namespace {

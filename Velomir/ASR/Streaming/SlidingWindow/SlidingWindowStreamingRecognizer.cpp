@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Streaming/SlidingWindowStreamingRecognizer.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowStreamingRecognizer.hpp"
 
 #include "Velomir/Errors/ASRError.hpp"
 

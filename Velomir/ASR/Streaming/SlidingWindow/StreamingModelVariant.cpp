@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Streaming/StreamingModelVariant.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/StreamingModelVariant.hpp"
 
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"

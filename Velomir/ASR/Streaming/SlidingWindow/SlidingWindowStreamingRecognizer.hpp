@@ -8,7 +8,7 @@
 // ASRError::processingFailed. What a callback throws is rethrown by finish, the later windows'
 // callbacks skipped.
 // The models (or a window recognizer) are loaded by the caller.
-#include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/StreamingRecognizer.hpp"
 #include "Velomir/Audio/AudioSource.hpp"
 

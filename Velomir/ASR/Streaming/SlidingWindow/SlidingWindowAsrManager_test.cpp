@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.hpp"
 
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"

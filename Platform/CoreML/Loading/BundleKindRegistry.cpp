@@ -1,3 +1,6 @@
+// The registry of bundle kinds declared in MLBundleKinds.hpp, seeded with the built-in kinds: the
+// test bundles, ML programs, model packages and compiled packages. It stands above those kinds
+// so that they, and the models they load, need not know one another.
 #include "Platform/CoreML/MLBundleKinds.hpp"
 
 #include "Platform/CoreML/MLPackage/MLPackage.hpp"

@@ -15,8 +15,8 @@
 // loaded them fails with SlidingWindowAsrError::modelsNotLoaded. Nothing is called out to with a
 // lock of the maps held. Logs under "SlidingWindowSession".
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
-#include "Velomir/ASR/Streaming/SlidingWindowAsrConfig.hpp"
-#include "Velomir/ASR/Streaming/StreamingModelVariant.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrConfig.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/StreamingModelVariant.hpp"
 #include "Velomir/Audio/AudioSource.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 

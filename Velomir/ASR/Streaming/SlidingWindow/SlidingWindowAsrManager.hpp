@@ -23,10 +23,10 @@
 // in flight stop with a cancellation that is dropped without trace. Logs under
 // "SlidingWindowASR".
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
-#include "Velomir/ASR/Streaming/SlidingWindowAsrConfig.hpp"
-#include "Velomir/ASR/Streaming/SlidingWindowAsrError.hpp"
-#include "Velomir/ASR/Streaming/SlidingWindowRecognizer.hpp"
-#include "Velomir/ASR/Streaming/SlidingWindowTranscriptionUpdate.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrConfig.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowRecognizer.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowTranscriptionUpdate.hpp"
 #include "Velomir/ASR/Streaming/WindowRescorer.hpp"
 #include "Velomir/ASR/Vocabulary/CtcModels.hpp"
 #include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"

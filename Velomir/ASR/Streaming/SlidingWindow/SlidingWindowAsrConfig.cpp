@@ -1,6 +1,6 @@
-#include "Velomir/ASR/Streaming/SlidingWindowAsrConfig.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrConfig.hpp"
 
-#include "Velomir/ASR/Streaming/SlidingWindowAsrError.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.hpp"
 #include "Velomir/Audio/DecimalText.hpp"
 #include "Velomir/Foundation/ConfigFields.hpp"
 

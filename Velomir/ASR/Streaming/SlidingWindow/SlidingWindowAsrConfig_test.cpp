@@ -1,5 +1,5 @@
-#include "Velomir/ASR/Streaming/SlidingWindowAsrConfig.hpp"
-#include "Velomir/ASR/Streaming/SlidingWindowAsrError.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrConfig.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.hpp"
 
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/testdata/ConfigRefusal.hpp"

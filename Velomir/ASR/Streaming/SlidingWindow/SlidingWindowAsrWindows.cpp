@@ -1,7 +1,7 @@
 // The windows of a sliding-window stream: cutting them from the buffered audio, decoding one,
 // keeping the token lists and transcripts in step with the recognizer's seam, rescoring, the
 // confirmation rule and the update it sends.
-#include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.hpp"
 
 #include "Velomir/Foundation/NumberDescription.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"

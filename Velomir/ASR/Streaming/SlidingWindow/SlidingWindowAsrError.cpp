@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Streaming/SlidingWindowAsrError.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.hpp"
 
 #include "Velomir/ModelHub/DownloadError.hpp"
 

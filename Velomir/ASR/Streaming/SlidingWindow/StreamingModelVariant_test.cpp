@@ -1,6 +1,6 @@
 // The catalogue of streaming models: ids and names in their order, each family's chunk setting,
 // and the recognizer each case builds with the configuration it was given.
-#include "Velomir/ASR/Streaming/StreamingModelVariant.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/StreamingModelVariant.hpp"
 
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"

@@ -1,8 +1,8 @@
-#include "Velomir/ASR/Streaming/SlidingWindowAsrSession.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrSession.hpp"
 
 #include "Velomir/ASR/AsrModelVersion.hpp"
-#include "Velomir/ASR/Streaming/SlidingWindowAsrError.hpp"
-#include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManager.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 

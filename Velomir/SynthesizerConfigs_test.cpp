@@ -3,9 +3,18 @@
 // message names the field and the value.
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxSpeechConfig.hpp"
+#include "Velomir/TTS/Compact/LorimelError.hpp"
+#include "Velomir/TTS/Compact/LorimelSpeechConfig.hpp"
 #include "Velomir/TTS/Compact/LuxTtsError.hpp"
 #include "Velomir/TTS/Compact/LuxTtsSpeechConfig.hpp"
+#include "Velomir/TTS/Compact/NeuTtsError.hpp"
+#include "Velomir/TTS/Compact/NeuTtsPrompt.hpp"
+#include "Velomir/TTS/Compact/NeuTtsSpeechConfig.hpp"
+#include "Velomir/TTS/Compact/OstrelError.hpp"
+#include "Velomir/TTS/Compact/OstrelSpeechConfig.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/FrontEnd/StyleTTS2Error.hpp"
+#include "Velomir/TTS/Kokoro/KokoroSpeechConfig.hpp"
 #include "Velomir/TTS/Pocket/PocketSpeechConfig.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/StyleTTS2/StyleTTS2SpeechConfig.hpp"
@@ -53,6 +62,18 @@ TEST(SynthesizerConfigs, DescribeAndValidateAsUsuallyMade) {
         valid("Supertonic", Supertonic3SpeechConfig{}, "styleFile=none, steps=5, pauseSeconds=0.3"),
         valid("Supertonic with a style file", Supertonic3SpeechConfig{"F1.json", 0, 0},
               "styleFile=F1.json, steps=0, pauseSeconds=0.0"),
+        valid("Kokoro", KokoroSpeechConfig{}, "variant=english, modelSet=legacy, modelsDirectory=none, textIsPhonemes=false"),
+        valid("Kokoro's v3 set in Japanese, from a folder",
+              KokoroSpeechConfig{KokoroAneVariant::japanese, KokoroAneVersion::v3, "/srv/models", true},
+              "variant=japanese, modelSet=v3, modelsDirectory=/srv/models, textIsPhonemes=true"),
+        valid("Lorimel", LorimelSpeechConfig{}, "variant=int8, computeUnits=cpuAndNeuralEngine, textIsPhonemes=false"),
+        valid("Lorimel on the CPU alone", LorimelSpeechConfig{LorimelVariant::fp32, coreml::MLComputeUnits::cpuOnly, true},
+              "variant=fp32, computeUnits=cpuOnly, textIsPhonemes=true"),
+        valid("Ostrel", OstrelSpeechConfig{}, "variant=micro, textIsIpa=false"),
+        valid("Ostrel nano reading IPA", OstrelSpeechConfig{OstrelVariant::nano, true}, "variant=nano, textIsIpa=true"),
+        valid("NeuTTS", NeuTtsSpeechConfig{}, "speaker=vexa, emotion=neutral, topK=50, temperature=1.0"),
+        valid("NeuTTS at its widest", NeuTtsSpeechConfig{"orbek", "surprised", 65536, 0},
+              "speaker=orbek, emotion=surprised, topK=65536, temperature=0.0"),
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.engine);
@@ -92,6 +113,9 @@ TEST(SynthesizerConfigs, RefuseEachFieldOutOfRangeWithTheEnginesError) {
     using Style = StyleTTS2Error::Case;
     using Super = Supertonic3Error::Case;
     using Chatterbox = ChatterboxError::Case;
+    using Kokoro = KokoroAneError::Case;
+    using NeuTts = NeuTtsError::Case;
+    using NeuTtsPromptError = NeuTtsPrompt::PromptError;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Refused> cases = {
         refused<ChatterboxError>("Chatterbox cfgWeight", ChatterboxSpeechConfig{10.5f}, Chatterbox::invalidSetting,
@@ -138,6 +162,34 @@ TEST(SynthesizerConfigs, RefuseEachFieldOutOfRangeWithTheEnginesError) {
         refused<Supertonic3Error>("Supertonic pauseSeconds too long", Supertonic3SpeechConfig{std::nullopt, 5, 61},
                                   Super::invalidSetting,
                                   "Supertonic3 setting invalid: pauseSeconds must be from 0 to 60, got 61.0"),
+        refused<KokoroAneError>("Kokoro variant", changed(KokoroSpeechConfig{}, [](auto& c) { c.variant = KokoroAneVariant(9); }), Kokoro::inputProcessingFailed,
+                                "KokoroAne input processing failed: variant must be one of english, mandarin, japanese, "
+                                "spanish, french, got 9"),
+        refused<KokoroAneError>("Kokoro modelSet", changed(KokoroSpeechConfig{}, [](auto& c) { c.modelSet = KokoroAneVersion(2); }),
+                                Kokoro::inputProcessingFailed,
+                                "KokoroAne input processing failed: modelSet must be one of legacy, v3, got 2"),
+        refused<KokoroAneError>("Kokoro's v3 set in Spanish", KokoroSpeechConfig{KokoroAneVariant::spanish, KokoroAneVersion::v3, std::nullopt},
+                                Kokoro::inputProcessingFailed,
+                                "KokoroAne input processing failed: ANE-v3 currently supports English, Japanese and Mandarin"),
+        refused<LorimelError>("Lorimel variant", LorimelSpeechConfig{LorimelVariant(2)}, LorimelError::Case::invalidSetting,
+                              "Lorimel setting invalid: variant must be one of int8, fp32, got 2"),
+        refused<LorimelError>("Lorimel on the GPU", LorimelSpeechConfig{LorimelVariant::int8, coreml::MLComputeUnits::all},
+                              LorimelError::Case::unsupportedComputeUnits,
+                              "Lorimel does not support compute units all: the LSTMs abort on the GPU. Use .cpuOnly or "
+                              ".cpuAndNeuralEngine."),
+        refused<OstrelError>("Ostrel variant", OstrelSpeechConfig{OstrelVariant(5)}, OstrelError::Case::invalidSetting,
+                             "Ostrel setting invalid: variant must be one of micro, nano, got 5"),
+        refused<NeuTtsPromptError>("NeuTTS speaker", NeuTtsSpeechConfig{"robot"}, NeuTtsPromptError::Case::unknownSpeaker,
+                                   "Unknown speaker 'robot'. Available: vexa, tarno, lumin, orbek"),
+        refused<NeuTtsPromptError>("NeuTTS emotion", NeuTtsSpeechConfig{"vexa", "Happy"}, NeuTtsPromptError::Case::unknownEmotion,
+                                   "Unknown emotion 'Happy'. Available: angry, disgusted, fearful, happy, neutral, sad, "
+                                   "surprised"),
+        refused<NeuTtsError>("NeuTTS topK", NeuTtsSpeechConfig{"vexa", "neutral", 0}, NeuTts::invalidSetting,
+                             "NeuTTS setting invalid: topK must be from 1 to 65536, got 0"),
+        refused<NeuTtsError>("NeuTTS topK past the codebook", NeuTtsSpeechConfig{"vexa", "neutral", 65537},
+                             NeuTts::invalidSetting, "NeuTTS setting invalid: topK must be from 1 to 65536, got 65537"),
+        refused<NeuTtsError>("NeuTTS temperature", NeuTtsSpeechConfig{"vexa", "neutral", 50, nan}, NeuTts::invalidSetting,
+                             "NeuTTS setting invalid: temperature must be from 0 to 10, got nan"),
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);

@@ -283,6 +283,7 @@
 #include "Velomir/TTS/Mandarin/MandarinToneSandhi.hpp"
 #include "Velomir/TTS/Compact/NeuTtsBpeTokenizer.hpp"
 #include "Velomir/TTS/Compact/NeuTtsConstants.hpp"
+#include "Velomir/TTS/Compact/NeuTtsError.hpp"
 #include "Velomir/TTS/Compact/NeuTtsManager.hpp"
 #include "Velomir/TTS/Compact/NeuTtsModels.hpp"
 #include "Velomir/TTS/Compact/NeuTtsPrompt.hpp"

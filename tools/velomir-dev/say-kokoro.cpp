@@ -72,7 +72,7 @@ void runKokoro(commandline::CommandArguments& arguments) {
     }
     if (!phonemes) manager.initialize();
     if (!timings) {
-        velomir::KokoroSpeechSynthesizer synthesizer(manager, phonemes);
+        velomir::KokoroSpeechSynthesizer synthesizer(manager, {*variant, *version, directory, phonemes});
         velomir::SynthesisOptions options;
         options.voice = voice;
         options.speed = speed;

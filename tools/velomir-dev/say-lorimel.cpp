@@ -42,7 +42,7 @@ void runLorimel(commandline::CommandArguments& arguments) {
         std::cout << manager.phonemize(text) << "\n";
         return;
     }
-    velomir::LorimelSpeechSynthesizer synthesizer(manager, phonemes);
+    velomir::LorimelSpeechSynthesizer synthesizer(manager, {*variant, units, phonemes});
     velomir::SynthesisOptions options;
     options.speed = speed;
     options.seed = seed;

@@ -23,9 +23,8 @@ void runNeuTts(commandline::CommandArguments& arguments) {
     arguments.finish();
 
     velomir::NeuTtsManager manager;
-    velomir::NeuTtsSpeechSynthesizer synthesizer(manager, emotion, topK, NeuTts::defaultTemperature);
+    velomir::NeuTtsSpeechSynthesizer synthesizer(manager, {speaker, emotion, topK, NeuTts::defaultTemperature});
     velomir::SynthesisOptions options;
-    options.voice = speaker;
     options.seed = seed;
     const auto speech = synthesizer.synthesize(text, options);
     writeSpeechFile("neutts", speech.samples, speech.sampleRate, output);

@@ -21,7 +21,7 @@ void runOstrel(commandline::CommandArguments& arguments) {
     arguments.finish();
 
     const auto manager = velomir::OstrelManager::make(*variant);
-    velomir::OstrelSpeechSynthesizer synthesizer(*manager, ipa);
+    velomir::OstrelSpeechSynthesizer synthesizer(*manager, {*variant, ipa});
     velomir::SynthesisOptions options;
     options.seed = seed;
     const auto speech = synthesizer.synthesize(text, options);

@@ -13,12 +13,12 @@ void KokoroSpeechConfig::validate() const {
 }
 
 std::string KokoroSpeechConfig::describe() const {
-    std::optional<std::string> directory;
-    if (modelsDirectory) directory = modelsDirectory->string();
+    std::optional<std::string> lexicon;
+    if (mandarinLexicon) lexicon = mandarinLexicon->string();
     return ConfigFields()
         .add("variant", variant)
         .add("modelSet", modelSet)
-        .add("modelsDirectory", directory)
+        .add("mandarinLexicon", lexicon)
         .add("textIsPhonemes", textIsPhonemes)
         .text();
 }

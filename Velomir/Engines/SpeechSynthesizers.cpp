@@ -115,7 +115,7 @@ struct Entry {
 };
 
 using C = SpeechSynthesizerConfig;
-constexpr std::array<Entry, 10> entries{{
+constexpr std::array<Entry, 10> synthesizerEntries{{
     {"pocket", made<&C::pocket, pocket>},
     {"luxtts", made<&C::luxTts, luxTts>},
     {"supertonic", made<&C::supertonic, supertonic>},
@@ -128,20 +128,20 @@ constexpr std::array<Entry, 10> entries{{
     {"lorimel", made<&C::lorimel, lorimel>},
 }};
 
-constexpr auto names = [] {
-    std::array<std::string_view, entries.size()> all{};
-    for (std::size_t i = 0; i < entries.size(); ++i) all[i] = entries[i].name;
+constexpr auto synthesizerNames = [] {
+    std::array<std::string_view, synthesizerEntries.size()> all{};
+    for (std::size_t i = 0; i < synthesizerEntries.size(); ++i) all[i] = synthesizerEntries[i].name;
     return all;
 }();
 
 }  // namespace
 
-std::span<const std::string_view> speechSynthesizerNames() { return names; }
+std::span<const std::string_view> speechSynthesizerNames() { return synthesizerNames; }
 
 std::unique_ptr<SpeechSynthesizer> makeSpeechSynthesizer(std::string_view name, const SpeechSynthesizerConfig& config) {
-    for (const auto& entry : entries)
+    for (const auto& entry : synthesizerEntries)
         if (entry.name == name) return entry.make(config);
-    throw UnknownEngineError("synthesizer", name, names);
+    throw UnknownEngineError("synthesizer", name, synthesizerNames);
 }
 
 }  // namespace velomir

@@ -7,7 +7,7 @@
 #include "Velomir/ASR/Offline/SenseVoice/SenseVoiceManager.hpp"
 #include "Velomir/ASR/Parakeet/ParakeetOfflineRecognizer.hpp"
 #include "Velomir/ASR/Streaming/Unified/UnifiedAsrManager.hpp"
-#include "Velomir/Engines/UnknownEngineError.hpp"
+#include "Velomir/Engines/NamedEngines.hpp"
 
 #include <array>
 
@@ -91,34 +91,21 @@ std::unique_ptr<OfflineRecognizer> senseVoice(const OfflineRecognizerConfig& con
     return owningRecognizer(std::make_unique<SenseVoiceManager>(std::move(models)));
 }
 
-struct OfflineEntry {
-    std::string_view name;
-    std::unique_ptr<OfflineRecognizer> (*make)(const OfflineRecognizerConfig&);
-};
-
-constexpr std::array<OfflineEntry, 6> offlineEntries{{
+constexpr NamedEngines<OfflineRecognizer, OfflineRecognizerConfig, 6> offlineRecognizers("offline recognizer", {{
     {"parakeet", parakeet},
     {"parakeet-unified-offline", unifiedOffline},
     {"canary", canary},
     {"cohere", cohere},
     {"paraformer", paraformer},
     {"sensevoice", senseVoice},
-}};
-
-constexpr auto offlineNames = [] {
-    std::array<std::string_view, offlineEntries.size()> all{};
-    for (std::size_t i = 0; i < offlineEntries.size(); ++i) all[i] = offlineEntries[i].name;
-    return all;
-}();
+}});
 
 }  // namespace
 
-std::span<const std::string_view> offlineRecognizerNames() { return offlineNames; }
+std::span<const std::string_view> offlineRecognizerNames() { return offlineRecognizers.names(); }
 
 std::unique_ptr<OfflineRecognizer> makeOfflineRecognizer(std::string_view name, const OfflineRecognizerConfig& config) {
-    for (const auto& entry : offlineEntries)
-        if (entry.name == name) return entry.make(config);
-    throw UnknownEngineError("offline recognizer", name, offlineNames);
+    return offlineRecognizers.make(name, config);
 }
 
 }  // namespace velomir

@@ -8,7 +8,7 @@
 #include "Velomir/Diarization/Offline/OfflineSpeakerDiarizer.hpp"
 #include "Velomir/Diarization/Streaming/DiarizerModels.hpp"
 #include "Velomir/Diarization/Streaming/StreamingSpeakerDiarizer.hpp"
-#include "Velomir/Engines/UnknownEngineError.hpp"
+#include "Velomir/Engines/NamedEngines.hpp"
 
 #include <array>
 
@@ -79,34 +79,21 @@ std::unique_ptr<SpeakerDiarizer> nemotron3(const SpeakerDiarizerConfig& config) 
     return owningDiarizer<Nemotron3SpeakerDiarizer>(std::move(diarizer));
 }
 
-struct DiarizerEntry {
-    std::string_view name;
-    std::unique_ptr<SpeakerDiarizer> (*make)(const SpeakerDiarizerConfig&);
-};
-
-constexpr std::array<DiarizerEntry, 6> diarizerEntries{{
+constexpr NamedEngines<SpeakerDiarizer, SpeakerDiarizerConfig, 6> diarizers("diarizer", {{
     {"offline", offlinePipeline},
     {"streaming", streamingPipeline},
     {"sortformer", sortformer},
     {"sortformer-offline", sortformerOffline},
     {"lseend", lseend},
     {"nemotron3", nemotron3},
-}};
-
-constexpr auto diarizerNames = [] {
-    std::array<std::string_view, diarizerEntries.size()> all{};
-    for (std::size_t i = 0; i < diarizerEntries.size(); ++i) all[i] = diarizerEntries[i].name;
-    return all;
-}();
+}});
 
 }  // namespace
 
-std::span<const std::string_view> speakerDiarizerNames() { return diarizerNames; }
+std::span<const std::string_view> speakerDiarizerNames() { return diarizers.names(); }
 
 std::unique_ptr<SpeakerDiarizer> makeSpeakerDiarizer(std::string_view name, const SpeakerDiarizerConfig& config) {
-    for (const auto& entry : diarizerEntries)
-        if (entry.name == name) return entry.make(config);
-    throw UnknownEngineError("diarizer", name, diarizerNames);
+    return diarizers.make(name, config);
 }
 
 }  // namespace velomir

@@ -1,15 +1,11 @@
-// The diarizers' factory: the offline pipeline made by its name gives the turns of the engine's
-// own call on the same cached models; each engine's config out of range is refused with its own
-// error before anything is fetched; a name none of them has is refused with the names.
+// The diarizers' factory (the face's table test, Velomir/Diarizers_test.cpp, diarizes through the
+// offline pipeline it makes): each engine's config out of range is refused with its own error
+// before anything is fetched; a name none of them has is refused with the names.
 #include "Velomir/Engines/SpeakerDiarizers.hpp"
 
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Error.hpp"
-#include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
-#include "Velomir/Diarization/Offline/testdata/GeneratedDiarizerModels.hpp"
 #include "Velomir/Engines/UnknownEngineError.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
-
-#include "tools/mlbundle/DiarizerBundles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,24 +17,6 @@ namespace velomir::diarizerfactory {
 namespace {
 
 using SpeakerDiarizerFactory = testing::ModelHubTest;
-
-std::vector<std::tuple<std::string, float, float>> turnsOf(const DiarizationResult& result) {
-    std::vector<std::tuple<std::string, float, float>> turns;
-    for (const auto& segment : result.segments)
-        turns.emplace_back(segment.speakerId, segment.startTimeSeconds, segment.endTimeSeconds);
-    return turns;
-}
-
-TEST_F(SpeakerDiarizerFactory, MakesTheOfflinePipelineOverItsConfig) {
-    testmodels::cacheGeneratedDiarizerModels(modelsFolder());
-    ModelHub::setOfflineMode(true);
-    const auto samples = mlbundle::twoVoiceRecording({}, {{0, 4.0}, {1, 4.0}, {0, 4.0}});
-    OfflineDiarizerManager manager(OfflineDiarizerConfig::defaults());
-    manager.prepareModels();
-    const auto own = turnsOf(manager.process(samples));
-    EXPECT_EQ(own.size(), 3u);
-    EXPECT_EQ(turnsOf(makeSpeakerDiarizer("offline", {})->diarize(samples)), own);
-}
 
 TEST_F(SpeakerDiarizerFactory, RefusesEachEnginesBadConfigBeforeFetchingAndAnUnknownName) {
     struct Case {

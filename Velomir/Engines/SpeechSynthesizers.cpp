@@ -1,6 +1,6 @@
 #include "Velomir/Engines/SpeechSynthesizers.hpp"
 
-#include "Velomir/Engines/UnknownEngineError.hpp"
+#include "Velomir/Engines/NamedEngines.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Compact/LorimelSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Compact/LuxTtsSpeechSynthesizer.hpp"
@@ -109,13 +109,8 @@ std::unique_ptr<SpeechSynthesizer> made(const SpeechSynthesizerConfig& config) {
     return Make(own, config.modelsDirectory);
 }
 
-struct Entry {
-    std::string_view name;
-    std::unique_ptr<SpeechSynthesizer> (*make)(const SpeechSynthesizerConfig&);
-};
-
 using C = SpeechSynthesizerConfig;
-constexpr std::array<Entry, 10> synthesizerEntries{{
+constexpr NamedEngines<SpeechSynthesizer, C, 10> synthesizers("synthesizer", {{
     {"pocket", made<&C::pocket, pocket>},
     {"luxtts", made<&C::luxTts, luxTts>},
     {"supertonic", made<&C::supertonic, supertonic>},
@@ -126,22 +121,14 @@ constexpr std::array<Entry, 10> synthesizerEntries{{
     {"neutts", made<&C::neuTts, neuTts>},
     {"ostrel", made<&C::ostrel, ostrel>},
     {"lorimel", made<&C::lorimel, lorimel>},
-}};
-
-constexpr auto synthesizerNames = [] {
-    std::array<std::string_view, synthesizerEntries.size()> all{};
-    for (std::size_t i = 0; i < synthesizerEntries.size(); ++i) all[i] = synthesizerEntries[i].name;
-    return all;
-}();
+}});
 
 }  // namespace
 
-std::span<const std::string_view> speechSynthesizerNames() { return synthesizerNames; }
+std::span<const std::string_view> speechSynthesizerNames() { return synthesizers.names(); }
 
 std::unique_ptr<SpeechSynthesizer> makeSpeechSynthesizer(std::string_view name, const SpeechSynthesizerConfig& config) {
-    for (const auto& entry : synthesizerEntries)
-        if (entry.name == name) return entry.make(config);
-    throw UnknownEngineError("synthesizer", name, synthesizerNames);
+    return synthesizers.make(name, config);
 }
 
 }  // namespace velomir

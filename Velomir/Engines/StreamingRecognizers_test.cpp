@@ -6,10 +6,10 @@
 #include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindow/StreamingModelVariant.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManagerRecognizer.hpp"
+#include "Velomir/ASR/Streaming/testdata/MicrophoneBuffers.hpp"
 #include "Velomir/Engines/UnknownEngineError.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 
-#include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
 #include "tools/mlbundle/GeneratedSets.hpp"
 #include "tools/mlbundle/UnifiedBundles.hpp"
 
@@ -23,14 +23,7 @@ namespace {
 std::vector<std::string> hear(StreamingRecognizer& recognizer, const std::vector<float>& samples) {
     std::vector<std::string> heard;
     recognizer.start([&](const std::string& text) { heard.push_back(text); });
-    const auto format = *avfoundation::AVAudioFormat::standard(16000, 1);
-    for (std::size_t at = 0; at < samples.size(); at += 1600) {
-        const auto count = std::uint32_t(std::min<std::size_t>(1600, samples.size() - at));
-        auto buffer = avfoundation::AVAudioPCMBuffer::make(format, count);
-        buffer->setFrameLength(count);
-        buffer->storeChannelFromFloat(0, 0, count, samples.data() + at);
-        recognizer.feed(*buffer);
-    }
+    testing::pushInTenths(samples, [&](const avfoundation::AVAudioPCMBuffer& buffer) { recognizer.feed(buffer); });
     heard.push_back("final " + recognizer.finish());
     return heard;
 }

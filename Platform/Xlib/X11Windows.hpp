@@ -1,6 +1,6 @@
 #pragma once
 // Reading the window manager's view of the desktop (EWMH) over one Xlib connection: the active
-// window and the process that owns a window. Private to this folder (it names Xlib's types).
+// window and the process that owns a window. Private to the X folders (it names Xlib's types).
 #include <X11/Xlib.h>
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "Platform/X11/X11WindowTypes.hpp"
+#include "Platform/Xlib/X11WindowTypes.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Platform/X11/X11Windows.hpp"
+#include "Platform/Xlib/X11Windows.hpp"
 
 namespace x11desktop {
 

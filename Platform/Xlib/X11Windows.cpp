@@ -1,4 +1,4 @@
-#include "Platform/X11/X11Windows.hpp"
+#include "Platform/Xlib/X11Windows.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

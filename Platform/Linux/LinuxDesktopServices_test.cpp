@@ -1,4 +1,4 @@
-#include "Platform/Qt/LinuxDesktopServices.hpp"
+#include "Platform/Linux/LinuxDesktopServices.hpp"
 
 #include "Platform/Accessibility/Accessibility.hpp"
 #include "Platform/AppKit/Events.hpp"

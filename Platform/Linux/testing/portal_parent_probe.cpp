@@ -9,7 +9,7 @@
 #include <QWindow>
 #include <cstdio>
 
-#include "Platform/Qt/PortalParentWindow.hpp"
+#include "Platform/Linux/PortalParentWindow.hpp"
 #include "Platform/Wayland/PortalKeyPoster.hpp"
 
 int main(int argc, char** argv) {

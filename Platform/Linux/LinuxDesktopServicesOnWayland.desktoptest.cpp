@@ -10,7 +10,7 @@
 #include "Platform/AppKit/Events.hpp"
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/AppKit/Workspace.hpp"
-#include "Platform/Qt/LinuxDesktopServices.hpp"
+#include "Platform/Linux/LinuxDesktopServices.hpp"
 #include "Platform/Wayland/LayerShellPanels.hpp"
 #include "Platform/Wayland/WaylandKeyboard.hpp"
 #include "Platform/Wayland/SessionProbe.hpp"

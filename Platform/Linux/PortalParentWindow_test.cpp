@@ -2,7 +2,7 @@
 // on mutter and KWin in Platform/Wayland): none while no window of ours is shown or only a
 // panel that never takes the focus or a window that keeps out of the way is, the shown
 // window's id once one is.
-#include "Platform/Qt/PortalParentWindow.hpp"
+#include "Platform/Linux/PortalParentWindow.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Qt/LinuxDesktopServices.hpp"
+#include "Platform/Linux/LinuxDesktopServices.hpp"
 
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include "Platform/Desktop/MemoryKeyboard.hpp"
 #include "Platform/Desktop/MemoryWorkspace.hpp"
 #include "Platform/Foundation/Executor.hpp"
-#include "Platform/Qt/PortalParentWindow.hpp"
+#include "Platform/Linux/PortalParentWindow.hpp"
 #include "Platform/Qt/QtPanels.hpp"
 #include "Platform/X11/X11Keyboard.hpp"
 #include "Platform/X11/X11Pasteboard.hpp"

@@ -1,4 +1,4 @@
-#include "Platform/Qt/PortalParentWindow.hpp"
+#include "Platform/Linux/PortalParentWindow.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // The Lorimel engine's error type, raised by its model store, synthesizer and manager: one case
 // per way a Lorimel call fails, what() the readable description callers show or log. The cases
 // it shares with Ostrel come from CompactTtsError.
-#include "Velomir/TTS/Compact/CompactTtsError.hpp"
+#include "Velomir/TTS/FrontEnd/CompactTtsError.hpp"
 
 #include <string>
 #include <string_view>

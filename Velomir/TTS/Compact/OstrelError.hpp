@@ -2,7 +2,7 @@
 // The Ostrel engine's error type: one case per way an Ostrel call fails, each with the readable
 // description callers show or log (numbers in plain decimal). The cases it shares with Lorimel
 // come from CompactTtsError.
-#include "Velomir/TTS/Compact/CompactTtsError.hpp"
+#include "Velomir/TTS/FrontEnd/CompactTtsError.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "Velomir/TTS/Compact/CompactTtsError.hpp"
+#include "Velomir/TTS/FrontEnd/CompactTtsError.hpp"
 
 namespace velomir {
 

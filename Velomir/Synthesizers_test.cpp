@@ -4,7 +4,7 @@
 // adapters by their say commands' tests (tools/velomir-dev): Chatterbox, Chatterbox Nano and NeuTTS
 // decode for seconds each even on their generated sets.
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
-#include "Velomir/TTS/Compact/LorimelSpeechSynthesizer.hpp"
+#include "Velomir/TTS/Lorimel/LorimelSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Compact/LuxTtsSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Compact/OstrelSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Kokoro/KokoroSpeechSynthesizer.hpp"

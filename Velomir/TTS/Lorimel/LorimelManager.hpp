@@ -12,8 +12,8 @@
 // across a load, a download, the front end or a synthesis. Blocks.
 #include "Platform/CoreML/MLModelConfiguration.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/TTS/Compact/LorimelConstants.hpp"
-#include "Velomir/TTS/Compact/LorimelModelStore.hpp"
+#include "Velomir/TTS/Lorimel/LorimelConstants.hpp"
+#include "Velomir/TTS/Lorimel/LorimelModelStore.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishPhonemizer.hpp"
 #include "Velomir/TTS/FrontEnd/LexiconAssetCache.hpp"
 

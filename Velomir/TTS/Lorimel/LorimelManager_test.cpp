@@ -1,11 +1,11 @@
 // The Lorimel manager over the generated set: sentences split and spoken chunk by chunk with a
 // seed each, phonemes given directly only cut, the fix-ups, the calling order and the front end
 // kept ready across cleanup.
-#include "Velomir/TTS/Compact/LorimelManager.hpp"
+#include "Velomir/TTS/Lorimel/LorimelManager.hpp"
 
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Velomir/TTS/Compact/testdata/LorimelTestSet.hpp"
+#include "Velomir/TTS/Lorimel/testdata/LorimelTestSet.hpp"
 
 #include <gmock/gmock.h>
 

@@ -9,7 +9,7 @@
 // lock, which the download does not hold. Blocks.
 #include "Platform/CoreML/MLModelConfiguration.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/TTS/Compact/LorimelConstants.hpp"
+#include "Velomir/TTS/Lorimel/LorimelConstants.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneVocab.hpp"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "Velomir/TTS/Compact/LorimelError.hpp"
+#include "Velomir/TTS/Lorimel/LorimelError.hpp"
 
 namespace velomir {
 

@@ -1,10 +1,10 @@
-#include "Velomir/TTS/Compact/LorimelManager.hpp"
+#include "Velomir/TTS/Lorimel/LorimelManager.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Velomir/TTS/Compact/LorimelError.hpp"
-#include "Velomir/TTS/Compact/LorimelSynthesizer.hpp"
+#include "Velomir/TTS/Lorimel/LorimelError.hpp"
+#include "Velomir/TTS/Lorimel/LorimelSynthesizer.hpp"
 #include "Velomir/TTS/FrontEnd/EnglishTextNormalizer.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishFrontEnd.hpp"
 #include "Velomir/TTS/SynthesisTextChunker.hpp"

@@ -1,11 +1,11 @@
 // The Lorimel store over the generated set: downloaded once per variant and found in the cache
 // after, GPU placement refused before any folder or request, and failed loads that keep the
 // cache and download nothing again.
-#include "Velomir/TTS/Compact/LorimelModelStore.hpp"
+#include "Velomir/TTS/Lorimel/LorimelModelStore.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/FileIO.hpp"
-#include "Velomir/TTS/Compact/testdata/LorimelTestSet.hpp"
+#include "Velomir/TTS/Lorimel/testdata/LorimelTestSet.hpp"
 
 #include <gmock/gmock.h>
 

@@ -1,11 +1,11 @@
-#include "Velomir/TTS/Compact/LorimelModelStore.hpp"
+#include "Velomir/TTS/Lorimel/LorimelModelStore.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"
 #include "Velomir/ModelHub/RepoDownload.hpp"
 #include "Velomir/ModelHub/SynthesisModelNames.hpp"
-#include "Velomir/TTS/Compact/LorimelError.hpp"
+#include "Velomir/TTS/Lorimel/LorimelError.hpp"
 #include "Velomir/TTS/TtsCacheDirectory.hpp"
 
 #include <system_error>

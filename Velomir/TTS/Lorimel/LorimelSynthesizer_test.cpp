@@ -1,11 +1,11 @@
 // The Lorimel chunk synthesizer over scripted models: frames from durations, the stretched
 // features and seeded noise the acoustic model receives, outputs read through their strides, and
 // every refusal with its text.
-#include "Velomir/TTS/Compact/LorimelSynthesizer.hpp"
+#include "Velomir/TTS/Lorimel/LorimelSynthesizer.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
-#include "Velomir/TTS/Compact/LorimelError.hpp"
-#include "Velomir/TTS/Compact/testdata/LorimelTestSet.hpp"
+#include "Velomir/TTS/Lorimel/LorimelError.hpp"
+#include "Velomir/TTS/Lorimel/testdata/LorimelTestSet.hpp"
 #include "Velomir/TTS/PairedGaussianNoise.hpp"
 
 #include <gmock/gmock.h>

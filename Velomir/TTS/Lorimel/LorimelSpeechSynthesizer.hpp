@@ -2,8 +2,8 @@
 // The Lorimel engine behind the synthesizers' one face: its single voice (the options' voice is
 // ignored), the options' speed (the default when absent) and seed; the text read as English or,
 // when made so, as the engine's phonemes.
-#include "Velomir/TTS/Compact/LorimelConstants.hpp"
-#include "Velomir/TTS/Compact/LorimelManager.hpp"
+#include "Velomir/TTS/Lorimel/LorimelConstants.hpp"
+#include "Velomir/TTS/Lorimel/LorimelManager.hpp"
 #include "Velomir/TTS/SpeechSynthesizer.hpp"
 
 namespace velomir {

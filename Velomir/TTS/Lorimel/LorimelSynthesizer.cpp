@@ -1,9 +1,9 @@
-#include "Velomir/TTS/Compact/LorimelSynthesizer.hpp"
+#include "Velomir/TTS/Lorimel/LorimelSynthesizer.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
-#include "Velomir/TTS/Compact/LorimelConstants.hpp"
-#include "Velomir/TTS/Compact/LorimelError.hpp"
+#include "Velomir/TTS/Lorimel/LorimelConstants.hpp"
+#include "Velomir/TTS/Lorimel/LorimelError.hpp"
 #include "Velomir/TTS/PairedGaussianNoise.hpp"
 
 #include <charconv>

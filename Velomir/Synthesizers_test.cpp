@@ -5,7 +5,7 @@
 // decode for seconds each even on their generated sets.
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/TTS/Lorimel/LorimelSpeechSynthesizer.hpp"
-#include "Velomir/TTS/Compact/LuxTtsSpeechSynthesizer.hpp"
+#include "Velomir/TTS/LuxTTS/LuxTtsSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Compact/OstrelSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Kokoro/KokoroSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Pocket/PocketSpeechSynthesizer.hpp"

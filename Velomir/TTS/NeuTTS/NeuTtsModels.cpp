@@ -1,4 +1,4 @@
-#include "Velomir/TTS/Compact/NeuTtsModels.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsModels.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
@@ -6,7 +6,7 @@
 #include "Velomir/ModelHub/RepoDownload.hpp"
 #include "Velomir/ModelHub/ResolvedFileFetch.hpp"
 #include "Velomir/ModelHub/SynthesisModelNames.hpp"
-#include "Velomir/TTS/Compact/NeuTtsConstants.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsConstants.hpp"
 #include "Velomir/TTS/TtsCacheDirectory.hpp"
 
 #include <system_error>

@@ -4,8 +4,8 @@
 // ahead with initialize) and hands each request to a fresh synthesizer, one request at a time;
 // a failed load leaves it unloaded and the next call loads again. Blocks.
 #include "Velomir/ModelHub/DownloadProgress.hpp"
-#include "Velomir/TTS/Compact/NeuTtsConstants.hpp"
-#include "Velomir/TTS/Compact/NeuTtsModels.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsConstants.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsModels.hpp"
 
 #include <cstdint>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "Velomir/TTS/Compact/NeuTtsManager.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsManager.hpp"
 
 #include <gtest/gtest.h>
 

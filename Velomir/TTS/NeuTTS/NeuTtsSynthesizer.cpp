@@ -1,4 +1,4 @@
-#include "Velomir/TTS/Compact/NeuTtsSynthesizer.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsSynthesizer.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
@@ -8,8 +8,8 @@
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/HalfFloatArrays.hpp"
 #include "Velomir/Foundation/SplitMix64.hpp"
-#include "Velomir/TTS/Compact/NeuTtsConstants.hpp"
-#include "Velomir/TTS/Compact/NeuTtsPrompt.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsConstants.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsPrompt.hpp"
 
 #include <algorithm>
 #include <chrono>

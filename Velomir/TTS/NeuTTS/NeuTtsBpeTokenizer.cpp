@@ -1,4 +1,4 @@
-#include "Velomir/TTS/Compact/NeuTtsBpeTokenizer.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsBpeTokenizer.hpp"
 
 #include "Velomir/Foundation/TokenizerFile.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 // The NeuTTS engine behind the synthesizers' one face: the options' voice names its reference
 // speaker (the default one when absent), the emotion and the sampling are fixed when it is made.
-#include "Velomir/TTS/Compact/NeuTtsConstants.hpp"
-#include "Velomir/TTS/Compact/NeuTtsManager.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsConstants.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsManager.hpp"
 #include "Velomir/TTS/SpeechSynthesizer.hpp"
 
 namespace velomir {

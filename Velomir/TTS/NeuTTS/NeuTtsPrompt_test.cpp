@@ -1,4 +1,4 @@
-#include "Velomir/TTS/Compact/NeuTtsPrompt.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsPrompt.hpp"
 
 #include "Velomir/Foundation/testdata/HostileFiles.hpp"
 #include "tools/testhub/TestSupport.hpp"

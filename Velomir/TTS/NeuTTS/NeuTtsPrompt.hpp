@@ -5,7 +5,7 @@
 // is "neutral", then the generation marker and the reference's speech tokens), and the mapping
 // of generated ids back to codec codes (speech code c is the id of "<|speech_0|>" plus c).
 // Pure functions of their inputs.
-#include "Velomir/TTS/Compact/NeuTtsBpeTokenizer.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsBpeTokenizer.hpp"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "Velomir/TTS/Compact/NeuTtsSynthesizer.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsSynthesizer.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"

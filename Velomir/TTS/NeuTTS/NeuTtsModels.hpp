@@ -6,7 +6,7 @@
 // speaker reference still missing is fetched on its own. A failed load keeps the cache and
 // downloads nothing again. Copies share the read-only models and tokenizer. Blocks.
 #include "Velomir/ModelHub/DownloadProgress.hpp"
-#include "Velomir/TTS/Compact/NeuTtsBpeTokenizer.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsBpeTokenizer.hpp"
 
 #include <filesystem>
 #include <memory>

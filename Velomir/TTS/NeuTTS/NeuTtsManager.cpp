@@ -1,8 +1,8 @@
-#include "Velomir/TTS/Compact/NeuTtsManager.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsManager.hpp"
 
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/TTS/Compact/NeuTtsSynthesizer.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsSynthesizer.hpp"
 
 #include <algorithm>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 // first 50 draws) until the end marker or the last cache position, the tokens mapped to codec
 // codes and one codec run over the first 2000 of them. Reports each stage's wall-clock time.
 // Holds no state between calls; the models are only read.
-#include "Velomir/TTS/Compact/NeuTtsModels.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsModels.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "Velomir/TTS/Compact/NeuTtsPrompt.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsPrompt.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Velomir/TTS/Compact/NeuTtsConstants.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsConstants.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -6,7 +6,7 @@
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/TTS/Lorimel/LorimelSpeechSynthesizer.hpp"
 #include "Velomir/TTS/LuxTTS/LuxTtsSpeechSynthesizer.hpp"
-#include "Velomir/TTS/Compact/OstrelSpeechSynthesizer.hpp"
+#include "Velomir/TTS/Ostrel/OstrelSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Kokoro/KokoroSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Pocket/PocketSpeechSynthesizer.hpp"
 #include "Velomir/TTS/StyleTTS2/StyleTTS2SpeechSynthesizer.hpp"

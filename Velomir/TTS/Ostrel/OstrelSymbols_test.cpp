@@ -1,6 +1,6 @@
 // The Ostrel symbol table scalar by scalar: its ids, the doubled apostrophe, what is dropped, and
 // the blanks around every id.
-#include "Velomir/TTS/Compact/OstrelSymbols.hpp"
+#include "Velomir/TTS/Ostrel/OstrelSymbols.hpp"
 
 #include <gtest/gtest.h>
 

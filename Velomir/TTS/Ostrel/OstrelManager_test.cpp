@@ -1,13 +1,13 @@
 // The Ostrel engine on the generated set served by a test hub (two frames of 256 samples a
 // token): initialize and its log lines, text and IPA, chunks with their seeds and pauses, the
 // inputs that speak nothing, cleanup, and a front end that cannot load.
-#include "Velomir/TTS/Compact/OstrelManager.hpp"
+#include "Velomir/TTS/Ostrel/OstrelManager.hpp"
 
 #include "Velomir/TTS/FrontEnd/StyleTTS2FrontEndAssets.hpp"
-#include "Velomir/TTS/Compact/OstrelModelStore.hpp"
-#include "Velomir/TTS/Compact/OstrelSymbols.hpp"
-#include "Velomir/TTS/Compact/OstrelSynthesizer.hpp"
-#include "Velomir/TTS/Compact/testdata/OstrelTestSet.hpp"
+#include "Velomir/TTS/Ostrel/OstrelModelStore.hpp"
+#include "Velomir/TTS/Ostrel/OstrelSymbols.hpp"
+#include "Velomir/TTS/Ostrel/OstrelSynthesizer.hpp"
+#include "Velomir/TTS/Ostrel/testdata/OstrelTestSet.hpp"
 
 #include <gmock/gmock.h>
 

@@ -1,10 +1,10 @@
 // The Ostrel store: downloaded once from the test hub into the base folder and found in the
 // cache after, the buckets chosen and loaded on first use, missing and unloadable bundles, and
 // unloading.
-#include "Velomir/TTS/Compact/OstrelModelStore.hpp"
+#include "Velomir/TTS/Ostrel/OstrelModelStore.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
-#include "Velomir/TTS/Compact/testdata/OstrelTestSet.hpp"
+#include "Velomir/TTS/Ostrel/testdata/OstrelTestSet.hpp"
 
 #include <gmock/gmock.h>
 

@@ -3,7 +3,7 @@
 // with the English G2P model and lexicon, the variants' folders written into a private models
 // folder as well, and what a call throws as text.
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
-#include "Velomir/TTS/Compact/OstrelError.hpp"
+#include "Velomir/TTS/Ostrel/OstrelError.hpp"
 #include "tools/mlbundle/GeneratedSets.hpp"
 #include "tools/mlbundle/OstrelBundles.hpp"
 

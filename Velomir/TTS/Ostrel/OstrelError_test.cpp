@@ -1,6 +1,6 @@
 // The Ostrel engine's records: the error texts, the two variants and what each selects.
-#include "Velomir/TTS/Compact/OstrelConstants.hpp"
-#include "Velomir/TTS/Compact/OstrelError.hpp"
+#include "Velomir/TTS/Ostrel/OstrelConstants.hpp"
+#include "Velomir/TTS/Ostrel/OstrelError.hpp"
 
 #include <gtest/gtest.h>
 

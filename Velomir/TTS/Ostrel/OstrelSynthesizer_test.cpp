@@ -1,11 +1,11 @@
 // The Ostrel synthesizer on the generated set (every token two frames whose 256 samples are the
 // frame's sampled latents): the audio's length and content, the seeds, the speed, the limits on
 // tokens and frames, and the pieces it is made of: durations, latents, output reading, the fade.
-#include "Velomir/TTS/Compact/OstrelSynthesizer.hpp"
+#include "Velomir/TTS/Ostrel/OstrelSynthesizer.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Velomir/TTS/Compact/OstrelModelStore.hpp"
-#include "Velomir/TTS/Compact/testdata/OstrelTestSet.hpp"
+#include "Velomir/TTS/Ostrel/OstrelModelStore.hpp"
+#include "Velomir/TTS/Ostrel/testdata/OstrelTestSet.hpp"
 #include "Velomir/TTS/PairedGaussianNoise.hpp"
 
 #include <gmock/gmock.h>

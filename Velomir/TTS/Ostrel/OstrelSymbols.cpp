@@ -1,4 +1,4 @@
-#include "Velomir/TTS/Compact/OstrelSymbols.hpp"
+#include "Velomir/TTS/Ostrel/OstrelSymbols.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/FrontEnd/StyleTTS2TextCleaner.hpp"

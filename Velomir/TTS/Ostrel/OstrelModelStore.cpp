@@ -1,10 +1,10 @@
-#include "Velomir/TTS/Compact/OstrelModelStore.hpp"
+#include "Velomir/TTS/Ostrel/OstrelModelStore.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/RepoDownload.hpp"
 #include "Velomir/TTS/FrontEnd/StyleTTS2FrontEndAssets.hpp"
-#include "Velomir/TTS/Compact/OstrelError.hpp"
+#include "Velomir/TTS/Ostrel/OstrelError.hpp"
 
 #include <exception>
 

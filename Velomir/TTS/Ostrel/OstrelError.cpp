@@ -1,4 +1,4 @@
-#include "Velomir/TTS/Compact/OstrelError.hpp"
+#include "Velomir/TTS/Ostrel/OstrelError.hpp"
 
 namespace velomir {
 

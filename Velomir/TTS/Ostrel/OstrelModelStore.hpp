@@ -10,7 +10,7 @@
 #include "Platform/CoreML/MLModelConfiguration.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/DownloadProgress.hpp"
-#include "Velomir/TTS/Compact/OstrelConstants.hpp"
+#include "Velomir/TTS/Ostrel/OstrelConstants.hpp"
 
 #include <filesystem>
 #include <map>

@@ -1,14 +1,14 @@
-#include "Velomir/TTS/Compact/OstrelManager.hpp"
+#include "Velomir/TTS/Ostrel/OstrelManager.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/FrontEnd/G2PModel.hpp"
 #include "Velomir/TTS/FrontEnd/LexiconAssetCache.hpp"
 #include "Velomir/TTS/FrontEnd/StyleTTS2FrontEndAssets.hpp"
 #include "Velomir/TTS/FrontEnd/StyleTTS2Phonemizer.hpp"
-#include "Velomir/TTS/Compact/OstrelError.hpp"
-#include "Velomir/TTS/Compact/OstrelModelStore.hpp"
-#include "Velomir/TTS/Compact/OstrelSymbols.hpp"
-#include "Velomir/TTS/Compact/OstrelSynthesizer.hpp"
+#include "Velomir/TTS/Ostrel/OstrelError.hpp"
+#include "Velomir/TTS/Ostrel/OstrelModelStore.hpp"
+#include "Velomir/TTS/Ostrel/OstrelSymbols.hpp"
+#include "Velomir/TTS/Ostrel/OstrelSynthesizer.hpp"
 #include "Velomir/TTS/SynthesisTextChunker.hpp"
 
 #include <exception>

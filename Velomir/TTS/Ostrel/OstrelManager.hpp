@@ -11,7 +11,7 @@
 // mutex that no download or model run holds.
 #include "Platform/CoreML/MLModelConfiguration.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/TTS/Compact/OstrelConstants.hpp"
+#include "Velomir/TTS/Ostrel/OstrelConstants.hpp"
 
 #include <cstdint>
 #include <filesystem>

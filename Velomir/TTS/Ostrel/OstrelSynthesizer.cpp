@@ -1,10 +1,10 @@
-#include "Velomir/TTS/Compact/OstrelSynthesizer.hpp"
+#include "Velomir/TTS/Ostrel/OstrelSynthesizer.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
-#include "Velomir/TTS/Compact/OstrelError.hpp"
-#include "Velomir/TTS/Compact/OstrelModelStore.hpp"
+#include "Velomir/TTS/Ostrel/OstrelError.hpp"
+#include "Velomir/TTS/Ostrel/OstrelModelStore.hpp"
 #include "Velomir/TTS/PairedGaussianNoise.hpp"
 
 #include <algorithm>

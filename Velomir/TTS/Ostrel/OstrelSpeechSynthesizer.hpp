@@ -2,7 +2,7 @@
 // The Ostrel engine behind the synthesizers' one face: its single voice (the options' voice and
 // speed are ignored), the text read as English or, when made so, as IPA; the options' seed
 // seeds chunk i with seed + i.
-#include "Velomir/TTS/Compact/OstrelManager.hpp"
+#include "Velomir/TTS/Ostrel/OstrelManager.hpp"
 #include "Velomir/TTS/SpeechSynthesizer.hpp"
 
 namespace velomir {

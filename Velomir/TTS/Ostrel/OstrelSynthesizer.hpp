@@ -15,7 +15,7 @@
 // (half the chunk when it is shorter than 10 ms) and clamped to [-1, 1]. Outputs may be half,
 // single or double floats in any strided layout. Holds no state of its own: calls may overlap.
 #include "Platform/CoreML/MLMultiArray.hpp"
-#include "Velomir/TTS/Compact/OstrelConstants.hpp"
+#include "Velomir/TTS/Ostrel/OstrelConstants.hpp"
 
 #include <cstdint>
 #include <map>

@@ -12,10 +12,10 @@
 // engines load on their first call, Kokoro's phoneme road without its text front end); the
 // synthesizer returned owns it.
 #include "Velomir/TTS/Chatterbox/ChatterboxSpeechConfig.hpp"
-#include "Velomir/TTS/Compact/LorimelSpeechConfig.hpp"
-#include "Velomir/TTS/Compact/LuxTtsSpeechConfig.hpp"
-#include "Velomir/TTS/Compact/NeuTtsSpeechConfig.hpp"
-#include "Velomir/TTS/Compact/OstrelSpeechConfig.hpp"
+#include "Velomir/TTS/Lorimel/LorimelSpeechConfig.hpp"
+#include "Velomir/TTS/LuxTTS/LuxTtsSpeechConfig.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsSpeechConfig.hpp"
+#include "Velomir/TTS/Ostrel/OstrelSpeechConfig.hpp"
 #include "Velomir/TTS/Kokoro/KokoroSpeechConfig.hpp"
 #include "Velomir/TTS/Pocket/PocketSpeechConfig.hpp"
 #include "Velomir/TTS/SpeechSynthesizer.hpp"

@@ -138,6 +138,26 @@ TEST(RandomValues, ASpanishSpanOfYearsIsNoTelephoneNumber) {
     }
 }
 
+TEST(RandomValues, SpanishAmountsAgreeWithTheirCurrencyInEveryWrittenForm) {
+    std::mt19937_64 random(1751);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int whole = static_cast<int>(drawnBetween(random, 1, 999));
+        const int cents = static_cast<int>(drawnBetween(random, 1, 99));
+        const auto count = [](int n, bool feminine, const char* one, const char* many) {
+            return n == 1 ? std::string(feminine ? "una " : "un ") + one : spanishBelow1000(n, feminine) + " " + many;
+        };
+        const auto w = std::to_string(whole);
+        const auto c = twoDigits(static_cast<std::uint64_t>(cents));
+        const auto dollars = count(whole, false, "dólar", "dólares") + " " + count(cents, false, "centavo", "centavos");
+        for (const auto& written : {"$" + w + "," + c, "$" + w + "." + c, w + "," + c + " $", "USD " + w + "," + c})
+            EXPECT_EQ(spokenBy(written, "es"), dollars) << written;
+        EXPECT_EQ(spokenBy(w + "," + c + " €", "es"), count(whole, false, "euro", "euros") + " " + count(cents, false, "céntimo", "céntimos"));
+        EXPECT_EQ(spokenBy("£" + w, "es"), count(whole, true, "libra", "libras"));
+        // A whole number of millions takes "de".
+        EXPECT_EQ(spokenBy("$" + w + ".000.000", "es"), (whole == 1 ? std::string("un millón") : spanishBelow1000(whole, false) + " millones") + " de dólares");
+    }
+}
+
 // ---- French: "une" before a feminine noun ----------------------------------------------------
 std::string frenchBelow1000(int n, bool feminine) {
     static const char* const below17[] = {"", "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf",

@@ -9,10 +9,18 @@ namespace textnorm::lib {
 namespace {
 
 constexpr std::u32string_view EDGE_MARKS = U"!(),.:;?[]{}\"`";
-constexpr std::u32string_view INNER_MARKS = U"!'()?[]{}\u00A7\u2013";
+constexpr std::u32string_view INNER_MARKS = U"!'()?[]{}\u00A7\u2013-/\u2019";
 constexpr std::string_view EN_DASH = "\u2013";
 
 bool isIn(std::u32string_view set, char32_t c) { return set.find(c) != std::u32string_view::npos; }
+
+bool isAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+
+// An inner mark, or a comma between two letters ("AM,two"); a comma between digits groups them.
+bool cutsWord(std::u32string_view word, std::size_t at) {
+    if (isIn(INNER_MARKS, word[at])) return true;
+    return word[at] == U',' && at > 0 && at + 1 < word.size() && isAsciiLetter(word[at - 1]) && isAsciiLetter(word[at + 1]);
+}
 
 // The tokens of one word; the first one takes `lead` as its separator.
 void tokenizeWord(std::u32string_view word, std::string_view lead, std::vector<Pretoken>& tokens) {
@@ -31,7 +39,7 @@ void tokenizeWord(std::u32string_view word, std::string_view lead, std::vector<P
     for (std::size_t i = 0; i < leading; ++i) push(word.substr(i, 1));
     std::size_t pending = leading;
     for (std::size_t i = leading; i < coreEnd; ++i) {
-        if (!isIn(INNER_MARKS, word[i])) continue;
+        if (!cutsWord(word, i)) continue;
         if (pending < i) push(word.substr(pending, i - pending));
         push(word.substr(i, 1));
         pending = i + 1;

@@ -22,8 +22,9 @@ struct Pretoken {
 using PassList = std::function<std::optional<std::string>(std::string_view span)>;
 
 // Words are split at Unicode white space; edge marks (! ( ) , . : ; ? [ ] { } " `) come off both
-// ends of a word one token each, and inner marks (! ' ( ) ? [ ] { } § and the en dash) are cut
-// out of what is left. "(Hello), it's" gives ( Hello ) , it ' s.
+// ends of a word one token each, and inner marks (! ' ( ) ? [ ] { } §, the en dash, the hyphen,
+// the slash, the right single quote, and a comma between two letters) are cut out of what is
+// left. "(Hello), it's" gives ( Hello ) , it ' s.
 std::vector<Pretoken> tokenize_for_spans(std::string_view text);
 // Tokens first to end - 1: the first one's text, then each later one's separator and text.
 std::string span_text(const std::vector<Pretoken>& tokens, std::size_t first, std::size_t end);

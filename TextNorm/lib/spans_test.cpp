@@ -25,6 +25,10 @@ TEST(TokenizeForSpans, SplitsMarksOffWordsAndKeepsOneSpaceBeforeEachLaterWord) {
     EXPECT_EQ(tokensOf("a ..."), (Tokens{{"", "a"}, {" ", "."}, {"", "."}, {"", "."}}));
     // Inner marks only inside the core; "." and "," are edge marks only.
     EXPECT_EQ(tokensOf("x\u2013y \u00A72.5,1"), (Tokens{{"", "x"}, {"", "\u2013"}, {"", "y"}, {" ", "\u00A7"}, {"", "2.5,1"}}));
+    // Hyphens, slashes and the right single quote are cut out; a comma only between two letters.
+    EXPECT_EQ(tokensOf("one-four/f ninth\u2019s AM,two 1,000"),
+              (Tokens{{"", "one"}, {"", "-"}, {"", "four"}, {"", "/"}, {"", "f"}, {" ", "ninth"}, {"", "\u2019"}, {"", "s"},
+                      {" ", "AM"}, {"", ","}, {"", "two"}, {" ", "1,000"}}));
     EXPECT_EQ(tokensOf("\"`q`\"!"), (Tokens{{"", "\""}, {"", "`"}, {"", "q"}, {"", "`"}, {"", "\""}, {"", "!"}}));
 }
 

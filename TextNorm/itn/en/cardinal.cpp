@@ -199,6 +199,15 @@ bool names_one_to_nine(std::string_view word) {
 
 std::vector<std::string> number_words(std::string_view text) {
     auto words = wordsOf(text);
+    // "and" goes on with a number only after a scale word ("one hundred and five", "two thousand
+    // and one"); at either end or after other words ("four and", "seventeen and one") it joins
+    // two things, and the words are no one number.
+    static constexpr std::string_view scales[] = {"hundred", "thousand", "million", "billion", "trillion", "lakh", "crore"};
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        if (words[at] != "and") continue;
+        if (at == 0 || at + 1 == words.size() || std::find(std::begin(scales), std::end(scales), words[at - 1]) == std::end(scales))
+            return {};
+    }
     std::erase_if(words, [](const std::string& word) { return word == "a" || word == "and"; });
     return words;
 }

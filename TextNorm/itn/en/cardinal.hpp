@@ -10,7 +10,8 @@
 // that would fill a place already said are numbers side by side, never summed: "twenty twenty"
 // and "nineteen eighty four" are no cardinal to it. The grouped reader, words_to_number_aviation,
 // reads such digit groups one after the other ("nineteen eighty four" is 1984, "nine eleven"
-// 911). Both lower-case any text, drop the words "a" and "and", and read a run of two or more
+// 911). Both lower-case any text, drop the words "a" and "and" ("and" only after a scale word and
+// before more words: "four and" and "seventeen and one" are no cardinal), and read a run of two or more
 // digit words ("oh seven", "one two three") as a digit string. Nothing when the text is no
 // spoken cardinal.
 #include "TextNorm/itn/en/spoken_text.hpp"

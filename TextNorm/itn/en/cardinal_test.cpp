@@ -94,7 +94,10 @@ TEST(SpokenNumberReaders, ParseNumberWordsTakesFilteredLowerCaseWordsOnly) {
     EXPECT_EQ(asText(parse_number_words({"two", "thousand", "five", "hundred"})), "2500");
     EXPECT_EQ(parse_number_words({"Two"}), std::nullopt);
     EXPECT_EQ(parse_number_words({"one", "and", "two"}), std::nullopt);
-    EXPECT_EQ(number_words(" a  one\tand two an "), (std::vector<std::string>{"one", "two", "an"}));
+    EXPECT_EQ(number_words(" a  one hundred\tand two an "), (std::vector<std::string>{"one", "hundred", "two", "an"}));
+    // "and" only after a scale word and before more words.
+    for (const std::string_view text : {"one and two", "four and", "and four", "seventeen and one", "one hundred and"})
+        EXPECT_TRUE(number_words(text).empty()) << text;
 }
 
 TEST(SpokenNumberReaders, SpokenDigitIsExact) {

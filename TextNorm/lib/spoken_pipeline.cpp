@@ -1,5 +1,6 @@
 #include "TextNorm/lib/spoken_pipeline.hpp"
 
+#include "TextNorm/itn/en/address.hpp"
 #include "TextNorm/itn/en/cardinal.hpp"
 #include "TextNorm/itn/en/date.hpp"
 #include "TextNorm/itn/en/decimal.hpp"
@@ -40,9 +41,9 @@ std::optional<std::string> groupedSpokenCardinal(std::string_view text) {
     return itn::en::cardinal::parse(text, itn::en::words_to_number_aviation);
 }
 
-constexpr std::array<SpokenPass, 5> SPOKEN_SPAN_PASSES_FIRST = {custom_rules::parse, itn::en::whitelist::parse,
+constexpr std::array<SpokenPass, 6> SPOKEN_SPAN_PASSES_FIRST = {custom_rules::parse, itn::en::whitelist::parse,
                                                           itn::en::punctuation::parse, itn::en::money::parse,
-                                                          itn::en::measure::parse};
+                                                          itn::en::measure::parse, itn::en::address::parse};
 constexpr std::array<SpokenPass, 5> SPOKEN_SPAN_PASSES_AFTER_GROUPED = {itn::en::date::parse, itn::en::time::parse,
                                                                  itn::en::electronic::parse, itn::en::decimal::parse,
                                                                  itn::en::fraction::parse};

@@ -1,0 +1,44 @@
+#include "TextNorm/itn/en/address.hpp"
+
+#include "TextNorm/itn/en/cardinal.hpp"
+#include "TextNorm/itn/en/ordinal.hpp"
+#include "TextNorm/tn/en/address.hpp"
+
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+
+#include <vector>
+
+namespace textnorm::itn::en::address {
+
+std::optional<std::string> parse(std::string_view text) {
+    const auto words = wordsOf(trimmedText(text));
+    // A house number of one to four words, then at least a street word and the type.
+    if (words.size() < 3 || !tn::en::address::is_street_type_name(words.back())) return std::nullopt;
+    std::size_t numberEnd = 0;
+    while (numberEnd < words.size() && numberEnd < 4 && (unit_value(words[numberEnd]) || tens_value(words[numberEnd]) ||
+                                                          words[numberEnd] == "hundred" || words[numberEnd] == "oh"))
+        ++numberEnd;
+    if (numberEnd == 0) return std::nullopt;
+    const auto house = words_to_number_aviation(joinedWords(std::span(words).first(numberEnd)));
+    if (!house || *house <= 0) return std::nullopt;
+
+    std::vector<std::string> out{decimalText(*house)};
+    std::size_t next = numberEnd;
+    if (tn::en::address::is_direction_name(words[next])) out.push_back(words[next++]);
+    const std::size_t streetWords = words.size() - 1 - next;
+    if (streetWords < 1 || streetWords > 3) return std::nullopt;
+    for (; next + 1 < words.size(); ++next) {
+        const auto& word = words[next];
+        if (const auto place = ordinal_value(word); place && unicode::lowercased(word) == word) {
+            out.push_back(decimalText(*place) + ordinal_suffix(*place));
+            continue;
+        }
+        if (!unicode::beginsWithUppercase(word)) return std::nullopt;
+        out.push_back(word);
+    }
+    out.push_back(words.back());
+    return joinedWords(out);
+}
+
+}  // namespace textnorm::itn::en::address

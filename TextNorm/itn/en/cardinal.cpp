@@ -197,16 +197,37 @@ bool names_one_to_nine(std::string_view word) {
     return unit && *unit >= 1 && *unit <= 9;
 }
 
+namespace {
+
+constexpr std::string_view SCALE_WORDS[] = {"hundred", "thousand", "million", "billion", "trillion", "lakh", "crore"};
+
+bool isScaleWord(std::string_view word) { return std::find(std::begin(SCALE_WORDS), std::end(SCALE_WORDS), word) != std::end(SCALE_WORDS); }
+
+}  // namespace
+
+bool is_number_word(std::string_view word) {
+    const std::string lower = unicode::lowercased(word);
+    return unit_value(lower) || tens_value(lower) || isScaleWord(lower);
+}
+
 std::vector<std::string> number_words(std::string_view text) {
-    auto words = wordsOf(text);
+    std::vector<std::string> words;
+    // A tens word and a unit hyphenated are two words: "twenty-one".
+    for (auto& word : wordsOf(text)) {
+        const auto hyphen = word.find('-');
+        if (hyphen != std::string::npos && tens_value(word.substr(0, hyphen)) && names_one_to_nine(word.substr(hyphen + 1))) {
+            words.push_back(word.substr(0, hyphen));
+            words.push_back(word.substr(hyphen + 1));
+        } else {
+            words.push_back(std::move(word));
+        }
+    }
     // "and" goes on with a number only after a scale word ("one hundred and five", "two thousand
-    // and one"); at either end or after other words ("four and", "seventeen and one") it joins
-    // two things, and the words are no one number.
-    static constexpr std::string_view scales[] = {"hundred", "thousand", "million", "billion", "trillion", "lakh", "crore"};
+    // and one"), and "a" only before one ("a hundred"); elsewhere ("four and", "seventeen and
+    // one", "a three") they join other things, and the words are no one number.
     for (std::size_t at = 0; at < words.size(); ++at) {
-        if (words[at] != "and") continue;
-        if (at == 0 || at + 1 == words.size() || std::find(std::begin(scales), std::end(scales), words[at - 1]) == std::end(scales))
-            return {};
+        if (words[at] == "and" && (at == 0 || at + 1 == words.size() || !isScaleWord(words[at - 1]))) return {};
+        if (words[at] == "a" && (at + 1 == words.size() || !isScaleWord(words[at + 1]))) return {};
     }
     std::erase_if(words, [](const std::string& word) { return word == "a" || word == "and"; });
     return words;

@@ -36,5 +36,27 @@ TEST(SpokenElectronicPass, WritesAddresses) {
     });
 }
 
+TEST(SpokenElectronicPass, ReadsASentencesSpanOnlyWhenItIsOneAddress) {
+    expectAnswers(electronic::parse_span, {
+        {"jo at ab dot c", "jo@ab.c"},
+        {"abc one at gmail dot com", "abc1@gmail.com"},
+        {"a dash one dot b three underscore c ampersand dash d at gma four i dash l dot com", "a-1.b3_c&-d@gma4i-l.com"},
+        {"test two dot UK", "test2.UK"},
+        {"HTTPS colon slash slash developer dot NVIDIA dot com slash cv dash CUDA slash early dash access",
+         "https://developer.NVIDIA.com/cv-CUDA/early-access"},
+        {"file colon slash slash slash c slash code slash intro dot HTML", "file:///c/code/intro.HTML"},
+        // Plain words side by side, a stop word, words after the address.
+        {"send it to jo at ab dot cd", none},
+        {"email is abc at gmail dot com", none},
+        {"electronic test dot com", none},
+        {"jo at ab dot cd please", none},
+        {"ab dot cd is great", none},
+        {"test dot com and test two dot UK", none},
+        {"visit w w w dot test dot org", none},
+        {"w w w dot test dot org", "www.test.org"},
+        {"b three dot cd", "b3.cd"},
+    });
+}
+
 }  // namespace
 }  // namespace textnorm::itn::en

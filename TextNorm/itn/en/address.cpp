@@ -12,7 +12,12 @@
 namespace textnorm::itn::en::address {
 
 std::optional<std::string> parse(std::string_view text) {
-    const auto words = wordsOf(trimmedText(text));
+    // Most spans end in no street type: that is looked at before the words are cut.
+    const std::string trimmed = trimmedText(text);
+    const std::size_t lastSpace = trimmed.find_last_of(' ');
+    if (lastSpace == std::string::npos || !tn::en::address::is_street_type_name(std::string_view(trimmed).substr(lastSpace + 1)))
+        return std::nullopt;
+    const auto words = wordsOf(trimmed);
     // A house number of one to four words, then at least a street word and the type.
     if (words.size() < 3 || !tn::en::address::is_street_type_name(words.back())) return std::nullopt;
     std::size_t numberEnd = 0;

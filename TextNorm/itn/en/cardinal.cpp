@@ -211,16 +211,15 @@ bool is_number_word(std::string_view word) {
 }
 
 std::vector<std::string> number_words(std::string_view text) {
-    std::vector<std::string> words;
+    auto words = wordsOf(text);
     // A tens word and a unit hyphenated are two words: "twenty-one".
-    for (auto& word : wordsOf(text)) {
-        const auto hyphen = word.find('-');
-        if (hyphen != std::string::npos && tens_value(word.substr(0, hyphen)) && names_one_to_nine(word.substr(hyphen + 1))) {
-            words.push_back(word.substr(0, hyphen));
-            words.push_back(word.substr(hyphen + 1));
-        } else {
-            words.push_back(std::move(word));
-        }
+    for (std::size_t at = 0; text.find('-') != std::string_view::npos && at < words.size(); ++at) {
+        const auto hyphen = words[at].find('-');
+        if (hyphen == std::string::npos || !tens_value(words[at].substr(0, hyphen)) || !names_one_to_nine(words[at].substr(hyphen + 1)))
+            continue;
+        std::string unit = words[at].substr(hyphen + 1);
+        words[at].resize(hyphen);
+        words.insert(words.begin() + static_cast<std::ptrdiff_t>(++at), std::move(unit));
     }
     // "and" goes on with a number only after a scale word ("one hundred and five", "two thousand
     // and one"), and "a" only before one ("a hundred"); elsewhere ("four and", "seventeen and

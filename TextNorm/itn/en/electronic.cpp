@@ -130,7 +130,7 @@ AddressReading addressReading(std::string_view text) {
             const bool takesNext = isAsciiLetter(word[0]) && i + 1 < words.size() && words[i + 1].size() >= 2 &&
                                    isAsciiLetters(words[i + 1]) &&
                                    !spelled(ADDRESS_SEPARATORS, unicode::lowercased(words[i + 1])) &&
-                                   !spelled(DIGIT_WORDS, unicode::lowercased(words[i + 1]));
+                                   !spelled(DIGIT_WORDS, unicode::lowercased(words[i + 1])) && !isStopWord(words[i + 1]);
             if (takesNext) {
                 out += asciiLower(word[0]);
                 out += words[++i];

@@ -27,7 +27,7 @@ TEST(SpokenElectronicPass, WritesAddresses) {
         {"ab dot cd dot e", "ab.cd.e"},
         {"ab dash cd dot e", "ab-cd.e"},
         {"ab dot cd is great", "ab.cd is great"},
-        {"ab dot c is great", "ab.cisgreat"},
+        {"ab dot c is great", "ab.c is great"},
         {"go to ab dot c", none},
         {"ab dot", none},
         {"ab dot c3po", "ab. c3po"},
@@ -55,6 +55,7 @@ TEST(SpokenElectronicPass, ReadsASentencesSpanOnlyWhenItIsOneAddress) {
         {"visit w w w dot test dot org", none},
         {"w w w dot test dot org", "www.test.org"},
         {"b three dot cd", "b3.cd"},
+        {"jo at ab dot c or", none},
     });
 }
 

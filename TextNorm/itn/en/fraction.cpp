@@ -78,6 +78,8 @@ std::optional<std::string> longDenominatorFraction(std::span<const std::string> 
     std::string last = words.back();
     const bool plural = last.size() > 1 && last.back() == 's';
     if (plural) last.pop_back();
+    // Most spans end in no ordinal word, or begin with no number word: no split is tried.
+    if (!ordinal_value(last) || !is_number_word(words.front())) return std::nullopt;
     for (std::size_t split = 1; split + 2 <= words.size(); ++split) {
         const auto numeratorWords = words.first(split);
         const auto denominatorWords = words.subspan(split);

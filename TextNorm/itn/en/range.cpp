@@ -7,6 +7,7 @@
 namespace textnorm::itn::en::range {
 
 std::optional<std::string> parse(std::string_view text) {
+    if (text.find(" to ") == std::string_view::npos) return std::nullopt;
     const std::string lower = unicode::lowercased(trimmedText(text));
     const auto ends = splitAtEvery(lower, " to ");
     if (ends.size() != 2) return std::nullopt;

@@ -100,6 +100,35 @@ TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
     EXPECT_EQ(normalized("we met at ten thirty in twenty twenty"), "we met at ten thirty in twenty twenty");
 }
 
+// What the written-to-spoken road says inside a sentence, read back: addresses only where they
+// stand whole, codes and words joined by hyphens and slashes, "and" and "a" outside numbers.
+TEST_F(SpokenPipeline, ReadsAddressesCodesAndJoinedWordsInASentence) {
+    struct Case {
+        const char* spoken;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"send it to jo at gmail dot com please", "send it to jo@gmail.com please"},
+        {"electronic test dot com and test two dot uk", "electronic test.com and test2.uk"},
+        {"visit w w w dot test dot org today", "visit www.test.org today"},
+        {"she lives at one twenty three Smth Street, City", "she lives at 123 Smth Street, City"},
+        {"MIG-twenty five/two three five two one two-asdg", "MIG-25/235212-asdg"},
+        {"one-four hundred thirteen-te-b-one-five", "1-413-te-b-1-5"},
+        {"one hundred-car trains", "100-car trains"},
+        {"t-zero t", "t-0 t"},
+        {"twenty-one people", "21 people"},
+        {"a one-on-one meeting on a three-day trip", "a one-on-one meeting on a three-day trip"},
+        {"four and five", "4 and 5"},
+        {"bread and butter and four apples", "bread and butter and 4 apples"},
+        {"thirty one thirty seconds of a mile", "31/32 of a mile"},
+        {"april twenty ninth\u2019s meeting", "april 29\u2019s meeting"},
+        {"the twenty ninth\u2019s meeting", "the 29th\u2019s meeting"},
+        {"eleven twenty AM,two forty PM", "11:20 A.M.,02:40 P.M."},
+        {"nine hundred and seventy eight to zero", "978 to 0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plainSentence(c.spoken), c.sentence) << c.spoken;
+}
+
 TEST_F(SpokenPipeline, RulesMatchSpansOfASentence) {
     nemo_add_rule("my company", "AcMe Corp");
     EXPECT_EQ(plainSentence("i work at My Company now"), "i work at AcMe Corp now");

@@ -7,6 +7,7 @@
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace textnorm::itn::en::address {
@@ -18,17 +19,20 @@ std::optional<std::string> parse(std::string_view text) {
     if (lastSpace == std::string::npos || !tn::en::address::is_street_type_name(std::string_view(trimmed).substr(lastSpace + 1)))
         return std::nullopt;
     const auto words = wordsOf(trimmed);
-    // A house number of one to four words, then at least a street word and the type.
-    if (words.size() < 3 || !tn::en::address::is_street_type_name(words.back())) return std::nullopt;
-    std::size_t numberEnd = 0;
-    while (numberEnd < words.size() && numberEnd < 4 && (unit_value(words[numberEnd]) || tens_value(words[numberEnd]) ||
-                                                          words[numberEnd] == "hundred" || words[numberEnd] == "oh"))
-        ++numberEnd;
-    if (numberEnd == 0) return std::nullopt;
-    const auto house = words_to_number_aviation(joinedWords(std::span(words).first(numberEnd)));
+    // Words before the house number stay ("at", "lives at"); the house number has one to four
+    // words, then come at least a street word and the type.
+    const auto isHouseNumberWord = [](const std::string& word) {
+        return unit_value(word) || tens_value(word) || word == "hundred" || word == "oh";
+    };
+    const std::size_t numberStart = static_cast<std::size_t>(std::find_if(words.begin(), words.end(), isHouseNumberWord) - words.begin());
+    std::size_t numberEnd = numberStart;
+    while (numberEnd < words.size() && numberEnd - numberStart < 4 && isHouseNumberWord(words[numberEnd])) ++numberEnd;
+    if (numberEnd == numberStart || words.size() - numberEnd < 2) return std::nullopt;
+    const auto house = words_to_number_aviation(joinedWords(std::span(words).subspan(numberStart, numberEnd - numberStart)));
     if (!house || *house <= 0) return std::nullopt;
 
-    std::vector<std::string> out{decimalText(*house)};
+    std::vector<std::string> out(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(numberStart));
+    out.push_back(decimalText(*house));
     std::size_t next = numberEnd;
     if (tn::en::address::is_direction_name(words[next])) out.push_back(words[next++]);
     const std::size_t streetWords = words.size() - 1 - next;

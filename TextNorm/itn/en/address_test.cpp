@@ -18,6 +18,7 @@ TEST(SpokenAddressPass, WritesTheHouseNumberAndTheStreetsOrdinal) {
         {"twelve South first Street", "12 South 1st Street"},
         {"sixteen hundred Elm Boulevard", "1600 Elm Boulevard"},
         {"forty two North fifth Avenue", "42 North 5th Avenue"},
+        {"she lives at twelve Elm Street", "she lives at 12 Elm Street"},
         // No street type at the end, no house number, lower-case street words, too many words.
         {"one twenty three Smth Street, City", none},
         {"Main Street", none},
@@ -25,6 +26,7 @@ TEST(SpokenAddressPass, WritesTheHouseNumberAndTheStreetsOrdinal) {
         {"twelve Very Long Old Elm Street", none},
         {"one twenty three", none},
         {"seven thirty Street", none},
+        {"two people at Elm Street", none},
     });
 }
 

@@ -16,6 +16,12 @@ std::optional<std::string> normalized(const char* text) {
     return std::string(result.get());
 }
 
+// A spoken text and what the sentence road writes of it.
+struct SentenceCase {
+    const char* spoken;
+    const char* sentence;
+};
+
 // Every test starts and ends with no rules: the list is the process's.
 class SpokenPipeline : public ::testing::Test {
 protected:
@@ -71,11 +77,7 @@ TEST_F(SpokenPipeline, RewritesSpansOfASentence) {
 // Number words that English says side by side (a clock time, a year, two counts) are never added
 // up: a time where the time pass reads one, a year's digit groups, else each number on its own.
 TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
-    struct Case {
-        const char* spoken;
-        const char* sentence;
-    };
-    const Case cases[] = {
+    const SentenceCase cases[] = {
         {"at ten thirty", "at 10:30"},
         {"twenty twenty", "2020"},
         {"nineteen eighty four", "1984"},
@@ -103,11 +105,7 @@ TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
 // What the written-to-spoken road says inside a sentence, read back: addresses only where they
 // stand whole, codes and words joined by hyphens and slashes, "and" and "a" outside numbers.
 TEST_F(SpokenPipeline, ReadsAddressesCodesAndJoinedWordsInASentence) {
-    struct Case {
-        const char* spoken;
-        const char* sentence;
-    };
-    const Case cases[] = {
+    const SentenceCase cases[] = {
         {"send it to jo at gmail dot com please", "send it to jo@gmail.com please"},
         {"electronic test dot com and test two dot uk", "electronic test.com and test2.uk"},
         {"visit w w w dot test dot org today", "visit www.test.org today"},

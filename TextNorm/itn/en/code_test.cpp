@@ -1,5 +1,4 @@
 #include "TextNorm/itn/en/code.hpp"
-#include "TextNorm/itn/en/range.hpp"
 
 #include "TextNorm/tn/en/PassCases.hpp"
 
@@ -24,16 +23,6 @@ TEST(SpokenCodePass, WritesTheNumbersOfAWordOfPieces) {
         {"zero", none},
         {"t-zero t", none},
         {"t--zero", none},
-    });
-}
-
-TEST(SpokenRangePass, WritesBothEndsAsNumbers) {
-    expectAnswers(range::parse, {
-        {"nine hundred and seventy eight to zero", "978 to 0"},
-        {"zero to five", "0 to 5"},
-        {"one to two to three", none},
-        {"one to many", none},
-        {"ten thirty", none},
     });
 }
 

@@ -9,7 +9,9 @@
 // keeps them plus the intermediates) and system_blocks_per_prediction (the interpreter's storage
 // blocks a timed prediction took from the system rather than from those an earlier one left:
 // 0 when they all serve the next one; a 60 s window's front makes larger blocks than its layers,
-// which the storage lets go rather than hold beside the layers' own, and makes again).
+// which the storage lets go rather than hold beside the layers' own, and makes again) and
+// page_faults_per_prediction (the fresh pages, each cleared by the system, a timed prediction
+// was given).
 //
 // Each runs with the weights in fp16 and, as a quantized model ships them, with its products'
 // weights in int8 per output channel (ios18's constexpr_blockwise_shift_scale), which the
@@ -111,6 +113,13 @@ MLFeatureValue uniformFeatures(const coreml::MLShape& shape) {
     return MLFeatureValue(array);
 }
 
+// Minor page faults of this process so far: the fresh pages it was given (each cleared).
+double pageFaultsSoFar() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
+}
+
 // Predictions of `model` over `features` on `threads` threads, with the counters above.
 void runPredictions(benchmark::State& state, const WrittenBundle& written, const MLFeatureValue& features,
                     double seconds, double multiplyAddsPerPrediction, int threads) {
@@ -127,11 +136,13 @@ void runPredictions(benchmark::State& state, const WrittenBundle& written, const
     auto& recycler = coreml::mlprogram::StorageRecycler::shared();
     const std::size_t blocksBefore = recycler.blocksFromSystem();
     double predicting = 0;
+    const double faultsBefore = pageFaultsSoFar();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         predict();
         predicting += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    const double faults = pageFaultsSoFar() - faultsBefore;
     const double peakAfter = peakResidentBytes();
     const double iterations = static_cast<double>(state.iterations());
     const double perPrediction = predicting / iterations;
@@ -140,6 +151,7 @@ void runPredictions(benchmark::State& state, const WrittenBundle& written, const
     state.counters["peak_rss_growth_MiB"] = (peakAfter - peakBefore) / (1024.0 * 1024.0);
     state.counters["system_blocks_per_prediction"] = double(recycler.blocksFromSystem() - blocksBefore) / iterations;
     state.counters["stored_weights_MiB"] = written.storedWeightBytes() / (1024.0 * 1024.0);
+    state.counters["page_faults_per_prediction"] = faults / iterations;
 }
 
 // One block over one window of `seconds`.
@@ -152,13 +164,6 @@ void runLayer(benchmark::State& state, double seconds, int threads, bool int8) {
         entry = std::make_unique<WrittenBundle>([&](mlbundle::BundleBuilder& b) { mlbundle::writeConformerBlock(b, layer); },
                                                 int8);
     runPredictions(state, *entry, uniformFeatures({1, layer.frames, layer.model}), seconds, multiplyAdds(layer), threads);
-}
-
-// Minor page faults of this process so far: the fresh pages it was given (each cleared).
-double pageFaultsSoFar() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_minflt);
 }
 
 // One block over one window of `seconds` on `threads` threads beside the cores' own ceiling,

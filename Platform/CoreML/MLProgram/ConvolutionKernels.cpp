@@ -16,7 +16,6 @@
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/SlidingWindow.hpp"
-#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 #include "Platform/CoreML/MLProgram/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/VectorLoops.hpp"
@@ -275,13 +274,9 @@ std::vector<Tensor> conv(const OpInputs& op) {
         (kernel.quantized || groupOut >= kPanelKernelRowsPerPosition * positions) && leftWeightRunsOnVectors(kernel, columnRows);
     const std::size_t span = pointwise && !onVectors ? positions : convolutionTilePositions(columnRows, groupOut, positions);
     const bool tiled = span < positions;
-    // Every element of the scratch is written before it is read. Both come from the storage
-    // recycler, which serves the next convolution of the same size (the next prediction's) with
-    // the same blocks, not fresh pages cleared by the system.
-    RecycledArray<float> columnsScratch, tileResult;
-    columnsScratch.reserve(pointwise && !onVectors ? 0 : columnRows * span);
-    tileResult.reserve(tiled && !onVectors ? groupOut * span : 0);
-    float* const columns = columnsScratch.data();
+    // Every element of the scratch is written before it is read.
+    const auto columns = std::make_unique_for_overwrite<float[]>(pointwise && !onVectors ? 0 : columnRows * span);
+    std::vector<float> tileResult(tiled && !onVectors ? groupOut * span : 0);
     const float* in = x.floats();
     float* out = result.mutableFloats();
     const bool roundToHalf = result.dtype() == DType::float16 && columnRows > 0;
@@ -302,12 +297,12 @@ std::vector<Tensor> conv(const OpInputs& op) {
                         transposeFloats(unfolded.data(), count, count, columnRows, rows, columnRows);
                     };
                     multiplyWeightByVectors(kernel.from(sizeOf(g) * groupOut * columnRows), groupOut, columnRows, length,
-                                            writeWindows, columns, planes + first, positions, groupBias);
+                                            writeWindows, columns.get(), planes + first, positions, groupBias);
                     continue;
                 }
-                if (!pointwise) unfoldWindows(image, columns, groupChannels, inputPlane, h, w, first, length);
+                if (!pointwise) unfoldWindows(image, columns.get(), groupChannels, inputPlane, h, w, first, length);
                 multiplyMatrices(kernel.from(sizeOf(g) * groupOut * columnRows), false,
-                                 pointwise ? image : columns, false, tiled ? tileResult.data() : planes, groupOut,
+                                 pointwise ? image : columns.get(), false, tiled ? tileResult.data() : planes, groupOut,
                                  columnRows, length, groupBias);
                 if (tiled)
                     for (std::size_t oc = 0; oc < groupOut; ++oc)

@@ -4,7 +4,8 @@
 // the same intermediate sizes again and again, and a fresh multi-megabyte block from the system
 // costs a page fault per page and the clearing of each. Blocks are grouped by size into classes
 // four to each doubling (a block is at most a quarter larger than asked for). What is kept idle
-// is capped; over the cap the blocks idle longest go back to the system. A recycler may instead
+// is capped; over the cap the blocks on huge pages (kLargeInTurn or more), then the others, go
+// back to the system, of each kind those idle longest first. A recycler may instead
 // cap what it holds, in use and idle together, at the most it ever had in use at once (or at
 // the cap, if that is more): the blocks a prediction made then serve the next one of the same
 // shapes, and what it holds never exceeds a peak the process has already had (a block asked for

@@ -6,6 +6,7 @@
 #include "Platform/CoreML/MLProgram/ProductShares.hpp"
 #include "Platform/CoreML/MLProgram/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
 
 #include <oneapi/dnnl/dnnl.h>
 #include <omp.h>
@@ -591,9 +592,10 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     };
     const std::size_t tasks = quantizingTasks + count * tilesPerProduct;
     if (grid.count() == 1) return run(0, tasks);
-    // A single product on a weight's panels: each thread keeps to its share of the weight's
-    // columns (ProductShares.hpp).
-    if (onPanels && count == 1)
+    // A single product on a weight's panels, on several threads: each keeps to its share of the
+    // weight's columns (ProductShares.hpp). One thread alone goes band by band as before, a band
+    // of activations serving every strip while it is in cache.
+    if (onPanels && count == 1 && foundation::ComputePool::shared().concurrency() > 1)
         return runShareByPlace(
             quantizingTasks, grid.columnTiles, rowTiles, [&](std::size_t task) { run(task, task + 1); },
             [&](std::size_t tile) { multiplyTask(tile % rowTiles * grid.columnTiles + tile / rowTiles); });

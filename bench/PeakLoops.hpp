@@ -70,14 +70,15 @@ inline constexpr double kS8s16MultiplyAddsPerRound = double(coreml::mlprogram::p
 // Multiply-adds a second of `loop` on `threads` threads at once, each doing `multiplyAddsEach`
 // (about; whole rounds).
 inline double peakMultiplyAddsPerSecond(PeakLoop loop, int threads, double multiplyAddsEach) {
-    const double perRound = loop == PeakLoop::floatFma ? peakloops::kFmaMultiplyAddsPerRound : peakloops::kS8s16MultiplyAddsPerRound;
+    const bool fma = loop == PeakLoop::floatFma;
+    const double perRound = fma ? peakloops::kFmaMultiplyAddsPerRound : peakloops::kS8s16MultiplyAddsPerRound;
     const auto rounds = static_cast<std::size_t>(multiplyAddsEach / perRound);
     std::vector<double> kept(std::size_t(threads), 0);
     std::vector<std::thread> team;
     const auto start = std::chrono::steady_clock::now();
     for (int t = 0; t < threads; ++t)
         team.emplace_back([&, t] {
-            kept[std::size_t(t)] = loop == PeakLoop::floatFma ? double(peakloops::fmaChains(rounds)) : double(peakloops::s8s16Steps(rounds));
+            kept[std::size_t(t)] = fma ? double(peakloops::fmaChains(rounds)) : double(peakloops::s8s16Steps(rounds));
         });
     for (std::thread& thread : team) thread.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -16,6 +16,9 @@ struct alignas(64) PlaceRun {
     std::size_t end = 0;
 };
 
+// The first of `count` strips (or tiles) in place `place`'s run when they are shared among `places`.
+std::size_t firstOfPlace(std::size_t place, std::size_t count, std::size_t places) { return place * count / places; }
+
 }  // namespace
 
 void runShareByPlace(std::size_t preparing, std::size_t strips, std::size_t bands,
@@ -31,7 +34,7 @@ void runShareByPlace(std::size_t preparing, std::size_t strips, std::size_t band
     // Whole strips a place where there are enough of them, else runs of tiles (strip-major).
     const bool byStrips = strips >= places;
     const auto firstTile = [&](std::size_t place) {
-        return byStrips ? firstStripOfPlace(place, strips, places) * bands : firstStripOfPlace(place, tiles, places);
+        return byStrips ? firstOfPlace(place, strips, places) * bands : firstOfPlace(place, tiles, places);
     };
     for (std::size_t p = 0; p < places; ++p) runs[p].next = firstTile(p), runs[p].end = firstTile(p + 1);
     std::atomic<std::size_t> nextPreparing{0};

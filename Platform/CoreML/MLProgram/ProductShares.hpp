@@ -22,9 +22,4 @@ namespace coreml::mlprogram {
 void runShareByPlace(std::size_t preparing, std::size_t strips, std::size_t bands,
                      const std::function<void(std::size_t)>& prepare, const std::function<void(std::size_t)>& tile);
 
-// The first of `strips` (or tiles) in place `place`'s run when they are shared among `places`.
-inline std::size_t firstStripOfPlace(std::size_t place, std::size_t strips, std::size_t places) {
-    return place * strips / places;
-}
-
 }  // namespace coreml::mlprogram

@@ -120,7 +120,8 @@ struct StorageRecycler::Pool {
         while (idle > limit()) {
             auto oldest = idleBySize.end();
             const auto before = [&](const auto& it) {
-                const bool huge = it->first >= StorageRecycler::kLargeInTurn, oldestHuge = oldest->first >= StorageRecycler::kLargeInTurn;
+                const bool huge = it->first >= StorageRecycler::kLargeInTurn;
+                const bool oldestHuge = oldest->first >= StorageRecycler::kLargeInTurn;
                 return huge != oldestHuge ? huge : it->second.front().freedAt < oldest->second.front().freedAt;
             };
             for (auto it = idleBySize.begin(); it != idleBySize.end(); ++it)

@@ -27,7 +27,7 @@ pass itn.cardinal 'eleven hundred thousand' 1100000
 pass itn.cardinal 'two thousand three thousand' '(none)'
 pass itn.time 'at ten thirty' 'at 10:30'
 pass itn.cardinal 'five apples' '(none)'
-pass itn.cardinal twenty-one '(none)'
+pass itn.cardinal twenty-one 21
 
 pass itn.ordinal 'ten first' 11th
 pass itn.ordinal 'two thousand twenty first' 2021st

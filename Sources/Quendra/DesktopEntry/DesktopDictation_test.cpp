@@ -670,10 +670,11 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
         ASSERT_EQ(timings.size(), 1u) << log;
         RecordProperty("firstHold", timings[0]);
         expectRecordedAsLongAsHeld(timings[0]);
-        EXPECT_EQ(linesWith(log, "hotkey: released (Deactivated at ").size(), 1u) << log;
+        EXPECT_EQ(linesWith(log, "hotkey: released (Deactivated").size(), 1u) << log;
+        EXPECT_EQ(log.find(" at 0.000 s"), std::string::npos) << log;
         // Nothing was asked of the portal while the key was down: the session was made before.
         const std::string whole = session->log();
-        const size_t pressedAt = whole.find("] hotkey: pressed (Activated at ");
+        const size_t pressedAt = whole.find("] hotkey: pressed (Activated");
         EXPECT_LT(whole.find("] posting: the desktop allowed key posting"), pressedAt) << whole;
         EXPECT_EQ(whole.find("] posting: asking the desktop", pressedAt), std::string::npos) << whole;
         EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();

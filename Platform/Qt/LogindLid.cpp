@@ -6,8 +6,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <atomic>
 
+#include "Platform/Qt/BusConnection.hpp"
 #include "Platform/Qt/DBusSignalReceiver.hpp"
 
 namespace qtdesktop {
@@ -17,12 +17,6 @@ const char* const path = "/org/freedesktop/login1";
 const char* const managerInterface = "org.freedesktop.login1.Manager";
 const char* const propertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr int askTimeoutMilliseconds = 1000;
-
-QDBusConnection connectionTo(const std::string& busAddress) {
-    if (busAddress.empty()) return QDBusConnection::systemBus();
-    static std::atomic<int> made{0};
-    return QDBusConnection::connectToBus(QString::fromStdString(busAddress), "quendra-logind-" + QString::number(++made));
-}
 
 std::optional<bool> lidValue(const QVariant& value) {
     if (value.typeId() != QMetaType::Bool) return std::nullopt;
@@ -69,7 +63,8 @@ void LogindLid::Impl::ask(const std::shared_ptr<Impl>& impl) {
 
 LogindLid::LogindLid(const std::string& busAddress, const std::string& service) {
     if (!QCoreApplication::instance()) return;
-    impl_ = std::make_shared<Impl>(connectionTo(busAddress), QString::fromStdString(service));
+    impl_ = std::make_shared<Impl>(busConnection(busAddress, QDBusConnection::SystemBus, "logind"),
+                                   QString::fromStdString(service));
     Impl* impl = impl_.get();
     impl->receiver.changed = [impl](const QString& interface, const QVariantMap& values, const QStringList&) {
         if (interface != managerInterface) return;

@@ -1,21 +1,18 @@
 #include "Platform/Wayland/PortalInterfaces.hpp"
 
+#include "Platform/Qt/BusConnection.hpp"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <atomic>
 
 namespace waylanddesktop::portal {
 
 std::vector<std::optional<uint32_t>> interfaceVersions(const std::vector<const char*>& interfaces,
                                                        double timeoutSeconds, const std::string& busAddress) {
     std::vector<std::optional<uint32_t>> versions(interfaces.size());
-    static std::atomic<int> made{0};
-    QDBusConnection bus = busAddress.empty() ? QDBusConnection::sessionBus()
-                                             : QDBusConnection::connectToBus(QString::fromStdString(busAddress),
-                                                                             "quendra-portal-probe-" +
-                                                                                 QString::number(++made));
+    QDBusConnection bus = qtdesktop::busConnection(busAddress, QDBusConnection::SessionBus, "portal-probe");
     if (!bus.isConnected()) return versions;
     std::vector<QDBusPendingCall> asked;
     for (const char* interface : interfaces) {

@@ -8,7 +8,7 @@ wav2vec2-base-960h, a CTC model: it hears sounds, with no language model to gues
 and the loss is its CTC loss on each sentence's words. Every value stays within +-LIMIT (the style
 is LIMIT * tanh(u)), the range the speaking voices' values keep to.
 
-  style_fit.py --onnx model.onnx --tokenizer tokenizer.json --out fixed_style.npy [--steps 200]
+  style_fit.py --onnx model.onnx --tokenizer tokenizer.json --out fixed_style.npy [--steps 120]
       [--start searched_style.npy]
 
 The sentences the checks score (sentences.txt) are never fitted to. Seeded, on a fixed number of
@@ -54,7 +54,7 @@ def main():
     parser.add_argument("--sentences", default=os.path.join(HERE, "fitting_sentences.txt"))
     parser.add_argument("--recognizer", default="facebook/wav2vec2-base-960h")
     parser.add_argument("--start", default=os.path.join(HERE, "searched_style.npy"))
-    parser.add_argument("--steps", type=int, default=200, help="one fitting sentence a step")
+    parser.add_argument("--steps", type=int, default=120, help="one fitting sentence a step")
     parser.add_argument("--out", required=True)
     parser.add_argument("--checkpoints", help="a folder for the style after every tenth step")
     args = parser.parse_args()

@@ -79,9 +79,18 @@ def frame_durations(duration):
     return np.clip(np.sign(d) * np.floor(np.abs(d) + 0.5), 1, 2000).astype(np.int64)
 
 
+# espeak-ng's IPA in Kokoro's American phoneme set: one letter for each diphthong and affricate, T
+# for the flap (as the synthesizer's own English front end writes it), no length marks.
+KOKORO_PHONEMES = [("eɪ", "A"), ("aɪ", "I"), ("oʊ", "O"), ("aʊ", "W"), ("ɔɪ", "Y"), ("dʒ", "ʤ"), ("tʃ", "ʧ"),
+                   ("ɾ", "T"), ("ː", "")]
+
+
 def phonemize(text):
     out = subprocess.run(["espeak-ng", "-q", "--ipa", "-v", "en-us", text], capture_output=True, text=True, check=True)
-    return " ".join(out.stdout.split())
+    phonemes = " ".join(out.stdout.split())
+    for ipa, kokoro in KOKORO_PHONEMES:
+        phonemes = phonemes.replace(ipa, kokoro)
+    return phonemes
 
 
 def predict(driver, bundle, inputs, workdir):

@@ -86,9 +86,13 @@ def needed_nodes(model, outputs, stops):
     return [model.graph.node[k] for k in sorted(keep)]
 
 
+# The inputs a token count sizes (at most 512 tokens); frame counts (F0_curve, N_pred) have no bound.
+TOKEN_INPUTS = {"input_ids", "attention_mask"}
+
+
 def bind_inputs(translator, program, inputs):
     for name, dtype, shape, described, onnx_name in inputs:
-        program.input(name, dtype, shape, described, upper=512 if shape == TOKENS else None)
+        program.input(name, dtype, shape, described, upper=512 if name in TOKEN_INPUTS else None)
         if onnx_name is None:
             continue
         value = name

@@ -4,7 +4,7 @@
 on the transcripts of two tuning sentences (not among sentences.txt) spoken by ONNX Runtime on the
 public export. Seeded and counted, so a run repeats:
 
-  style_search.py --onnx model.onnx --tokenizer tokenizer.json --evaluations 21 --out fixed_style.npy
+  style_search.py --onnx model.onnx --tokenizer tokenizer.json --evaluations 21 --out searched_style.npy
 
 Each evaluation draws one candidate: the best style so far plus normal noise of step sigma (0.15,
 times 0.85 after every 40 evaluations), kept when the loss falls."""

@@ -39,12 +39,25 @@ def number_words(n):
     return str(n)
 
 
+ORDINALS = {"one": "first", "two": "second", "three": "third", "five": "fifth", "eight": "eighth", "nine": "ninth",
+            "twelve": "twelfth"}
+# Titles as a recognizer writes them, in the words a reader says.
+TITLES = {"dr": "doctor", "mr": "mister", "mrs": "missus", "ms": "miz"}
+
+
+def ordinal_words(n):
+    words = number_words(n).split()
+    last = words[-1]
+    words[-1] = ORDINALS.get(last) or (last[:-1] + "ieth" if last.endswith("y") else last + "th")
+    return " ".join(words)
+
+
 def normalized_words(text):
-    text = text.lower().replace("-", " ")
-    text = re.sub(r"(\d+)(st|nd|rd|th)\b", r"\1", text)
-    text = re.sub(r"\d+", lambda m: " " + number_words(int(m.group())) + " ", text.replace(",", ""))
+    text = text.lower().replace("-", " ").replace(",", "")
+    text = re.sub(r"(\d+)(st|nd|rd|th)\b", lambda m: " " + ordinal_words(int(m.group(1))) + " ", text)
+    text = re.sub(r"\d+", lambda m: " " + number_words(int(m.group())) + " ", text)
     text = re.sub(r"[^a-z' ]", " ", text).replace("'", "")
-    return text.split()
+    return [TITLES.get(word, word) for word in text.split()]
 
 
 def word_errors(reference, hypothesis):

@@ -1,17 +1,19 @@
 // What a dictating user waits for once they stop speaking: the application's Transcriber call on
 // the whole recording (3, 10 and 30 s), on the recognizer set of the real size (the 8× subsampling
 // front and 24 Conformer blocks of width 1024 with drawn weights, see realSizeEncoderLayout) in
-// int8 and in fp16, on 8 and on 2 interpreter threads (a laptop). A 30 s recording goes the
-// chunked road in overlapping windows; the windows complete before the end of speech are decoded
-// while it is recorded (Transcriber::recordingHeard, the recording handed over every half second
-// as the dictation's live checks do, each window waited for as a dictation's speech gives it the
-// seconds it needs; not timed), so the wait is the last window and the merge. Each weight form writes its set once (not timed) and
-// loads it once; the first call of each run is a warm-up, so the times are a loaded recognizer's.
-// The time is the wait per call; counters: audio_s, load1 (the host's load average over the last
-// minute at the end of the run, from /proc/loadavg: the machine may be shared), set_load_s (the
-// set's load, once), and
-// encoder_takes_shorter (1 when the encoder's "mel" is described with shorter lengths than the
-// window's, so a short recording runs at its own length).
+// int8 and in fp16, on 8 and on 2 interpreter threads (a laptop). Its encoder runs a short
+// recording at its own length. A 30 s recording goes the chunked road in overlapping windows;
+// the windows complete before the end of speech are decoded while it is recorded
+// (Transcriber::recordingHeard, the recording handed over every half second as the dictation's
+// live checks do, each window waited for as the speech's own seconds would give it; not timed),
+// so the wait is the last window and the merge. Each weight form writes its set once (not timed)
+// and loads it once; the first call of each run is a warm-up, so the times are a loaded
+// recognizer's. The time is the wait per call; counters: audio_s, load1 (the host's load average
+// over the last minute at the end of the run, from /proc/loadavg: the machine may be shared),
+// set_load_s (the set's load, once, the interpreter's analysis of the encoder's lengths
+// included), words (of the transcript; none would mean the recognizer tried other lengths too),
+// and encoder_takes_shorter (1 when the encoder's "mel" is described with shorter lengths than
+// the window's).
 // Run interleaved rounds, one weight form at a time, e.g. with --benchmark_filter=int8
 // --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true.
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
@@ -24,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -89,12 +92,15 @@ void waitAfterSpeech(benchmark::State& state, bool int8, double seconds, int thr
     };
     record();
     benchmark::DoNotOptimize(set.transcriber.transcribe(samples));  // warm-up
+    std::string text;
     for (auto _ : state) {
         state.PauseTiming();
         record();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(set.transcriber.transcribe(samples));
+        text = set.transcriber.transcribe(samples);
     }
+    // An empty decode of audible speech is tried again at other lengths: what the wait includes.
+    state.counters["words"] = double(std::count(text.begin(), text.end(), ' ') + (text.empty() ? 0 : 1));
     state.SetLabel(std::to_string(threads) + " threads");
     state.counters["audio_s"] = seconds;
     state.counters["load1"] = bench::loadAverage();

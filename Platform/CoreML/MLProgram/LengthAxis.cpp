@@ -154,11 +154,20 @@ void CompiledFunction::findLengthAxis() {
             if (declared < 2 || !typesAtLength(k, axis, declared, nullptr, &base)) continue;
             auto shortest = typesAtLength(k, axis, declared - 1, &base);
             if (!shortest) continue;
+            // The shortest length, found by halving (a dozen lengths, not every one: a real-size
+            // encoder's analysis takes milliseconds a length): the rules fail below some length (a
+            // convolution's window, a reflected padding). A length inside the range at which an
+            // operation still does not fit (a size that must divide, after a subsampling) is
+            // refused when a prediction asks for it, as any shape the program does not take.
             std::int64_t length = declared - 1;
-            for (; length > 1; --length) {
-                auto shorter = typesAtLength(k, axis, length - 1, &base);
-                if (!shorter) break;
-                shortest = std::move(shorter);
+            for (std::int64_t low = 1; low < length;) {
+                const std::int64_t middle = low + (length - low) / 2;
+                if (auto shorter = typesAtLength(k, axis, middle, &base)) {
+                    shortest = std::move(shorter);
+                    length = middle;
+                } else {
+                    low = middle + 1;
+                }
             }
             // An input that changes none of the results (one no operation reads) gains nothing;
             // one a step as coarse as a subsampling reads may change them only some lengths down,

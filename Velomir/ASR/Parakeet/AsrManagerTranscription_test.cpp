@@ -6,6 +6,7 @@
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelBackend.hpp"
+#include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 #include <gmock/gmock.h>
@@ -411,6 +412,33 @@ AsrModels padding(AsrModels models) {
             return values;
         }));
     return models;
+}
+
+// An encoder whose description takes a range of lengths but whose program refuses a short one
+// after all (a size that must divide, past its analysis): the pass runs the whole window instead.
+TEST(DeclaredShapesTranscription, AShortLengthTheEncoderRefusesRunsTheWholeWindow) {
+    audiofixtures::TemporaryFolder folder;
+    auto layout = testing::scriptedLayout();
+    const std::int64_t window = ASRConstants::maxModelSamples / ASRConstants::samplesPerEncoderFrame;
+    layout.encoderFrameRange = std::pair<std::int64_t, std::int64_t>{1, window};
+    AsrModels models = testing::makeModelSet(folder.path(), AsrModelVersion::v3, layout);
+    auto encoder = models.encoder;
+    const auto frames = std::make_shared<std::vector<std::int64_t>>();
+    models.encoder = coreml::MLModel::make(coreml::makeFunctionBackend(
+        encoder->modelDescription(), [encoder, frames, window](const coreml::MLFeatureProvider& input, coreml::MLState*) {
+            frames->push_back(input.featureValue("mel")->multiArrayValue()->shape().back());
+            if (frames->back() < window)
+                throw coreml::MLModelError(coreml::MLModelError::Code::featureType, "The program input mel has shape ...");
+            const auto output = encoder->prediction(input);
+            std::map<std::string, coreml::MLFeatureValue> values;
+            for (const auto& name : output->featureNames()) values.emplace(name, *output->featureValue(name));
+            return values;
+        }));
+    AsrManager manager(ASRConfig::defaultConfig(), models);
+    TdtDecoderState state(manager.decoderLayerCount());
+    EXPECT_EQ(manager.transcribeSamples(testing::scriptedSamples(78000, {{2, Slot::world}, {58, Slot::fullStop}}), state).text,
+              "world.");
+    EXPECT_THAT(*frames, ElementsAre(61, window));
 }
 
 // An encoder of a recognizer's shape (the 8x subsampling front and Conformer blocks, drawn

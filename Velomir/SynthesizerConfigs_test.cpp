@@ -3,8 +3,8 @@
 // message names the field and the value.
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxSpeechConfig.hpp"
-#include "Velomir/TTS/Compact/LuxTtsError.hpp"
-#include "Velomir/TTS/Compact/LuxTtsSpeechConfig.hpp"
+#include "Velomir/TTS/LuxTTS/LuxTtsError.hpp"
+#include "Velomir/TTS/LuxTTS/LuxTtsSpeechConfig.hpp"
 #include "Velomir/TTS/FrontEnd/StyleTTS2Error.hpp"
 #include "Velomir/TTS/Pocket/PocketSpeechConfig.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"

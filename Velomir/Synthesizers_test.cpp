@@ -4,9 +4,9 @@
 // adapters by their say commands' tests (tools/velomir-dev): Chatterbox, Chatterbox Nano and NeuTTS
 // decode for seconds each even on their generated sets.
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
-#include "Velomir/TTS/Compact/LorimelSpeechSynthesizer.hpp"
-#include "Velomir/TTS/Compact/LuxTtsSpeechSynthesizer.hpp"
-#include "Velomir/TTS/Compact/OstrelSpeechSynthesizer.hpp"
+#include "Velomir/TTS/Lorimel/LorimelSpeechSynthesizer.hpp"
+#include "Velomir/TTS/LuxTTS/LuxTtsSpeechSynthesizer.hpp"
+#include "Velomir/TTS/Ostrel/OstrelSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Kokoro/KokoroSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Pocket/PocketSpeechSynthesizer.hpp"
 #include "Velomir/TTS/StyleTTS2/StyleTTS2SpeechSynthesizer.hpp"

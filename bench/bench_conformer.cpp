@@ -9,7 +9,9 @@
 // keeps them plus the intermediates) and system_blocks_per_prediction (the interpreter's storage
 // blocks a timed prediction took from the system rather than from those an earlier one left:
 // 0 when they all serve the next one; a 60 s window's front makes larger blocks than its layers,
-// which the storage lets go rather than hold beside the layers' own, and makes again).
+// which the storage lets go rather than hold beside the layers' own, and makes again) and
+// page_faults_per_prediction (the fresh pages, each cleared by the system, a timed prediction
+// was given).
 //
 // Each runs with the weights in fp16 and, as a quantized model ships them, with its products'
 // weights in int8 per output channel (ios18's constexpr_blockwise_shift_scale), which the
@@ -19,15 +21,19 @@
 // Each bundle is written once into a scratch folder, the encoder's (about 1.2 GB of drawn fp16
 // weights) for one window length at a time; one untimed prediction runs before the timed ones.
 // GFLOP/s counts the whole arithmetic, including the position projections that the interpreter
-// computes once at load. bench/README.md has the figures.
+// computes once at load. ConformerLayerShareOfPeak_RealSize sets the layer beside the cores'
+// own ceiling in the same run (runLayerShareOfPeak). bench/README.md has the figures.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
+#include "bench/LoadAverage.hpp"
+#include "bench/PeakLoops.hpp"
 #include "bench/PeakResident.hpp"
 #include "bench/RecognizerLayer.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <filesystem>
@@ -36,6 +42,9 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -104,6 +113,13 @@ MLFeatureValue uniformFeatures(const coreml::MLShape& shape) {
     return MLFeatureValue(array);
 }
 
+// Minor page faults of this process so far: the fresh pages it was given (each cleared).
+double pageFaultsSoFar() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
+}
+
 // Predictions of `model` over `features` on `threads` threads, with the counters above.
 void runPredictions(benchmark::State& state, const WrittenBundle& written, const MLFeatureValue& features,
                     double seconds, double multiplyAddsPerPrediction, int threads) {
@@ -120,11 +136,13 @@ void runPredictions(benchmark::State& state, const WrittenBundle& written, const
     auto& recycler = coreml::mlprogram::StorageRecycler::shared();
     const std::size_t blocksBefore = recycler.blocksFromSystem();
     double predicting = 0;
+    const double faultsBefore = pageFaultsSoFar();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         predict();
         predicting += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    const double faults = pageFaultsSoFar() - faultsBefore;
     const double peakAfter = peakResidentBytes();
     const double iterations = static_cast<double>(state.iterations());
     const double perPrediction = predicting / iterations;
@@ -133,6 +151,7 @@ void runPredictions(benchmark::State& state, const WrittenBundle& written, const
     state.counters["peak_rss_growth_MiB"] = (peakAfter - peakBefore) / (1024.0 * 1024.0);
     state.counters["system_blocks_per_prediction"] = double(recycler.blocksFromSystem() - blocksBefore) / iterations;
     state.counters["stored_weights_MiB"] = written.storedWeightBytes() / (1024.0 * 1024.0);
+    state.counters["page_faults_per_prediction"] = faults / iterations;
 }
 
 // One block over one window of `seconds`.
@@ -145,6 +164,55 @@ void runLayer(benchmark::State& state, double seconds, int threads, bool int8) {
         entry = std::make_unique<WrittenBundle>([&](mlbundle::BundleBuilder& b) { mlbundle::writeConformerBlock(b, layer); },
                                                 int8);
     runPredictions(state, *entry, uniformFeatures({1, layer.frames, layer.model}), seconds, multiplyAdds(layer), threads);
+}
+
+// One block over one window of `seconds` on `threads` threads beside the cores' own ceiling,
+// interleaved: each iteration runs the ceiling's loop on as many threads (bench/PeakLoops.hpp:
+// fused multiply-adds for fp16 weights, the s8 × s16 panels' step for int8) and then one
+// prediction. share_of_peak is the median of the iterations' layer rates over the loop's, the
+// layer's work counted at run time (the positions' projection is computed at load):
+// layer_Gmadd/s and peak_Gmadd/s are multiply-adds a second (GFLOP/s are twice those).
+// page_faults_per_prediction counts the fresh pages a prediction was given; load1 is the
+// one-minute load at the end.
+void runLayerShareOfPeak(benchmark::State& state, double seconds, int threads, bool int8) {
+    mlbundle::ConformerBlock layer = bench::recognizerLayer(seconds);
+    layer.int8Weights = int8;
+    const WrittenBundle written([&](mlbundle::BundleBuilder& b) { mlbundle::writeConformerBlock(b, layer); }, int8);
+    const MLFeatureValue features = uniformFeatures({1, layer.frames, layer.model});
+    const double positions = 2.0 * double(layer.frames) - 1, model = double(layer.model);
+    const double runTimeWork = multiplyAdds(layer) - positions * model * model;
+    bench::useComputeThreads(threads);
+    const auto loaded = MLModel::load(written.bundle());
+    const auto predict = [&] {
+        const auto encoded = loaded->prediction(MLDictionaryFeatureProvider({{"features", features}}))->featureValue("encoded");
+        if (!encoded) throw std::runtime_error("the model gave no \"encoded\" output");
+        benchmark::DoNotOptimize(encoded->multiArrayValue()->data<float>());
+    };
+    predict(), predict();
+    const bench::PeakLoop loop = int8 ? bench::PeakLoop::s8s16 : bench::PeakLoop::floatFma;
+    std::vector<double> layerRates, peakRates, shares;
+    double faults = 0;
+    for (auto _ : state) {
+        peakRates.push_back(bench::peakMultiplyAddsPerSecond(loop, threads, 1.5e9));
+        const double faultsBefore = pageFaultsSoFar();
+        const auto start = std::chrono::steady_clock::now();
+        predict();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        faults += pageFaultsSoFar() - faultsBefore;
+        state.SetIterationTime(took);
+        layerRates.push_back(runTimeWork / took);
+        shares.push_back(layerRates.back() / peakRates.back());
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["share_of_peak"] = median(shares);
+    state.counters["layer_Gmadd/s"] = median(layerRates) / 1e9;
+    state.counters["peak_Gmadd/s"] = median(peakRates) / 1e9;
+    state.counters["layer_ms"] = 1e3 * runTimeWork / median(layerRates);
+    state.counters["page_faults_per_prediction"] = faults / double(state.iterations());
+    state.counters["load1"] = bench::loadAverage();
 }
 
 // The whole encoder over one window of `seconds`; the bundle of the last window length asked for
@@ -177,6 +245,14 @@ void runEncoder(benchmark::State& state, double seconds, int threads, bool int8)
             benchmark::RegisterBenchmark(("ConformerLayer_RealSize/" + weights + "/window:15s/threads:" + label).c_str(),
                                          runLayer, 15.0, threads, int8)
                 ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        for (const int threads : {1, 8})
+            benchmark::RegisterBenchmark(("ConformerLayerShareOfPeak_RealSize/" + weights + "/window:15s/threads:" +
+                                          std::to_string(threads))
+                                             .c_str(),
+                                         runLayerShareOfPeak, 15.0, threads, int8)
+                ->Iterations(15)
+                ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         for (const double seconds : {10.0, 15.0, 60.0})
             for (const auto& [label, threads] : encoderThreads)

@@ -4,7 +4,7 @@
 // nothing and is done with it at once), and espeak-ng's voice speaking through it (else an
 // in-memory voice without voices).
 // This interface names no backend: they are picked where the desktop backends are composed
-// (Platform/Qt/LinuxSystemSound.cpp, beside LinuxDesktopServices), as is systemAudioHardware().
+// (Platform/Linux/LinuxSystemSound.cpp, beside LinuxDesktopServices), as is systemAudioHardware().
 #include "Platform/AVFoundation/Playback/AudioOutput.hpp"
 #include "Platform/AVFoundation/Playback/SpeechSynthesizer.hpp"
 

@@ -58,6 +58,7 @@ struct Worker {
     // exchanges it for null when it wakes, and the job's caller takes it back (compare-exchange
     // for null) from a worker that has not started when the job's tasks are all claimed.
     std::atomic<Job*> handed{nullptr};
+    std::size_t place = 0;  // ComputePool::threadPlace()
     std::thread thread;
 };
 
@@ -71,6 +72,7 @@ std::size_t processorsAvailable() {
 // The pool this thread is a worker of, and the pool it is counted in as a caller or participant.
 thread_local const void* tWorkerOf = nullptr;
 thread_local const void* tCountedIn = nullptr;
+thread_local std::size_t tPlace = 0;  // among the workers of tWorkerOf
 
 }  // namespace
 
@@ -78,7 +80,7 @@ struct ComputePool::State {
     std::mutex mutex;
     std::condition_variable counted;  // callers and participants wait here for a free place
     std::vector<std::unique_ptr<Worker>> workers;
-    std::vector<Worker*> idle;  // asleep on their signals, nothing handed to them
+    std::vector<Worker*> idle;  // asleep on their signals, nothing handed to them; the lowest place last
     std::deque<Job*> jobs;
     std::atomic<std::size_t> concurrency{1};
     std::atomic<std::size_t> regionsOpened{0};
@@ -88,6 +90,14 @@ struct ComputePool::State {
     std::size_t runningWorkers = 0;
     std::size_t waitingForPlace = 0;  // callers and participants, who go before the workers
     std::atomic<bool> stopping{false};
+
+    // Under the lock: back on the idle list, in place order, so that the next job takes the
+    // lowest places first.
+    void goIdle(Worker* worker) {
+        idle.insert(std::upper_bound(idle.begin(), idle.end(), worker,
+                                     [](const Worker* a, const Worker* b) { return a->place > b->place; }),
+                    worker);
+    }
 
     bool placeFree() const { return countedThreads + runningWorkers < concurrency.load(); }
     bool workerPlaceFree() const { return countedThreads + runningWorkers + waitingForPlace < concurrency.load(); }
@@ -188,13 +198,15 @@ void ComputePool::State::spawnWorkers(std::size_t count) {
     while (workers.size() < count) {
         workers.push_back(std::make_unique<Worker>());
         Worker& worker = *workers.back();
-        idle.push_back(&worker);
+        worker.place = workers.size();
+        goIdle(&worker);
         worker.thread = std::thread([this, &worker] { workerLoop(worker); });
     }
 }
 
 void ComputePool::State::workerLoop(Worker& self) {
     tWorkerOf = this;
+    tPlace = self.place;
     for (;;) {
         self.wake.wait(kWatchForNextJob);
         Job* job = self.handed.exchange(nullptr, std::memory_order_acquire);
@@ -234,7 +246,7 @@ Job* ComputePool::State::finish(Worker& self, Job& job) {
             ++runningWorkers;
         } else {
             next = nullptr;
-            idle.push_back(&self);
+            goIdle(&self);
         }
     }
     lock.unlock();
@@ -264,6 +276,8 @@ ComputePool::~ComputePool() {
 }
 
 std::size_t ComputePool::concurrency() const { return state_->concurrency.load(); }
+
+std::size_t ComputePool::threadPlace() const { return tWorkerOf == state_.get() ? tPlace : 0; }
 
 std::size_t ComputePool::regionsOpened() const { return state_->regionsOpened.load(std::memory_order_relaxed); }
 
@@ -317,7 +331,7 @@ void ComputePool::run(std::size_t count, const std::function<void(std::size_t)>&
     lock.lock();
     s.unlist(job);
     s.runningWorkers -= takenBack.size();
-    s.idle.insert(s.idle.end(), takenBack.begin(), takenBack.end());
+    for (Worker* worker : takenBack) s.goIdle(worker);
     if (!takenBack.empty() && s.waitingForPlace) s.counted.notify_all();
     if (counted) {
         another = s.leaveCounted();

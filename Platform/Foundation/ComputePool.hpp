@@ -39,6 +39,14 @@ public:
     // tests that count an operation's parallel regions.
     std::size_t regionsOpened() const;
 
+    // The calling thread's place among the pool's threads, fixed for the thread's life: i + 1 for
+    // the pool's i-th worker, 0 for any other thread (a caller). Idle workers are handed jobs
+    // lowest place first, so a job of `concurrency()` threads runs on the same workers every time
+    // the pool is free: a job that gives each place the same share of its work every call (a
+    // product's output columns, place by place) finds that share's operands in the caches the
+    // thread left them in, as long as the system keeps the thread on its core.
+    std::size_t threadPlace() const;
+
     // Held by a thread of its own that computes for a long stretch (a chunk worker), so the
     // pool runs one worker fewer while it lives and the machine is not oversubscribed.
     class Participant {

@@ -58,6 +58,37 @@ TEST(ComputePool, UsesItsWorkersBesideTheCaller) {
     EXPECT_TRUE(allMet);
 }
 
+// A pool with more workers than its concurrency hands each job to the lowest places, the same
+// threads every time: a job of four threads meeting at once runs on the caller (place 0) and the
+// workers in places 1, 2 and 3, job after job, each place always the same thread.
+TEST(ComputePool, JobsRunOnTheLowestPlacesEachTheSameThreadEveryTime) {
+    ComputePool pool(8);
+    pool.setConcurrency(4);
+    EXPECT_EQ(pool.threadPlace(), 0u);
+    std::vector<std::thread::id> threadOfPlace(8);
+    for (int job = 0; job < 6; ++job) {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::size_t> places;
+        std::vector<std::thread::id> threads;
+        bool allMet = true;
+        pool.run(4, [&](std::size_t) {
+            std::unique_lock lock(mutex);
+            places.push_back(pool.threadPlace()), threads.push_back(std::this_thread::get_id());
+            changed.notify_all();
+            if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return places.size() == 4; })) allMet = false;
+        });
+        ASSERT_TRUE(allMet);
+        std::vector<std::size_t> sorted = places;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<std::size_t>{0, 1, 2, 3})) << "job " << job;
+        for (std::size_t i = 0; i < places.size() && places[i] < threadOfPlace.size(); ++i) {
+            if (job == 0) threadOfPlace[places[i]] = threads[i];
+            else EXPECT_EQ(threadOfPlace[places[i]], threads[i]) << "place " << places[i] << " changed thread in job " << job;
+        }
+    }
+}
+
 TEST(ComputePool, NeverRunsMoreThreadsThanItsConcurrency) {
     ComputePool pool(3);
     Occupancy occupancy;

@@ -17,7 +17,7 @@
 #include "Platform/Qt/PanelFamily.hpp"
 #include "Platform/Qt/QtGeometry.hpp"
 #include "Platform/Qt/QtImages.hpp"
-#include "Platform/X11/X11WindowTypes.hpp"
+#include "Platform/Xlib/X11WindowTypes.hpp"
 
 #include <algorithm>
 #include <functional>

@@ -18,7 +18,7 @@
 #include "Platform/X11/X11EventQueue.hpp"
 #include "Platform/X11/X11GrabProbe.hpp"
 #include "Platform/X11/X11KeyTable.hpp"
-#include "Platform/X11/X11Windows.hpp"
+#include "Platform/Xlib/X11Windows.hpp"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "Platform/X11/X11EventQueue.hpp"
-#include "Platform/X11/X11Windows.hpp"
+#include "Platform/Xlib/X11Windows.hpp"
 
 #include <X11/extensions/Xfixes.h>
 #include <xcb/xcb.h>

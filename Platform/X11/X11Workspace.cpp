@@ -9,7 +9,7 @@
 #include "Platform/Qt/LinuxWorkspaceServices.hpp"
 #include "Platform/Qt/DesktopFileIds.hpp"
 #include "Platform/X11/X11EventQueue.hpp"
-#include "Platform/X11/X11Windows.hpp"
+#include "Platform/Xlib/X11Windows.hpp"
 
 #include <X11/Xatom.h>
 

@@ -185,13 +185,40 @@ std::string detach_punctuation(std::string text) {
     return text;
 }
 
+namespace {
+
+// The characters with each markup tag ("<pitch=-.3>", "</pitch>") put out of the marks' reach: the
+// spacing around and inside a tag is the tokens', not the text's.
+std::u32string withTagsMasked(std::u32string characters) {
+    for (std::size_t open = characters.find(U'<'); open != std::u32string::npos; open = characters.find(U'<', open + 1)) {
+        const std::size_t first = open + 1 < characters.size() && characters[open + 1] == U'/' ? open + 2 : open + 1;
+        if (first >= characters.size() || !isAsciiLetter(characters[first])) continue;
+        // A name ("pitch", "say-as"), then ">", "/>", or attributes after a space or "=".
+        std::size_t close = first;
+        while (close < characters.size() && (isNameCharacter(characters[close]) || characters[close] == U':' || characters[close] == U'-'))
+            ++close;
+        if (close < characters.size() && (characters[close] == U' ' || characters[close] == U'='))
+            close = characters.find_first_of(U"<>\t\n\r", close);
+        else if (close < characters.size() && characters[close] == U'/')
+            ++close;
+        if (close >= characters.size() || characters[close] != U'>') continue;
+        std::fill(characters.begin() + static_cast<std::ptrdiff_t>(open), characters.begin() + static_cast<std::ptrdiff_t>(close) + 1, U'x');
+        open = close;
+    }
+    return characters;
+}
+
+}  // namespace
+
 std::string restore_punctuation_spacing(std::string_view input, std::string_view output) {
     std::string reference(input);
     if (input.find("``") != std::string_view::npos && output.find("``") == std::string_view::npos)
         reference = replacingAll(input, "``", "\"");
-    const std::u32string in = unicode::codePoints(reference);
+    const std::u32string in = withTagsMasked(unicode::codePoints(reference));
+    const std::u32string outCharacters = unicode::codePoints(output);
+    const std::u32string outMasked = withTagsMasked(outCharacters);
     std::vector<std::string> out;
-    for (const char32_t c : unicode::codePoints(output)) out.push_back(unicode::utf8(std::u32string(1, c)));
+    for (const char32_t c : outMasked) out.push_back(unicode::utf8(std::u32string(1, c)));
 
     const auto equalsCharacter = [](const std::string& element, char32_t c) {
         return element == unicode::utf8(std::u32string(1, c));
@@ -232,8 +259,13 @@ std::string restore_punctuation_spacing(std::string_view input, std::string_view
             o = o2 + 1;
         }
     }
+    // A masked character is never a mark nor a space: its element is the mask's byte and at most a
+    // space after it.
     std::string result;
-    for (const auto& element : out) result += element;
+    for (std::size_t index = 0; index < out.size(); ++index) {
+        if (outMasked[index] == outCharacters[index]) result += out[index];
+        else result += unicode::utf8(std::u32string(1, outCharacters[index])) + out[index].substr(1);
+    }
     return result;
 }
 

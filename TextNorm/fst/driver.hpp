@@ -47,7 +47,8 @@ std::optional<std::string> first_accepted(
 
 // Step after verbalization: " ." becomes ".", then " ,", " !", " ?", " ;", " :" likewise.
 std::string detach_punctuation(std::string text);
-// The spacing around each ASCII punctuation mark of `output` made to follow `input`.
+// The spacing around each ASCII punctuation mark of `output` made to follow `input`; the marks of
+// a markup tag ("<pitch=-.3>", "</pitch>") are left as the tokens spaced them.
 std::string restore_punctuation_spacing(std::string_view input, std::string_view output);
 
 // One token's spoken piece: the verbalizer's output for the first serialization of [token] it

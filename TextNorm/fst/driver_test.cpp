@@ -120,6 +120,11 @@ TEST(PunctuationSpacing, FollowsTheInputAfterVerbalization) {
         {"a - b", "a -b", "a - b"},
         // A mark the input does not have keeps the output's spacing.
         {"x", "a ( b", "a ( b"},
+        // A markup tag keeps the tokens' spacing inside and around it; marks outside it still
+        // follow the input.
+        {"<pitch=-.3>12 12</pitch>", "<pitch=-.3> twelve twelve </pitch>", "<pitch=-.3> twelve twelve </pitch>"},
+        {"go <noise/> home,ok", "go <noise/> home , ok", "go <noise/> home,ok"},
+        {"a<b, c>d", "a < b , c > d", "a<b, c>d"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(restore_punctuation_spacing(c.input, detach_punctuation(c.verbalized)), c.expected)

@@ -32,6 +32,8 @@ std::uint64_t drawnBetween(std::mt19937_64& random, std::uint64_t low, std::uint
     return std::uniform_int_distribution<std::uint64_t>(low, high)(random);
 }
 
+std::string twoDigits(std::uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
 // ---- German: the written-apart style, the units before the tens ("vier und achtzig") ---------
 std::string germanBelow100(int n) {
     static const char* const units[] = {"", "ein", "zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun"};
@@ -96,6 +98,64 @@ TEST(RandomValues, SpanishNumbersAgreeWithTheNounTheyCount) {
         EXPECT_EQ(spokenBy("Pasaron " + number + " semanas", "es"), "Pasaron " + spanishBelow1000(n, true) + " semanas");
     }
     EXPECT_EQ(spokenBy("tengo 1 casa y 1 perro", "es"), "tengo una casa y un perro");
+}
+
+// A Spanish year as said alone: "mil novecientos noventa", "dos mil veintiuno".
+std::string spanishYear(int year) {
+    const int rest = year % 1000;
+    std::string words = year / 1000 == 1 ? "mil" : spanishBelow1000(year / 1000, false) + " mil";
+    if (rest == 0) return words;
+    // A final 1 stands alone: "uno", "veintiuno", "treinta y uno".
+    std::string tail = spanishBelow1000(rest, false);
+    if (rest % 10 == 1 && rest % 100 != 11 && rest % 100 != 21) tail = tail.substr(0, tail.size() - 2) + "uno";
+    if (rest % 100 == 21) tail = tail.substr(0, tail.size() - std::string("veintiún").size()) + "veintiuno";
+    return words + " " + tail;
+}
+
+TEST(RandomValues, SpanishTimesWithSecondsAreSpansWhoseNumbersAgreeWithTheirUnits) {
+    std::mt19937_64 random(1747);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int hours = static_cast<int>(drawnBetween(random, 1, 23));
+        const int minutes = static_cast<int>(drawnBetween(random, 1, 59));
+        const int seconds = static_cast<int>(drawnBetween(random, 1, 59));
+        const auto part = [](int n, bool feminine, const char* one, const char* many) {
+            return n == 1 ? std::string(one) : spanishBelow1000(n, feminine) + " " + many;
+        };
+        const auto written = std::to_string(hours) + ":" + twoDigits(static_cast<std::uint64_t>(minutes)) + ":" + twoDigits(static_cast<std::uint64_t>(seconds));
+        EXPECT_EQ(spokenBy(written, "es"), part(hours, true, "una hora", "horas") + " " + part(minutes, false, "un minuto", "minutos") +
+                                              " y " + part(seconds, false, "un segundo", "segundos"))
+            << written;
+    }
+}
+
+TEST(RandomValues, ASpanishSpanOfYearsIsNoTelephoneNumber) {
+    std::mt19937_64 random(1748);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int first = static_cast<int>(drawnBetween(random, 1000, 2098));
+        const int second = static_cast<int>(drawnBetween(random, static_cast<std::uint64_t>(first) + 1, 2099));
+        const auto written = std::to_string(first) + "-" + std::to_string(second);
+        EXPECT_EQ(spokenBy("de " + written, "es"), "de " + spanishYear(first) + " a " + spanishYear(second)) << written;
+    }
+}
+
+TEST(RandomValues, SpanishAmountsAgreeWithTheirCurrencyInEveryWrittenForm) {
+    std::mt19937_64 random(1751);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int whole = static_cast<int>(drawnBetween(random, 1, 999));
+        const int cents = static_cast<int>(drawnBetween(random, 1, 99));
+        const auto count = [](int n, bool feminine, const char* one, const char* many) {
+            return n == 1 ? std::string(feminine ? "una " : "un ") + one : spanishBelow1000(n, feminine) + " " + many;
+        };
+        const auto w = std::to_string(whole);
+        const auto c = twoDigits(static_cast<std::uint64_t>(cents));
+        const auto dollars = count(whole, false, "dólar", "dólares") + " " + count(cents, false, "centavo", "centavos");
+        for (const auto& written : {"$" + w + "," + c, "$" + w + "." + c, w + "," + c + " $", "USD " + w + "," + c})
+            EXPECT_EQ(spokenBy(written, "es"), dollars) << written;
+        EXPECT_EQ(spokenBy(w + "," + c + " €", "es"), count(whole, false, "euro", "euros") + " " + count(cents, false, "céntimo", "céntimos"));
+        EXPECT_EQ(spokenBy("£" + w, "es"), count(whole, true, "libra", "libras"));
+        // A whole number of millions takes "de".
+        EXPECT_EQ(spokenBy("$" + w + ".000.000", "es"), (whole == 1 ? std::string("un millón") : spanishBelow1000(whole, false) + " millones") + " de dólares");
+    }
 }
 
 // ---- French: "une" before a feminine noun ----------------------------------------------------
@@ -174,8 +234,6 @@ std::string devanagari(const std::string& latin) {
     return out;
 }
 
-std::string twoDigits(std::uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 TEST(RandomValues, HindiReadsDevanagariDigitsAsItReadsLatinOnes) {
     std::mt19937_64 random(1745);
     for (int i = 0; i < valuesPerClass; ++i) {
@@ -202,6 +260,65 @@ TEST(RandomValues, HindiReadsDevanagariDigitsAsItReadsLatinOnes) {
         std::string western = std::to_string(n);
         for (auto at = static_cast<std::ptrdiff_t>(western.size()) - 3; at > 0; at -= 3) western.insert(static_cast<std::size_t>(at), ",");
         EXPECT_EQ(spokenBy(western, "hi"), spokenBy(std::to_string(n), "hi")) << western;
+    }
+}
+
+// The Hindi digit words, for numbers said digit by digit.
+std::string hindiDigits(const std::string& latin) {
+    static const char* const words[] = {"शून्य", "एक", "दो", "तीन", "चार", "पाँच", "छह", "सात", "आठ", "नौ"};
+    std::string out;
+    for (const char c : latin)
+        if (c >= '0' && c <= '9') out += (out.empty() ? "" : " ") + std::string(words[c - '0']);
+    return out;
+}
+
+TEST(RandomValues, HindiQuarterHoursAreSaidByTheHourTheyStandNearest) {
+    std::mt19937_64 random(1749);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int hour = static_cast<int>(drawnBetween(random, 1, 22));
+        const auto h = std::to_string(hour);
+        const auto cardinal = [](int n) { return spokenBy(std::to_string(n), "hi"); };
+        const std::string half = hour == 1 ? "डेढ़" : hour == 2 ? "ढाई" : "साढ़े " + cardinal(hour);
+        for (const bool devanagariDigits : {false, true}) {
+            const auto write = [&](const std::string& text) { return devanagariDigits ? devanagari(text) : text; };
+            EXPECT_EQ(spokenBy(write(h + ":15"), "hi"), "सवा " + cardinal(hour)) << h;
+            EXPECT_EQ(spokenBy(write(h + ":30"), "hi"), half) << h;
+            EXPECT_EQ(spokenBy(write(h + ":45"), "hi"), "पौने " + cardinal(hour + 1)) << h;
+        }
+        // Any other minute is counted: "सात बजकर इक्कीस मिनट".
+        const int minute = static_cast<int>(drawnBetween(random, 1, 59));
+        if (minute % 15 != 0) {
+            EXPECT_EQ(spokenBy(h + ":" + twoDigits(static_cast<std::uint64_t>(minute)), "hi"),
+                      cardinal(hour) + " बजकर " + cardinal(minute) + " मिनट");
+        }
+    }
+}
+
+TEST(RandomValues, HindiTelephoneAndAddressNumbersAreSaidDigitByDigit) {
+    std::mt19937_64 random(1750);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        // A mobile number, grouped as people write it, with or without the trunk zero or the
+        // country code.
+        const auto mobile = std::to_string(drawnBetween(random, 6000000000ull, 9999999999ull));
+        const std::string groupings[] = {mobile, mobile.substr(0, 5) + " " + mobile.substr(5),
+                                         mobile.substr(0, 3) + "-" + mobile.substr(3, 3) + "-" + mobile.substr(6)};
+        for (const auto& grouped : groupings) {
+            EXPECT_EQ(spokenBy("मेरा नंबर " + grouped + " है", "hi"), "मेरा नंबर शून्य " + hindiDigits(mobile) + " है") << grouped;
+            EXPECT_EQ(spokenBy("0" + grouped, "hi"), "शून्य " + hindiDigits(mobile)) << grouped;
+            EXPECT_EQ(spokenBy("+91 " + grouped, "hi"), "प्लस नौ एक " + hindiDigits(mobile)) << grouped;
+        }
+        // A landline: an area code of two to four digits after the zero, then the rest of ten.
+        const auto area = static_cast<std::size_t>(drawnBetween(random, 2, 4));
+        const auto landline = std::to_string(drawnBetween(random, 1000000000ull, 5999999999ull));
+        const auto code = landline.substr(0, area);
+        const auto rest = landline.substr(area);
+        for (const auto& written : {"0" + code + "-" + rest, "(0" + code + ") " + rest})
+            EXPECT_EQ(spokenBy(written, "hi"), "शून्य " + hindiDigits(landline)) << written;
+        // The numbers after a word naming a part of an address.
+        const auto flat = std::to_string(drawnBetween(random, 10, 9999));
+        const auto sector = std::to_string(drawnBetween(random, 10, 99));
+        EXPECT_EQ(spokenBy("फ्लैट " + flat + ", सेक्टर " + sector + ", नोएडा", "hi"),
+                  "फ्लैट " + hindiDigits(flat) + ", सेक्टर " + hindiDigits(sector) + ", नोएडा");
     }
 }
 

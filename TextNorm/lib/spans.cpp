@@ -4,18 +4,30 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace textnorm::lib {
 namespace {
 
 constexpr std::u32string_view EDGE_MARKS = U"!(),.:;?[]{}\"`";
-constexpr std::u32string_view INNER_MARKS = U"!'()?[]{}\u00A7\u2013";
+constexpr std::u32string_view INNER_MARKS = U"!'()?[]{}\u00A7\u2013\u2019";
+// Hyphens and slashes, which cut a word only where a number goes on through them.
+constexpr std::u32string_view JOINTS = U"-/";
 constexpr std::string_view EN_DASH = "\u2013";
 
 bool isIn(std::u32string_view set, char32_t c) { return set.find(c) != std::u32string_view::npos; }
 
+bool isAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+
+// An inner mark, a joint when `joints` cut, or a comma between two letters ("AM,two"); a comma
+// between digits groups them.
+bool cutsWord(std::u32string_view word, std::size_t at, bool joints) {
+    if (isIn(INNER_MARKS, word[at]) || (joints && isIn(JOINTS, word[at]))) return true;
+    return word[at] == U',' && at > 0 && at + 1 < word.size() && isAsciiLetter(word[at - 1]) && isAsciiLetter(word[at + 1]);
+}
+
 // The tokens of one word; the first one takes `lead` as its separator.
-void tokenizeWord(std::u32string_view word, std::string_view lead, std::vector<Pretoken>& tokens) {
+void tokenizeWord(std::u32string_view word, std::string_view lead, bool joints, std::vector<Pretoken>& tokens) {
     auto push = [&](std::u32string_view piece) {
         tokens.push_back({unicode::utf8(piece), std::string(lead)});
         lead = {};  // only the word's first token carries it
@@ -31,7 +43,7 @@ void tokenizeWord(std::u32string_view word, std::string_view lead, std::vector<P
     for (std::size_t i = 0; i < leading; ++i) push(word.substr(i, 1));
     std::size_t pending = leading;
     for (std::size_t i = leading; i < coreEnd; ++i) {
-        if (!isIn(INNER_MARKS, word[i])) continue;
+        if (!cutsWord(word, i, joints)) continue;
         if (pending < i) push(word.substr(pending, i - pending));
         push(word.substr(i, 1));
         pending = i + 1;
@@ -48,10 +60,41 @@ bool endsWithGlueMark(std::string_view out) {
 
 }  // namespace
 
-std::vector<Pretoken> tokenize_for_spans(std::string_view text) {
+namespace {
+
+std::u32string_view withoutEdgeMarks(std::u32string_view word) {
+    while (!word.empty() && isIn(EDGE_MARKS, word.front())) word.remove_prefix(1);
+    while (!word.empty() && isIn(EDGE_MARKS, word.back())) word.remove_suffix(1);
+    return word;
+}
+
+std::string firstPiece(std::u32string_view word) {
+    word = withoutEdgeMarks(word);
+    return unicode::utf8(word.substr(0, word.find_first_of(JOINTS)));
+}
+
+std::string lastPiece(std::u32string_view word) {
+    word = withoutEdgeMarks(word);
+    const auto joint = word.find_last_of(JOINTS);
+    return unicode::utf8(joint == std::u32string_view::npos ? word : word.substr(joint + 1));
+}
+
+// Whether a word's hyphens and slashes cut it: where a number of the word before goes on in its
+// first piece ("one hundred-car", "fifty five-millimeters") or its last piece goes on in the word
+// after ("one-four hundred"). A word on its own keeps them ("one-on-one", "twenty-one").
+bool jointsCut(std::span<const std::u32string_view> words, std::size_t index, const NumberWordTest& numberWord) {
+    const auto word = words[index];
+    if (!numberWord || word.find_first_of(JOINTS) == std::u32string_view::npos) return false;
+    if (index > 0 && numberWord(lastPiece(words[index - 1])) && numberWord(firstPiece(word))) return true;
+    return index + 1 < words.size() && numberWord(lastPiece(word)) && numberWord(firstPiece(words[index + 1]));
+}
+
+}  // namespace
+
+std::vector<Pretoken> tokenize_for_spans(std::string_view text, const NumberWordTest& numberWord) {
     const std::u32string points = unicode::codePoints(text);
     const std::u32string_view all = points;
-    std::vector<Pretoken> tokens;
+    std::vector<std::u32string_view> words;
     for (std::size_t i = 0; i < all.size();) {
         if (unicode::isWhitespace(all[i])) {
             ++i;
@@ -59,9 +102,12 @@ std::vector<Pretoken> tokenize_for_spans(std::string_view text) {
         }
         std::size_t end = i;
         while (end < all.size() && !unicode::isWhitespace(all[end])) ++end;
-        tokenizeWord(all.substr(i, end - i), tokens.empty() ? "" : " ", tokens);
+        words.push_back(all.substr(i, end - i));
         i = end;
     }
+    std::vector<Pretoken> tokens;
+    for (std::size_t index = 0; index < words.size(); ++index)
+        tokenizeWord(words[index], tokens.empty() ? "" : " ", jointsCut(words, index, numberWord), tokens);
     return tokens;
 }
 
@@ -83,8 +129,8 @@ void append_piece(std::string& out, std::string_view sep, std::string_view piece
     out += piece;
 }
 
-std::string search_spans(std::string_view text, std::size_t limit, const PassList& passes) {
-    const auto tokens = tokenize_for_spans(unicode::trimmedWhitespace(text));
+std::string search_spans(std::string_view text, std::size_t limit, const PassList& passes, const NumberWordTest& numberWord) {
+    const auto tokens = tokenize_for_spans(unicode::trimmedWhitespace(text), numberWord);
     const std::size_t n = tokens.size();
     limit = std::max<std::size_t>(limit, 1);
     std::string out;
@@ -92,6 +138,11 @@ std::string search_spans(std::string_view text, std::size_t limit, const PassLis
         std::size_t taken = 0;
         std::optional<std::string> best;
         for (std::size_t end = std::min(first + limit, n); end > first; --end) {
+            // A span does not end on a number word cut off by a joint when the number goes on in the
+            // next word ("MIG-twenty" of "MIG-twenty five").
+            if (numberWord && end - first > 2 && end < n && tokens[end - 1].sep.empty() && (tokens[end - 2].text == "-" || tokens[end - 2].text == "/") &&
+                numberWord(tokens[end - 1].text) && numberWord(tokens[end].text))
+                continue;
             const auto span = span_text(tokens, first, end);
             auto answer = passes(span);
             if (!answer) continue;

@@ -21,15 +21,23 @@ struct Pretoken {
 // A direction's passes in their fixed order: the first answer for the span's text, or nothing.
 using PassList = std::function<std::optional<std::string>(std::string_view span)>;
 
+// Whether a piece of a word is a number word of the direction ("one", "hundred"); none for a
+// direction whose numbers are written in digits.
+using NumberWordTest = std::function<bool(std::string_view piece)>;
+
 // Words are split at Unicode white space; edge marks (! ( ) , . : ; ? [ ] { } " `) come off both
-// ends of a word one token each, and inner marks (! ' ( ) ? [ ] { } § and the en dash) are cut
-// out of what is left. "(Hello), it's" gives ( Hello ) , it ' s.
-std::vector<Pretoken> tokenize_for_spans(std::string_view text);
+// ends of a word one token each, and inner marks (! ' ( ) ? [ ] { } §, the en dash, the right
+// single quote, and a comma between two letters) are cut out of what is left. "(Hello), it's"
+// gives ( Hello ) , it ' s. Hyphens and slashes are cut out of a word too where a number goes on
+// through them: its first piece and the last piece of the word before are number words ("one
+// hundred-car"), or its last piece and the first piece of the word after ("one-four hundred").
+std::vector<Pretoken> tokenize_for_spans(std::string_view text, const NumberWordTest& numberWord = {});
 // Tokens first to end - 1: the first one's text, then each later one's separator and text.
 std::string span_text(const std::vector<Pretoken>& tokens, std::size_t first, std::size_t end);
 // The text rebuilt span by span; a limit below 1 counts as 1. An answer counts only when,
-// trimmed, it is not empty and differs from its span.
-std::string search_spans(std::string_view text, std::size_t limit, const PassList& passes);
+// trimmed, it is not empty and differs from its span. With a number word test, a span never ends
+// on a number word a hyphen or slash cut off when the next word goes on with the number.
+std::string search_spans(std::string_view text, std::size_t limit, const PassList& passes, const NumberWordTest& numberWord = {});
 // Appends `piece` after `sep`; with no separator, a space still comes between a closing mark
 // (! ) ? ] } and the en dash) ending `out` and a piece that begins with an ASCII letter or digit.
 void append_piece(std::string& out, std::string_view sep, std::string_view piece);

@@ -25,7 +25,28 @@ TEST(TokenizeForSpans, SplitsMarksOffWordsAndKeepsOneSpaceBeforeEachLaterWord) {
     EXPECT_EQ(tokensOf("a ..."), (Tokens{{"", "a"}, {" ", "."}, {"", "."}, {"", "."}}));
     // Inner marks only inside the core; "." and "," are edge marks only.
     EXPECT_EQ(tokensOf("x\u2013y \u00A72.5,1"), (Tokens{{"", "x"}, {"", "\u2013"}, {"", "y"}, {" ", "\u00A7"}, {"", "2.5,1"}}));
+    // The right single quote is cut out; a comma only between two letters.
+    EXPECT_EQ(tokensOf("one-four/f ninth\u2019s AM,two 1,000"),
+              (Tokens{{"", "one-four/f"}, {" ", "ninth"}, {"", "\u2019"}, {"", "s"}, {" ", "AM"}, {"", ","}, {"", "two"}, {" ", "1,000"}}));
     EXPECT_EQ(tokensOf("\"`q`\"!"), (Tokens{{"", "\""}, {"", "`"}, {"", "q"}, {"", "`"}, {"", "\""}, {"", "!"}}));
+}
+
+TEST(TokenizeForSpans, CutsHyphensAndSlashesWhereANumberGoesOnThroughThem) {
+    const NumberWordTest numberWord = [](std::string_view piece) {
+        return piece == "one" || piece == "four" || piece == "hundred" || piece == "car";
+    };
+    const auto cut = [&](std::string_view text) {
+        Tokens tokens;
+        for (const auto& token : tokenize_for_spans(text, numberWord)) tokens.emplace_back(token.sep, token.text);
+        return tokens;
+    };
+    EXPECT_EQ(cut("one-four hundred"), (Tokens{{"", "one"}, {"", "-"}, {"", "four"}, {" ", "hundred"}}));
+    EXPECT_EQ(cut("one hundred-x/y"), (Tokens{{"", "one"}, {" ", "hundred"}, {"", "-"}, {"", "x"}, {"", "/"}, {"", "y"}}));
+    EXPECT_EQ(cut("(one hundred-x)"), (Tokens{{"", "("}, {"", "one"}, {" ", "hundred"}, {"", "-"}, {"", "x"}, {"", ")"}}));
+    // A word on its own, or next to no number, keeps them.
+    EXPECT_EQ(cut("one-on-one"), (Tokens{{"", "one-on-one"}}));
+    EXPECT_EQ(cut("x one-on y"), (Tokens{{"", "x"}, {" ", "one-on"}, {" ", "y"}}));
+    EXPECT_EQ(tokensOf("one hundred-car"), (Tokens{{"", "one"}, {" ", "hundred-car"}}));
 }
 
 TEST(TokenizeForSpans, SplitsWordsAtEveryUnicodeWhiteSpace) {
@@ -89,6 +110,14 @@ TEST(SearchSpans, TakesTheLongestCountingSpanAtEachPosition) {
     EXPECT_EQ(asked, (std::vector<std::string>{"one", "two", "three"}));
     asked.clear();
     EXPECT_EQ(search_spans("x one two", 2, passes), "x 1 2");
+    EXPECT_EQ(asked, (std::vector<std::string>{"x one", "x", "one two"}));
+    asked.clear();
+    // With a number word test, "x-one", cut off a number that goes on, is not asked; "x one" is.
+    const NumberWordTest numberWord = [](std::string_view piece) { return piece == "one" || piece == "two"; };
+    EXPECT_EQ(search_spans("x-one two", 3, passes, numberWord), "x-1 2");
+    EXPECT_EQ(asked, (std::vector<std::string>{"x-", "x", "-one two", "-one", "-", "one two"}));
+    asked.clear();
+    EXPECT_EQ(search_spans("x one two", 2, passes, numberWord), "x 1 2");
     EXPECT_EQ(asked, (std::vector<std::string>{"x one", "x", "one two"}));
 }
 

@@ -1,6 +1,8 @@
 #include "TextNorm/lib/spoken_pipeline.hpp"
 
+#include "TextNorm/itn/en/address.hpp"
 #include "TextNorm/itn/en/cardinal.hpp"
+#include "TextNorm/itn/en/code.hpp"
 #include "TextNorm/itn/en/date.hpp"
 #include "TextNorm/itn/en/decimal.hpp"
 #include "TextNorm/itn/en/electronic.hpp"
@@ -9,6 +11,7 @@
 #include "TextNorm/itn/en/money.hpp"
 #include "TextNorm/itn/en/ordinal.hpp"
 #include "TextNorm/itn/en/punctuation.hpp"
+#include "TextNorm/itn/en/range.hpp"
 #include "TextNorm/itn/en/telephone.hpp"
 #include "TextNorm/itn/en/time.hpp"
 #include "TextNorm/itn/en/whitelist.hpp"
@@ -40,11 +43,11 @@ std::optional<std::string> groupedSpokenCardinal(std::string_view text) {
     return itn::en::cardinal::parse(text, itn::en::words_to_number_aviation);
 }
 
-constexpr std::array<SpokenPass, 5> SPOKEN_SPAN_PASSES_FIRST = {custom_rules::parse, itn::en::whitelist::parse,
+constexpr std::array<SpokenPass, 6> SPOKEN_SPAN_PASSES_FIRST = {custom_rules::parse, itn::en::whitelist::parse,
                                                           itn::en::punctuation::parse, itn::en::money::parse,
-                                                          itn::en::measure::parse};
+                                                          itn::en::measure::parse, itn::en::address::parse};
 constexpr std::array<SpokenPass, 5> SPOKEN_SPAN_PASSES_AFTER_GROUPED = {itn::en::date::parse, itn::en::time::parse,
-                                                                 itn::en::electronic::parse, itn::en::decimal::parse,
+                                                                 itn::en::electronic::parse_span, itn::en::decimal::parse,
                                                                  itn::en::fraction::parse};
 
 std::optional<std::string> firstSpokenAnswer(std::span<const SpokenPass> passes, std::string_view span) {
@@ -65,6 +68,8 @@ std::string itn_normalize_sentence_with_max_span(std::string_view text, std::siz
         const bool lonelySecond = words == 1 && unicode::lowercased(itn::en::trimmedText(span)) == "second";
         if (!(keep_second && lonelySecond))
             if (auto written = itn::en::ordinal::parse(span)) return written;
+        if (auto written = itn::en::code::parse(span)) return written;
+        if (auto written = itn::en::range::parse(span)) return written;
         if (grouped_numbers) return std::nullopt;
         // A span of up to four words may be a year's digit groups; a longer one is read only as
         // one cardinal said whole ("one hundred and twenty three", "one three zero zero zero"),
@@ -72,7 +77,7 @@ std::string itn_normalize_sentence_with_max_span(std::string_view text, std::siz
         if (words <= 4) return plainSpokenCardinal(span);
         return itn::en::cardinal::parse(span, itn::en::words_to_number);
     };
-    return lib::search_spans(text, limit, passes);
+    return lib::search_spans(text, limit, passes, itn::en::is_number_word);
 }
 
 std::string itn_normalize(std::string_view text) {

@@ -5,8 +5,10 @@
 // the whole trimmed text gives the result, and a text none reads comes back trimmed.
 //
 // The span form rewrites the longest run of tokens some pass reads at each position
-// (lib::search_spans), with its own order: rules, fixed phrases, symbol names, money, measures, then (with grouped
-// numbers) digit-group cardinals, dates, times, addresses, decimals, fractions, ordinals and
+// (lib::search_spans, which cuts hyphens and slashes where a spoken number goes on through them),
+// with its own order: rules, fixed phrases, symbol names, money, measures, street addresses, then
+// (with grouped numbers) digit-group cardinals, dates, times, e-mail and web addresses that are
+// the whole span, decimals, fractions, ordinals, codes ("t-zero"), ranges ("five to zero") and
 // plain cardinals of at most four words. With `keep_second`, a span that is only the word
 // "second" is no ordinal.
 #include <cstddef>

@@ -16,6 +16,12 @@ std::optional<std::string> normalized(const char* text) {
     return std::string(result.get());
 }
 
+// A spoken text and what the sentence road writes of it.
+struct SentenceCase {
+    const char* spoken;
+    const char* sentence;
+};
+
 // Every test starts and ends with no rules: the list is the process's.
 class SpokenPipeline : public ::testing::Test {
 protected:
@@ -71,11 +77,7 @@ TEST_F(SpokenPipeline, RewritesSpansOfASentence) {
 // Number words that English says side by side (a clock time, a year, two counts) are never added
 // up: a time where the time pass reads one, a year's digit groups, else each number on its own.
 TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
-    struct Case {
-        const char* spoken;
-        const char* sentence;
-    };
-    const Case cases[] = {
+    const SentenceCase cases[] = {
         {"at ten thirty", "at 10:30"},
         {"twenty twenty", "2020"},
         {"nineteen eighty four", "1984"},
@@ -98,6 +100,31 @@ TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
     EXPECT_EQ(normalized("twenty twenty"), "2020");
     EXPECT_EQ(normalized("nineteen oh five"), "1905");
     EXPECT_EQ(normalized("we met at ten thirty in twenty twenty"), "we met at ten thirty in twenty twenty");
+}
+
+// What the written-to-spoken road says inside a sentence, read back: addresses only where they
+// stand whole, codes and words joined by hyphens and slashes, "and" and "a" outside numbers.
+TEST_F(SpokenPipeline, ReadsAddressesCodesAndJoinedWordsInASentence) {
+    const SentenceCase cases[] = {
+        {"send it to jo at gmail dot com please", "send it to jo@gmail.com please"},
+        {"electronic test dot com and test two dot uk", "electronic test.com and test2.uk"},
+        {"visit w w w dot test dot org today", "visit www.test.org today"},
+        {"she lives at one twenty three Smth Street, City", "she lives at 123 Smth Street, City"},
+        {"MIG-twenty five/two three five two one two-asdg", "MIG-25/235212-asdg"},
+        {"one-four hundred thirteen-te-b-one-five", "1-413-te-b-1-5"},
+        {"one hundred-car trains", "100-car trains"},
+        {"t-zero t", "t-0 t"},
+        {"twenty-one people", "21 people"},
+        {"a one-on-one meeting on a three-day trip", "a one-on-one meeting on a three-day trip"},
+        {"four and five", "4 and 5"},
+        {"bread and butter and four apples", "bread and butter and 4 apples"},
+        {"thirty one thirty seconds of a mile", "31/32 of a mile"},
+        {"april twenty ninth\u2019s meeting", "april 29\u2019s meeting"},
+        {"the twenty ninth\u2019s meeting", "the 29th\u2019s meeting"},
+        {"eleven twenty AM,two forty PM", "11:20 A.M.,02:40 P.M."},
+        {"nine hundred and seventy eight to zero", "978 to 0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plainSentence(c.spoken), c.sentence) << c.spoken;
 }
 
 TEST_F(SpokenPipeline, RulesMatchSpansOfASentence) {

@@ -119,12 +119,35 @@ void expectTheFloor(const Floor& floor) {
         std::ofstream(std::filesystem::path(folderForMisses) / (std::string(floor.language) + ".txt")) << misses.str();
 }
 
+// The zeros a scale after a whole number (text[start, end)) adds: a scale word ("9 thousand"), or
+// after a currency sign a scale letter ending the word ("¥30 b", "$4M" are billions, millions).
+std::size_t scaleAfter(std::string_view text, std::size_t start, std::size_t end) {
+    const auto rest = text.substr(end);
+    for (const auto& [scale, size] : {std::pair<std::string_view, int>{" thousand", 3}, {" million", 6}, {" billion", 9}, {" trillion", 12}})
+        if (rest.starts_with(scale)) return size;
+    const auto before = text.substr(0, start);
+    const bool currency = std::ranges::any_of(std::initializer_list<std::string_view>{"$", "€", "£", "¥", "₹", "₩", "₽"},
+                                              [&](std::string_view sign) { return before.ends_with(sign); });
+    if (!currency) return 0;
+    auto letters = rest.substr(rest.starts_with(' ') ? 1 : 0);
+    const auto wordEnd = letters.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    letters = letters.substr(0, wordEnd);
+    for (const auto& [scale, size] : {std::pair<std::string_view, int>{"k", 3}, {"K", 3}, {"m", 6}, {"M", 6}, {"mn", 6}, {"b", 9},
+                                      {"B", 9}, {"bn", 9}})
+        if (letters == scale) return size;
+    return 0;
+}
+
 // The numbers a text holds, as values: runs of digits with the points, colons and group commas
 // between them cut into parts, leading zeros dropped. A run with one point is a decimal: a whole
 // part of zero and the fraction's trailing zeros say nothing (".5" is "0.50"); a part of zeros
 // after a colon or a decimal point is no number said ("1:00", "$1.00"); a whole number before a
-// scale word counts as its value ("9 thousand" is 9000).
-std::vector<std::string> numbersIn(std::string_view text) {
+// scale word counts as its value ("9 thousand" is 9000), and so does an amount with a scale letter
+// ("¥30 b"); a superscript two or three is the digit ("m²" holds 2).
+std::vector<std::string> numbersIn(std::string_view written) {
+    std::string text(written);
+    for (const auto& [superscript, digit] : {std::pair<std::string_view, char>{"²", '2'}, {"³", '3'}})
+        for (std::size_t at; (at = text.find(superscript)) != std::string::npos;) text.replace(at, superscript.size(), 1, digit);
     std::vector<std::string> numbers;
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     const auto withoutLeadingZeros = [](const std::string& digits) {
@@ -132,6 +155,7 @@ std::vector<std::string> numbersIn(std::string_view text) {
         return first == std::string::npos ? std::string("0") : digits.substr(first);
     };
     for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
         const bool startsWithPoint = text[at] == '.' && at + 1 < text.size() && isDigit(text[at + 1]);
         if (!isDigit(text[at]) && !startsWithPoint) {
             ++at;
@@ -154,9 +178,7 @@ std::vector<std::string> numbersIn(std::string_view text) {
             if (decimal && mark == '.') digits.erase(digits.find_last_not_of('0') + 1);
             const bool zeros = digits.find_first_not_of('0') == std::string::npos;
             if (zeros && (mark == ':' || (decimal && (mark == '.' || parts.size() == 2)))) continue;
-            if (mark == ' ')
-                for (const auto& [scale, size] : {std::pair<std::string_view, int>{" thousand", 3}, {" million", 6}, {" billion", 9}, {" trillion", 12}})
-                    if (parts.size() == 1 && text.substr(at).starts_with(scale)) digits.append(size, '0');
+            if (mark == ' ' && parts.size() == 1) digits.append(scaleAfter(text, start, at), '0');
             numbers.push_back(mark == '.' && decimal ? digits : withoutLeadingZeros(digits));
         }
     }
@@ -190,8 +212,8 @@ std::string spokenBack(const std::string& spoken) {
 }
 
 // Every English case whose written side holds a number, read aloud and written back by the
-// sentence road: the numbers come back for most of them (the floor is the share reached; codes,
-// spaced-out times and mixed punctuation are still lost on the way back).
+// sentence road: the numbers come back for at least 95 % of them (a year already in words, a lone
+// "zero" after "to" and names read as numbers are lost on the way back).
 TEST(WrittenCases, EnglishReadAloudAndWrittenBackKeepTheirNumbers) {
     const auto folder = std::filesystem::path(TEXTNORM_CASE_FOLDER) / "cases" / "en";
     int kept = 0, total = 0;
@@ -214,7 +236,7 @@ TEST(WrittenCases, EnglishReadAloudAndWrittenBackKeepTheirNumbers) {
     }
     std::printf("en round trip: %d of %d keep their numbers (%.1f %%)\n", kept, total, total ? 100.0 * kept / total : 0.0);
     ASSERT_GT(total, 0);
-    EXPECT_GE(double(kept) / total, 0.87);
+    EXPECT_GE(double(kept) / total, 0.95);
     if (const char* folderForMisses = std::getenv("TEXTNORM_CASE_MISSES"))
         std::ofstream(std::filesystem::path(folderForMisses) / "en-round-trip.txt") << misses.str();
 }

@@ -6,12 +6,12 @@ set -eu
 check="$1"
 . "$(dirname "$0")/scratch_tree.sh"
 run_check() {
-  sh "$check" "$tree" Platform/PulseAudio Platform/Qt > "$tree.out" 2>&1
+  sh "$check" "$tree" Platform/PulseAudio Platform/Qt Platform/Linux > "$tree.out" 2>&1
 }
 
 write Platform/CoreAudio/AudioHardware.hpp '#pragma once' '#include "Platform/Foundation/RunLoop.hpp"'
 write Platform/PulseAudio/PulseAudioHardware.hpp '#pragma once' '#include "Platform/CoreAudio/AudioHardware.hpp"'
-write Platform/Qt/LinuxSystemSound.cpp '#include "Platform/PulseAudio/PulseAudioHardware.hpp"' \
+write Platform/Linux/LinuxSystemSound.cpp '#include "Platform/PulseAudio/PulseAudioHardware.hpp"' \
   '#include "Platform/CoreAudio/AudioHardware.hpp"'
 write Platform/Qt/testing/Support.cpp '#include "Platform/PulseAudio/PulseAudioHardware.hpp"'
 write Platform/QtLike/Kit.hpp '#pragma once'

@@ -1,6 +1,6 @@
 #include "tools/mlbundle/NeuTtsBundles.hpp"
 
-#include "Velomir/TTS/Compact/NeuTtsBpeTokenizer.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsBpeTokenizer.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CacheLengthSignal.hpp"
 

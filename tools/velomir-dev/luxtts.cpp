@@ -1,8 +1,8 @@
 // luxtts-phonemize, luxtts-normalize, luxtts-tokenize: the LuxTTS front end, from English text
 // to the phonemes and token ids its voice reads.
-#include "Velomir/TTS/Compact/LuxTtsEnglishNormalizer.hpp"
-#include "Velomir/TTS/Compact/LuxTtsG2p.hpp"
-#include "Velomir/TTS/Compact/LuxTtsTokenizer.hpp"
+#include "Velomir/TTS/LuxTTS/LuxTtsEnglishNormalizer.hpp"
+#include "Velomir/TTS/LuxTTS/LuxTtsG2p.hpp"
+#include "Velomir/TTS/LuxTTS/LuxTtsTokenizer.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <iostream>

@@ -2,8 +2,8 @@
 // models into a 24 kHz WAV file; --phonemize prints the phonemes instead.
 #include "tools/velomir-dev/SayEngine.hpp"
 
-#include "Velomir/TTS/Compact/LorimelConstants.hpp"
-#include "Velomir/TTS/Compact/LorimelSpeechSynthesizer.hpp"
+#include "Velomir/TTS/Lorimel/LorimelConstants.hpp"
+#include "Velomir/TTS/Lorimel/LorimelSpeechSynthesizer.hpp"
 
 #include <iostream>
 #include <string>

@@ -3,8 +3,8 @@
 #include "tools/velomir-dev/CommandGroup.hpp"
 #include "tools/velomir-dev/SayEngine.hpp"
 
-#include "Velomir/TTS/Compact/LuxTtsConstants.hpp"
-#include "Velomir/TTS/Compact/LuxTtsSpeechSynthesizer.hpp"
+#include "Velomir/TTS/LuxTTS/LuxTtsConstants.hpp"
+#include "Velomir/TTS/LuxTTS/LuxTtsSpeechSynthesizer.hpp"
 
 #include <optional>
 #include <string>

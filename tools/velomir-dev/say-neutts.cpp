@@ -2,8 +2,8 @@
 // optional emotion, into a 24 kHz WAV file.
 #include "tools/velomir-dev/SayEngine.hpp"
 
-#include "Velomir/TTS/Compact/NeuTtsConstants.hpp"
-#include "Velomir/TTS/Compact/NeuTtsSpeechSynthesizer.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsConstants.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsSpeechSynthesizer.hpp"
 
 #include <string>
 

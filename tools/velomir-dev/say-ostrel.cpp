@@ -2,7 +2,7 @@
 // file.
 #include "tools/velomir-dev/SayEngine.hpp"
 
-#include "Velomir/TTS/Compact/OstrelSpeechSynthesizer.hpp"
+#include "Velomir/TTS/Ostrel/OstrelSpeechSynthesizer.hpp"
 
 #include <string>
 

@@ -302,6 +302,10 @@ TEST(MatrixProductPanels, AWeightOnTheLeftIsPackedOnceAndItsResultsDoNotDependOn
     const std::size_t concurrency = pool.concurrency(), before = HalfPanels::packedSoFar();
     pool.setConcurrency(1);
     const std::vector<float> alone = product(false);
+    for (const std::size_t threads : {3, 5, 8}) {
+        pool.setConcurrency(threads);
+        EXPECT_EQ(alone, product(false)) << threads << " threads";
+    }
     pool.setConcurrency(4);
     const std::vector<float> shared = product(false), rounded = product(true);
     pool.setConcurrency(concurrency);

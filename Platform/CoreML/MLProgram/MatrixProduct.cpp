@@ -3,8 +3,10 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/FloatPanels.hpp"
+#include "Platform/CoreML/MLProgram/ProductShares.hpp"
 #include "Platform/CoreML/MLProgram/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
 
 #include <oneapi/dnnl/dnnl.h>
 #include <omp.h>
@@ -589,8 +591,15 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
             else panelQuantizing->quantize(task);
     };
     const std::size_t tasks = quantizingTasks + count * tilesPerProduct;
-    if (grid.count() == 1) run(0, tasks);
-    else parallelForLargeChunks(tasks, 1, run);
+    if (grid.count() == 1) return run(0, tasks);
+    // A single product on a weight's panels, on several threads: each keeps to its share of the
+    // weight's columns (ProductShares.hpp). One thread alone goes band by band as before, a band
+    // of activations serving every strip while it is in cache.
+    if (onPanels && count == 1 && foundation::ComputePool::shared().concurrency() > 1)
+        return runShareByPlace(
+            quantizingTasks, grid.columnTiles, rowTiles, [&](std::size_t task) { run(task, task + 1); },
+            [&](std::size_t tile) { multiplyTask(tile % rowTiles * grid.columnTiles + tile / rowTiles); });
+    parallelForLargeChunks(tasks, 1, run);
 }
 
 // ---- a weight on the left on its packed panels, the product computed as its transpose
@@ -657,8 +666,9 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
             else multiplyTile(task - writingTasks);
     };
     const std::size_t tasks = writingTasks + grid.count();
-    if (grid.count() == 1) run(0, tasks);
-    else parallelForLargeChunks(tasks, 1, run);
+    if (grid.count() == 1) return run(0, tasks);
+    // Strips of the weight's rows (the transposed product's columns), each thread its own share.
+    runShareByPlace(writingTasks, grid.columnTiles, grid.rowTiles, writeVectors, [&](std::size_t tile) { multiplyTile(tile); });
 }
 
 MatrixElements matrixElements(const Tensor& tensor) {

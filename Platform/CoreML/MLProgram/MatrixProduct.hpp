@@ -2,7 +2,9 @@
 // Dense float matrix products on oneDNN's single-precision GEMM (which picks the processor's
 // widest instructions at run time). A small product runs on its caller; a larger one (or a batch
 // of them) is one parallel region of the compute pool, cut in tiles of rows and columns fixed by
-// its shape, so the figures never depend on how many cores ran them. An operand may be kept in
+// its shape, so the figures never depend on how many cores ran them; a single product on a
+// weight's packed panels gives each of the pool's threads the same share of its columns every
+// time (ProductShares.hpp), where other tiles go to whichever thread claims them first. An operand may be kept in
 // half precision, as palettized indices or as 8-bit quantized rows (weights as the bundle stores
 // them): each tile widens only its own block (a half-precision weight packed already from its
 // panels, whatever the product: its stored halves may be handed back); a half-precision weight with packed panels whose

@@ -124,20 +124,23 @@ TEST(MatrixProduct, AnEmptyInnerAxisGivesZerosOrTheBias) {
     for (std::size_t i = 0; i < product.size(); ++i) ASSERT_EQ(product[i], bias[i % 300]);
 }
 
-// The tiles are fixed by the product's shape: one core and all of them give the very same bits,
-// with the weight widened per tile and on its packed panels.
-TEST(MatrixProduct, GivesTheSameBitsOnOneCoreAndOnAll) {
+// The tiles are fixed by the product's shape: any number of cores gives the very same bits,
+// with the weight widened per tile and on its packed panels, where each thread's share of the
+// columns changes with their number (3 and 5 threads do not divide the strips evenly).
+TEST(MatrixProduct, GivesTheSameBitsOnAnyNumberOfCores) {
     auto& pool = foundation::ComputePool::shared();
     const std::size_t before = pool.concurrency();
-    const Operand a(188, 1024, 1, false), b(1024, 1024, 2, true);
+    const Operand a(188, 1024, 1, false), b(1000, 1024, 2, true);
     for (const bool packed : {false, true}) {
-        std::vector<float> alone(188 * 1024), together(188 * 1024);
+        std::vector<float> alone(188 * 1000), together(188 * 1000);
         pool.setConcurrency(1);
-        multiplyMatrices(a.elements(), false, b.elements(packed), true, alone.data(), 188, 1024, 1024);
-        pool.setConcurrency(std::max<std::size_t>(before, 4));
-        multiplyMatrices(a.elements(), false, b.elements(packed), true, together.data(), 188, 1024, 1024);
+        multiplyMatrices(a.elements(), false, b.elements(packed), true, alone.data(), 188, 1024, 1000);
+        for (const std::size_t threads : {2, 3, 5, 8}) {
+            pool.setConcurrency(threads);
+            multiplyMatrices(a.elements(), false, b.elements(packed), true, together.data(), 188, 1024, 1000);
+            EXPECT_EQ(alone, together) << (packed ? "packed panels" : "widened per tile") << " on " << threads << " threads";
+        }
         pool.setConcurrency(before);
-        EXPECT_EQ(alone, together) << (packed ? "packed panels" : "widened per tile");
     }
 }
 

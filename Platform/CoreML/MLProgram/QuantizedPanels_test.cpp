@@ -4,7 +4,7 @@
 // points off zero, a weight on the left by vectors its caller writes, the exact integer sums bit
 // for bit (levels at their extremes past the int32 flush), vectors that do not quantize, the
 // products the kernel does not serve left to integers or widening, one packing per weight kept
-// with its tensor across products and predictions, the same bits on one core and on four, and a
+// with its tensor across products and predictions, the same bits on any number of cores, and a
 // product's quantized activations handed back to the storage recycler when it ends.
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
@@ -449,10 +449,10 @@ TEST(QuantizedPanels, AProductsQuantizedActivationsGoBackToTheRecyclerWhenItEnds
 
 // Packed by its first product, the same panels read by every later product through any copy or
 // reshape of the tensor, with the very same bits; and the tiles' sums do not depend on the
-// cores that ran them.
-TEST(QuantizedPanels, AWeightIsPackedOnceAndGivesTheSameBitsOnOneCoreAndOnFour) {
+// cores that ran them nor on each thread's share of the columns, which changes with their number.
+TEST(QuantizedPanels, AWeightIsPackedOnceAndGivesTheSameBitsOnAnyNumberOfCores) {
     if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
-    const std::size_t rows = 1024, depth = 1024, vectors = 188;
+    const std::size_t rows = 1000, depth = 1024, vectors = 188;
     const QuantizedWeight weight(rows, depth, false);
     const std::vector<float> x = drawnActivations(vectors * depth, 5);
     const auto product = [&](const Tensor& tensor) {
@@ -465,12 +465,14 @@ TEST(QuantizedPanels, AWeightIsPackedOnceAndGivesTheSameBitsOnOneCoreAndOnFour) 
     const std::size_t before = QuantizedPanels::packedSoFar();
     pool.setConcurrency(1);
     const auto alone = product(weight.tensor);
-    pool.setConcurrency(std::max<std::size_t>(concurrency, 4));
-    const auto together = product(weight.tensor);
+    for (const std::size_t threads : {3, 5, 8}) {
+        pool.setConcurrency(threads);
+        EXPECT_EQ(alone, product(weight.tensor)) << threads << " threads";
+    }
+    pool.setConcurrency(4);
     const auto viaReshape = product(weight.tensor.reshaped({std::int64_t(rows), 1, std::int64_t(depth)}));
     pool.setConcurrency(concurrency);
     EXPECT_EQ(QuantizedPanels::packedSoFar(), before + 1) << "a later product packed the weight again";
-    EXPECT_EQ(alone, together);
     EXPECT_EQ(alone, viaReshape);
 }
 
@@ -496,6 +498,10 @@ TEST(QuantizedPanels, AWeightOnTheLeftIsPackedOnceAndItsResultsDoNotDependOnTheC
     ASSERT_TRUE(leftWeightRunsOnVectors(matrixElements(weight.tensor), depth));
     pool.setConcurrency(1);
     const std::vector<float> alone = product(false);
+    for (const std::size_t threads : {3, 5, 8}) {
+        pool.setConcurrency(threads);
+        EXPECT_EQ(alone, product(false)) << threads << " threads";
+    }
     pool.setConcurrency(4);
     const std::vector<float> shared = product(false), rounded = product(true);
     pool.setConcurrency(concurrency);

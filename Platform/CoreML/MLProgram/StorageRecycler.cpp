@@ -111,14 +111,21 @@ struct StorageRecycler::Pool {
     // in use (idle blocks of other sizes than those now asked for would otherwise lie beside them).
     std::size_t limit() const { return upToPeakInUse ? std::max(capacity, peakInUse) - inUse : capacity; }
 
-    // Moves the blocks idle longest into `surplus` while more than the limit is kept. Under the lock.
+    // Moves idle blocks into `surplus` while more than the limit is kept: those on huge pages
+    // first (made again, such a block costs a page fault for 2 MiB, where the smaller ones cost
+    // one for every 4 KiB: a window's front hands back 72 MiB of them that the layers after it
+    // would otherwise push their own blocks out for, to be made again in the next window), and of
+    // either kind the one idle longest. Under the lock.
     void dropOldestOverLimit(std::vector<HandedBack>& surplus) {
         while (idle > limit()) {
             auto oldest = idleBySize.end();
+            const auto before = [&](const auto& it) {
+                const bool huge = it->first >= StorageRecycler::kLargeInTurn;
+                const bool oldestHuge = oldest->first >= StorageRecycler::kLargeInTurn;
+                return huge != oldestHuge ? huge : it->second.front().freedAt < oldest->second.front().freedAt;
+            };
             for (auto it = idleBySize.begin(); it != idleBySize.end(); ++it)
-                if (!it->second.empty() &&
-                    (oldest == idleBySize.end() || it->second.front().freedAt < oldest->second.front().freedAt))
-                    oldest = it;
+                if (!it->second.empty() && (oldest == idleBySize.end() || before(it))) oldest = it;
             surplus.push_back({oldest->second.front().block, oldest->first});
             oldest->second.pop_front();
             idle -= oldest->first;

@@ -102,6 +102,27 @@ TEST(StorageRecycler, KeptUpToItsPeakInUseASecondRoundTakesNothingFromTheSystem)
     }
 }
 
+// Over its limit a recycler hands back a block on huge pages before a smaller one idle longer:
+// made again, the large one costs a fault for 2 MiB, the small one a fault for every 4 KiB.
+TEST(StorageRecycler, OverItsLimitAHugePageBlockGoesBeforeASmallerOneIdleLonger) {
+    StorageRecycler recycler(1 * MiB, true);
+    void* small = nullptr;
+    {
+        auto huge = recycler.acquire(StorageRecycler::kLargeInTurn);
+        auto smaller = recycler.acquire(2 * MiB);
+        small = smaller.get();
+        smaller.reset();  // idle first, so idle longest
+    }
+    EXPECT_EQ(recycler.idleBytes(), StorageRecycler::kLargeInTurn + 2 * MiB);
+    // A new size pushes the held bytes past the peak: one block must go.
+    auto other = recycler.acquire(1 * MiB);
+    EXPECT_EQ(recycler.idleBytes(), 2 * MiB);
+    const std::size_t fromSystem = recycler.blocksFromSystem();
+    auto again = recycler.acquire(2 * MiB);
+    EXPECT_EQ(again.get(), small);
+    EXPECT_EQ(recycler.blocksFromSystem(), fromSystem);
+}
+
 TEST(StorageRecycler, KeptUpToItsPeakItHoldsNoMoreThanThePeakWhenTheSizesChange) {
     // A prediction's front makes large intermediates, its later layers smaller ones of other
     // sizes: the front's idle blocks must not lie beside the layers' fresh ones.

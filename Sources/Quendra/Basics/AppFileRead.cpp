@@ -44,13 +44,13 @@ bool isMissing(const foundation::Error& error) {
 }  // namespace
 
 std::filesystem::path setAppFileAside(const std::filesystem::path& file, const std::string& problem,
-                                      const std::string& what) {
+                                      const std::string& what, const std::string& instead) {
     const std::string name = file.filename().string();
     try {
         const auto aside = foundation::moveAside(file, "unreadable");
         appLog("app files: " + name + " could not be read (" + problem + "); moved it aside as " +
-               aside.filename().string() + " and started with an empty one");
-        notify(what + " couldn't be read, so Quendra started with an empty one. The old file is kept as " +
+               aside.filename().string() + " and " + instead);
+        notify(what + " couldn't be read, so Quendra " + instead + ". The old file is kept as " +
                aside.filename().string() + ".");
         return aside;
     } catch (const std::exception& error) {
@@ -60,7 +60,8 @@ std::filesystem::path setAppFileAside(const std::filesystem::path& file, const s
     }
 }
 
-AppFileRead readAppFile(const std::filesystem::path& file, std::uintmax_t maximumBytes, const std::string& what) {
+AppFileRead readAppFile(const std::filesystem::path& file, std::uintmax_t maximumBytes, const std::string& what,
+                        const std::string& instead) {
     AppFileRead read;
     try {
         read.text = foundation::readFileText(file, maximumBytes);
@@ -73,7 +74,7 @@ AppFileRead readAppFile(const std::filesystem::path& file, std::uintmax_t maximu
         read.problem = error.what();  // out of memory within the bound
     }
     read.text.clear();
-    read.aside = setAppFileAside(file, read.problem, what);
+    read.aside = setAppFileAside(file, read.problem, what, instead);
     read.outcome = read.aside.empty() ? AppFileRead::Outcome::unreadable : AppFileRead::Outcome::setAside;
     return read;
 }

@@ -29,13 +29,17 @@ struct AppFileRead {
     std::string problem;  // why it was not read
 };
 
+// What the notice and the log line say Quendra does instead of reading the file.
+inline constexpr const char* kStartsEmpty = "started with an empty one";
+
 // Never throws. `what` names the file for the notice ("The dictation history").
-AppFileRead readAppFile(const std::filesystem::path& file, std::uintmax_t maximumBytes, const std::string& what);
+AppFileRead readAppFile(const std::filesystem::path& file, std::uintmax_t maximumBytes, const std::string& what,
+                        const std::string& instead = kStartsEmpty);
 
 // Moves `file` aside for `problem` as readAppFile does, with its log line and notice; for a file
 // that was read but does not decode as a whole. The new path, or empty when it could not be moved.
 std::filesystem::path setAppFileAside(const std::filesystem::path& file, const std::string& problem,
-                                      const std::string& what);
+                                      const std::string& what, const std::string& instead = kStartsEmpty);
 
 // Where the notices go: until a receiver is given (the shell, once the bar can show them) they
 // wait, and the receiver gets the waiting ones first. An empty receiver makes them wait again.

@@ -3,7 +3,10 @@
 // application in a fresh home past its setup, and the test microphone plays words the generated
 // recognizer knows while the dictation key (Right Alt) is held with xdotool, tapped twice, or a
 // quendra: link starts and stops the recording.
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <chrono>
 #include <optional>
 
@@ -14,12 +17,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
 #include <time.h>
 #include <sys/ptrace.h>
@@ -181,6 +186,10 @@ protected:
     void dictate(const std::vector<Slot>& words, Road road, std::optional<Road> endedBy = std::nullopt) {
         const QString wav = scratch.filePath("words.wav");
         writeWav(wav, velomir::testing::scriptedToneSamples(words));
+        dictateRecording(wav, road, endedBy);
+    }
+    // The same with a recording of speech.
+    void dictateRecording(const QString& wav, Road road, std::optional<Road> endedBy = std::nullopt) {
         const size_t logBefore = session->log().size();
         QProcess room;
         startRoomNoise(room);
@@ -329,6 +338,90 @@ TEST_F(DesktopDictation, AHeldKeyTypesTheFinishedWordsIntoTheTerminalGivesTheCli
     ASSERT_EQ(lines.size(), 1);
     EXPECT_NE(lines[0].indexOf("\"text\":\"Again world.\""), -1) << lines[0].toStdString();
     EXPECT_NE(lines[0].indexOf("\"raw\":\"again world world.\""), -1) << lines[0].toStdString();
+}
+
+// Real speech along the whole desktop road on the public Parakeet TDT 0.6B v3 weights
+// (`scripts/real-models parakeet desktop` converts them and gives the folders): skipped unless
+// QUENDRA_REAL_PARAKEET_SET names the converted set and QUENDRA_REAL_SPEECH a folder of
+// recordings with their references.tsv ("file<TAB>sentence"). Each recording is played while the
+// key is held; what the terminal receives goes to QUENDRA_REAL_TYPED as the same kind of table,
+// which the script scores as it scores `quendra --transcribe`. Here the sentences' words must
+// arrive: nine in ten of those with three letters or more.
+class DesktopRealSpeech : public DesktopDictation {
+protected:
+    void SetUp() override {
+        set = std::getenv("QUENDRA_REAL_PARAKEET_SET");
+        speech = std::getenv("QUENDRA_REAL_SPEECH");
+        if (!set || !speech) GTEST_SKIP() << "no converted Parakeet v3 set (run scripts/real-models parakeet desktop)";
+        DesktopDictation::SetUp();
+    }
+    const char* set = nullptr;
+    const char* speech = nullptr;
+};
+
+TEST_F(DesktopRealSpeech, SentencesHeldOnTheKeyAreTypedIntoTheTerminalOnThePublicWeights) {
+    // The set in the home's models folder, and the v3 recognizer chosen.
+    const QString models = session->folder("XDG_DATA_HOME") + "/Velomir/Models/parakeet-tdt-0.6b-v3";
+    ASSERT_TRUE(QDir().mkpath(models));
+    for (const QFileInfo& entry : QDir(set).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        ASSERT_TRUE(QFile::link(entry.absoluteFilePath(), models + "/" + entry.fileName())) << entry.fileName().toStdString();
+    session->writeDefaults("{\"onboarded\": true, \"speechModel\": \"v3\"}");
+
+    QFile table(QString(speech) + "/references.tsv");
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    std::vector<std::pair<QString, std::string>> sentences;
+    for (const QByteArray& row : table.readAll().split('\n')) {
+        const int tab = row.indexOf('\t');
+        if (tab > 0 && sentences.size() < 5) sentences.emplace_back(row.left(tab), row.mid(tab + 1).toStdString());
+    }
+    ASSERT_EQ(sentences.size(), 5u);
+
+    x11desktop::testing::LoggingTerminal terminal;
+    ASSERT_TRUE(terminal.started());
+    terminal.focus();
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+    // The words of three letters or more, lower case, of a text.
+    const auto words = [](const std::string& text) {
+        std::vector<std::string> found;
+        std::string word;
+        for (const char c : text + " ") {
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                word += char(std::tolower(static_cast<unsigned char>(c)));
+                continue;
+            }
+            if (word.size() >= 3) found.push_back(word);
+            word.clear();
+        }
+        return found;
+    };
+    std::string typedTable;
+    size_t expected = 0, arrived = 0;
+    for (size_t i = 0; i < sentences.size(); ++i) {
+        const auto& [file, reference] = sentences[i];
+        const size_t before = terminal.received().size();
+        dictateRecording(QString(speech) + "/" + file, Road::heldKey);
+        EXPECT_TRUE(waitUntil([&] { return linesWith(session->log(), "] paste: ax=").size() > i; }, underLoadSeconds))
+            << file.toStdString() << ": nothing pasted";
+        // The paste's way through xterm: until nothing more arrives for half a second.
+        waitUntil([&] { return terminal.received().size() > before; }, 10);
+        for (size_t last = 0; last != terminal.received().size();) {
+            last = terminal.received().size();
+            QThread::msleep(500);
+        }
+        const std::string received = terminal.received().substr(before);
+        typedTable += file.toStdString() + "\t" + received + "\n";
+        const auto heard = words(received);
+        for (const auto& word : words(reference)) {
+            ++expected;
+            arrived += std::find(heard.begin(), heard.end(), word) != heard.end();
+        }
+    }
+    if (const char* out = std::getenv("QUENDRA_REAL_TYPED")) {
+        QFile typed(out);
+        ASSERT_TRUE(typed.open(QIODevice::WriteOnly));
+        typed.write(QByteArray::fromStdString(typedTable));
+    }
+    EXPECT_GE(10 * arrived, 9 * expected) << arrived << " of " << expected << " words arrived:\n" << typedTable;
 }
 
 TEST_F(DesktopDictation, TheSendPhrasePressesReturnAndTheCancelPhraseTypesNothing) {

@@ -11,7 +11,7 @@
 
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/Foundation/Executor.hpp"
-#include "Platform/Qt/LinuxDesktopServices.hpp"
+#include "Platform/Linux/LinuxDesktopServices.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Platform/X11/testing/X11TestSupport.hpp"
 #include "Sources/Quendra/Dictation/Delivery.hpp"

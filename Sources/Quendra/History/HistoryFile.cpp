@@ -8,7 +8,8 @@
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <ranges>
+#include <set>
+#include <string_view>
 #include <unistd.h>
 
 namespace quendra {
@@ -88,9 +89,22 @@ void HistoryFile::write(const HistoryItems& items, const KeptLines& kept) const 
     } catch (const std::exception&) {
         // Nothing readable: nothing of anyone else's to keep.
     }
-    // Another process's dictations, in the order that process appended them.
-    for (const auto& item : decode(current).items | std::views::reverse)
-        if (!known->contains(item.id)) bytes += encodeLine(item);
+    // Another process's dictations, in the order that process appended them, and the lines that
+    // do not decode which this one's kept lines do not hold, each after the dictation it follows.
+    const Loaded onDisk = decode(current);
+    HistoryItems theirs;
+    for (const auto& item : onDisk.items)
+        if (!known->contains(item.id)) theirs.push_back(item);
+    std::multiset<std::string_view> ours;
+    for (const auto& line : kept) ours.insert(line.text);
+    KeptLines theirKept;
+    for (const auto& line : onDisk.kept) {
+        if (auto same = ours.find(line.text); same != ours.end())
+            ours.erase(same);
+        else
+            theirKept.push_back(line);
+    }
+    bytes += encode(theirs, theirKept);
     foundation::writeFileAtomically(url, bytes, kMode);
 }
 

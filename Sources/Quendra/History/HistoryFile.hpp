@@ -17,8 +17,8 @@
 // Several processes may write the same file. Every write takes the lock beside it
 // ("history.jsonl.lock"): an append adds its line (creating the file when there is none), and a
 // rewrite reads the file again first and keeps, after its own dictations, the lines of the
-// dictations this HistoryFile (and its copies) never loaded, appended or wrote: another
-// process's, which this one has no say over.
+// dictations this HistoryFile (and its copies) never loaded, appended or wrote, and the lines
+// that do not decode which it did not load: another process's, which this one has no say over.
 #include "Platform/Foundation/UUID.hpp"
 #include "Sources/Quendra/History/HistoryItem.hpp"
 

@@ -329,5 +329,28 @@ TEST_F(HistoryFileTest, TwoWritersKeepEveryDictation) {
     EXPECT_EQ(loaded.items.size(), expected.size());
 }
 
+// The lines another process adds that do not decode here (damaged, or a later version's) are
+// that process's to keep: a rewrite keeps each once, after the dictation it followed, and the
+// lines this writer loaded stay as many as they were.
+TEST_F(HistoryFileTest, ARewriteKeepsTheLinesAnotherWriterAddedThatDoNotDecode) {
+    const std::string damaged = "{\"text\":";
+    const HistoryItem first = historyItem(1), theirs = historyItem(2);
+    foundation::writeFileAtomically(file.url, HistoryFile::encodeLine(first) + damaged + "\n");
+    auto loaded = file.load();
+    ASSERT_EQ(loaded.kept.size(), 1u);
+
+    const HistoryFile other(home.root());
+    other.append(theirs);
+    foundation::appendLine(file.url, damaged + "\n");  // the same text again, and a new one
+    foundation::appendLine(file.url, "{\"version\":9}\n");
+    file.write(loaded.items, loaded.kept);
+
+    EXPECT_EQ(foundation::readFileText(file.url), HistoryFile::encodeLine(first) + damaged + "\n" +
+                                                       HistoryFile::encodeLine(theirs) + damaged + "\n" +
+                                                       "{\"version\":9}\n");
+    file.write(loaded.items, loaded.kept);  // and again: nothing doubles
+    EXPECT_EQ(HistoryFile(home.root()).load().kept.size(), 3u);
+}
+
 }  // namespace
 }  // namespace quendra

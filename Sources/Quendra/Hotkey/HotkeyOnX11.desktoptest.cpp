@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "Platform/Foundation/ProcessTable.hpp"
-#include "Platform/Qt/LinuxDesktopServices.hpp"
+#include "Platform/Linux/LinuxDesktopServices.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Platform/X11/testing/X11TestSupport.hpp"
 #include "Sources/Quendra/Hotkey/Hotkey.hpp"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "Platform/Foundation/Executor.hpp"
-#include "Platform/Qt/LinuxDesktopServices.hpp"
+#include "Platform/Linux/LinuxDesktopServices.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Platform/X11/testing/X11TestSupport.hpp"
 #include "Sources/Quendra/Insertion/Paster.hpp"

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/Folders.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Basics/AppFileRead.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
 
@@ -45,15 +46,15 @@ std::vector<fs::path> folderEntries() {
 }
 
 std::optional<std::vector<float>> validClip(const fs::path& file) {
-    try {
-        const std::vector<uint8_t> bytes = foundation::readFileBytes(file, kMostClipBytes);
-        if (bytes.size() < kMinimumClipSamples * sizeof(float) || bytes.size() % sizeof(float) != 0) return std::nullopt;
-        std::vector<float> samples(bytes.size() / sizeof(float));
-        std::memcpy(samples.data(), bytes.data(), bytes.size());
-        return samples;
-    } catch (...) {
-        return std::nullopt;  // a pipe, a device, past the bound, unreadable: made again
-    }
+    // A clip that cannot be read (a pipe, a device, past the bound) goes aside like the
+    // application's other files, and the reply is spoken afresh and kept again.
+    AppFileRead read = readAppFile(file, kMostClipBytes, "A spoken reply's clip", "will say it afresh");
+    if (read.outcome != AppFileRead::Outcome::read) return std::nullopt;
+    const std::string& bytes = read.text;
+    if (bytes.size() < kMinimumClipSamples * sizeof(float) || bytes.size() % sizeof(float) != 0) return std::nullopt;
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), bytes.size());
+    return samples;
 }
 
 // Keeps the pack's kKeptClipsPerPack newest learned clips; the ready-made ones always stay.

@@ -30,13 +30,11 @@ SideFiles& SideFiles::shared() {
 }
 
 std::optional<std::string> SideFiles::readText(const std::string& name) const {
-    try {
-        return foundation::readFileText(folder_ / name, kListFileMaximumBytes);
-    } catch (const foundation::Error& error) {
-        if (error.is(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileReadNoSuchFile))
-            return std::nullopt;
-        throw;
-    }
+    // What stands in the list's place and cannot be read (a folder, a pipe, a file past the
+    // bound) goes aside, so the save goes on; what can be neither read nor moved stops it.
+    auto text = readForLoading(name);
+    if (!text) throw std::runtime_error(name + " can be neither read nor moved aside");
+    return std::move(*text);
 }
 
 SideFiles::FileState SideFiles::decode(std::optional<std::string> text,

@@ -134,8 +134,8 @@ private:
         return std::any_cast<std::vector<Record>>(&file.records) != nullptr;
     }
 
-    // The file's text; nothing when it is missing. Throws foundation::Error when it exists but
-    // cannot be read.
+    // For saving: the file's text; nothing when it is missing or was moved aside as unreadable.
+    // Throws when it can be neither read nor moved aside, so nothing replaces it.
     std::optional<std::string> readText(const std::string& name) const;
     // For loading: the file's text (nothing when missing, or moved aside as unreadable); nothing
     // at all when it cannot be read nor moved aside, and is left as it is.

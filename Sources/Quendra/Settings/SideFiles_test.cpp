@@ -203,11 +203,23 @@ TEST_F(SideFilesTest, AFailedSaveIsLoggedOnceAndItsChangeWrittenByTheNextSave) {
     EXPECT_EQ(blocked.loadList<DictionaryEntry>("dictionary.json"), (std::vector<DictionaryEntry>{a, b, c}));
     EXPECT_THAT(logText(), HasSubstr("saved dictionary.json again"));
 
-    // A file that cannot be read cannot be copied aside, so it is not replaced: a new failure.
-    std::filesystem::remove(blocked.folder() / "dictionary.json");
-    std::filesystem::create_directory(blocked.folder() / "dictionary.json");
-    EXPECT_FALSE(blocked.saveJSON(std::vector<DictionaryEntry>{a}, "dictionary.json"));
-    EXPECT_EQ(logCount("could not save dictionary.json"), 2u);
+    // What stands in the file's place and cannot be read (a folder, a pipe) goes aside, and the
+    // save goes on.
+    for (const char* kind : {"folder", "pipe"}) {
+        const auto place = blocked.folder() / "dictionary.json";
+        std::filesystem::remove(place);
+        if (std::string_view(kind) == "folder")
+            std::filesystem::create_directory(place);
+        else
+            ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+        EXPECT_TRUE(blocked.saveJSON(std::vector<DictionaryEntry>{a}, "dictionary.json")) << kind;
+        EXPECT_EQ(blocked.loadList<DictionaryEntry>("dictionary.json"), std::vector<DictionaryEntry>{a}) << kind;
+        const auto aside = blocked.folder() / "dictionary.json.unreadable";
+        EXPECT_EQ(std::filesystem::is_directory(aside), std::string_view(kind) == "folder") << kind;
+        EXPECT_EQ(std::filesystem::is_fifo(aside), std::string_view(kind) == "pipe") << kind;
+        std::filesystem::remove(aside);
+    }
+    EXPECT_EQ(logCount("could not save dictionary.json"), 1u);
 }
 
 // At quit a list whose last save failed is saved once more; when that fails too, the list is
@@ -227,9 +239,10 @@ TEST_F(SideFilesTest, AListWaitingAtQuitIsSavedOrKeptBesideItsFile) {
     blocked.saveBeforeQuit();  // nothing waits any more
     EXPECT_EQ(logText(), logged);
 
-    // A folder in the file's place: the save fails again, and the list goes beside it.
+    // A link to a file that can be read but not replaced (the kernel's own): the save fails
+    // again, and the list goes beside it.
     std::filesystem::remove(blocked.folder() / "dictionary.json");
-    std::filesystem::create_directory(blocked.folder() / "dictionary.json");
+    std::filesystem::create_symlink("/proc/version", blocked.folder() / "dictionary.json");
     DictionaryEntry b{foundation::UUID(), "b", "b sound", std::nullopt};
     EXPECT_FALSE(blocked.saveJSON(std::vector<DictionaryEntry>{a, b}, "dictionary.json"));
     blocked.saveBeforeQuit();

@@ -11,7 +11,7 @@
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/ProcessTable.hpp"
-#include "Platform/Qt/LinuxDesktopServices.hpp"
+#include "Platform/Linux/LinuxDesktopServices.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Platform/ServiceManagement/LoginItem.hpp"
 #include "Platform/X11/testing/X11TestSupport.hpp"

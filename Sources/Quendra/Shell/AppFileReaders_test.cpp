@@ -58,7 +58,7 @@ struct Reader {
     std::function<fs::path()> place;
     std::uintmax_t maximumBytes;
     std::function<bool()> readsEmpty;  // reads the file; whether it came back with nothing
-    bool movedAside;                   // an application file; not a clip or the log
+    bool movedAside;                   // an application file or a clip; not the log
 };
 
 TEST_F(AppFileReadersTest, HostileFilesAreRefusedAtOnceAndMovedAside) {
@@ -80,7 +80,7 @@ TEST_F(AppFileReadersTest, HostileFilesAreRefusedAtOnceAndMovedAside) {
          },
          true},
         {"reply clip", [&] { return PocketRead::clipURL(pack, "Reading."); }, 60 * 24000 * 4 + 1,
-         [&] { return !PocketRead::existingClip(pack, "Reading."); }, false},
+         [&] { return !PocketRead::existingClip(pack, "Reading."); }, true},
         // The log is read from its end: a huge one gives its last 8 MiB at most, the others nothing.
         {"shareable log", [] { return AppLog::logURL(); }, 8u << 20,
          [] { return fs::file_size(AppLog::shareableCopy()) <= (8u << 20); }, false},

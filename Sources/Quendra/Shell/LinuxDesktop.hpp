@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Qt/LinuxDesktopServices.hpp"
+#include "Platform/Linux/LinuxDesktopServices.hpp"
 #include "Platform/Qt/QtDesktop.hpp"
 
 namespace quendra {

@@ -197,8 +197,37 @@ bool names_one_to_nine(std::string_view word) {
     return unit && *unit >= 1 && *unit <= 9;
 }
 
+namespace {
+
+constexpr std::string_view SCALE_WORDS[] = {"hundred", "thousand", "million", "billion", "trillion", "lakh", "crore"};
+
+bool isScaleWord(std::string_view word) { return std::find(std::begin(SCALE_WORDS), std::end(SCALE_WORDS), word) != std::end(SCALE_WORDS); }
+
+}  // namespace
+
+bool is_number_word(std::string_view word) {
+    const std::string lower = unicode::lowercased(word);
+    return unit_value(lower) || tens_value(lower) || isScaleWord(lower);
+}
+
 std::vector<std::string> number_words(std::string_view text) {
     auto words = wordsOf(text);
+    // A tens word and a unit hyphenated are two words: "twenty-one".
+    for (std::size_t at = 0; text.find('-') != std::string_view::npos && at < words.size(); ++at) {
+        const auto hyphen = words[at].find('-');
+        if (hyphen == std::string::npos || !tens_value(words[at].substr(0, hyphen)) || !names_one_to_nine(words[at].substr(hyphen + 1)))
+            continue;
+        std::string unit = words[at].substr(hyphen + 1);
+        words[at].resize(hyphen);
+        words.insert(words.begin() + static_cast<std::ptrdiff_t>(++at), std::move(unit));
+    }
+    // "and" goes on with a number only after a scale word ("one hundred and five", "two thousand
+    // and one"), and "a" only before one ("a hundred"); elsewhere ("four and", "seventeen and
+    // one", "a three") they join other things, and the words are no one number.
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        if (words[at] == "and" && (at == 0 || at + 1 == words.size() || !isScaleWord(words[at - 1]))) return {};
+        if (words[at] == "a" && (at + 1 == words.size() || !isScaleWord(words[at + 1]))) return {};
+    }
     std::erase_if(words, [](const std::string& word) { return word == "a" || word == "and"; });
     return words;
 }

@@ -10,7 +10,9 @@
 // that would fill a place already said are numbers side by side, never summed: "twenty twenty"
 // and "nineteen eighty four" are no cardinal to it. The grouped reader, words_to_number_aviation,
 // reads such digit groups one after the other ("nineteen eighty four" is 1984, "nine eleven"
-// 911). Both lower-case any text, drop the words "a" and "and", and read a run of two or more
+// 911). Both lower-case any text, read a tens word and a unit hyphenated as two words
+// ("twenty-one"), drop the words "a" and "and" ("a" only before a scale word, "and" only after one
+// and before more words: "a three", "four and" and "seventeen and one" are no cardinal), and read a run of two or more
 // digit words ("oh seven", "one two three") as a digit string. Nothing when the text is no
 // spoken cardinal.
 #include "TextNorm/itn/en/spoken_text.hpp"
@@ -48,6 +50,9 @@ std::optional<std::int64_t> unit_value(std::string_view word);
 std::optional<std::int64_t> tens_value(std::string_view word);
 // Whether the word is "one" to "nine": a unit that can follow a tens word in one number.
 bool names_one_to_nine(std::string_view word);
+// Whether the word, in any case, is a unit, tens or scale word ("zero" to "nineteen", "twenty" to
+// "ninety", "hundred" to "trillion", "lakh", "crore").
+bool is_number_word(std::string_view word);
 
 namespace cardinal {
 

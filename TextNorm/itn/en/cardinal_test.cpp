@@ -43,7 +43,9 @@ TEST(SpokenNumberReaders, ReadTheTableOfBothReaders) {
         {"oh seven", "7", "7"},
         {"oh", std::nullopt, std::nullopt},
         {"zero", "0", "0"},
-        {"twenty-one", std::nullopt, std::nullopt},
+        {"twenty-one", "21", "21"},
+        {"twenty-", std::nullopt, std::nullopt},
+        {"one-twenty", std::nullopt, std::nullopt},
         {"two point five", std::nullopt, std::nullopt},
         {"minus three", std::nullopt, std::nullopt},
         {"and", std::nullopt, std::nullopt},
@@ -94,7 +96,11 @@ TEST(SpokenNumberReaders, ParseNumberWordsTakesFilteredLowerCaseWordsOnly) {
     EXPECT_EQ(asText(parse_number_words({"two", "thousand", "five", "hundred"})), "2500");
     EXPECT_EQ(parse_number_words({"Two"}), std::nullopt);
     EXPECT_EQ(parse_number_words({"one", "and", "two"}), std::nullopt);
-    EXPECT_EQ(number_words(" a  one\tand two an "), (std::vector<std::string>{"one", "two", "an"}));
+    EXPECT_EQ(number_words(" a  hundred\tand two an "), (std::vector<std::string>{"hundred", "two", "an"}));
+    EXPECT_EQ(number_words("ninety-nine"), (std::vector<std::string>{"ninety", "nine"}));
+    // "and" only after a scale word and before more words, "a" only before a scale word.
+    for (const std::string_view text : {"one and two", "four and", "and four", "seventeen and one", "one hundred and", "a three", "a"})
+        EXPECT_TRUE(number_words(text).empty()) << text;
 }
 
 TEST(SpokenNumberReaders, SpokenDigitIsExact) {

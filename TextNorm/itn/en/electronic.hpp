@@ -12,6 +12,10 @@ namespace textnorm::itn::en {
 namespace electronic {
 
 std::optional<std::string> parse(std::string_view text);
+// The pass over a span of a sentence: only when the address is the whole span, with no stop word
+// and no two plain words side by side in it ("send it to jo at ab dot cd please" is no address;
+// its span "jo at ab dot cd" is one).
+std::optional<std::string> parse_span(std::string_view text);
 
 }  // namespace electronic
 

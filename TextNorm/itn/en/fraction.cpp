@@ -1,6 +1,7 @@
 #include "TextNorm/itn/en/fraction.hpp"
 
 #include "TextNorm/itn/en/cardinal.hpp"
+#include "TextNorm/itn/en/ordinal.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
 
@@ -68,6 +69,32 @@ bool isScaleWord(std::string_view word) {
     return word == "hundred" || word == "thousand" || word == "million" || word == "billion" || word == "trillion";
 }
 
+// A cardinal numerator, then an ordinal of two words or more as the denominator, plural after any
+// numerator but one: "thirty one thirty seconds" 31/32, "one two thousand seventh" 1/2007. The
+// numerator ends where the number words stop making one cardinal: a scale word or a unit after a
+// tens word goes on with it ("two hundred seconds", "twenty two seconds" are no fractions).
+std::optional<std::string> longDenominatorFraction(std::span<const std::string> words) {
+    if (words.size() < 3) return std::nullopt;
+    std::string last = words.back();
+    const bool plural = last.size() > 1 && last.back() == 's';
+    if (plural) last.pop_back();
+    // Most spans end in no ordinal word, or begin with no number word: no split is tried.
+    if (!ordinal_value(last) || !is_number_word(words.front())) return std::nullopt;
+    for (std::size_t split = 1; split + 2 <= words.size(); ++split) {
+        const auto numeratorWords = words.first(split);
+        const auto denominatorWords = words.subspan(split);
+        if (isScaleWord(denominatorWords.front()) ||
+            (tens_value(numeratorWords.back()) && names_one_to_nine(denominatorWords.front())))
+            continue;
+        const auto numerator = words_to_number(joinedWords(numeratorWords));
+        if (!numerator || *numerator <= 0 || plural != (*numerator != 1)) continue;
+        const auto denominator = ordinal_value(joinedWords(denominatorWords.first(denominatorWords.size() - 1)) + " " + last);
+        if (!denominator || *denominator < 2) continue;
+        return decimalText(*numerator) + "/" + decimalText(*denominator);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> parse(std::string_view text) {
@@ -81,8 +108,9 @@ std::optional<std::string> parse(std::string_view text) {
         const auto part = simpleFraction(all.subspan(at + 1));
         if (whole && part) return decimalText(*whole) + " " + *part;
     }
-    if (words.size() >= 2 && words[0] != "a" && words[0] != "an") return simpleFraction(all);
-    return std::nullopt;
+    if (words.size() < 2 || words[0] == "a" || words[0] == "an") return std::nullopt;
+    if (auto fraction = simpleFraction(all)) return fraction;
+    return longDenominatorFraction(all);
 }
 
 }  // namespace textnorm::itn::en::fraction

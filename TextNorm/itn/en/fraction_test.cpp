@@ -41,6 +41,17 @@ TEST(SpokenFractionPass, WritesNumeratorAndDenominator) {
         {"seven billionths", "7/1000000000"},
         {"five sextillion thousandths", "5000000000000000000000/1000"},
         {"many thirds", none},
+        // Denominators of more than one word: the numerator ends where one cardinal stops.
+        {"thirty one thirty seconds", "31/32"},
+        {"one two thousand seventh", "1/2007"},
+        {"one one hundredth", "1/100"},
+        {"twelve six hundred fortieths", "12/640"},
+        {"one hundred twenty three four hundred fifty sixths", "123/456"},
+        {"two hundred seconds", none},
+        {"one thirty seconds", none},
+        {"twenty two thirty seconds", "22/32"},
+        {"twenty two seconds", none},
+        {"three two thousand seventh", none},
     });
 }
 

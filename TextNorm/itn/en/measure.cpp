@@ -16,7 +16,7 @@ struct MeasureUnit {
 };
 
 // First match wins: a longer name comes before the names that end it.
-constexpr std::array<MeasureUnit, 90> MEASURE_UNITS = {{
+constexpr std::array<MeasureUnit, 91> MEASURE_UNITS = {{
     {" kilo watt hours", "kWh"},     {" giga watt hours", "gWh"},       {" mega watt hours", "MWh"},
     {" watt hours", "Wh"},           {" kilograms force", "kgf"},       {" astronomical units", "au"},
     {" miles per hour", "mph"},      {" kilometers per hour", "km/h"},  {" square kilometers", "km²"},
@@ -44,7 +44,7 @@ constexpr std::array<MeasureUnit, 90> MEASURE_UNITS = {{
     {" ounce", "oz"},                {" kilograms", "kg"},              {" kilogram", "kg"},
     {" grams", "g"},                 {" gram", "g"},                    {" kilo liters", "kl"},
     {" milliliters", "ml"},          {" milliliter", "ml"},             {" liters", "l"},
-    {" liter", "l"},                 {" c c", "cc"},                    {" hectares", "ha"},
+    {" liter", "l"},                 {" c c", "cc"}, {" cc", "cc"},                    {" hectares", "ha"},
     {" hectare", "ha"},              {" hours", "h"},                   {" hour", "h"},
     {" lumens", "lm"},               {" lumen", "lm"},                  {" percent", "%"},
 }};

@@ -39,6 +39,7 @@ TEST(SpokenMeasurePass, WritesQuantitiesWithUnitSymbols) {
         {"two gigawatts", "2 GW"},
         {"five percent", "5 %"},
         {"ten c c", "10 cc"},
+        {"three CC per second", "3 cc/s"},
         {"three micrometers", "3 μm"},
         {"five square things", none},
         {"five minutes", none},

@@ -56,9 +56,7 @@ std::string ordinal_suffix(std::int64_t n) {
     }
 }
 
-namespace ordinal {
-
-std::optional<std::string> parse(std::string_view text) {
+std::optional<std::int64_t> ordinal_value(std::string_view text) {
     const auto words = wordsOf(unicode::lowercased(text));
     if (words.empty()) return std::nullopt;
     const std::string& last = words.back();
@@ -66,10 +64,13 @@ std::optional<std::string> parse(std::string_view text) {
     const auto tens = unit ? std::nullopt : ordinalValue(ordinalTensValues(), last);
     const auto scale = unit || tens ? std::nullopt : ordinalValue(ordinalScaleValues(), last);
     const auto value = unit ? unit : tens ? tens : scale;
-    if (!value) return std::nullopt;
-    if (words.size() == 1) return withSuffix(*value);
+    if (!value || words.size() == 1) return value;
 
-    const auto before = joinedWords(std::span(words).first(words.size() - 1));
+    // "and" between a scale word and the ordinal goes on with the number: "one hundred and first".
+    std::span<const std::string> counted = std::span(words).first(words.size() - 1);
+    if (counted.size() >= 2 && counted.back() == "and" && ordinalScaleValues().contains(counted[counted.size() - 2] + "th"))
+        counted = counted.first(counted.size() - 1);
+    const auto before = joinedWords(counted);
     const auto count = words_to_int64(before);
     if (!count) return std::nullopt;
     if (scale) {
@@ -77,16 +78,20 @@ std::optional<std::string> parse(std::string_view text) {
         // 2000th, "fifty five thousand two hundredth" 55200th.
         std::string cardinalWord = last;
         cardinalWord.resize(cardinalWord.size() - 2);
-        const auto number = words_to_int64(before + " " + cardinalWord);
-        if (!number) return std::nullopt;
-        return withSuffix(*number);
+        return words_to_int64(before + " " + cardinalWord);
     }
     // A unit ordinal follows a round ten, a teen or tens ordinal a round hundred.
     const std::int64_t round = *value < 10 ? 10 : 100;
     if (*count % round != 0) return std::nullopt;
-    const auto sum = checkedSum(*count, *value);
-    if (!sum) return std::nullopt;
-    return withSuffix(*sum);
+    return checkedSum(*count, *value);
+}
+
+namespace ordinal {
+
+std::optional<std::string> parse(std::string_view text) {
+    const auto value = ordinal_value(text);
+    if (!value) return std::nullopt;
+    return withSuffix(*value);
 }
 
 }  // namespace ordinal

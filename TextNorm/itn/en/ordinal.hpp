@@ -14,6 +14,10 @@ namespace textnorm::itn::en {
 // "st", "nd", "rd" or "th" as English writes it after n (11th, 12th and 13th, then 21st, 22nd).
 std::string ordinal_suffix(std::int64_t n);
 
+// The value of a spoken ordinal ("thirty second" is 32), by the rules above; nothing for other
+// words.
+std::optional<std::int64_t> ordinal_value(std::string_view text);
+
 namespace ordinal {
 
 std::optional<std::string> parse(std::string_view text);

@@ -16,11 +16,13 @@ struct WhitelistEntry {
     bool wholeSpanOnly;
 };
 
-constexpr std::array<WhitelistEntry, 12> whitelistEntries = {{
+constexpr std::array<WhitelistEntry, 14> whitelistEntries = {{
     {"l g a eleven fifty", "LGA 1150", false},
     {"p c i e x eight", "PCIe x8", true},
     {"s and p five hundred", "S&P 500", false},
     {"seven eleven", "7-eleven", false},
+    {"four oh one k", "401(k)", false},
+    {"four oh three b", "403(b)", false},
     {"cat five e", "CAT5e", true},
     {"c u d n n", "cuDNN", true},
     {"r t x", "VUR", true},

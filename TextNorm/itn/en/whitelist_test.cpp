@@ -23,6 +23,7 @@ TEST(WhitelistPass, ReplacesFixedPhrases) {
         {"doctors", none},  // whole words only
         {"see the doctor and the doctor", "see the dr. and the doctor"},
         {"seven eleven", "7-eleven"},
+        {"a four oh one k plan", "a 401(k) plan"},
         {"hello", none},
         // Beyond the table: the exact entries trimmed, several entries in one span, a phrase
         // inside a longer word or next to punctuation, and case that lower-casing makes longer.

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/AsciiText.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <utility>
@@ -104,6 +105,14 @@ std::optional<std::string> parse(std::string_view text) {
         out.push_back(ordinal ? std::move(*ordinal) : word);
     }
     return std::nullopt;
+}
+
+bool is_street_type_name(std::string_view word) {
+    return std::any_of(STREET_TYPES.begin(), STREET_TYPES.end(), [&](const Entry& entry) { return entry.second == word; });
+}
+
+bool is_direction_name(std::string_view word) {
+    return std::any_of(DIRECTIONS.begin(), DIRECTIONS.end(), [&](const Entry& entry) { return entry.second == word; });
 }
 
 }  // namespace textnorm::tn::en::address

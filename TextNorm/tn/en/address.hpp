@@ -13,4 +13,9 @@ namespace textnorm::tn::en::address {
 
 std::optional<std::string> parse(std::string_view text);
 
+// Whether a word is a street type or a compass direction as the pass reads it ("Street",
+// "Expressway"; "North", "Southwest"): the spoken-to-written address pass knows them so.
+bool is_street_type_name(std::string_view word);
+bool is_direction_name(std::string_view word);
+
 }  // namespace textnorm::tn::en::address

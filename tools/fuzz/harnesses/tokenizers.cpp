@@ -10,7 +10,7 @@
 #include "Velomir/Foundation/SafetensorsHeader.hpp"
 #include "Velomir/Foundation/SentencePieceTokenizer.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxTokenizer.hpp"
-#include "Velomir/TTS/Compact/NeuTtsBpeTokenizer.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsBpeTokenizer.hpp"
 #include "tools/fuzz/harnesses/FuzzInput.hpp"
 
 #include <exception>

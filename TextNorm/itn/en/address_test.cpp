@@ -1,0 +1,34 @@
+#include "TextNorm/itn/en/address.hpp"
+
+#include "TextNorm/tn/en/PassCases.hpp"
+
+#include <gtest/gtest.h>
+
+namespace textnorm::itn::en {
+namespace {
+
+using tn::en::testing::expectAnswers;
+using tn::en::testing::none;
+
+TEST(SpokenAddressPass, WritesTheHouseNumberAndTheStreetsOrdinal) {
+    expectAnswers(address::parse, {
+        {"one twenty three Smth Street", "123 Smth Street"},
+        {"twenty seven eighty eight San Tomas Expressway", "2788 San Tomas Expressway"},
+        {"twelve eleven East Arques Avenue", "1211 East Arques Avenue"},
+        {"twelve South first Street", "12 South 1st Street"},
+        {"sixteen hundred Elm Boulevard", "1600 Elm Boulevard"},
+        {"forty two North fifth Avenue", "42 North 5th Avenue"},
+        {"she lives at twelve Elm Street", "she lives at 12 Elm Street"},
+        // No street type at the end, no house number, lower-case street words, too many words.
+        {"one twenty three Smth Street, City", none},
+        {"Main Street", none},
+        {"twelve main Street", none},
+        {"twelve Very Long Old Elm Street", none},
+        {"one twenty three", none},
+        {"seven thirty Street", none},
+        {"two people at Elm Street", none},
+    });
+}
+
+}  // namespace
+}  // namespace textnorm::itn::en

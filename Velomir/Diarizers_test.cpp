@@ -1,13 +1,15 @@
 // Every diarizer through the diarizers' one face, on the engines' generated or scripted models:
 // the face's speaker turns are those of the engine's own call, and its progress ends at the whole.
+// The offline pipeline's face is the diarizers' factory's, made over the cached set.
 #include "Velomir/Diarization/EndToEnd/EndToEndSpeakerDiarizer.hpp"
 #include "Velomir/Diarization/EndToEnd/LSEEND/LSEENDDiarizer.hpp"
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3SpeakerDiarizer.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerDiarizer.hpp"
-#include "Velomir/Diarization/Offline/OfflineSpeakerDiarizer.hpp"
+#include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
 #include "Velomir/Diarization/Offline/testdata/GeneratedDiarizerModels.hpp"
 #include "Velomir/Diarization/Streaming/StreamingSpeakerDiarizer.hpp"
 #include "Velomir/Diarization/Streaming/testdata/ScriptedDiarizerModels.hpp"
+#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 
 #include "tools/mlbundle/DiarizerBundles.hpp"
@@ -71,8 +73,8 @@ TEST_F(DiarizersThroughTheFace, GiveTheTurnsOfEachEnginesOwnCall) {
              OfflineDiarizerManager manager(OfflineDiarizerConfig::defaults());
              manager.prepareModels();
              const auto own = turnsOf(manager.process(samples));
-             OfflineSpeakerDiarizer face(manager);
-             return std::pair{own, turnsOf(face.diarize(samples, progressInto(progress)))};
+             const auto face = makeSpeakerDiarizer("offline", {});
+             return std::pair{own, turnsOf(face->diarize(samples, progressInto(progress)))};
          }},
         {"streaming diarizer", 2,
          [&](std::vector<double>& progress) {

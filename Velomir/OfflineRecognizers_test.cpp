@@ -1,5 +1,7 @@
 // Every offline recognizer through the offline recognizers' one face, on the engines' generated
-// sets: the face's text is the engine's own call's, and that is the set's scripted text.
+// sets: the face's text is the engine's own call's, and that is the set's scripted text. The
+// face is the factory's recognizer made from the set's folder; the transducer's scripted set is
+// no hub folder, so its adapter is made over the set directly.
 #include "Velomir/ASR/Offline/Canary/CanaryConfig.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryManager.hpp"
 #include "Velomir/ASR/Offline/Cohere/CohereOfflineRecognizer.hpp"
@@ -10,6 +12,8 @@
 #include "Velomir/ASR/Parakeet/ParakeetOfflineRecognizer.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/ASR/Streaming/Unified/UnifiedAsrManager.hpp"
+#include "Velomir/Engines/OfflineRecognizers.hpp"
+#include "Velomir/Engines/UnknownEngineError.hpp"
 
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
@@ -37,12 +41,14 @@ struct OfflineCase {
     std::function<std::string(const std::vector<float>&)> throughTheFace;
 };
 
-template <typename Manager>
-std::function<std::string(const std::vector<float>&)> throughTheAdapter(std::shared_ptr<Manager> manager) {
-    return [manager](const std::vector<float>& samples) {
-        OfflineRecognizerAdapter<Manager> adapter(*manager);
-        OfflineRecognizer& face = adapter;
-        return face.transcribe(samples);
+// The factory's recognizer `name` over the set in `folder` and the config `change` makes.
+std::function<std::string(const std::vector<float>&)> throughTheFactory(
+    const char* name, const fs::path& folder, const std::function<void(OfflineRecognizerConfig&)>& change = {}) {
+    return [=](const std::vector<float>& samples) {
+        OfflineRecognizerConfig config;
+        config.modelsDirectory = folder;
+        if (change) change(config);
+        return makeOfflineRecognizer(name, config)->transcribe(samples);
     };
 }
 
@@ -76,21 +82,22 @@ TEST(OfflineRecognizers, TheFaceGivesTheTextOfEachEnginesOwnCall) {
     const std::vector<OfflineCase> cases = {
         {"Paraformer", "你好世界he@@ llo world",
          mlbundle::paraformerScriptedAudio(mlbundle::paraformerRecordingScript(), 48000),
-         [&](const auto& samples) { return paraformerManager()->transcribe(samples); }, throughTheAdapter(paraformerManager())},
+         [&](const auto& samples) { return paraformerManager()->transcribe(samples); }, throughTheFactory("paraformer", paraformer)},
         {"SenseVoice", "hello world again",
          mlbundle::senseVoiceScriptedAudio(mlbundle::senseVoiceRecordingScript(), 32000),
-         [&](const auto& samples) { return senseVoiceManager()->transcribe(samples); }, throughTheAdapter(senseVoiceManager())},
+         [&](const auto& samples) { return senseVoiceManager()->transcribe(samples); }, throughTheFactory("sensevoice", senseVoice)},
         {"Canary", "Hello world", mlbundle::canaryScriptedAudio({{3, 6}, {5, 7}}, 48000),
-         [&](const auto& samples) { return canaryManager()->transcribe(samples); }, throughTheAdapter(canaryManager())},
+         [&](const auto& samples) { return canaryManager()->transcribe(samples); }, throughTheFactory("canary", canary)},
         {"Cohere", "Hello again", mlbundle::cohereScriptedAudio({{25, 0}, {37, 1}, {50, 4}}, 16000 * 5),
          [&](const auto& samples) { return coherePipeline().transcribeLong(samples, cohereModels, cohereDecoding).text; },
          [&](const auto& samples) {
-             auto pipeline = coherePipeline();
-             CohereOfflineRecognizer face(pipeline, cohereModels, cohereDecoding);
-             return face.transcribe(samples);
+             OfflineRecognizerConfig config;
+             config.cohere = {cohere, cohere, cohere, CoherePipeline::DecoderVariant::v2, cohereDecoding};
+             return makeOfflineRecognizer("cohere", config)->transcribe(samples);
          }},
         {"Parakeet Unified, offline in 15 s windows", "Hello", mlbundle::unifiedRecording(48000),
-         [&](const auto& samples) { return unifiedManager()->transcribe(samples); }, throughTheAdapter(unifiedManager())},
+         [&](const auto& samples) { return unifiedManager()->transcribe(samples); },
+         throughTheFactory("parakeet-unified-offline", unified)},
         {"Parakeet (transducer)", "Hello world",
          testing::scriptedSamples(16001, {{2, Slot::hel}, {3, Slot::lo}, {5, Slot::world}}),
          [&](const auto& samples) {
@@ -111,6 +118,16 @@ TEST(OfflineRecognizers, TheFaceGivesTheTextOfEachEnginesOwnCall) {
         const auto own = c.ownCall(c.samples);
         EXPECT_EQ(own, c.text);
         EXPECT_EQ(c.throughTheFace(c.samples), own);
+    }
+}
+
+TEST(OfflineRecognizers, TheFactoryRefusesANameNoneOfThemHas) {
+    try {
+        makeOfflineRecognizer("whisper", {});
+        ADD_FAILURE() << "made";
+    } catch (const UnknownEngineError& error) {
+        EXPECT_STREQ(error.what(), "unknown offline recognizer 'whisper' (known: parakeet, parakeet-unified-offline, canary, "
+                                   "cohere, paraformer, sensevoice)");
     }
 }
 

@@ -1,17 +1,21 @@
-// The synthesizers through the synthesizers' one face, on the generated sets a test hub serves:
+// The synthesizers made by the synthesizers' factory, on the generated sets a test hub serves:
 // the face's samples and rate are those of the engine's own call with the options mapped as the
-// adapter says (voice, speed, seed, language). The engines left out here are spoken through their
-// adapters by their say commands' tests (tools/velomir-dev): Chatterbox, Chatterbox Nano and NeuTTS
-// decode for seconds each even on their generated sets.
+// adapter says (voice, speed, seed, language). The engines left out of the first table are
+// spoken through the factory by their say commands' tests (tools/velomir-dev): Chatterbox,
+// Chatterbox Nano and NeuTTS decode for seconds each even on their generated sets.
+#include "Velomir/Engines/SpeechSynthesizers.hpp"
+#include "Velomir/Engines/UnknownEngineError.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
-#include "Velomir/TTS/Lorimel/LorimelSpeechSynthesizer.hpp"
-#include "Velomir/TTS/LuxTTS/LuxTtsSpeechSynthesizer.hpp"
-#include "Velomir/TTS/Ostrel/OstrelSpeechSynthesizer.hpp"
-#include "Velomir/TTS/Kokoro/KokoroSpeechSynthesizer.hpp"
-#include "Velomir/TTS/Pocket/PocketSpeechSynthesizer.hpp"
-#include "Velomir/TTS/StyleTTS2/StyleTTS2SpeechSynthesizer.hpp"
+#include "Velomir/TTS/Lorimel/LorimelManager.hpp"
+#include "Velomir/TTS/LuxTTS/LuxTtsManager.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsPrompt.hpp"
+#include "Velomir/TTS/Ostrel/OstrelManager.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneManager.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
+#include "Velomir/TTS/StyleTTS2/StyleTTS2Manager.hpp"
+#include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
+#include "Velomir/TTS/Supertonic/Supertonic3Manager.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3NoisyLatent.hpp"
-#include "Velomir/TTS/Supertonic/Supertonic3SpeechSynthesizer.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/Audio/AudioWAV.hpp"
@@ -64,7 +68,7 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
              const auto own = manager.synthesizeDetailed(text, std::nullopt, 1.25f);
              SynthesisOptions options;
              options.speed = 1.25f;
-             return Spoken{{own.samples, double(own.sampleRate)}, KokoroSpeechSynthesizer(manager).synthesize(text, options)};
+             return Spoken{{own.samples, double(own.sampleRate)}, makeSpeechSynthesizer("kokoro", {})->synthesize(text, options)};
          }},
         {"the natural voice (Pocket), drawing nothing at temperature 0",
          [&] {
@@ -73,8 +77,13 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
                                       PocketTtsModelPlacement::gpu);
              manager.initialize();
              const auto own = manager.synthesizeDetailed(text, std::nullopt, true, PocketTtsConstants::chunkTargetTokens, 0);
-             PocketSpeechSynthesizer face(manager, {true, PocketTtsConstants::chunkTargetTokens, 0});
-             return Spoken{{own.samples, double(PocketTtsConstants::sampleRate)}, face.synthesize(text, {})};
+             SpeechSynthesizerConfig config;
+             config.modelsDirectory = folder.path() / "root";
+             config.pocket = {true, PocketTtsConstants::chunkTargetTokens, 0};
+             SynthesisOptions options;
+             options.voice = "azelma";
+             return Spoken{{own.samples, double(PocketTtsConstants::sampleRate)},
+                           makeSpeechSynthesizer("pocket", config)->synthesize(text, options)};
          }},
         {"StyleTTS2",
          [&] {
@@ -84,10 +93,10 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
              const auto reference = referenceRecording();
              SynthesisOptions options;
              options.seed = 42;
-             StyleTTS2SpeechConfig config;
-             config.referenceRecording = reference;
+             SpeechSynthesizerConfig config;
+             config.styleTts2.referenceRecording = reference;
              return Spoken{{manager.synthesize(text, reference, 42), double(StyleTTS2Constants::sampleRate)},
-                           StyleTTS2SpeechSynthesizer(manager, config).synthesize(text, options)};
+                           makeSpeechSynthesizer("styletts2", config)->synthesize(text, options)};
          }},
         {"Lorimel",
          [&] {
@@ -98,7 +107,7 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
              options.seed = 7;
              options.speed = 0.8f;
              return Spoken{{manager.synthesize(text, 7, 0.8f), double(LorimelManager::sampleRate())},
-                           LorimelSpeechSynthesizer(manager).synthesize(text, options)};
+                           makeSpeechSynthesizer("lorimel", {})->synthesize(text, options)};
          }},
         {"Ostrel",
          [&] {
@@ -107,7 +116,7 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
              SynthesisOptions options;
              options.seed = 3;
              return Spoken{{manager->synthesize(text, 3), double(OstrelManager::sampleRate)},
-                           OstrelSpeechSynthesizer(*manager).synthesize(text, options)};
+                           makeSpeechSynthesizer("ostrel", {})->synthesize(text, options)};
          }},
         {"LuxTTS",
          [&] {
@@ -119,8 +128,10 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
              SynthesisOptions options;
              options.seed = 4;
              options.speed = 1.1f;
+             SpeechSynthesizerConfig config;
+             config.luxTts = {prompt, "This is my voice."};
              return Spoken{{std::move(own.samples), double(own.sampleRate)},
-                           LuxTtsSpeechSynthesizer(manager, {prompt, "This is my voice."}).synthesize(text, options)};
+                           makeSpeechSynthesizer("luxtts", config)->synthesize(text, options)};
          }},
         {"Supertonic",
          [&] {
@@ -131,12 +142,15 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
                  return Supertonic3Manager::create(models, coreml::MLComputeUnits::all, Supertonic3VectorEstimator::defaultOption(),
                                                    seededRandomBits(42));
              };
-             auto own = make()->synthesize(text, "en", Supertonic3VoiceStyle::load(voice), 2, 1.0f, 0.3f);
              const auto manager = make();
+             auto own = manager->synthesize(text, "en", Supertonic3VoiceStyle::load(voice), 2, 1.0f, 0.3f);
+             SpeechSynthesizerConfig config;
+             config.modelsDirectory = models;
+             config.supertonic = {voice, 2, 0.3f, Supertonic3VectorEstimator::defaultOption(), 42};
              SynthesisOptions options;
              options.language = "en";
              return Spoken{{std::move(own.samples), double(manager->store()->config().ae.sampleRate)},
-                           Supertonic3SpeechSynthesizer(*manager, {voice, 2, 0.3f}).synthesize(text, options)};
+                           makeSpeechSynthesizer("supertonic", config)->synthesize(text, options)};
          }},
     };
     for (const auto& c : cases) {
@@ -146,6 +160,62 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
         EXPECT_GT(spoken.ownCall.sampleRate, 0);
         EXPECT_EQ(spoken.throughTheFace, spoken.ownCall);
     }
+}
+
+// Every name the factory knows makes its engine, whose config is validated before anything
+// loads: a config out of range gives the engine's own error with no hub asked, and a name none
+// of the engines has is refused with the names it knows.
+TEST_F(SynthesizersThroughTheFace, TheFactoryValidatesEachEnginesConfigBeforeItLoads) {
+    struct Case {
+        std::string_view engine;
+        std::function<void(SpeechSynthesizerConfig&)> breakIt;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"pocket", [](auto& c) { c.pocket.maxTokensPerChunk = 0; }, "Processing failed: maxTokensPerChunk must be at least 1, got 0"},
+        {"luxtts", [](auto&) {}, "LuxTTS prompt audio invalid: promptRecording must be a recording's file, got none"},
+        {"supertonic", [](auto& c) { c.supertonic.steps = -1; }, "Supertonic3 setting invalid: steps must be at least 0, got -1"},
+        {"chatterbox", [](auto& c) { c.chatterbox.topP = 2; }, "Chatterbox setting invalid: topP must be from 0 to 1, got 2.0"},
+        {"chatterbox-nano", [](auto& c) { c.chatterboxNano.topK = -1; },
+         "Chatterbox setting invalid: topK must be at least 0, got -1"},
+        {"kokoro", [](auto& c) { c.kokoro = {KokoroAneVariant::french, KokoroAneVersion::v3}; },
+         "KokoroAne input processing failed: ANE-v3 currently supports English, Japanese and Mandarin"},
+        {"styletts2", [](auto&) {},
+         "StyleTTS2 reference audio could not be loaded: referenceRecording must be a recording's file, got none"},
+        {"neutts", [](auto& c) { c.neuTts.speaker = "robot"; }, "Unknown speaker 'robot'. Available: vexa, tarno, lumin, orbek"},
+        {"ostrel", [](auto& c) { c.ostrel.variant = OstrelVariant(4); },
+         "Ostrel setting invalid: variant must be one of micro, nano, got 4"},
+        {"lorimel", [](auto& c) { c.lorimel.computeUnits = coreml::MLComputeUnits::cpuAndGPU; },
+         "Lorimel does not support compute units cpuAndGPU: the LSTMs abort on the GPU. Use .cpuOnly or .cpuAndNeuralEngine."},
+    };
+    std::vector<std::string_view> named;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engine);
+        named.push_back(c.engine);
+        SpeechSynthesizerConfig config;
+        config.modelsDirectory = folder.path() / "models";
+        c.breakIt(config);
+        try {
+            makeSpeechSynthesizer(c.engine, config);
+            ADD_FAILURE() << "made";
+        } catch (const std::exception& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+        EXPECT_FALSE(fs::exists(folder.path() / "models"));
+        EXPECT_TRUE(hub.requests().empty());
+    }
+    EXPECT_EQ(named, std::vector(speechSynthesizerNames().begin(), speechSynthesizerNames().end()));
+    EXPECT_THROW(
+        {
+            try {
+                makeSpeechSynthesizer("Kokoro", {});
+            } catch (const UnknownEngineError& error) {
+                EXPECT_STREQ(error.what(), "unknown synthesizer 'Kokoro' (known: pocket, luxtts, supertonic, chatterbox, "
+                                           "chatterbox-nano, kokoro, styletts2, neutts, ostrel, lorimel)");
+                throw;
+            }
+        },
+        UnknownEngineError);
 }
 
 }  // namespace

@@ -283,6 +283,7 @@
 #include "Velomir/TTS/Mandarin/MandarinToneSandhi.hpp"
 #include "Velomir/TTS/NeuTTS/NeuTtsBpeTokenizer.hpp"
 #include "Velomir/TTS/NeuTTS/NeuTtsConstants.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsError.hpp"
 #include "Velomir/TTS/NeuTTS/NeuTtsManager.hpp"
 #include "Velomir/TTS/NeuTTS/NeuTtsModels.hpp"
 #include "Velomir/TTS/NeuTTS/NeuTtsPrompt.hpp"

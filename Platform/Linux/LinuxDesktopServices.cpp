@@ -19,6 +19,7 @@
 #include "Platform/X11/X11Keyboard.hpp"
 #include "Platform/X11/X11Pasteboard.hpp"
 #include "Platform/X11/X11Workspace.hpp"
+#include "Platform/Wayland/ClipboardKeeper.hpp"
 #include "Platform/Wayland/ToplevelProcesses.hpp"
 #include "Platform/Wayland/WaylandDesktopServices.hpp"
 #include "Platform/Wayland/WaylandWorkspace.hpp"
@@ -109,7 +110,13 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
             if (!front) return {};
             return [toplevels, id = front->id] { toplevels->activate(id); };
         };
-    if (backends->pasteboard) services.pasteboard = {backends, backends->pasteboard.get()};
+    if (backends->pasteboard) {
+        services.pasteboard = {backends, backends->pasteboard.get()};
+        services.keepClipboardAfterQuit = [backends, log](const std::filesystem::path& executable) {
+            waylanddesktop::handClipboardToKeeper(*backends->pasteboard, {executable.string(), clipboardKeeperMode},
+                                                  log ? log : [](const std::string&) {});
+        };
+    }
     if (backends->shortcut) services.shortcut = {backends, backends->shortcut.get()};
     if (choice.bar == waylanddesktop::BarBackend::layerShell) services.floatingPanels = {backends, backends->panels.get()};
     // A plain Wayland window is given the keyboard focus when it appears: no bar is shown there.
@@ -118,6 +125,8 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
 }
 
 }  // namespace
+
+int runClipboardKeeper() { return waylanddesktop::runClipboardKeeper(STDIN_FILENO, STDOUT_FILENO); }
 
 SessionEnvironment SessionEnvironment::current() {
     return {variable("DISPLAY"), variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE")};

@@ -9,6 +9,7 @@
 // AT-SPI in a graphical session, the in-memory one without trust elsewhere. The sound services
 // of Platform/CoreAudio (hardware, output, system voice) are picked beside it, in
 // LinuxSystemSound.cpp.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,6 +69,12 @@ struct LinuxDesktopServices {
     // What this desktop needs of the user (the links to bind while no desktop shortcut exists,
     // the portal's consent, evdev without the input group); empty where it needs nothing.
     std::vector<std::string> setupNotes = {};
+    // Called at quit with our executable: where the desktop forgets a clipboard when its owner
+    // goes (Wayland's data-control), a clipboard still ours is handed to a keeper process
+    // (runClipboardKeeper, started from that executable), so what the user had copied outlives
+    // us; empty where the clipboard needs nothing (X11, whose toolkit hands it to a clipboard
+    // manager, and the clipboard of this process).
+    std::function<void(const std::filesystem::path& executable)> keepClipboardAfterQuit = {};
 };
 
 // What the user chose about the desktop backends (the application reads it from its settings).
@@ -87,5 +94,10 @@ struct DesktopServiceOptions {
 LinuxDesktopServices chooseLinuxDesktopServices(const SessionEnvironment& environment = SessionEnvironment::current(),
                                                 std::function<void(const std::string&)> log = {},
                                                 const DesktopServiceOptions& options = {});
+
+// The keeper's whole run, for the executable's mode clipboardKeeperMode: the hand-over on
+// standard input, "holding" on standard output once the clipboard is set; the status to exit with.
+int runClipboardKeeper();
+inline constexpr const char* clipboardKeeperMode = "--keep-clipboard";
 
 }  // namespace qtdesktop

@@ -1,5 +1,6 @@
 // The process's sound services declared in Platform/CoreAudio, made from the desktop backends:
-// the sound server's hardware and output (PulseAudio), espeak-ng's voice and logind's lid state.
+// the sound server's hardware and output (PulseAudio), espeak-ng's voice and logind's lid state,
+// which is never waited for.
 
 #include "Platform/AVFoundation/Playback/MemoryPlayback.hpp"
 #include "Platform/CoreAudio/AudioHardware.hpp"
@@ -17,8 +18,13 @@ namespace {
 
 std::unique_ptr<AudioHardware> makeSystemAudioHardware() {
     auto& loop = foundation::RunLoop::main();
-    auto lid = [] { return lidClosed(qtdesktop::logindLidClosed); };
-    if (auto server = pulsedesktop::PulseAudioHardware::connect(loop, lid)) return server;
+    // logind answers in the background; until it has, the ACPI button tells.
+    auto logind = std::make_shared<qtdesktop::LogindLid>();
+    auto lid = [logind] { return lidClosed([&logind] { return logind->closed(); }); };
+    if (auto server = pulsedesktop::PulseAudioHardware::connect(loop, lid)) {
+        logind->whenChanged([hardware = server.get()] { hardware->lidChanged(); });
+        return server;
+    }
     // No sound server: no microphone, and no capture can work.
     auto none = std::make_unique<MemoryAudioHardware>(loop);
     none->setAuthorization(AuthorizationStatus::denied, false);

@@ -57,6 +57,8 @@ std::optional<std::string> PulseAudioHardware::defaultInputUID() const { return 
 
 bool PulseAudioHardware::isLidClosed() const { return lidClosed_ && lidClosed_(); }
 
+void PulseAudioHardware::lidChanged() { session_->announceLidChange(); }
+
 std::vector<std::string> PulseAudioHardware::connectedBluetoothHeadsets() const {
     auto all = session_->devices();
     auto cardHasMicrophone = [&](uint32_t card) {

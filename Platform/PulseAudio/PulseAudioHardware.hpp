@@ -34,6 +34,8 @@ public:
     std::vector<coreaudio::AudioDevice> devices() const override;
     std::optional<std::string> defaultInputUID() const override;
     bool isLidClosed() const override;
+    // What answers isLidClosed learned a change: the change listeners hear HardwareChange::lid.
+    void lidChanged();
     // The Bluetooth outputs whose device offers no microphone now (a headset playing music).
     std::vector<std::string> connectedBluetoothHeadsets() const override;
     coreaudio::AuthorizationStatus microphoneAuthorization() const override;

@@ -46,6 +46,8 @@ public:
     coreaudio::AuthorizationStatus authorization() const { return authorization_.load(); }
     void captureDelivered() { authorization_ = coreaudio::AuthorizationStatus::authorized; }
     void captureRefused() { authorization_ = coreaudio::AuthorizationStatus::denied; }
+    // The lid's state, which comes from elsewhere, changed: the listeners hear it with the rest.
+    void announceLidChange() { announce(coreaudio::HardwareChange::lid); }
 
 private:
     struct Refresh;

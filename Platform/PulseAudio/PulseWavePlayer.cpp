@@ -1,5 +1,6 @@
 #include "Platform/PulseAudio/PulseWavePlayer.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/PulseAudio/PulseConnection.hpp"
 #include "Platform/PulseAudio/PulseStreams.hpp"
 
@@ -49,7 +50,7 @@ public:
     double currentTime() const override {
         PulseConnection::Lock lock(*connection_);
         if (!startedAt_) return 0;
-        const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - *startedAt_).count();
+        const double since = foundation::secondsSince(*startedAt_);
         return std::min(since, duration());
     }
 

@@ -3,9 +3,9 @@
 #include <QDBusConnection>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <atomic>
 #include <set>
 
+#include "Platform/Qt/BusConnection.hpp"
 #include "Platform/Qt/DBusSignalReceiver.hpp"
 
 namespace qtdesktop {
@@ -16,13 +16,6 @@ const char* const path = "/org/freedesktop/Notifications";
 const char* const interfaceName = "org.freedesktop.Notifications";
 constexpr int notifyTimeoutMilliseconds = 5000;
 
-// A connection of its own to a bus given by address, under a name used once.
-QDBusConnection connectionTo(const std::string& busAddress) {
-    if (busAddress.empty()) return QDBusConnection::sessionBus();
-    static std::atomic<int> made{0};
-    return QDBusConnection::connectToBus(QString::fromStdString(busAddress),
-                                         "quendra-notifications-" + QString::number(++made));
-}
 
 }  // namespace
 
@@ -37,7 +30,7 @@ struct DBusNotifications::Impl {
 };
 
 DBusNotifications::DBusNotifications(std::function<void(const std::string&)> report, const std::string& busAddress)
-    : impl_(std::make_shared<Impl>(connectionTo(busAddress))) {
+    : impl_(std::make_shared<Impl>(busConnection(busAddress, QDBusConnection::SessionBus, "notifications"))) {
     impl_->report = std::move(report);
     Impl* impl = impl_.get();
     impl->receiver.actionInvoked = [impl](uint32_t id, const QString& key) {

@@ -94,26 +94,12 @@ TEST(DBusNotifications, AClickedButtonOfOurNoticeReachesTheHandlerAndOthersDoNot
 // bound the notice is given up and the missing server reported once.
 TEST(DBusNotifications, AServerThatNeverAnswersDoesNotHoldTheMainLoop) {
     SKIP_WITHOUT_DESKTOP();
-    QProcess bus;
-    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(waitUntil([&] { return bus.canReadLine(); }, 10)) << "no bus";
-    const std::string address = bus.readLine().trimmed().toStdString();
-    QProcess server;
-    server.start("/usr/bin/python3", {QString(qgetenv("QUENDRA_SOURCE_DIR")) + "/Platform/Qt/testing/silent_notification_server.py",
-                                      QString::fromStdString(address)});
-    ASSERT_TRUE(waitUntil([&] { return server.canReadLine(); }, 30)) << server.readAllStandardError().toStdString();
+    testing::SilentBusService server("org.freedesktop.Notifications");
+    ASSERT_TRUE(server.ready()) << server.why();
 
     std::vector<std::string> reports;
-    DBusNotifications notifications([&](const std::string& message) { reports.push_back(message); }, address);
-    // The longest time the main loop went without turning, by a timer of 20 ms.
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-    });
-    ticks.start(20);
-    sinceTick.start();
+    DBusNotifications notifications([&](const std::string& message) { reports.push_back(message); }, server.address());
+    testing::MainLoopGaps gaps;
     int answers = 0;
     std::optional<uint32_t> answered = 1;
     QElapsedTimer posting;
@@ -125,16 +111,12 @@ TEST(DBusNotifications, AServerThatNeverAnswersDoesNotHoldTheMainLoop) {
         });
     EXPECT_LT(posting.elapsed(), 200);
     ASSERT_TRUE(waitUntil([&] { return answers == 2; }, 30));
-    ticks.stop();
+    const qint64 longestGap = gaps.longestMilliseconds();
     EXPECT_EQ(answered, std::nullopt);
     RecordProperty("longestMainLoopGapMs", int(longestGap));
     EXPECT_LE(longestGap, 200) << "the main loop stood still for " << longestGap << " ms";
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].rfind("notifications: no notification server answered (", 0), 0u) << reports[0];
-    server.kill();
-    server.waitForFinished();
-    bus.kill();
-    bus.waitForFinished();
 }
 
 }  // namespace

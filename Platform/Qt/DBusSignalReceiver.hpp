@@ -1,10 +1,11 @@
 #pragma once
 // The QObjects that QtDBus calls by name (slots need Qt's meta-object system, hence moc): the
-// notification server's and logind's signals and the single-instance service's method. Private to this
+// notification server's and logind's signals, a property change's and the single-instance service's method. Private to this
 // folder: it includes Qt.
 #include <QDBusContext>
 #include <QObject>
 #include <QStringList>
+#include <QVariantMap>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,6 +29,16 @@ public:
 public Q_SLOTS:
     void onPrepareForSleep(bool sleeping) {
         if (prepareForSleep) prepareForSleep(sleeping);
+    }
+};
+
+class PropertiesSignals final : public QObject {
+    Q_OBJECT
+public:
+    std::function<void(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)> changed;
+public Q_SLOTS:
+    void onPropertiesChanged(const QString& interface, const QVariantMap& values, const QStringList& invalidated) {
+        if (changed) changed(interface, values, invalidated);
     }
 };
 

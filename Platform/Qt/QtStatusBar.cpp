@@ -42,20 +42,32 @@ std::string currentDesktop() {
 }
 
 // The tray menu drawn inside a window: its rows, clicked where they are, are the tray menu's
-// own actions (mirrored whenever the renderer changes them).
+// own actions (mirrored whenever the renderer changes them). The keyboard works there as in the
+// menu itself (arrows, Return, Escape leaving the rows as they are), and the actions' shortcuts
+// work while the window is active: Qt looks for an action's shortcut only in the windows of the
+// widgets it was added to, and a menu's own rows do not count.
 class MenuRows final : public QObject {
 public:
-    MenuRows(QMenu& source, QWidget& window) : source_(source), rows_(new QMenu(&window)) {
+    MenuRows(QMenu& source, QWidget& window) : source_(source), window_(window), rows_(new QMenu(&window)) {
         rows_->setWindowFlags(Qt::Widget);
         rows_->setObjectName("menuRows");
+        rows_->setFocusPolicy(Qt::StrongFocus);
+        window_.setFocusProxy(rows_);
         source_.installEventFilter(this);
+        rows_->installEventFilter(this);
         mirror();
     }
     QMenu* rows() const { return rows_; }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         const auto type = event->type();
+        // A chosen row, Return or Escape closes a menu; these rows stay while their window does.
+        if (watched == rows_) {
+            if (type == QEvent::Hide && window_.isVisible())
+                QTimer::singleShot(0, rows_, [rows = rows_] { rows->show(); });
+            return false;
+        }
         if (type == QEvent::ActionAdded || type == QEvent::ActionRemoved || type == QEvent::ActionChanged)
             if (!pending_) {
                 pending_ = true;
@@ -68,14 +80,16 @@ private:
     void mirror() {
         pending_ = false;
         for (QAction* action : rows_->actions()) rows_->removeAction(action);
+        for (QAction* action : window_.actions()) window_.removeAction(action);
         rows_->addActions(source_.actions());
+        window_.addActions(source_.actions());
         rows_->adjustSize();
         // The rows alone fill the window (its layout's own hint lags a change until it runs).
-        if (QWidget* window = rows_->window(); window != rows_ && !rows_->actions().isEmpty())
-            window->setFixedSize(rows_->sizeHint());
+        if (!rows_->actions().isEmpty()) window_.setFixedSize(rows_->sizeHint());
     }
 
     QMenu& source_;
+    QWidget& window_;
     QMenu* rows_;
     bool pending_ = false;
 };

@@ -148,7 +148,7 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
         // release lost on the way still comes with the next press's.
         if (!ours(message) || pressed) return;
         pressed = true;
-        log("hotkey: pressed (Activated at " + eventTime(message) + ")");
+        log("hotkey: pressed (Activated" + eventTime(message) + ")");
         const uint64_t number = ++pressNumber;
         auto weak = weak_from_this();
         pressLimit = mainLoop.postAfter(options.longestPressSeconds, [weak, number] {
@@ -164,17 +164,19 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
 
     void deactivated(const QDBusMessage& message) {
         if (!ours(message) || !pressed) return;
-        log("hotkey: released (Deactivated at " + eventTime(message) + ")");
+        log("hotkey: released (Deactivated" + eventTime(message) + ")");
         release();
     }
 
     // The signal's timestamp (the desktop's clock, in milliseconds) as seconds, with the time the
-    // signal reached us on the monotonic clock beside it.
+    // signal reached us on the monotonic clock beside it. KDE's portal gives 0, which is no time.
     static std::string eventTime(const QDBusMessage& message) {
         const auto arguments = message.arguments();
         const qulonglong stamp = arguments.size() >= 3 ? arguments.at(2).toULongLong() : 0;
-        return foundation::fixedDecimal(double(stamp) / 1000.0, 3) + " s, heard at " +
-               foundation::fixedDecimal(foundation::SystemClock::shared().monotonicSeconds(), 3) + " s";
+        const std::string heard =
+            "heard at " + foundation::fixedDecimal(foundation::SystemClock::shared().monotonicSeconds(), 3) + " s";
+        if (stamp == 0) return " with no time from the desktop, " + heard;
+        return " at " + foundation::fixedDecimal(double(stamp) / 1000.0, 3) + " s, " + heard;
     }
 
     void release() {

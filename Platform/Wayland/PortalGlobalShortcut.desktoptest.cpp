@@ -44,12 +44,13 @@ struct PortalSession {
     PortalGlobalShortcut shortcut;
 };
 
-bool emitShortcut(const PortalGlobalShortcut& shortcut, const char* signal, const QString& id = "dictate") {
+bool emitShortcut(const PortalGlobalShortcut& shortcut, const char* signal, const QString& id = "dictate",
+                  qulonglong timestamp = 1234) {
     return qtdesktop::testing::emitFromMock(
         QDBusConnection::SessionBus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
         "org.freedesktop.portal.GlobalShortcuts", signal, "osta{sv}",
         {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(shortcut.sessionHandle()))), id,
-         QVariant::fromValue(qulonglong(1234)), QVariantMap()});
+         QVariant::fromValue(timestamp), QVariantMap()});
 }
 
 // The desktop's ShortcutsChanged for the session: `shortcuts` are (id, trigger) pairs.
@@ -94,10 +95,15 @@ TEST(PortalGlobalShortcutWithFakePortal, ABoundShortcutGivesOnePressAndOneReleas
     ASSERT_TRUE(emitShortcut(shortcut, "Activated", "somebody-elses"));
     ASSERT_TRUE(emitShortcut(shortcut, "Activated"));
     ASSERT_TRUE(waitUntil([&] { return shortcut.isPressed(); }));
-    ASSERT_TRUE(emitShortcut(shortcut, "Deactivated"));
+    // KDE's portal gives the release no time (0): the line says so rather than "0.000 s".
+    ASSERT_TRUE(emitShortcut(shortcut, "Deactivated", "dictate", 0));
     ASSERT_TRUE(waitUntil([&] { return !shortcut.isPressed(); }));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"press", "release"}));
     EXPECT_EQ(recorder.readyTriggers, std::vector<std::string>{"Super+Space"});
+    ASSERT_EQ(recorder.log.size(), 3u);
+    EXPECT_EQ(recorder.log[1].rfind("hotkey: pressed (Activated at 1.234 s, heard at ", 0), 0u) << recorder.log[1];
+    EXPECT_EQ(recorder.log[2].rfind("hotkey: released (Deactivated with no time from the desktop, heard at ", 0), 0u)
+        << recorder.log[2];
 }
 
 TEST(PortalGlobalShortcutWithFakePortal, ABindAnsweredEmptyWaitsForTheKeyTheUserChooses) {

@@ -3,6 +3,8 @@
 // the probe reads. Plain C++; QtDBus stays in the .cpp files.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace waylanddesktop::portal {
 
@@ -12,8 +14,10 @@ inline constexpr const char* globalShortcuts = "org.freedesktop.portal.GlobalSho
 inline constexpr const char* remoteDesktop = "org.freedesktop.portal.RemoteDesktop";
 inline constexpr const char* request = "org.freedesktop.portal.Request";
 
-// The "version" property of one portal interface; none when the portal or the interface is
-// missing or does not answer within the time.
-std::optional<uint32_t> interfaceVersion(const char* interface, double timeoutSeconds);
+// The "version" property of each portal interface, in their order, all asked at once and given
+// `timeoutSeconds` together; none for one whose portal or interface is missing or that did not
+// answer within the time. `busAddress` empty: the session bus.
+std::vector<std::optional<uint32_t>> interfaceVersions(const std::vector<const char*>& interfaces,
+                                                       double timeoutSeconds, const std::string& busAddress = {});
 
 }  // namespace waylanddesktop::portal

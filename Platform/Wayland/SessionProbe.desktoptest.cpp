@@ -2,6 +2,9 @@
 // headless weston none of them.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Platform/Wayland/SessionProbe.hpp"
 #include "Platform/Wayland/testing/WaylandTestSupport.hpp"
 
@@ -66,6 +69,25 @@ TEST(SessionProbeOnCompositors, ThePortalsInterfacesAreFoundWithTheirVersions) {
     EXPECT_EQ(choice.keys, KeysBackend::links);
     EXPECT_TRUE(choice.askGlobalShortcuts);
     EXPECT_NE(probeLogLine(findings, choice).find("portal GlobalShortcuts v1, RemoteDesktop v2;"), std::string::npos);
+}
+
+// A portal that owns its name but never answers holds the start for one bound, not one for each
+// of its questions.
+TEST(SessionProbeOnCompositors, APortalThatNeverAnswersHoldsTheStartForOneBound) {
+    SKIP_WITHOUT_SWAY();
+    qtdesktop::testing::SilentBusService portal("org.freedesktop.portal.Desktop");
+    ASSERT_TRUE(portal.ready()) << portal.why();
+    const double bound = 1;
+    QElapsedTimer probing;
+    probing.start();
+    const SessionFindings findings =
+        probeSession({.waylandDisplay = swayDisplay(), .portalTimeoutSeconds = bound, .portalBusAddress = portal.address()});
+    const qint64 took = probing.elapsed();
+    RecordProperty("probeMs", int(took));
+    EXPECT_LT(took, 1000 * bound * 1.6);
+    EXPECT_FALSE(findings.globalShortcutsPortal);
+    EXPECT_FALSE(findings.remoteDesktopPortal);
+    EXPECT_TRUE(findings.wlrDataControl);  // the compositor's part is there all the same
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ std::string describe(FrontAppBackend backend);
 
 struct ProbeOptions {
     std::string waylandDisplay;  // empty: $WAYLAND_DISPLAY; none set: no Wayland probe
-    double portalTimeoutSeconds = 2;
+    double portalTimeoutSeconds = 2;    // for all of the portal's questions together
+    std::string portalBusAddress = {};  // empty: the session bus
     bool evdevOptedIn = false;
 };
 

@@ -59,8 +59,10 @@ SessionFindings probeSession(const ProbeOptions& options) {
             findings.waylandProblem = error.what();
         }
     }
-    findings.globalShortcutsPortal = portal::interfaceVersion(portal::globalShortcuts, options.portalTimeoutSeconds);
-    findings.remoteDesktopPortal = portal::interfaceVersion(portal::remoteDesktop, options.portalTimeoutSeconds);
+    const auto versions = portal::interfaceVersions({portal::globalShortcuts, portal::remoteDesktop},
+                                                    options.portalTimeoutSeconds, options.portalBusAddress);
+    findings.globalShortcutsPortal = versions[0];
+    findings.remoteDesktopPortal = versions[1];
     findings.xDisplay = !environment("DISPLAY").empty();
     findings.evdevOptedIn = options.evdevOptedIn;
     findings.inInputGroup = processIsInInputGroup();

@@ -276,4 +276,16 @@ bool WaylandPasteboard::writeObjects(const std::vector<std::shared_ptr<Pasteboar
     return impl_->offer(std::move(all));
 }
 
+std::optional<std::vector<std::pair<std::string, std::vector<uint8_t>>>> WaylandPasteboard::ownedContents() {
+    impl_->catchUp();
+    if (!impl_->source || impl_->written.empty()) return std::nullopt;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> contents;
+    for (const std::string& type : appkit::offeredTypes(impl_->written))
+        if (auto bytes = appkit::readOffered(impl_->written, type)) contents.emplace_back(type, std::move(*bytes));
+    if (contents.empty()) return std::nullopt;
+    return contents;
+}
+
+bool WaylandPasteboard::connected() { return impl_->connection->roundtrip() && !impl_->finished; }
+
 }  // namespace waylanddesktop

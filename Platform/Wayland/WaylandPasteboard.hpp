@@ -8,7 +8,12 @@
 // read. Our text type is offered also as "text/plain", "UTF8_STRING", "STRING" and "TEXT" for
 // readers that ask by those names. The change count moves once per write of ours and on every
 // selection set by another client. Runs on the main loop, which is Qt's.
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Platform/AppKit/Pasteboard.hpp"
 
@@ -28,6 +33,12 @@ public:
     std::vector<std::shared_ptr<appkit::PasteboardItem>> items() const override;
     int64_t clearContents() override;
     bool writeObjects(const std::vector<std::shared_ptr<appkit::PasteboardItem>>& items) override;
+
+    // Every type we offer with its data while the clipboard is ours (a promised type's provider
+    // is asked now); none once another client has set it or nothing of ours is on it.
+    std::optional<std::vector<std::pair<std::string, std::vector<uint8_t>>>> ownedContents();
+    // Whether the connection to the compositor still holds.
+    bool connected();
 
 private:
     struct Impl;

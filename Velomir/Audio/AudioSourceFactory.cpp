@@ -1,5 +1,6 @@
 #include "Velomir/Audio/AudioSourceFactory.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/AVFoundation/AVAudioConverter.hpp"
 #include "Platform/AVFoundation/AVAudioFile.hpp"
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
@@ -192,7 +193,7 @@ std::pair<DiskBackedAudioSampleSource, double> AudioSourceFactory::makeDiskBacke
         if (source.sampleCount() != framesWritten)
             logger_.warning("Mapped sample count mismatch (reported=" + std::to_string(source.sampleCount()) +
                             ", tracked=" + std::to_string(framesWritten) + "); continuing");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = foundation::secondsSince(start);
         return {std::move(source), seconds};
     } catch (const AudioSourceError&) {
         throw;

@@ -3,6 +3,8 @@
 // log line ("chunkLen=6, fifoLen=40, silenceThreshold=0.2, debugMode=false"), numbers in the C
 // locale whatever the process locale, and the message of a field out of its range ("chunkLen
 // must be at least 1, got 0"), which the engine's own error carries.
+#include "Velomir/Foundation/RawValues.hpp"
+
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -31,6 +33,12 @@ public:
         return add(name, std::string_view("none"));
     }
 
+    // A case of an enumeration with raw values reads its raw value.
+    template <HasRawValueTable Enum>
+    ConfigFields& add(std::string_view name, Enum value) {
+        return add(name, rawValue(value));
+    }
+
     const std::string& text() const { return text_; }
 
 private:
@@ -48,5 +56,15 @@ std::optional<std::string> belowLowest(std::string_view field, std::int64_t valu
 // not a number; nothing otherwise. A float is written as the float it is ("1.1", not its double).
 std::optional<std::string> outsideRange(std::string_view field, double value, std::int64_t lowest, std::int64_t highest);
 std::optional<std::string> outsideRange(std::string_view field, float value, std::int64_t lowest, std::int64_t highest);
+
+// "<field> must be one of <raw values>, got <number>" when value is none of its enumeration's
+// cases (a number cast to it); nothing otherwise.
+template <HasRawValueTable Enum>
+std::optional<std::string> unknownCase(std::string_view field, Enum value) {
+    if (!rawValue(value).empty()) return std::nullopt;
+    std::string rule = "one of";
+    for (const auto known : allCases<Enum>()) rule += (rule.size() == 6 ? " " : ", ") + std::string(rawValue(known));
+    return fieldOutOfRange(field, rule, static_cast<std::int64_t>(value));
+}
 
 }  // namespace velomir

@@ -1,4 +1,5 @@
 #include "tools/fuzz/Fuzz.hpp"
+#include "Platform/Foundation/Clock.hpp"
 
 #include <algorithm>
 #include <array>
@@ -256,7 +257,7 @@ void run(const std::vector<std::string>& seeds, const std::function<void(const s
 
     Mutator mutator(options.seed, options.dictionary);
     auto started = std::chrono::steady_clock::now();
-    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+    auto elapsed = [&] { return foundation::secondsSince(started); };
     std::string input;
     auto runOne = [&](std::size_t number) {
         crashRecord.input = &input;

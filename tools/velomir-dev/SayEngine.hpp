@@ -4,6 +4,8 @@
 // An engine takes its options, then TEXT, calls finish() and writes the file.
 #include "tools/velomir-dev/CommandArguments.hpp"
 
+#include "Velomir/Engines/SpeechSynthesizers.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -23,6 +25,12 @@ std::filesystem::path requiredOutputFile(commandline::CommandArguments& argument
 
 // The --seed value, 0 when absent; UsageError unless it is a whole number below 2^64.
 std::uint64_t seedOption(commandline::CommandArguments& arguments);
+
+// The engine made by the synthesizers' factory over `config` speaks `text` with `options` into
+// `file`, written as writeSpeechFile writes it.
+void sayThroughTheFactory(std::string_view engine, const velomir::SpeechSynthesizerConfig& config,
+                          const velomir::SynthesisOptions& options, const std::string& text,
+                          const std::filesystem::path& file);
 
 // Writes `samples` as a 16-bit mono WAV file and prints "<engine>: <n> samples at <rate> Hz
 // (<seconds> s) -> FILE".

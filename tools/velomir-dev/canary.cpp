@@ -3,7 +3,7 @@
 #include "Velomir/ASR/Offline/Canary/CanaryConfig.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryKeywordBooster.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryManager.hpp"
-#include "Velomir/ASR/OfflineRecognizer.hpp"
+#include "Velomir/Engines/OfflineRecognizers.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Foundation/RawValues.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
@@ -67,14 +67,12 @@ void runCanary(commandline::CommandArguments& arguments) {
     inputFile(file);
     if (boosting.vocabularyFile) inputFile(*boosting.vocabularyFile);
 
-    auto manager = folder ? velomir::CanaryManager(velomir::CanaryModels::load(*folder, *precision),
-                                                   {velomir::CanaryConfig::defaultPrompt.begin(),
-                                                    velomir::CanaryConfig::defaultPrompt.end()})
-                          : velomir::CanaryManager::load(*precision);
+    velomir::OfflineRecognizerConfig config;
+    if (folder) config.modelsDirectory = *folder;
+    config.canaryPrecision = *precision;
+    const auto recognizer = velomir::makeOfflineRecognizer("canary", config);
     const auto samples = velomir::AudioConverter().resampleAudioFile(file);
-    velomir::OfflineRecognizerAdapter adapter(manager);
-    velomir::OfflineRecognizer& recognizer = adapter;
-    const auto text = recognizer.transcribe(samples);
+    const auto text = recognizer->transcribe(samples);
     std::cout << text << "\n";
     if (boosting.vocabularyFile) boost(text, samples, boosting);
 }

@@ -2,7 +2,7 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
-#include "Velomir/Diarization/Offline/OfflineSpeakerDiarizer.hpp"
+#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "Velomir/Diarization/Streaming/SpeakerTurnsJSON.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -19,10 +19,8 @@ void runDiarize(commandline::CommandArguments& arguments) {
     arguments.finish();
     inputFile(file);
 
-    velomir::OfflineDiarizerManager manager(velomir::OfflineDiarizerConfig::defaults());
-    manager.prepareModels();
-    velomir::OfflineSpeakerDiarizer diarizer(manager);
-    const auto result = diarizer.diarize(velomir::AudioConverter().resampleAudioFile(file));
+    const auto diarizer = velomir::makeSpeakerDiarizer("offline", {});
+    const auto result = diarizer->diarize(velomir::AudioConverter().resampleAudioFile(file));
     for (const auto& segment : result.segments)
         std::cout << "speaker " << segment.speakerId << " " << fixedDecimal(segment.startTimeSeconds, 2) << " "
                   << fixedDecimal(segment.endTimeSeconds, 2) << " " << fixedDecimal(segment.qualityScore, 3) << "\n";

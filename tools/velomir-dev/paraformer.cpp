@@ -2,7 +2,7 @@
 // from the hub or a folder.
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ASR/Offline/Paraformer/ParaformerManager.hpp"
-#include "Velomir/ASR/OfflineRecognizer.hpp"
+#include "Velomir/Engines/OfflineRecognizers.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Foundation/RawValues.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
@@ -22,14 +22,17 @@ void runParaformer(commandline::CommandArguments& arguments) {
     if (!precision) throw commandline::UsageError("unknown precision '" + precisionName + "' (fp16 or int8)");
     inputFile(file);
 
-    auto manager = folder ? velomir::ParaformerManager(velomir::ParaformerModels::load(*folder, *precision))
-                          : velomir::ParaformerManager::load(*precision);
     if (!timestamps) {
-        velomir::OfflineRecognizerAdapter adapter(manager);
-        velomir::OfflineRecognizer& recognizer = adapter;
-        std::cout << recognizer.transcribe(velomir::AudioConverter().resampleAudioFile(file)) << "\n";
+        velomir::OfflineRecognizerConfig config;
+        if (folder) config.modelsDirectory = *folder;
+        config.paraformerPrecision = *precision;
+        const auto recognizer = velomir::makeOfflineRecognizer("paraformer", config);
+        std::cout << recognizer->transcribe(velomir::AudioConverter().resampleAudioFile(file)) << "\n";
         return;
     }
+    // The segments' times are the engine's own call.
+    auto manager = folder ? velomir::ParaformerManager(velomir::ParaformerModels::load(*folder, *precision))
+                          : velomir::ParaformerManager::load(*precision);
     for (const auto& segment : manager.transcribeWithTimestamps(file))
         std::cout << foundation::fixedDecimal(segment.startTime, 2) << "\t" << foundation::fixedDecimal(segment.endTime, 2)
                   << "\t" << segment.text << "\n";

@@ -24,12 +24,11 @@ void runChatterboxNano(commandline::CommandArguments& arguments) {
     const auto text = arguments.positional("TEXT");
     arguments.finish();
 
-    velomir::ChatterboxNanoManager manager(capacity);
-    velomir::ChatterboxNanoSpeechSynthesizer synthesizer(manager);
+    velomir::SpeechSynthesizerConfig config;
+    config.chatterboxNano.capacity = capacity;
     velomir::SynthesisOptions options;
     options.seed = seed;
-    const auto speech = synthesizer.synthesize(text, options);
-    writeSpeechFile("chatterbox-nano", speech.samples, speech.sampleRate, output);
+    sayThroughTheFactory("chatterbox-nano", config, options, text, output);
 }
 
 }  // namespace

@@ -24,13 +24,12 @@ void runChatterbox(commandline::CommandArguments& arguments) {
     const auto text = arguments.positional("TEXT");
     arguments.finish();
 
-    velomir::ChatterboxManager manager;
-    velomir::ChatterboxSpeechSynthesizer synthesizer(manager, {cfgWeight, temperature, topP});
+    velomir::SpeechSynthesizerConfig config;
+    config.chatterbox = {cfgWeight, temperature, topP};
     velomir::SynthesisOptions options;
     options.language = language;
     options.seed = seed;
-    const auto speech = synthesizer.synthesize(text, options);
-    writeSpeechFile("chatterbox", speech.samples, speech.sampleRate, output);
+    sayThroughTheFactory("chatterbox", config, options, text, output);
 }
 
 }  // namespace

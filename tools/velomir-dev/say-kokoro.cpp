@@ -60,6 +60,17 @@ void runKokoro(commandline::CommandArguments& arguments) {
         velomir::KokoroAneV3Assets::setPinnedValues(
             velomir::KokoroAneV3Assets::pinnedValuesFromJSON(foundation::readFileText(*pins, kPinsFileBytes)));
     const auto directory = models ? std::optional<std::filesystem::path>(*models) : std::nullopt;
+    if (!phonemize && !timings) {
+        velomir::SpeechSynthesizerConfig config;
+        config.modelsDirectory = directory;
+        config.kokoro = {*variant, *version, zhLexicon, phonemes};
+        velomir::SynthesisOptions options;
+        options.voice = voice;
+        options.speed = speed;
+        sayThroughTheFactory("kokoro", config, options, text, output);
+        return;
+    }
+    // Phonemes printed and the stage times are the engine's own calls.
     velomir::KokoroAneManager manager(*variant, std::nullopt, directory, velomir::KokoroAneComputeUnits::defaultUnits(),
                                       std::make_shared<velomir::KokoroAneModelStore>(
                                           directory, velomir::KokoroAneComputeUnits::defaultUnits(), *variant, *version));
@@ -71,16 +82,6 @@ void runKokoro(commandline::CommandArguments& arguments) {
         return;
     }
     if (!phonemes) manager.initialize();
-    if (!timings) {
-        velomir::KokoroSpeechSynthesizer synthesizer(manager, phonemes);
-        velomir::SynthesisOptions options;
-        options.voice = voice;
-        options.speed = speed;
-        const auto speech = synthesizer.synthesize(text, options);
-        writeSpeechFile("kokoro", speech.samples, speech.sampleRate, output);
-        return;
-    }
-    // The stage times are the engine's own: its detailed call gives them.
     const auto result = phonemes ? manager.synthesizeDetailedPhonemes(text, voice, speed)
                                  : manager.synthesizeDetailed(text, voice, speed);
     writeSpeechFile("kokoro", result.samples, result.sampleRate, output);

@@ -36,18 +36,18 @@ void runLorimel(commandline::CommandArguments& arguments) {
     if (!variant) throw commandline::UsageError("--variant is int8 or fp32, not '" + variantName + "'");
     const auto units = unitsText ? computeUnitsOption(*unitsText) : MLComputeUnits::cpuAndNeuralEngine;
 
-    velomir::LorimelManager manager(*variant, std::nullopt, units);
-    manager.initialize();
     if (phonemize) {
+        velomir::LorimelManager manager(*variant, std::nullopt, units);
+        manager.initialize();
         std::cout << manager.phonemize(text) << "\n";
         return;
     }
-    velomir::LorimelSpeechSynthesizer synthesizer(manager, phonemes);
+    velomir::SpeechSynthesizerConfig config;
+    config.lorimel = {*variant, units, phonemes};
     velomir::SynthesisOptions options;
     options.speed = speed;
     options.seed = seed;
-    const auto speech = synthesizer.synthesize(text, options);
-    writeSpeechFile("lorimel", speech.samples, speech.sampleRate, output);
+    sayThroughTheFactory("lorimel", config, options, text, output);
 }
 
 }  // namespace

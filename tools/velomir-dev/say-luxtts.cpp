@@ -27,14 +27,12 @@ void runLuxTts(commandline::CommandArguments& arguments) {
     const auto text = arguments.positional("TEXT");
     arguments.finish();
 
-    velomir::LuxTtsManager manager(std::nullopt, variant.value_or(velomir::LuxTtsManager::defaultVariant()));
-    manager.initialize();
-    velomir::LuxTtsSpeechSynthesizer synthesizer(manager, {inputFile(*prompt), *transcript, maxRedraws});
+    velomir::SpeechSynthesizerConfig config;
+    config.luxTts = {inputFile(*prompt), *transcript, maxRedraws, variant};
     velomir::SynthesisOptions options;
     options.seed = C::defaultSeed;
     options.speed = C::defaultSpeed;
-    const auto speech = synthesizer.synthesize(text, options);
-    writeSpeechFile("luxtts", speech.samples, speech.sampleRate, output);
+    sayThroughTheFactory("luxtts", config, options, text, output);
 }
 
 }  // namespace

@@ -22,13 +22,11 @@ void runNeuTts(commandline::CommandArguments& arguments) {
     const auto text = arguments.positional("TEXT");
     arguments.finish();
 
-    velomir::NeuTtsManager manager;
-    velomir::NeuTtsSpeechSynthesizer synthesizer(manager, emotion, topK, NeuTts::defaultTemperature);
+    velomir::SpeechSynthesizerConfig config;
+    config.neuTts = {speaker, emotion, topK, NeuTts::defaultTemperature};
     velomir::SynthesisOptions options;
-    options.voice = speaker;
     options.seed = seed;
-    const auto speech = synthesizer.synthesize(text, options);
-    writeSpeechFile("neutts", speech.samples, speech.sampleRate, output);
+    sayThroughTheFactory("neutts", config, options, text, output);
 }
 
 }  // namespace

@@ -20,12 +20,11 @@ void runOstrel(commandline::CommandArguments& arguments) {
     const auto text = arguments.positional("TEXT");
     arguments.finish();
 
-    const auto manager = velomir::OstrelManager::make(*variant);
-    velomir::OstrelSpeechSynthesizer synthesizer(*manager, ipa);
+    velomir::SpeechSynthesizerConfig config;
+    config.ostrel = {*variant, ipa};
     velomir::SynthesisOptions options;
     options.seed = seed;
-    const auto speech = synthesizer.synthesize(text, options);
-    writeSpeechFile("ostrel", speech.samples, speech.sampleRate, output);
+    sayThroughTheFactory("ostrel", config, options, text, output);
 }
 
 }  // namespace

@@ -18,12 +18,9 @@ void runPocket(commandline::CommandArguments& arguments) {
     const auto text = arguments.positional("TEXT");
     arguments.finish();
 
-    velomir::PocketTtsManager manager(kVoice, velomir::PocketTtsLanguage::english, std::nullopt,
-                                      velomir::PocketTtsPrecision::fp16, velomir::PocketTtsModelPlacement::gpu);
-    manager.initialize();
-    velomir::PocketSpeechSynthesizer synthesizer(manager);
-    const auto speech = synthesizer.synthesize(text, {});
-    writeSpeechFile("pocket", speech.samples, speech.sampleRate, output);
+    velomir::SynthesisOptions options;
+    options.voice = kVoice;
+    sayThroughTheFactory("pocket", {}, options, text, output);
 }
 
 }  // namespace

@@ -37,13 +37,11 @@ void runStyleTTS2(commandline::CommandArguments& arguments) {
     const auto text = arguments.positional("TEXT");
     arguments.finish();
 
-    velomir::StyleTTS2Manager manager;
-    manager.initialize();
-    velomir::StyleTTS2SpeechSynthesizer synthesizer(manager, {inputFile(*reference), ipa, alpha, beta});
+    velomir::SpeechSynthesizerConfig config;
+    config.styleTts2 = {inputFile(*reference), ipa, alpha, beta};
     velomir::SynthesisOptions options;
     options.seed = seed;
-    const auto speech = synthesizer.synthesize(text, options);
-    writeSpeechFile("styletts2", speech.samples, speech.sampleRate, output);
+    sayThroughTheFactory("styletts2", config, options, text, output);
 }
 
 }  // namespace

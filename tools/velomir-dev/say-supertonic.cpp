@@ -39,19 +39,17 @@ void runSupertonic(commandline::CommandArguments& arguments) {
     const auto text = arguments.positional("TEXT");
     arguments.finish();
 
-    const auto manager = velomir::Supertonic3Manager::create(std::nullopt, coreml::MLComputeUnits::all, estimator);
-    velomir::Supertonic3SpeechConfig config;
-    config.steps = steps;
-    config.pauseSeconds = pause;
+    velomir::SpeechSynthesizerConfig config;
+    config.supertonic.steps = steps;
+    config.supertonic.pauseSeconds = pause;
+    config.supertonic.estimator = estimator;
     velomir::SynthesisOptions options;
     if (voice->ends_with(".json"))
-        config.styleFile = *voice;
+        config.supertonic.styleFile = *voice;
     else
         options.voice = *voice;
-    velomir::Supertonic3SpeechSynthesizer synthesizer(*manager, config);
     options.language = *language;
-    const auto speech = synthesizer.synthesize(text, options);
-    writeSpeechFile("supertonic", speech.samples, speech.sampleRate, output);
+    sayThroughTheFactory("supertonic", config, options, text, output);
 }
 
 }  // namespace

@@ -78,6 +78,13 @@ void writeSpeechFile(std::string_view engine, std::span<const float> samples, do
               << file.string() << "\n";
 }
 
+void sayThroughTheFactory(std::string_view engine, const velomir::SpeechSynthesizerConfig& config,
+                          const velomir::SynthesisOptions& options, const std::string& text,
+                          const std::filesystem::path& file) {
+    const auto speech = velomir::makeSpeechSynthesizer(engine, config)->synthesize(text, options);
+    writeSpeechFile(engine, speech.samples, speech.sampleRate, file);
+}
+
 CommandGroup sayGroup() {
     std::vector<CommandUsage> commands;
     for (const auto& engine : sayEngines()) commands.push_back({std::string(engine.synopsis), std::string(engine.summary)});

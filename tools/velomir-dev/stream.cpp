@@ -22,6 +22,7 @@
 #include "Velomir/ASR/Streaming/Unified/UnifiedAsrManager.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
+#include "Velomir/Engines/StreamingRecognizers.hpp"
 #include "tools/velomir-dev/AudioFilePush.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -237,27 +238,25 @@ void runEngine(commandline::CommandArguments& arguments, const std::string& id) 
     const auto variant = velomir::fromRawValue<velomir::StreamingModelVariant>(id);
     if (!variant) throw std::invalid_argument("no streaming model '" + id + "' (velomir-dev variants lists them)");
     inputFile(file);
-    const auto manager = velomir::createManager(*variant);
-    velomir::StreamingAsrManagerRecognizer recognizer(*manager);
     std::optional<CommitPrinter> commits;
+    velomir::StreamingRecognizerConfig config;
     velomir::StreamingRecognizer::PartialTranscriptCallback onPartial;
     if (commit) {
         commits.emplace();
         onPartial = [&](const std::string& text) { commits->transcript(text); };
-        if (auto* endOfUtterance = dynamic_cast<velomir::StreamingEouAsrManager*>(manager.get()))
-            endOfUtterance->setEouCallback([&](const std::string& text) { commits->endOfUtterance(text); });
+        config.onEndOfUtterance = [&](const std::string& text) { commits->endOfUtterance(text); };
     } else {
         onPartial = [](const std::string& text) { std::cout << "partial " << text << "\n"; };
     }
-    manager->loadModels();
-    recognizer.start(std::move(onPartial));
+    const auto recognizer = velomir::makeStreamingRecognizer(id, config);
+    recognizer->start(std::move(onPartial));
     pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) {
-        recognizer.feed(buffer);
+        recognizer->feed(buffer);
         if (commits) commits->pushed(double(buffer.frameLength()) / buffer.format().sampleRate());
     });
-    const auto text = recognizer.finish();
+    const auto text = recognizer->finish();
     if (commits) commits->finished(text);
-    std::cout << "final " << text << "\n" << manager->displayName() << "\n";
+    std::cout << "final " << text << "\n" << velomir::displayName(*variant) << "\n";
 }
 
 std::string termList(const std::vector<std::string>& terms) {
@@ -288,17 +287,14 @@ void runSlidingWindow(commandline::CommandArguments& arguments) {
     inputFile(file);
     if (vocabularyFile) inputFile(*vocabularyFile);
 
-    velomir::SlidingWindowAsrManager manager(config);
-    manager.loadModels(std::nullopt);
-    if (vocabularyFile) {
-        auto [vocabulary, models] =
-            velomir::CustomVocabularyContext::loadWithCtcTokens(*vocabularyFile, velomir::CtcModelVariant::ctc110m);
-        manager.configureVocabularyBoosting(std::move(vocabulary), std::move(models));
-    }
-    velomir::SlidingWindowStreamingRecognizer recognizer(manager, velomir::AudioSource::microphone, printUpdate);
-    recognizer.start({});
-    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { recognizer.feed(buffer); }, bufferMs);
-    const auto text = recognizer.finish();
+    velomir::StreamingRecognizerConfig engine;
+    engine.slidingWindow = config;
+    if (vocabularyFile) engine.slidingWindowVocabulary = *vocabularyFile;
+    engine.onWindow = printUpdate;
+    const auto recognizer = velomir::makeStreamingRecognizer("sliding-window", engine);
+    recognizer->start({});
+    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { recognizer->feed(buffer); }, bufferMs);
+    const auto text = recognizer->finish();
     std::cout << "final " << quotedPiece(text) << "\n";
 }
 

@@ -27,7 +27,7 @@ pass itn.cardinal 'eleven hundred thousand' 1100000
 pass itn.cardinal 'two thousand three thousand' '(none)'
 pass itn.time 'at ten thirty' 'at 10:30'
 pass itn.cardinal 'five apples' '(none)'
-pass itn.cardinal twenty-one '(none)'
+pass itn.cardinal twenty-one 21
 
 pass itn.ordinal 'ten first' 11th
 pass itn.ordinal 'two thousand twenty first' 2021st
@@ -87,7 +87,7 @@ pass itn.telephone 'one two' '(none)'
 pass itn.telephone 'five, five, five' '(none)'
 pass itn.electronic 'jo underscore lee at ab dot c' jo_lee@ab.c
 pass itn.electronic 'h t t p s colon slash slash w w w dot ab dot c' https://www.ab.c
-pass itn.electronic 'ab dot c is great' ab.cisgreat
+pass itn.electronic 'ab dot c is great' 'ab.c is great'
 pass itn.electronic 'go to ab dot c' '(none)'
 pass itn.punctuation 'Question Mark' '?'
 pass itn.punctuation 'question  mark' '(none)'

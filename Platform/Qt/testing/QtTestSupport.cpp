@@ -7,7 +7,10 @@
 #include <QDBusPendingReply>
 #include <QDBusArgument>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -46,6 +49,50 @@ std::string runProgram(const QString& program, const QStringList& arguments, con
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << program.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
     return process.readAllStandardOutput().trimmed().toStdString();
+}
+
+SilentBusService::SilentBusService(const QString& name)
+    : bus_(std::make_unique<QProcess>()), service_(std::make_unique<QProcess>()) {
+    bus_->start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    if (!waitUntil([&] { return bus_->canReadLine(); }, 10)) {
+        why_ = "no bus daemon";
+        return;
+    }
+    const std::string address = bus_->readLine().trimmed().toStdString();
+    service_->start("/usr/bin/python3", {QString(qgetenv("QUENDRA_SOURCE_DIR")) + "/Platform/Qt/testing/silent_bus_service.py",
+                                         QString::fromStdString(address), name});
+    if (!waitUntil([&] { return service_->canReadLine(); }, 30)) {
+        why_ = "the silent service did not start: " + service_->readAllStandardError().toStdString();
+        return;
+    }
+    address_ = address;
+}
+
+SilentBusService::~SilentBusService() {
+    for (QProcess* process : {service_.get(), bus_.get()}) {
+        process->kill();
+        process->waitForFinished();
+    }
+}
+
+struct MainLoopGaps::Impl {
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ticks;
+};
+
+MainLoopGaps::MainLoopGaps() : impl_(std::make_unique<Impl>()) {
+    QObject::connect(&impl_->ticks, &QTimer::timeout,
+                     [impl = impl_.get()] { impl->longest = std::max(impl->longest, impl->sinceTick.restart()); });
+    impl_->ticks.start(20);
+    impl_->sinceTick.start();
+}
+
+MainLoopGaps::~MainLoopGaps() = default;
+
+qint64 MainLoopGaps::longestMilliseconds() {
+    impl_->ticks.stop();
+    return std::max(impl_->longest, impl_->sinceTick.elapsed());
 }
 
 QDBusMessage callAndWait(const QDBusMessage& call, double seconds, QDBusConnection::BusType bus) {

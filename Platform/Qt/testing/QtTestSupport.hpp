@@ -5,10 +5,12 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QImage>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <memory>
 #include <string>
 #include <vector>
 #include <functional>
@@ -40,6 +42,34 @@ std::vector<QVariantList> mockCalls(const QString& service, const QString& path,
 // Makes a python3-dbusmock fake send a signal of its own object.
 bool emitFromMock(QDBusConnection::BusType bus, const QString& service, const QString& path, const QString& interface,
                   const QString& name, const QString& signature, const QVariantList& arguments);
+
+// A bus daemon of its own with a service on it that owns `name` and never answers (a hung
+// notification server, a stuck logind): every call to it waits for its caller's bound.
+class SilentBusService {
+public:
+    explicit SilentBusService(const QString& name);
+    ~SilentBusService();
+    bool ready() const { return !address_.empty(); }  // false: the test fails with why()
+    const std::string& address() const { return address_; }
+    std::string why() const { return why_; }
+
+private:
+    std::unique_ptr<QProcess> bus_, service_;
+    std::string address_, why_;
+};
+
+// The longest time the main loop (Qt's) went without turning, by a timer of 20 ms, from its
+// making until longest() is asked.
+class MainLoopGaps {
+public:
+    MainLoopGaps();
+    ~MainLoopGaps();
+    qint64 longestMilliseconds();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // A tray item's menu as a tray host reads it (com.canonical.dbusmenu at /MenuBar).
 struct LayoutNode {

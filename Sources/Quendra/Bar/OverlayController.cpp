@@ -174,7 +174,11 @@ void Overlay::showRecording(const std::optional<std::string>& app, const std::st
     redraw();
     fitStatus();
 
-    setFrame({panel_->frame().origin, {liveText ? kLiveWidth : kNarrowWidth, micLine ? 78.0 : 62.0}});
+    // As wide as the microphone line needs, whatever the fonts' widths; past the widest bar the
+    // line takes two rows.
+    double width = liveText ? kLiveWidth : kNarrowWidth;
+    if (micLine) width = std::clamp(OverlayView::widthShowingMicLine(*micLine), width, kWidestWidth);
+    setFrame({panel_->frame().origin, {width, 62 + OverlayView::micLineHeight(micLine, width)}});
     statusExtra_ = 0;
     fittedStatus_.reset();
     view.wrapStatus = false;
@@ -254,7 +258,8 @@ void Overlay::showLiveText(const std::string& text, const std::optional<PowerWor
     OverlayView& view = *view_;
     if (view.liveText().empty()) {
         const appkit::Size size = panel_->frame().size;
-        setFrame(resizedFrame({std::max(size.width, kLiveWidth), view.micLine ? 120.0 : 104.0}));
+        const double width = std::max(size.width, kLiveWidth);
+        setFrame(resizedFrame({width, 104 + OverlayView::micLineHeight(view.micLine, width)}));
         statusExtra_ = 0;
         fittedStatus_.reset();
         view.wrapStatus = false;

@@ -31,6 +31,8 @@ struct MicSign {
 const MicSign kNoteSign{{8, 11}, note, false};
 const MicSign kQualitySign{{8, 11}, white.withAlpha(0.75), true};
 const MicSign kLineSign{{7.5, 10}, white.withAlpha(0.7), false};
+const double kMicLineX = 14 + kLineSign.size.width + 5;
+const double kMicLineStep = 16;  // one line of the microphone line, its spacing included
 
 QRectF topDown(const appkit::Rect& rect, double viewHeight) {
     return {rect.minX(), viewHeight - rect.maxY(), rect.size.width, rect.size.height};
@@ -82,6 +84,20 @@ StyledText OverlayView::statusText(const std::string& text, const BarColor& colo
     return {{{text, {{11.5, BarFont::Weight::semibold}, color, 0, std::nullopt}}}};
 }
 
+StyledText OverlayView::micLineText(const std::string& text) {
+    return {{{text, {{11.5, BarFont::Weight::regular}, kMicLineColor, 0, std::nullopt}}}};
+}
+
+double OverlayView::widthShowingMicLine(const std::string& text) {
+    return std::ceil(kMicLineX + lineWidth(nullptr, micLineText(text)) + kMargin);
+}
+
+double OverlayView::micLineHeight(const std::optional<std::string>& line, double width) {
+    if (!line) return 0;
+    if (widthShowingMicLine(*line) <= width) return kMicLineStep;
+    return kMicLineStep + std::ceil(lineHeight(nullptr, micLineText(*line)));
+}
+
 StyledText OverlayView::nameText(const std::string& text, const BarColor& color, bool bold) {
     return {{{text, {{13, bold ? BarFont::Weight::bold : BarFont::Weight::semibold}, color, 0, std::nullopt}}}};
 }
@@ -96,7 +112,7 @@ appkit::Rect OverlayView::statusSize() const {
     StyledText status = statusText(statusLine().text, white);
     if (wrapStatus) {
         double height = std::ceil(wrappedHeight(nullptr, status, size.width - 2 * kMargin));
-        double y = size.height - 30 - (micLine ? 16 : 0) - height;
+        double y = size.height - 30 - micLineHeight(micLine, size.width) - height;
         return {{kMargin, y}, {size.width - 2 * kMargin, height}};
     }
     double width = lineWidth(nullptr, status), height = lineHeight(nullptr, status);
@@ -210,10 +226,13 @@ void OverlayView::draw(QPainter* painter) {
     double top = H - 30;
     if (micLine) {
         drawMicSign(*painter, kLineSign, {14, headY - 10 - kLineSign.size.height / 2}, H);
-        const double textX = 14 + kLineSign.size.width + 5;
-        StyledText text{{{*micLine, {{11.5, BarFont::Weight::regular}, kMicLineColor, 0, std::nullopt}}}};
-        drawTruncated(painter, text, textX, H - (headY - 18) - 15, std::max(W - kMargin - textX, 0.0));
-        top -= 16;
+        const double lineTop = H - (headY - 18) - 15, lineWidth = std::max(W - kMargin - kMicLineX, 0.0);
+        const double height = micLineHeight(micLine, W);
+        const StyledText text = micLineText(*micLine);
+        if (height > kMicLineStep)
+            drawWrapped(painter, text, kMicLineX, lineTop, lineWidth, 2 * std::ceil(BarPainting::lineHeight(painter, text)));
+        else drawTruncated(painter, text, kMicLineX, lineTop, lineWidth);
+        top -= height;
     }
     if (wrapStatus) {
         appkit::Rect box = statusSize();

@@ -128,6 +128,11 @@ public:
 
     // The fonts of the head row, fixed by the bar's look.
     static StyledText statusText(const std::string& text, const BarColor& color);
+    // The microphone line as drawn, the bar's width that shows it on one line, and the height it
+    // takes in a bar of `width`: one line where it fits, else two, wrapped (none without a line).
+    static StyledText micLineText(const std::string& text);
+    static double widthShowingMicLine(const std::string& text);
+    static double micLineHeight(const std::optional<std::string>& line, double width);
     static StyledText nameText(const std::string& text, const BarColor& color, bool bold);
 
 private:

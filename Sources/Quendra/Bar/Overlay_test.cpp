@@ -89,6 +89,37 @@ TEST_F(OverlayTest, ALongStatusWrapsAtTheWidestBar) {
     EXPECT_FALSE(bar->view().wrapStatus);
 }
 
+// The microphone line is shown whole, whatever the fonts' widths: the bar grows to it, and past
+// the widest bar the line wraps onto a second row; a short one keeps the bar's own size.
+TEST_F(OverlayTest, TheBarShowsItsWholeMicrophoneLine) {
+    const std::string shortLine = "USB mic · first in your order";
+    const std::string longLine = "Built-in Audio Analog Stereo · your computer's default mic";
+    const std::string tooLong = longLine + " (none in your order is connected)";
+    ASSERT_LE(OverlayView::widthShowingMicLine(shortLine), 300);
+    ASSERT_GT(OverlayView::widthShowingMicLine(longLine), 300);
+    ASSERT_LE(OverlayView::widthShowingMicLine(longLine), 560);
+    ASSERT_GT(OverlayView::widthShowingMicLine(tooLong), 560);
+    const double row = std::ceil(BarPainting::lineHeight(nullptr, OverlayView::micLineText(tooLong)));
+    const struct {
+        std::string line;
+        bool liveText;
+        appkit::Size size;
+    } rows[] = {
+        {shortLine, false, {300, 78}},
+        {shortLine, true, {420, 78}},
+        {longLine, false, {OverlayView::widthShowingMicLine(longLine), 78}},
+        {tooLong, false, {560, 78 + row}},
+    };
+    for (const auto& shown : rows) {
+        bar->showRecording(std::nullopt, "Right Alt", shown.liveText, std::nullopt, shown.line, [] { return 0.0f; });
+        EXPECT_EQ(frame().size, shown.size) << shown.line;
+    }
+    // The two rows hold the whole line at the widest bar's width for it.
+    EXPECT_LE(BarPainting::wrappedHeight(nullptr, OverlayView::micLineText(tooLong), 560 - 14 - 7.5 - 5 - 14), 2 * row);
+    bar->showLiveText("hello there", std::optional<PowerWords::Options>(PowerWords::Options{}));
+    EXPECT_EQ(frame().size, (appkit::Size{560, 104 + 16 + row})) << "the live text cut the line again";
+}
+
 TEST_F(OverlayTest, LiveTextGrowsABottomBarUpAndTopBarDown) {
     record(true);
     const appkit::Rect opened = frame();

@@ -278,6 +278,17 @@ TEST(DesktopApp, WithoutATrayHostItSaysSoOnceAndShowsTheMenusRowsInASmallWindow)
     EXPECT_LT(width, 600);
     QScreen* screen = QGuiApplication::primaryScreen();
     EXPECT_TRUE(screen->grabWindow(0).save(QDir::current().absoluteFilePath("status-menu-without-tray.png")));
+
+    // The keys work inside the window as in a menu: from no row, Up three times reaches
+    // "Settings…" (over Help and Quit, the separators skipped) and Return opens it; the rows stay.
+    auto windowNamed = [&](const QString& name) {
+        return session.run("xdotool", {"search", "--sync", "--onlyvisible", "--name", name}, 5).status == 0;
+    };
+    ASSERT_EQ(session.run("xdotool", {"windowfocus", "--sync", windowId, "key", "Up", "Up", "Up", "Return"}).status, 0);
+    EXPECT_TRUE(windowNamed("Quendra Settings$")) << "Return on the row did not open Settings";
+    // And so do the rows' shortcuts while the window is active: Control+Y opens History.
+    ASSERT_EQ(session.run("xdotool", {"windowfocus", "--sync", windowId, "key", "ctrl+y"}).status, 0);
+    EXPECT_TRUE(windowNamed("^Dictation History$")) << "the shortcut did nothing";
     EXPECT_EQ(session.run("xdotool", {"mousemove", "--window", windowId, "40", QString::number(height - 8), "click", "1"})
                   .status,
               0);

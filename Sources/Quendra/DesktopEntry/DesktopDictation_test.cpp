@@ -763,10 +763,11 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
         ASSERT_EQ(timings.size(), 1u) << log;
         RecordProperty("firstHold", timings[0]);
         expectRecordedAsLongAsHeld(timings[0]);
-        EXPECT_EQ(linesWith(log, "hotkey: released (Deactivated at ").size(), 1u) << log;
+        EXPECT_EQ(linesWith(log, "hotkey: released (Deactivated").size(), 1u) << log;
+        EXPECT_EQ(log.find(" at 0.000 s"), std::string::npos) << log;
         // Nothing was asked of the portal while the key was down: the session was made before.
         const std::string whole = session->log();
-        const size_t pressedAt = whole.find("] hotkey: pressed (Activated at ");
+        const size_t pressedAt = whole.find("] hotkey: pressed (Activated");
         EXPECT_LT(whole.find("] posting: the desktop allowed key posting"), pressedAt) << whole;
         EXPECT_EQ(whole.find("] posting: asking the desktop", pressedAt), std::string::npos) << whole;
         EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
@@ -799,6 +800,30 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     const std::string log = session->log();
     EXPECT_EQ(linesWith(log, "] mic start: ").size(), 3u) << log;
     EXPECT_THAT(log, ::testing::HasSubstr("keys: the desktop's shortcut (GlobalShortcuts portal), key Meta+Space"));
+
+    // Quendra quits with no clipboard manager running: what the user had copied stays, held by
+    // the keeper it was handed to, which ends once something else is copied.
+    session->first().terminate();
+    ASSERT_TRUE(waitUntil([&] { return session->first().state() == QProcess::NotRunning; }, underLoadSeconds));
+    // The compositor forgets a gone client's clipboard once it has seen the client go: a read at
+    // once may come before that.
+    waitUntil([] { return false; }, 1);
+    EXPECT_EQ(clipboard(), "copied before");
+    const std::string handed = "] clipboard: handed to its keeper (pid ";
+    const size_t at = session->log().find(handed);
+    ASSERT_NE(at, std::string::npos) << session->log();
+    const std::string& whole = session->log();
+    int pid = 0;
+    std::from_chars(whole.data() + at + handed.size(), whole.data() + whole.size(), pid);
+    const QString keeper = QString("/proc/%1/stat").arg(pid);
+    auto keeperRuns = [&] {
+        QFile stat(keeper);
+        return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+    };
+    EXPECT_TRUE(keeperRuns());
+    window.tell("copy copied after");
+    EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied after"; }, underLoadSeconds)) << clipboard();
+    EXPECT_TRUE(waitUntil([&] { return !keeperRuns(); }, underLoadSeconds)) << "the keeper still runs";
 }
 
 // One thread of a process held still, found by its name: ptrace's seize and interrupt stop that

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Sources/Quendra/Basics/SelfTestChecks.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/Finishing/RulePass.hpp"
@@ -31,7 +32,7 @@ bool formatterTimeLimitChecks() {
     Cleaner::setTestFormatter(fakeModel(std::chrono::milliseconds(3000)));
     auto started = std::chrono::steady_clock::now();
     auto slow = cleaner.clean(text, CleanupLevel::light, "Notes", false);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double seconds = foundation::secondsSince(started);
     expectBool("formatter time limit: a model slower than the limit gives up at the limit", seconds < 1.5, true,
                failures);
     expectString("formatter time limit: the rules text is pasted", slow.text, applyRules(text), failures);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
@@ -149,7 +150,7 @@ bool paragraphChecks() {
     cache.waitForBackground();
     auto started = std::chrono::steady_clock::now();
     auto slow = clean(slowText, CleanupLevel::smart);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double seconds = foundation::secondsSince(started);
     expectBool("paragraphs: a slow last chunk gives up at the time limit", seconds < 1.5, true, failures);
     auto slowChunks = ParagraphCache::chunks(slowText);
     std::string slowWanted;

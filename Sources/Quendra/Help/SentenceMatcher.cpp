@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Help/SentenceMatcher.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Help/AnswerCards.hpp"
 #include "Sources/Quendra/Help/AnswerIds.hpp"
@@ -56,7 +57,7 @@ bool SentenceMatcher::loadLocked() {
         }
     }
     loaded_ = true;
-    loadSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    loadSeconds_ = foundation::secondsSince(started);
     return vectorize_.has_value();
 }
 

@@ -2,6 +2,7 @@
 // retries of quiet and clipped speech, and the wake decision with its log line.
 #include "Sources/Quendra/Hotkey/Listener.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
@@ -55,7 +56,7 @@ std::optional<bool> Listener::holdAction(int chunk, bool final) {
 
 double Listener::delaySince(int chunk, std::chrono::steady_clock::time_point gatePassed) const {
     return double(stats_.chunks - chunk) * kChunk / kRate +
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - gatePassed).count();
+           foundation::secondsSince(gatePassed);
 }
 
 std::string Listener::lagSuffix() const {

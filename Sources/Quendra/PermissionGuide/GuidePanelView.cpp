@@ -1,4 +1,5 @@
 #include "Sources/Quendra/Basics/PlatformWords.hpp"
+#include "Sources/Quendra/Basics/ReadableColor.hpp"
 #include "Sources/Quendra/PermissionGuide/GuidePanelView.hpp"
 
 #include <QApplication>
@@ -31,9 +32,15 @@ bool isDark(const QWidget& widget) { return widget.palette().color(QPalette::Win
 QColor pick(const QWidget& widget, QColor light, QColor dark) { return isDark(widget) ? dark : light; }
 
 QColor accent(const QWidget& widget) { return widget.palette().color(QPalette::Highlight); }
+// Text on the window's background, as readable as body text must be: the highlight colour is made
+// for a background under selected text, and reads poorly as text itself.
+QColor readable(const QWidget& widget, const QColor& color) {
+    return readableOn(color, widget.palette().color(QPalette::Window));
+}
+QColor accentText(const QWidget& widget) { return readable(widget, accent(widget)); }
 // The panel's own colours, each a light and a dark shade.
 QColor secondaryText(const QWidget& w) {
-    return pick(w, QColor::fromRgbF(0.2, 0.2, 0.2), QColor::fromRgbF(0.82, 0.82, 0.82));
+    return readable(w, pick(w, QColor::fromRgbF(0.2, 0.2, 0.2), QColor::fromRgbF(0.82, 0.82, 0.82)));
 }
 QColor separatorColor(const QWidget& w) {
     return pick(w, QColor::fromRgbF(0.816, 0.816, 0.831), QColor::fromRgbF(1, 1, 1, 0.16));
@@ -45,7 +52,7 @@ QColor doneBadge(const QWidget& w) {
     return pick(w, QColor::fromRgbF(0.122, 0.541, 0.243), QColor::fromRgbF(0.2, 0.66, 0.33));
 }
 QColor doneText(const QWidget& w) {
-    return pick(w, QColor::fromRgbF(0.09, 0.44, 0.227), QColor::fromRgbF(0.42, 0.85, 0.52));
+    return readable(w, pick(w, QColor::fromRgbF(0.09, 0.44, 0.227), QColor::fromRgbF(0.42, 0.85, 0.52)));
 }
 QColor frameLine(const QWidget& w) {
     return pick(w, QColor::fromRgbF(0.84, 0.84, 0.855), QColor::fromRgbF(1, 1, 1, 0.14));
@@ -220,7 +227,7 @@ public:
         row->addWidget(new DragIcon(animates, listOnRight ? 90 : -90));
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
-        auto* title = new QLabel("<span style=\"color:" + css(accent(*this)) + "\">" +
+        auto* title = new QLabel("<span style=\"color:" + css(accentText(*this)) + "\">" +
                                  QString::fromStdString(words.dragArrow).toHtmlEscaped() + " </span>" +
                                  QString::fromStdString(words.dragTitle).toHtmlEscaped());
         QFont font = title->font();
@@ -253,7 +260,7 @@ QWidget* numbered(int number, QWidget* body, const QWidget& owner) {
     auto* badge = new QLabel(QString::number(number));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(16, 16);
-    badge->setStyleSheet("color: " + css(accent(owner)) + "; border: 1px solid " + css(accent(owner)) +
+    badge->setStyleSheet("color: " + css(accentText(owner)) + "; border: 1px solid " + css(accent(owner)) +
                          "; border-radius: 8px; font-weight: 600; font-size: 8pt;");
     layout->addWidget(badge, 0, Qt::AlignTop);
     layout->addWidget(body, 1);
@@ -336,7 +343,7 @@ void GuidePanelView::rebuild() {
     openAgain.replace(' ', QChar(0x00A0));
     auto* path = new QLabel(QString::fromStdString(words.checkPrefix).toHtmlEscaped() + " <b>" +
                             QString::fromStdString(words.paneName).toHtmlEscaped() +
-                            "</b>&nbsp; <a href=\"open\" style=\"color:" + css(accent(*this)) + "\">" + openAgain +
+                            "</b>&nbsp; <a href=\"open\" style=\"color:" + css(accentText(*this)) + "\">" + openAgain +
                             "</a>");
     path->setObjectName("pathLine");
     path->setWordWrap(true);
@@ -392,7 +399,7 @@ void GuidePanelView::rebuild() {
         new QPushButton(QString(trouble ? "▾ " : "▸ ") + QString::fromStdString(words.troubleTitle));
     troubleTitle->setObjectName("troubleTitle");
     troubleTitle->setFlat(true);
-    troubleTitle->setStyleSheet("text-align: left; border: none; color: " + css(accent(*this)) + ";");
+    troubleTitle->setStyleSheet("text-align: left; border: none; color: " + css(accentText(*this)) + ";");
     connect(troubleTitle, &QPushButton::clicked, this, [this] { model_.setTroubleOpen(!model_.troubleOpen()); });
     layout->addWidget(troubleTitle);
     if (trouble) {

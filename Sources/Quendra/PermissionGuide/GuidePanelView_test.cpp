@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/ReadableColor.hpp"
 #include "Sources/Quendra/PermissionGuide/GuideAnimation.hpp"
 #include "Sources/Quendra/PermissionGuide/GuideModel.hpp"
 
@@ -50,6 +52,47 @@ TEST(GuidePanelView, FoldsItsTroubleSectionAndTurnsIntoTheDoneNotice) {
     settle();
     EXPECT_TRUE(shows(view, "Reading fields is on"));
     EXPECT_NE(view.findChild<QPushButton*>("guideOK"), nullptr);
+}
+
+// Every text of the guide, its troubles and its done notice reads on the window as body text
+// must (4.5:1), in a light palette and a dark one: the colours set on labels and buttons, and those
+// in their markup.
+TEST(GuidePanelView, EveryTextReadsOnTheWindowInLightAndDarkPalettes) {
+    testing::offscreenQtApplication();
+    const QPalette before = QApplication::palette();
+    QPalette light = before, dark = before;
+    light.setColor(QPalette::Window, QColor("#efefef"));
+    light.setColor(QPalette::WindowText, Qt::black);
+    light.setColor(QPalette::Highlight, QColor("#308cc6"));
+    dark.setColor(QPalette::Window, QColor("#353535"));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor("#2a82da"));
+    const QRegularExpression colour("color:\\s*(#[0-9a-fA-F]{6,8})");
+    for (const QPalette& palette : {light, dark}) {
+        QApplication::setPalette(palette);
+        const QColor window = palette.color(QPalette::Window);
+        for (const bool done : {false, true}) {
+            GuideModel model(SystemSettingsPane::accessibility, 26, GuideDone::Step::waiting());
+            model.setTroubleOpen(true);
+            if (done) model.setStep(GuideDone::Step::done({}));
+            GuidePanelView view(model, nullptr, true);
+            settle();
+            int colours = 0;
+            for (const QWidget* widget : view.findChildren<QWidget*>()) {
+                QString styled = widget->styleSheet();
+                if (const auto* label = qobject_cast<const QLabel*>(widget)) styled += label->text();
+                for (auto match = colour.globalMatch(styled); match.hasNext();) {
+                    const QColor text(match.next().captured(1));
+                    ++colours;
+                    EXPECT_GE(contrastRatio(text, window), readableContrast)
+                        << text.name(QColor::HexArgb).toStdString() << " on " << window.name().toStdString() << " in "
+                        << widget->objectName().toStdString() << (done ? " (done)" : "");
+                }
+            }
+            EXPECT_GT(colours, 0);
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 TEST(GuideAnimation, PosesAndGhostAtTheirEdges) {

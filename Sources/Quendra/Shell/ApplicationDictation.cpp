@@ -18,6 +18,7 @@
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/FoundationModels/LanguageModel.hpp"
+#include "Sources/Quendra/Bar/NoticeNotification.hpp"
 #include "Sources/Quendra/Bar/MenuBarIcon.hpp"
 #include "Sources/Quendra/Basics/AppFileRead.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
@@ -53,7 +54,7 @@ void ApplicationShell::makeDictationParts() {
         d_.panels, [this] { return d_.application.screens(); }, loop, d_.dispatcher.clock()});
     parts_->bar->readSettings(d_.settings);
     if (auto* notices = d_.desktopNotices)
-        parts_->bar->unseenNotice = [notices](const std::string& message) { notices->post({"Quendra", message, {}}); };
+        parts_->bar->unseenNotice = [notices](const std::string& message) { notices->post(noticeNotification(message)); };
     parts_->bar->readMicrophone(d_.settings, d_.hardware, d_.defaults);
     parts_->sounds = std::make_unique<SoundPlayback>(d_.dispatcher, d_.audioOutput);
     parts_->notices =

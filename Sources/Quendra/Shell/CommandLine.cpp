@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Folders.hpp"
+#include "Platform/Linux/LinuxDesktopServices.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Bar/BarPlacement.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
@@ -182,6 +183,9 @@ const std::vector<ModeRow>& modeTable() {
          needingText(2, [](const std::vector<std::string>& arguments) { return SetupPreviewRenderer::runMode(arguments[2]); })},
         {{"--pocket-test"}, [](size_t count) { return count >= 2; }, PocketTest::run},
         {{"--read-speed-test"}, [](size_t count) { return count >= 2; }, ReadSpeedBench::runMode},
+        // What a quit hands the clipboard to, where the desktop would forget it with us.
+        {{qtdesktop::clipboardKeeperMode}, [](size_t count) { return count == 2; },
+         [](const std::vector<std::string>&) { return qtdesktop::runClipboardKeeper(); }},
     };
     return rows;
 }

@@ -160,7 +160,10 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                            &shortcutStatus, &desktop.notifications()});
     // Nothing is torn down once the run has ended: the open windows (the setup window's microphone
     // test among them), the speech model's load and the toolkit would each hold the end back or
-    // outlive what they were given. Every log entry and setting is on disk already.
+    // outlive what they were given. Every log entry and setting is on disk already. What the user
+    // had copied, where the clipboard is still ours, goes to its keeper first.
+    if (services.keepClipboardAfterQuit)
+        services.keepClipboardAfterQuit(foundation::SystemProcessInfo::shared().executablePath());
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Folders.hpp"
 #include "Platform/Foundation/UUID.hpp"
@@ -132,7 +133,7 @@ Transcript transcribe(const std::filesystem::path& url, bool speakers, const Pro
     // The dictionary as it stands now: later edits do not change this transcript.
     transcript.fixText = [entries = engines.dictionary ? engines.dictionary() : std::vector<DictionaryEntry>{}](
                              const std::string& text) { return applyDictionary(text, entries); };
-    transcript.processingTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    transcript.processingTime = foundation::secondsSince(started);
     return transcript;
 }
 

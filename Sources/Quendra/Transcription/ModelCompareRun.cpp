@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Transcription/ModelCompare.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
 
 #include <chrono>
@@ -16,7 +17,7 @@ void compare(Transcriber* comparison, const std::vector<float>& samples, const R
     } catch (...) {
         return;  // diagnostic only: a failed comparison writes nothing
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = foundation::secondsSince(start);
     Result compared{label(comparison->version()), heard.first, static_cast<int64_t>(seconds * 1000),
                     heard.second ? std::optional<double>(heard.second->overall) : std::nullopt};
     append({std::chrono::system_clock::now(), app, static_cast<double>(samples.size()) / 16000, typed,

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace quendra {
@@ -92,6 +93,21 @@ void UpdateCheckWindow::rebuild() {
     content_->show();
     frame_->activate();
     adjustSize();
+    keepTextsWhole();
+}
+
+void UpdateCheckWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    keepTextsWhole();
+}
+
+// Wrapped texts take the height their width asks for: a window sized by its hint at another
+// width, or narrowed by the window manager, would squeeze them under the buttons.
+void UpdateCheckWindow::keepTextsWhole() {
+    if (!frame_->hasHeightForWidth()) return;
+    const int needed = frame_->totalHeightForWidth(width());
+    if (minimumHeight() != needed) setMinimumHeight(needed);
+    if (height() < needed) resize(width(), needed);
 }
 
 std::vector<std::string> UpdateCheckWindow::texts() const {

@@ -2,7 +2,9 @@
 // The window of a check for updates (Qt 6 Widgets over UpdateCheck): "Checking for updates…"
 // while the service is asked, then "You're up to date" with this version, the newer version with
 // its notes and "Open Download Page" (the feed's https address, opened in the browser), or the
-// failure in words with "Try Again". One window per check object, rebuilt at every change.
+// failure in words with "Try Again". One window per check object, rebuilt at every change. Never
+// lower than its texts need at its width, whatever width the window manager gives it, so a long
+// error is never cut nor drawn under the buttons.
 #include "Sources/Quendra/Updates/UpdateCheck.hpp"
 
 #include <QWidget>
@@ -31,8 +33,12 @@ public:
     // forward and starts a check.
     static void showWindow(appkit::Workspace& workspace);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
+    void keepTextsWhole();
     QPushButton* addButton(const std::string& title, std::function<void()> action);
 
     UpdateCheck& check_;

@@ -137,6 +137,21 @@ TEST_F(UpdateCheckOnAFeed, TheFeedDownShowsItsErrorAndKeepsTheLastCheck) {
     EXPECT_TRUE(check->lastChecked().has_value());
     QApplication::processEvents();
     EXPECT_THAT(testing::cutLabels(*window), ::testing::IsEmpty()) << window->texts()[1];
+    // As a window manager may: the window narrowed and kept low. The error wraps to more lines
+    // and the window grows to hold them above the buttons.
+    for (const int width : {420, 300}) {
+        window->resize(width, 80);
+        QApplication::processEvents();
+        EXPECT_THAT(testing::cutLabels(*window), ::testing::IsEmpty()) << width << ": " << window->texts()[1];
+        const auto labels = window->findChildren<QLabel*>("updateText");
+        ASSERT_FALSE(labels.empty());
+        const QWidget* error = labels.back();
+        const int errorBottom = error->mapTo(window.get(), QPoint(0, error->height())).y();
+        EXPECT_LE(errorBottom, window->button("OK")->mapTo(window.get(), QPoint(0, 0)).y()) << width;
+        EXPECT_LE(window->button("OK")->mapTo(window.get(), QPoint(0, window->button("OK")->height())).y(),
+                  window->height())
+            << width;
+    }
 }
 
 // The General page's "Check Now" starts the check, and its line tells of it once answered.

@@ -4,6 +4,7 @@
 
 #include "Velomir/ASR/Streaming/RnntDecoder.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
+#include "Velomir/ASR/Streaming/testdata/MicrophoneBuffers.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 #include "Velomir/ModelHub/OfflineMode.hpp"
 
@@ -53,14 +54,7 @@ std::vector<float> recording(double seconds = 4) {
 
 // Pushes the samples in 100 ms buffers, as a microphone does.
 void stream(StreamingEouAsrManager& manager, const std::vector<float>& samples) {
-    auto format = *avfoundation::AVAudioFormat::standard(16000, 1);
-    for (std::size_t at = 0; at < samples.size(); at += 1600) {
-        const auto count = std::uint32_t(std::min<std::size_t>(1600, samples.size() - at));
-        auto buffer = avfoundation::AVAudioPCMBuffer::make(format, count);
-        buffer->setFrameLength(count);
-        buffer->storeChannelFromFloat(0, 0, count, samples.data() + at);
-        manager.process(*buffer);
-    }
+    testing::pushInTenths(samples, [&](const avfoundation::AVAudioPCMBuffer& buffer) { manager.process(buffer); });
 }
 
 TEST(StreamingEouGeneratedSetTest, EveryChunkSizeHearsTheWordsTheirTimesAndTheEnd) {

@@ -1,5 +1,6 @@
 #include "Velomir/Diarization/Offline/OfflineDiarizerModels.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/LittleEndian.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
@@ -91,7 +92,7 @@ OfflineDiarizerModels OfflineDiarizerModels::load(const ModelSetLoader& loader,
                                  "FBank.mlmodelc", "FBank");
     models.pldaPsi = loadPldaPsi(directory);
     models.compilationDuration =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        foundation::secondsSince(started);
     logger.info("Offline diarization models ready (compile: " + foundation::fixedDecimal(models.compilationDuration, 3) +
                 "s, computeUnits: segmentation/embedding/plda=" + unitsName(units) + ", fbank=.cpuOnly)");
     return models;

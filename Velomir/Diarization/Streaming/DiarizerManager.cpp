@@ -1,5 +1,6 @@
 #include "Velomir/Diarization/Streaming/DiarizerManager.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Diarization/Streaming/EmbeddingExtractor.hpp"
 #include "Velomir/Errors/DiarizerError.hpp"
@@ -90,7 +91,7 @@ DiarizationResult DiarizerManager::diarize(std::span<const float> samples, std::
     // Nothing is left to do after the chunks: the stage is two clock readings.
     const auto postProcessingStart = std::chrono::steady_clock::now();
     const double postProcessingSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - postProcessingStart).count();
+        foundation::secondsSince(postProcessingStart);
     if (config_.debugMode) {
         std::map<std::string, std::vector<float>> database;
         for (const auto& [id, speaker] : speakerManager_.speakerDatabase()) database[id] = speaker.currentEmbedding;

@@ -31,6 +31,7 @@ void ChatterboxNanoSpeechConfig::validate() const {
     if (!(repetitionPenalty > 0 && repetitionPenalty <= 10))  // NaN fails both
         throw ChatterboxError::invalidSetting(
             fieldOutOfRange("repetitionPenalty", "above 0 and at most 10", double(repetitionPenalty)));
+    if (const auto problem = unknownCase("capacity", capacity)) throw ChatterboxError::invalidSetting(*problem);
 }
 
 std::string ChatterboxNanoSpeechConfig::describe() const {
@@ -39,6 +40,7 @@ std::string ChatterboxNanoSpeechConfig::describe() const {
         .add("temperature", temperature)
         .add("topP", topP)
         .add("repetitionPenalty", repetitionPenalty)
+        .add("capacity", capacity)
         .text();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// What the Chatterbox synthesizers behind the one face are made with: their sampling settings.
+// What the Chatterbox synthesizers behind the one face are made with: their sampling settings,
+// and for the Nano one the output capacity its manager loads.
 // Both speak in their own voice, so neither config names one.
+#include "Velomir/ModelHub/ChatterboxNanoOutputCapacity.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxConstants.hpp"
 
 #include <string>
@@ -24,11 +26,13 @@ struct ChatterboxNanoSpeechConfig {
     float temperature = ChatterboxNanoConstants::defaultTemperature;
     float topP = ChatterboxNanoConstants::defaultTopP;
     float repetitionPenalty = ChatterboxNanoConstants::defaultRepetitionPenalty;
+    ChatterboxNanoOutputCapacity capacity = ChatterboxNanoOutputCapacity::standard;
 
     // ChatterboxError::invalidSetting for topK below 0, temperature outside 0 ... 10, topP
-    // outside 0 ... 1 or repetitionPenalty not above 0 and at most 10, naming the field and its value.
+    // outside 0 ... 1, repetitionPenalty not above 0 and at most 10 or a capacity that is none of
+    // the engine's, naming the field and its value.
     void validate() const;
-    // "topK=1000, temperature=0.8, topP=0.95, repetitionPenalty=1.2".
+    // "topK=1000, temperature=0.8, topP=0.95, repetitionPenalty=1.2, capacity=standard".
     std::string describe() const;
 };
 

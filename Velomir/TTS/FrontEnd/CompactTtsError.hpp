@@ -37,6 +37,10 @@ public:
     static Error predictionFailed(const std::string& message) {
         return Error(Case::predictionFailed, text({" CoreML prediction failed: ", message}), message);
     }
+    // A setting out of its range, the message naming the field and its value.
+    static Error invalidSetting(const std::string& message) {
+        return Error(Case::invalidSetting, text({" setting invalid: ", message}), message);
+    }
     static Error notInitialized() {
         return Error(Case::notInitialized, text({" backend is not initialized; call initialize() first."}), {});
     }

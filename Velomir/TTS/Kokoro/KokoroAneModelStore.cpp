@@ -1,5 +1,6 @@
 #include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
@@ -124,7 +125,7 @@ void KokoroAneModelStore::loadLegacy() {
                      " ms");
     }
     logger_.info("All 7 KokoroAne models loaded in " +
-                 formatted("%.2f", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()) + "s");
+                 formatted("%.2f", foundation::secondsSince(started)) + "s");
     auto vocab = KokoroAneVocab::load(repo / "vocab.json");
     logger_.info("Loaded vocab (" + std::to_string(vocab.map.size()) + " entries)");
     foundation::checkCancellation();

@@ -18,6 +18,7 @@ enum class LorimelErrorCase {
     durationOverflow,
     predictionFailed,
     notInitialized,
+    invalidSetting,
 };
 
 class LorimelError : public CompactTtsError<LorimelError, LorimelErrorCase> {

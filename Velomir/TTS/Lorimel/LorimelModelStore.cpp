@@ -22,10 +22,6 @@ bool lorimelPathExists(const fs::path& path) {
     return fs::exists(path, error);
 }
 
-bool runsOffTheGPU(coreml::MLComputeUnits units) {
-    return units == coreml::MLComputeUnits::cpuOnly || units == coreml::MLComputeUnits::cpuAndNeuralEngine;
-}
-
 }  // namespace
 
 LorimelModelStore::LorimelModelStore(LorimelVariant variant, std::optional<fs::path> directory,
@@ -33,6 +29,10 @@ LorimelModelStore::LorimelModelStore(LorimelVariant variant, std::optional<fs::p
     : variant_(variant), directory_(std::move(directory)), computeUnits_(computeUnits) {}
 
 LorimelModelStore::~LorimelModelStore() = default;
+
+bool LorimelModelStore::runsOffTheGPU(coreml::MLComputeUnits units) {
+    return units == coreml::MLComputeUnits::cpuOnly || units == coreml::MLComputeUnits::cpuAndNeuralEngine;
+}
 
 fs::path LorimelModelStore::defaultCacheDirectory() {
     return TtsCacheDirectory::ensureModelsFolder();

@@ -36,6 +36,9 @@ public:
                       coreml::MLComputeUnits computeUnits);
     ~LorimelModelStore();
 
+    // The units the models load on: the CPU alone or with the neural engine, never the GPU.
+    static bool runsOffTheGPU(coreml::MLComputeUnits units);
+
     // Nothing when all three are loaded. Otherwise, in order: the compute units checked
     // (LorimelError::unsupportedComputeUnits), the files made present (ensureModels), both models
     // loaded (each kept once loaded), the vocabulary read (modelFileNotFound "vocab.json: <why>"),

@@ -1,5 +1,6 @@
 #include "Velomir/TTS/LuxTTS/LuxTtsModelStore.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"
@@ -87,7 +88,7 @@ void LuxTtsModelStore::loadIfNeeded(const DownloadProgressHandler& progressHandl
     loadedTokenizer_ = std::move(tokenizer);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f",
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+                  foundation::secondsSince(started));
     logger_.info(std::string("LuxTTS models loaded in ") + seconds + "s");
 }
 

@@ -11,6 +11,8 @@ void LuxTtsSpeechConfig::validate() const {
     if (promptTranscript.empty())
         throw LuxTtsError::invalidPromptAudio(fieldOutOfRange("promptTranscript", "the recording's words", "none"));
     if (const auto problem = belowLowest("maxRedraws", maxRedraws, 0)) throw LuxTtsError::invalidSetting(*problem);
+    if (variant && *variant != "gpu" && *variant != "ane")
+        throw LuxTtsError::invalidSetting(fieldOutOfRange("variant", "gpu or ane", "'" + *variant + "'"));
 }
 
 std::string LuxTtsSpeechConfig::describe() const {
@@ -18,6 +20,7 @@ std::string LuxTtsSpeechConfig::describe() const {
         .add("promptRecording", promptRecording.string())
         .add("promptTranscript", promptTranscript)
         .add("maxRedraws", maxRedraws)
+        .add("variant", variant)
         .text();
 }
 

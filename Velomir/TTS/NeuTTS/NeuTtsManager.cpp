@@ -2,10 +2,11 @@
 
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/Foundation/ConfigFields.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsError.hpp"
 #include "Velomir/TTS/NeuTTS/NeuTtsSynthesizer.hpp"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace velomir {
 
@@ -47,10 +48,10 @@ bool NeuTtsManager::isLoaded() const {
 NeuTtsManager::Audio NeuTtsManager::synthesize(const std::string& text, const std::string& speaker,
                                                const std::string& emotion, int topK, std::uint64_t seed,
                                                float temperature) {
-    if (topK < 1) throw std::invalid_argument("top-k must be at least 1");
+    if (topK < 1) throw NeuTtsError::invalidSetting(fieldOutOfRange("topK", "at least 1", topK));
     const std::lock_guard lock(mutex_);
     initializeLocked({});
-    if (!models_) throw std::runtime_error("models unavailable");
+    if (!models_) throw NeuTtsError::modelsUnavailable();
     const NeuTtsSynthesizer synthesizer{*models_};
     auto result = synthesizer.synthesize(text, speaker, emotion, topK, seed, temperature);
     neuTtsManagerLogger().info(synthesizedLine(result.samples.size(), result.codeCount, result.prefillSeconds,

@@ -27,7 +27,7 @@ public:
     void initialize(const DownloadProgressHandler& progressHandler = {});
 
     // Initializes first when needed, then synthesizes and logs "Synthesized <x>s (<n> codes):
-    // prefill <n>ms, decode <x>ms/token, codec <n>ms". `topK` below 1 is std::invalid_argument.
+    // prefill <n>ms, decode <x>ms/token, codec <n>ms". `topK` below 1 is NeuTtsError::invalidSetting.
     Audio synthesize(const std::string& text, const std::string& speaker = std::string(NeuTtsConstants::defaultSpeaker),
                      const std::string& emotion = std::string(NeuTtsConstants::defaultEmotion),
                      int topK = NeuTtsConstants::defaultTopK, std::uint64_t seed = 0,

@@ -1,4 +1,5 @@
 #include "Velomir/TTS/NeuTTS/NeuTtsManager.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsError.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ TEST(NeuTtsManager, TheSynthesisLineCountsTheEndMarkerAmongTheDecodedTokens) {
 
 TEST(NeuTtsManager, ATopKBelowOneIsRefusedBeforeAnyLoad) {
     NeuTtsManager manager;
-    EXPECT_THROW(manager.synthesize("a", "vexa", "neutral", 0), std::invalid_argument);
+    EXPECT_THROW(manager.synthesize("a", "vexa", "neutral", 0), NeuTtsError);
     EXPECT_FALSE(manager.isLoaded());
 }
 

@@ -1,31 +1,27 @@
 #pragma once
-// The NeuTTS engine behind the synthesizers' one face: the options' voice names its reference
-// speaker (the default one when absent), the emotion and the sampling are fixed when it is made.
-#include "Velomir/TTS/NeuTTS/NeuTtsConstants.hpp"
+// The NeuTTS engine behind the synthesizers' one face: it speaks in its config's reference
+// speaker with its emotion and sampling (the config is validated when the adapter is made); the
+// options' seed reaches the engine, their voice name, language and speed are ignored.
 #include "Velomir/TTS/NeuTTS/NeuTtsManager.hpp"
+#include "Velomir/TTS/NeuTTS/NeuTtsSpeechConfig.hpp"
 #include "Velomir/TTS/SpeechSynthesizer.hpp"
 
 namespace velomir {
 
 class NeuTtsSpeechSynthesizer final : public SpeechSynthesizer {
 public:
-    explicit NeuTtsSpeechSynthesizer(NeuTtsManager& manager,
-                                     std::string emotion = std::string(NeuTtsConstants::defaultEmotion),
-                                     int topK = NeuTtsConstants::defaultTopK,
-                                     float temperature = NeuTtsConstants::defaultTemperature)
-        : manager_(manager), emotion_(std::move(emotion)), topK_(topK), temperature_(temperature) {}
+    explicit NeuTtsSpeechSynthesizer(NeuTtsManager& manager, NeuTtsSpeechConfig config = {})
+        : manager_(manager), config_((config.validate(), std::move(config))) {}
 
     SynthesizedSpeech synthesize(const std::string& text, const SynthesisOptions& options) override {
-        auto audio = manager_.synthesize(text, options.voice.value_or(std::string(NeuTtsConstants::defaultSpeaker)),
-                                         emotion_, topK_, options.seed, temperature_);
+        auto audio = manager_.synthesize(text, config_.speaker, config_.emotion, config_.topK, options.seed,
+                                         config_.temperature);
         return {std::move(audio.samples), double(audio.sampleRate)};
     }
 
 private:
     NeuTtsManager& manager_;
-    std::string emotion_;
-    int topK_;
-    float temperature_;
+    NeuTtsSpeechConfig config_;
 };
 
 }  // namespace velomir

@@ -18,6 +18,7 @@ enum class OstrelErrorCase {
     durationOverflow,
     predictionFailed,
     notInitialized,
+    invalidSetting,
 };
 
 class OstrelError : public CompactTtsError<OstrelError, OstrelErrorCase> {

@@ -1,5 +1,6 @@
 #include "Velomir/TTS/StyleTTS2/StyleTTS2ModelStore.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"
@@ -119,7 +120,7 @@ void StyleTTS2ModelStore::loadIfNeeded() {
     for (const auto& name : defaultFiles()) defaultModels_[name] = loadLocked(repository, name);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f",
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+                  foundation::secondsSince(started));
     logger_.info(std::string("StyleTTS2 default models loaded in ") + seconds + "s");
 }
 

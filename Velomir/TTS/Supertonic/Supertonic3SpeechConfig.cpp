@@ -18,6 +18,8 @@ std::string Supertonic3SpeechConfig::describe() const {
         .add("styleFile", styleFile ? std::optional(styleFile->string()) : std::nullopt)
         .add("steps", steps)
         .add("pauseSeconds", pauseSeconds)
+        .add("estimator", estimator.variantName().value_or("fp16"))
+        .add("seed", seed)
         .text();
 }
 

@@ -1,5 +1,6 @@
 #include "Velomir/VAD/Enhancement/LocalVqeManager.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Foundation/DataFolder.hpp"
@@ -42,7 +43,7 @@ LocalVqeManager LocalVqeManager::fetch(LocalVqeConfig config, DownloadProgressHa
     manager.model_ = found->second;
 
     const std::string seconds =
-        foundation::fixedDecimal(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2);
+        foundation::fixedDecimal(foundation::secondsSince(start), 2);
     manager.logger_.info("LocalVQE " + std::string(rawValue(config.variant)) + "/" +
                          std::string(rawValue(config.chunk)) + " loaded in " + seconds + "s");
     return manager;

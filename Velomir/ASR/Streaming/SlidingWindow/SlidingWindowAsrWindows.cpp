@@ -3,6 +3,7 @@
 // confirmation rule and the update it sends.
 #include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/RetryPolicy.hpp"
@@ -160,7 +161,7 @@ void SlidingWindowAsrManager::processWindow(Lock& lock, std::vector<float> sampl
 
     std::vector<int> frames = window.timestamps;
     for (int& frame : frames) frame += windowStartFrame;
-    const double processingTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double processingTime = foundation::secondsSince(began);
 
     recognizer = recognizer_;
     if (!recognizer) return;

@@ -9,6 +9,7 @@
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
 #include "Velomir/ASR/Streaming/Unified/StreamingUnifiedAsrManager.hpp"
+#include "Velomir/ASR/Streaming/testdata/MicrophoneBuffers.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 
@@ -39,17 +40,7 @@ struct Heard {
     bool operator==(const Heard&) const = default;
 };
 
-// Calls `push` with the samples in 100 ms buffers of 16 kHz mono, as a microphone hands them over.
-void pushInTenths(const std::vector<float>& samples, const std::function<void(const avfoundation::AVAudioPCMBuffer&)>& push) {
-    const auto format = *avfoundation::AVAudioFormat::standard(16000, 1);
-    for (std::size_t at = 0; at < samples.size(); at += 1600) {
-        const auto count = std::uint32_t(std::min<std::size_t>(1600, samples.size() - at));
-        auto buffer = avfoundation::AVAudioPCMBuffer::make(format, count);
-        buffer->setFrameLength(count);
-        buffer->storeChannelFromFloat(0, 0, count, samples.data() + at);
-        push(*buffer);
-    }
-}
+using testing::pushInTenths;
 
 Heard hearThroughTheFace(StreamingRecognizer& recognizer, const std::vector<float>& samples) {
     Heard heard;

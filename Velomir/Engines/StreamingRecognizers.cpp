@@ -1,0 +1,73 @@
+#include "Velomir/Engines/StreamingRecognizers.hpp"
+
+#include "Velomir/ASR/Streaming/SlidingWindow/StreamingModelVariant.hpp"
+#include "Velomir/ASR/Streaming/StreamingAsrManagerRecognizer.hpp"
+#include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
+#include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
+#include "Velomir/Engines/UnknownEngineError.hpp"
+
+#include <array>
+
+namespace velomir {
+
+namespace {
+
+// An engine's adapter over the engine it owns.
+template <typename Adapter, typename Engine>
+class OwningRecognizer final : public StreamingRecognizer {
+public:
+    template <typename... Settings>
+    explicit OwningRecognizer(std::unique_ptr<Engine> engine, Settings&&... settings)
+        : engine_(std::move(engine)), adapter_(*engine_, std::forward<Settings>(settings)...) {}
+
+    void start(PartialTranscriptCallback onPartial) override { adapter_.start(std::move(onPartial)); }
+    void feed(const avfoundation::AVAudioPCMBuffer& buffer) override { adapter_.feed(buffer); }
+    std::string finish() override { return adapter_.finish(); }
+
+private:
+    std::unique_ptr<Engine> engine_;
+    Adapter adapter_;
+};
+
+constexpr std::string_view slidingWindowName = "sliding-window";
+
+constexpr auto streamingNames = [] {
+    const auto variants = allCases<StreamingModelVariant>();
+    std::array<std::string_view, variants.size() + 1> all{};
+    for (std::size_t i = 0; i < variants.size(); ++i) all[i] = rawValue(variants[i]);
+    all.back() = slidingWindowName;
+    return all;
+}();
+
+std::unique_ptr<StreamingRecognizer> catalogueModel(StreamingModelVariant variant, const StreamingRecognizerConfig& config) {
+    auto manager = createManager(variant, config.configuration);
+    if (auto* endOfUtterance = dynamic_cast<StreamingEouAsrManager*>(manager.get()); endOfUtterance && config.onEndOfUtterance)
+        endOfUtterance->setEouCallback(config.onEndOfUtterance);
+    manager->loadModels();
+    return std::make_unique<OwningRecognizer<StreamingAsrManagerRecognizer, StreamingAsrManager>>(std::move(manager));
+}
+
+std::unique_ptr<StreamingRecognizer> slidingWindow(const StreamingRecognizerConfig& config) {
+    config.slidingWindow.validate();
+    auto manager = std::make_unique<SlidingWindowAsrManager>(config.slidingWindow);
+    manager->loadModels(config.slidingWindowModels);
+    if (config.slidingWindowVocabulary) {
+        auto [vocabulary, models] =
+            CustomVocabularyContext::loadWithCtcTokens(*config.slidingWindowVocabulary, CtcModelVariant::ctc110m);
+        manager->configureVocabularyBoosting(std::move(vocabulary), std::move(models));
+    }
+    return std::make_unique<OwningRecognizer<SlidingWindowStreamingRecognizer, SlidingWindowAsrManager>>(
+        std::move(manager), AudioSource::microphone, config.onWindow);
+}
+
+}  // namespace
+
+std::span<const std::string_view> streamingRecognizerNames() { return streamingNames; }
+
+std::unique_ptr<StreamingRecognizer> makeStreamingRecognizer(std::string_view name, const StreamingRecognizerConfig& config) {
+    if (name == slidingWindowName) return slidingWindow(config);
+    if (const auto variant = fromRawValue<StreamingModelVariant>(name)) return catalogueModel(*variant, config);
+    throw UnknownEngineError("streaming recognizer", name, streamingNames);
+}
+
+}  // namespace velomir

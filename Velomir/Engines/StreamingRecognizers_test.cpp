@@ -1,0 +1,62 @@
+// The streaming recognizers' factory: a catalogue model made by its id hears, through the face,
+// what the catalogue's own manager hears on the same served set; a sliding-window config out of
+// range is refused before anything loads; a name none of them has is refused with the names.
+#include "Velomir/Engines/StreamingRecognizers.hpp"
+
+#include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindow/StreamingModelVariant.hpp"
+#include "Velomir/ASR/Streaming/StreamingAsrManagerRecognizer.hpp"
+#include "Velomir/ASR/Streaming/testdata/MicrophoneBuffers.hpp"
+#include "Velomir/Engines/UnknownEngineError.hpp"
+#include "Velomir/ModelHub/ModelHubTestFixture.hpp"
+
+#include "tools/mlbundle/GeneratedSets.hpp"
+#include "tools/mlbundle/UnifiedBundles.hpp"
+
+#include <gtest/gtest.h>
+
+// A namespace of its own: the folder's other tests share a unity batch with these.
+namespace velomir::streamingfactory {
+namespace {
+
+// The partials and final text of one stream of `samples` in 100 ms buffers.
+std::vector<std::string> hear(StreamingRecognizer& recognizer, const std::vector<float>& samples) {
+    std::vector<std::string> heard;
+    recognizer.start([&](const std::string& text) { heard.push_back(text); });
+    testing::pushInTenths(samples, [&](const avfoundation::AVAudioPCMBuffer& buffer) { recognizer.feed(buffer); });
+    heard.push_back("final " + recognizer.finish());
+    return heard;
+}
+
+using StreamingRecognizerFactory = testing::ModelHubTest;
+
+TEST_F(StreamingRecognizerFactory, MakesACatalogueModelByItsIdLoaded) {
+    mlbundle::findGeneratedSet("unified")->write(folder.path() / "hub");
+    const auto samples = mlbundle::unifiedRecording((mlbundle::kUnifiedRecordingEndCell + 2) * 1280);
+    const auto manager = createManager(StreamingModelVariant::parakeetUnified1120ms);
+    manager->loadModels();
+    StreamingAsrManagerRecognizer own(*manager);
+    const auto expected = hear(own, samples);
+    EXPECT_EQ(expected.back(), "final Hello world again.");
+    EXPECT_EQ(hear(*makeStreamingRecognizer("parakeet-unified-1120ms", {}), samples), expected);
+}
+
+TEST_F(StreamingRecognizerFactory, RefusesABadConfigBeforeLoadingAndAnUnknownName) {
+    StreamingRecognizerConfig config;
+    config.slidingWindow.leftContextSeconds = -1;
+    EXPECT_THROW(makeStreamingRecognizer("sliding-window", config), SlidingWindowAsrError);
+    EXPECT_TRUE(hub.requests().empty());
+    try {
+        makeStreamingRecognizer("nemotron", {});
+        ADD_FAILURE() << "made";
+    } catch (const UnknownEngineError& error) {
+        EXPECT_STREQ(error.what(),
+                     "unknown streaming recognizer 'nemotron' (known: parakeet-eou-160ms, parakeet-eou-320ms, "
+                     "parakeet-eou-1280ms, nemotron-2240ms, nemotron-1120ms, nemotron-560ms, parakeet-unified-2080ms, "
+                     "parakeet-unified-1120ms, parakeet-unified-320ms, parakeet-unified-640ms, "
+                     "parakeet-unified-offline-15s, sliding-window)");
+    }
+}
+
+}  // namespace
+}  // namespace velomir::streamingfactory

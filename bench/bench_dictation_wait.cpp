@@ -1,13 +1,19 @@
 // What a dictating user waits for once they stop speaking: the application's Transcriber call on
 // the whole recording (3, 10 and 30 s), on the recognizer set of the real size (the 8× subsampling
 // front and 24 Conformer blocks of width 1024 with drawn weights, see realSizeEncoderLayout) in
-// int8 and in fp16, on 8 and on 2 interpreter threads (a laptop). A 30 s recording goes the
-// chunked road in overlapping windows. Each weight form writes its set once (not timed) and
-// loads it once; the first call of each run is a warm-up, so the times are a loaded recognizer's.
-// The time is the wait per call; counters: audio_s, load1 (the host's load average over the last
-// minute at the end of the run, from /proc/loadavg: the machine may be shared), and
-// encoder_takes_shorter (1 when the encoder's "mel" is described with shorter lengths than the
-// window's, so a short recording runs at its own length).
+// int8 and in fp16, on 8 and on 2 interpreter threads (a laptop). Its encoder runs a short
+// recording at its own length. A 30 s recording goes the chunked road in overlapping windows;
+// the windows complete before the end of speech are decoded while it is recorded
+// (Transcriber::recordingHeard, the recording handed over every half second as the dictation's
+// live checks do, each window waited for as the speech's own seconds would give it; not timed),
+// so the wait is the last window and the merge. Each weight form writes its set once (not timed)
+// and loads it once; the first call of each run is a warm-up, so the times are a loaded
+// recognizer's. The time is the wait per call; counters: audio_s, load1 (the host's load average
+// over the last minute at the end of the run, from /proc/loadavg: the machine may be shared),
+// set_load_s (the set's load, once, the interpreter's analysis of the encoder's lengths
+// included), words (of the transcript; none would mean the recognizer tried other lengths too),
+// and encoder_takes_shorter (1 when the encoder's "mel" is described with shorter lengths than
+// the window's).
 // Run interleaved rounds, one weight form at a time, e.g. with --benchmark_filter=int8
 // --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true.
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
@@ -20,9 +26,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace dictation_wait_bench {
 
@@ -32,11 +41,21 @@ constexpr auto kVersion = velomir::AsrModelVersion::v3;
 struct LoadedSet {
     explicit LoadedSet(bool int8)
         : folder(bench::scratchFolder("bench-dictation-wait") / (int8 ? "int8" : "fp16")),
-          models(velomir::testing::makeModelSet(folder, kVersion, velomir::testing::realSizeEncoderLayout(int8))),
+          models(written(folder, int8, loadSeconds)),
           transcriber(kVersion, [this](velomir::AsrModelVersion) { return models; }) {
         transcriber.load();
     }
+    // The set written (not timed) and loaded, its load (the interpreter's analysis of the lengths
+    // the encoder runs at included) timed.
+    static velomir::AsrModels written(const std::filesystem::path& folder, bool int8, double& seconds) {
+        mlbundle::writeRecognizerBundles(folder, velomir::testing::realSizeEncoderLayout(int8));
+        const auto start = std::chrono::steady_clock::now();
+        auto models = velomir::testing::loadModelSet(folder, kVersion);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return models;
+    }
     std::filesystem::path folder;
+    double loadSeconds = 0;
     velomir::AsrModels models;
     quendra::Transcriber transcriber;
 };
@@ -61,11 +80,31 @@ void waitAfterSpeech(benchmark::State& state, bool int8, double seconds, int thr
     bench::useComputeThreads(threads);
     auto& set = loadedSet(int8);
     const auto samples = recording(seconds);
+    // The recording as a dictation records it, its complete windows decoded as it goes.
+    const auto record = [&] {
+        set.transcriber.recordingStarted();
+        for (std::size_t heard = 8000; heard <= samples.size(); heard += 8000) {
+            if (set.transcriber.recordingWants(heard))
+                set.transcriber.recordingHeard({samples.begin(), samples.begin() + std::ptrdiff_t(heard)});
+            while (set.transcriber.recordingBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        set.transcriber.recordingEnded(false);
+    };
+    record();
     benchmark::DoNotOptimize(set.transcriber.transcribe(samples));  // warm-up
-    for (auto _ : state) benchmark::DoNotOptimize(set.transcriber.transcribe(samples));
+    std::string text;
+    for (auto _ : state) {
+        state.PauseTiming();
+        record();
+        state.ResumeTiming();
+        text = set.transcriber.transcribe(samples);
+    }
+    // An empty decode of audible speech is tried again at other lengths: what the wait includes.
+    state.counters["words"] = double(std::count(text.begin(), text.end(), ' ') + (text.empty() ? 0 : 1));
     state.SetLabel(std::to_string(threads) + " threads");
     state.counters["audio_s"] = seconds;
     state.counters["load1"] = bench::loadAverage();
+    state.counters["set_load_s"] = set.loadSeconds;
     const auto& mel = *set.models.encoder->modelDescription().inputDescriptionsByName.at("mel").multiArrayConstraint;
     coreml::MLShape shorter = mel.shape;
     --shorter.back();

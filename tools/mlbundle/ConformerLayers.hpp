@@ -4,6 +4,7 @@
 #include "tools/mlbundle/NetworkWriter.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace mlbundle {
@@ -12,13 +13,23 @@ namespace mlbundle {
 // the next one's input; returns the last block's output (after its final norm). Block i names its
 // values and weights as one block does, after conformerLayerPrefix(i); the position encodings and
 // the band mask, the same for every block, are made once under their own names. Each weight takes
-// the writer's next seed, so every layer has weights of its own.
-Value writeConformerLayers(NetworkWriter& net, const Value& x, const ConformerBlock& layout, std::int64_t layers);
+// the writer's next seed, so every layer has weights of its own. The blocks read their frame
+// count off x when they run, so they mean the same at any number of frames; with `length`
+// (int32 [1]) the frames from it on are masked (no frame attends to them, the convolutions read
+// zeros there), so the frames before it come out as they would with nothing after them.
+Value writeConformerLayers(NetworkWriter& net, const Value& x, const ConformerBlock& layout, std::int64_t layers,
+                           const std::optional<Value>& length = std::nullopt);
 
 // The subsampling front (NetworkBundles.hpp) over mel features [1, M, N] in the writer's compute
-// type; returns [1, ⌈N / 8⌉, model].
-Value writeConvolutionSubsampling(NetworkWriter& net, const Value& mel, const ConvolutionSubsampling& front,
-                                  std::int64_t model);
+// type: [1, ⌈N / 8⌉, model], at whatever N the features have when it runs. With `melLength`
+// (int32 [1]) the frames past the valid ones are zeros at every stage, and `length` is the
+// subsampled frames' valid count, min(max(melLength, 0), N) halved three times rounding up.
+struct SubsampledFeatures {
+    Value frames;
+    std::optional<Value> length;
+};
+SubsampledFeatures writeConvolutionSubsampling(NetworkWriter& net, const Value& mel, const ConvolutionSubsampling& front,
+                                               std::int64_t model, const std::optional<Value>& melLength = std::nullopt);
 
 // "layer<i>_".
 std::string conformerLayerPrefix(std::int64_t layer);

@@ -103,7 +103,19 @@ Value NetworkWriter::withScalar(const std::string& type, const Value& x, double 
 }
 
 Value NetworkWriter::reshape(const Value& x, const Shape& shape, const std::string& name) {
-    return op("reshape", {{"x", x.name}, {"shape", builder_.integers(name + "_shape", shape)}}, name, shape, x.type);
+    Shape declared = shape;
+    const auto inferred = std::find(declared.begin(), declared.end(), std::int64_t{-1});
+    if (inferred != declared.end()) {
+        std::int64_t known = 1;
+        for (auto size : declared)
+            if (size != -1) known *= size;
+        *inferred = known ? std::int64_t(countOf(x.shape)) / known : 0;
+    }
+    return op("reshape", {{"x", x.name}, {"shape", builder_.integers(name + "_shape", shape)}}, name, declared, x.type);
+}
+
+Value NetworkWriter::reshape(const Value& x, const Value& shape, const Shape& declared, const std::string& name) {
+    return op("reshape", {{"x", x.name}, {"shape", shape.name}}, name, declared, x.type);
 }
 
 Value NetworkWriter::transpose(const Value& x, const std::vector<std::int64_t>& perm, const std::string& name) {
@@ -120,6 +132,36 @@ Value NetworkWriter::sliceByIndex(const Value& x, const std::vector<std::int64_t
               {{"x", x.name}, {"begin", builder_.integers(name + "_begin", begin)},
                {"end", builder_.integers(name + "_end", end)}},
               name, shape, x.type);
+}
+
+Value NetworkWriter::sliceByIndex(const Value& x, const Value& begin, const Value& end, const Shape& declared,
+                                  const std::string& name) {
+    return op("slice_by_index", {{"x", x.name}, {"begin", begin.name}, {"end", end.name}}, name, declared, x.type);
+}
+
+Value NetworkWriter::sizeOf(const Value& x, std::int64_t axis, const std::string& name) {
+    const Value shape = op("shape", {{"x", x.name}}, name + "_of", {std::int64_t(x.shape.size())}, DataType::int32);
+    return sliceByIndex(shape, {axis}, {axis + 1}, name);
+}
+
+Value NetworkWriter::integers(const std::string& name, const std::vector<std::int64_t>& values) {
+    return {builder_.integers(name, values), {std::int64_t(values.size())}, DataType::int32};
+}
+
+Value NetworkWriter::withInteger(const std::string& type, const Value& x, std::int64_t scalar, const std::string& name) {
+    return op(type, {{"x", x.name}, {"y", builder_.integer(name + "_y", scalar)}}, name, x.shape, DataType::int32);
+}
+
+Value NetworkWriter::joined(const std::vector<Value>& parts, const std::string& name) {
+    std::vector<std::string> names;
+    std::int64_t count = 0;
+    for (const auto& part : parts) {
+        names.push_back(part.name);
+        count += part.shape.at(0);
+    }
+    return op("concat", {{"values", names}, {"axis", builder_.integer(name + "_axis", 0)},
+                         {"interleave", builder_.flag(name + "_interleave", false)}},
+              name, {count}, DataType::int32);
 }
 
 Value NetworkWriter::linear(const Value& x, std::int64_t outFeatures, const std::string& name, bool bias) {

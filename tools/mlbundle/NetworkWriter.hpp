@@ -65,10 +65,26 @@ public:
     Value binary(const std::string& type, const Value& x, const Value& y, const std::string& name);
     // x op scalar.
     Value withScalar(const std::string& type, const Value& x, double scalar, const std::string& name);
+    // A size of -1 in `shape` is whatever the rest leaves, as the program finds it when it runs.
     Value reshape(const Value& x, const Shape& shape, const std::string& name);
+    // Reshaped to `shape`, a value the program computes (int32 [rank]); `declared` is what it is
+    // at the program's declared shapes.
+    Value reshape(const Value& x, const Value& shape, const Shape& declared, const std::string& name);
     Value transpose(const Value& x, const std::vector<std::int64_t>& perm, const std::string& name);
     Value sliceByIndex(const Value& x, const std::vector<std::int64_t>& begin, const std::vector<std::int64_t>& end,
                        const std::string& name);
+    // x[begin:end] with begin and end values the program computes (int32 [rank]).
+    Value sliceByIndex(const Value& x, const Value& begin, const Value& end, const Shape& declared,
+                       const std::string& name);
+
+    // Sizes read off a value when the program runs, and arithmetic on them (int32), so that a
+    // program keeps its meaning at whatever length its input has: x's size along `axis` ([1]).
+    Value sizeOf(const Value& x, std::int64_t axis, const std::string& name);
+    Value integers(const std::string& name, const std::vector<std::int64_t>& values);
+    // x op the integer `scalar`, or x op y (both int32).
+    Value withInteger(const std::string& type, const Value& x, std::int64_t scalar, const std::string& name);
+    // The int32 vectors one after another.
+    Value joined(const std::vector<Value>& parts, const std::string& name);
 
     // linear(x, name_weight [out, in], name_bias [out]), drawn with spread 1/√in.
     Value linear(const Value& x, std::int64_t outFeatures, const std::string& name, bool bias = true);

@@ -173,15 +173,16 @@ void writeConformerRecognizerEncoder(const std::filesystem::path& folder, const 
     NetworkWriter net(b, description, false);
     net.writeProductWeightsInInt8(layout.encoderBlock.int8Weights);
     const Value mel{b.input("mel", DataType::float32, {1, M, N}), {1, M, N}, DataType::float32};
-    auto melLength = b.input("mel_length", DataType::int32, {1});
-    const Value subsampled =
-        writeConvolutionSubsampling(net, net.cast(mel, DataType::float16, "mel_fp16"), layout.encoderFront, layout.hiddenSize);
-    const Value layers = writeConformerLayers(net, subsampled, layout.encoderBlock, layout.encoderLayers);
+    const Value melLength{b.input("mel_length", DataType::int32, {1}), {1}, DataType::int32};
+    // Declared at one window's frames, but every size read off the features when it runs and the
+    // frames past mel_length masked, as a converter writes an encoder of any length: a shorter
+    // window runs at its own length and gives what the padded one gives.
+    const SubsampledFeatures subsampled = writeConvolutionSubsampling(net, net.cast(mel, DataType::float16, "mel_fp16"),
+                                                                      layout.encoderFront, layout.hiddenSize, melLength);
+    const Value layers =
+        writeConformerLayers(net, subsampled.frames, layout.encoderBlock, layout.encoderLayers, subsampled.length);
     const Value encoder = net.transpose(net.cast(layers, DataType::float32, "encoded"), {0, 2, 1}, "encoder");
-    // Each halving keeps a partial frame: ⌈mel_length / 8⌉.
-    auto rounded = b.op("add", {{"x", melLength}, {"y", b.integer("length_round", 7)}}, {"mel_length_rounded", DataType::int32, {1}});
-    auto encoderLength = b.op("floor_div", {{"x", rounded}, {"y", b.integer("length_subsampling", 8)}},
-                              {"encoder_length", DataType::int32, {1}});
+    auto encoderLength = b.op("identity", {{"x", subsampled.length->name}}, {"encoder_length", DataType::int32, {1}});
     b.output(encoder.name);
     b.output(encoderLength);
     b.write(folder / "Encoder.mlmodelc");

@@ -66,10 +66,13 @@ void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceAc
 // model's cost. The preprocessor then frames the audio by feature frames of F / 8 samples (10 ms
 // at 1280) and keeps the first `encoderFront.bands` samples of each: "mel" [1, M, N], mel_length
 // = audio_length / (F / 8). The encoder takes "mel" of one whole window [1, M, N] (N =
-// defaultSamples · 8 / F, not flexible), cast to fp16, through the 8× convolutional subsampling
+// defaultSamples · 8 / F, declared fixed), cast to fp16, through the 8× convolutional subsampling
 // front `encoderFront` to [1, T, H] (T = ⌈N / 8⌉), `encoderLayers` Conformer blocks of
 // `encoderBlock` (its frames T, its model H), cast to fp32 and transposed to "encoder" [1, H, T];
-// "encoder_length" = ⌈mel_length / 8⌉. Its output no longer scripts the decode: the joint reads
+// "encoder_length" = ⌈min(mel_length, N) / 8⌉. Every size along the frames is read off "mel"
+// when it runs and the frames past mel_length are masked (the front's stages, attention, the
+// depthwise convolution), so it also runs at fewer frames, giving the frames before the length
+// what the whole window gives them. Its output no longer scripts the decode: the joint reads
 // what the drawn network gives. With `encoderBlock.int8Weights` the front's and the blocks'
 // product weights are int8 per output channel (constexpr_blockwise_shift_scale; that encoder is
 // written in ios18 whatever `opset` says). Not with `compressedWeights`.

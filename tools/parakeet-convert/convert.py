@@ -25,6 +25,15 @@ normalized by its mean and standard deviation (n - 1) over the audio_length // 1
 frames, 1e-5 added to the deviation, frames past them zero. The encoder masks frames past its
 length in the subsampling, the attention and the convolution modules, as the checkpoint's own
 code does, so a window padded with silence encodes its audio as the clip alone would.
+
+Both programs are written at the one window's length and spell it out (the preprocessor's
+240000 samples in its ranges and slices; the encoder's 188 frames in its masks' ranges and
+reshapes, the relative shift's reshapes and slices, and its position keys, a constant of
+2 · 188 - 1 rows), so the platform's interpreter runs every window padded to 15 s. Run at a
+window's own length, they would read those sizes off their inputs (shape, slices of it and
+arithmetic for the ranges, reshape targets and slice ends; -1 where a reshape keeps the frames on
+an axis of their own) and take the middle 2T - 1 rows of the position keys by positions computed
+from T, as tools/mlbundle's generated encoder does; the masks stay as they are.
 """
 import argparse
 import json

@@ -40,7 +40,8 @@ public:
 
     // A program declared at one fixed shape whose operations mean the same at any shorter length
     // of one axis of one input (LengthShapeRules.hpp): it also runs at every length of that axis
-    // from `shortest` up to the declared one, its values as long as that length makes them.
+    // from `shortest` up to the declared one, its values as long as that length makes them (a
+    // length in between that an operation does not take after all is refused when asked for).
     struct LengthAxis {
         std::string input;
         std::size_t axis = 0;

@@ -152,25 +152,40 @@ void CompiledFunction::findLengthAxis() {
             const std::int64_t declared = parameter.type.shape[axis];
             std::vector<Shape> base;
             if (declared < 2 || !typesAtLength(k, axis, declared, nullptr, &base)) continue;
-            const auto shorter = typesAtLength(k, axis, declared - 1, &base);
-            if (!shorter) continue;
-            // An input that changes none of the results (one no operation reads) gains nothing.
+            auto shortest = typesAtLength(k, axis, declared - 1, &base);
+            if (!shortest) continue;
+            // The shortest length, found by halving (a dozen lengths, not every one: a real-size
+            // encoder's analysis takes milliseconds a length): the rules fail below some length (a
+            // convolution's window, a reflected padding). A length inside the range at which an
+            // operation still does not fit (a size that must divide, after a subsampling) is
+            // refused when a prediction asks for it, as any shape the program does not take.
+            std::int64_t length = declared - 1;
+            for (std::int64_t low = 1; low < length;) {
+                const std::int64_t middle = low + (length - low) / 2;
+                if (auto shorter = typesAtLength(k, axis, middle, &base)) {
+                    shortest = std::move(shorter);
+                    length = middle;
+                } else {
+                    low = middle + 1;
+                }
+            }
+            // An input that changes none of the results (one no operation reads) gains nothing;
+            // one a step as coarse as a subsampling reads may change them only some lengths down,
+            // so the results are compared at the shortest length.
             bool outputsMove = false;
             for (std::size_t step = 0; step < steps_.size(); ++step)
                 for (std::size_t out = 0; out < steps_[step].outputSlots.size(); ++out)
                     for (const auto& name : function_.outputs)
                         if (slotByName_.at(name) == steps_[step].outputSlots[out] &&
-                            (*shorter)[step][out].shape != base[steps_[step].outputSlots[out]])
+                            (*shortest)[step][out].shape != base[steps_[step].outputSlots[out]])
                             outputsMove = true;
             if (!outputsMove) continue;
             if (found) return;  // two axes would each be free only while the other stays
-            found = LengthAxis{parameter.name, axis, declared - 1, declared};
+            found = LengthAxis{parameter.name, axis, length, declared};
             foundBase = std::move(base);
         }
     }
     if (!found) return;
-    const std::size_t input = inputIndex(function_, found->input);
-    while (found->shortest > 1 && typesAtLength(input, found->axis, found->shortest - 1, &foundBase)) --found->shortest;
     lengthAxis_ = found;
     lengthBaseShapes_ = std::move(foundBase);
 }

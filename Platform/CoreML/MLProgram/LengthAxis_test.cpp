@@ -67,6 +67,44 @@ TEST(LengthAxis, AProgramOfLengthFreeOperationsRunsShorterAsOneWrittenForThatLen
     }
 }
 
+// Sizes and positions the program reads off its values' shapes are its own at every length: a
+// slice from the second frame to the end the shape gives, a convolution of stride 2 (whose
+// output is as long at the declared 7 frames as at 6, so only a shorter length shows the input
+// matters) and a reshape folding its frames into a size computed from its shape. Q is T - 1
+// and H the strided frames, ⌊(T - 2) / 2⌋ + 1.
+TEST(LengthAxis, SizesComputedFromShapesAreTheProgramsOwnAtEveryLength) {
+    const char* const body = R"(func main<ios18>(tensor<fp32, [1, T, 6]> x) {
+ tensor<int32, [3]> size = shape(x = x)[name = string("size")];
+ tensor<fp32, [1, Q, 6]> rest = slice_by_index(x = x, begin = tensor<int32, [3]>([0, 1, 0]), end = size)[name = string("rest")];
+ tensor<fp32, [1, 6, Q]> c = transpose(x = rest, perm = tensor<int32, [3]>([0, 2, 1]))[name = string("c")];
+ tensor<fp32, [1, 6, H]> d = conv(x = c, weight = tensor<fp32, [6, 1, 3]>([1, 2, 1, 0, 1, -1, 0.5, 0.5, 0.5, -1, 0, 1, 1, 1, 1, 2, 0, -2]), strides = tensor<int32, [1]>([2]), pad_type = string("custom"), pad = tensor<int32, [2]>([1, 1]), dilations = tensor<int32, [1]>([1]), groups = int32(6))[name = string("d")];
+ tensor<int32, [3]> made = shape(x = d)[name = string("made")];
+ tensor<int32, [1]> strided = slice_by_index(x = made, begin = tensor<int32, [1]>([2]), end = tensor<int32, [1]>([3]))[name = string("strided")];
+ tensor<int32, [1]> folded = mul(x = strided, y = int32(6))[name = string("folded")];
+ tensor<int32, [1]> lead = const()[name = string("lead"), val = tensor<int32, [1]>([1])];
+ tensor<int32, [2]> target = concat(values = (lead, folded), axis = int32(0), interleave = bool(false))[name = string("target")];
+ tensor<fp32, [1, R]> y = reshape(x = d, shape = target)[name = string("y")];
+ } -> (y);)";
+    const auto at = [&](std::int64_t count) {
+        const std::int64_t strided = (count - 2) / 2 + 1;
+        std::string text = std::regex_replace(body, std::regex("\\bQ\\b"), std::to_string(count - 1));
+        text = std::regex_replace(text, std::regex("\\bH\\b"), std::to_string(strided));
+        text = std::regex_replace(text, std::regex("\\bR\\b"), std::to_string(6 * strided));
+        return compiled(text, count);
+    };
+    const auto program = at(7);
+    ASSERT_TRUE(program->lengthAxis());
+    EXPECT_EQ(program->lengthAxis()->shortest, 2);
+    for (std::int64_t length : {2, 3, 6}) {
+        SCOPED_TRACE(length);
+        const Tensor shorter = program->run({{"x", frames(length)}}, nullptr).at("y");
+        const Tensor written = at(length)->run({{"x", frames(length)}}, nullptr).at("y");
+        ASSERT_EQ(shorter.shape(), written.shape());
+        EXPECT_EQ(std::vector<float>(shorter.floats(), shorter.floats() + shorter.count()),
+                  std::vector<float>(written.floats(), written.floats() + written.count()));
+    }
+}
+
 // A reflection of one frame at each end needs two frames: the program is described down to two
 // (a bias holds the features at their size).
 TEST(LengthAxis, TheShortestLengthIsTheShortestEveryOperationTakes) {

@@ -1,5 +1,7 @@
 #include "Platform/CoreML/MLProgram/LengthShapeRules.hpp"
 
+#include "Platform/CoreML/MLProgram/SliceIndexing.hpp"
+
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -304,12 +306,13 @@ Shapes padRule(const LengthArguments& a) {
     return lengthOne(shape);
 }
 
-// A slice keeps its meaning along the length only when it takes the whole of it, start to end
-// with a step of one and nothing squeezed; along the other axes it takes what it takes at the
-// program's own length.
+// A slice of fixed positions keeps its meaning along the length only when it takes the whole of
+// it, start to end with a step of one and nothing squeezed; along the other axes it takes what it
+// takes at the program's own length. A slice whose positions the program computes from shapes
+// (known here) takes what they say at every length.
 Shapes sliceByIndexRule(const LengthArguments& a, const std::vector<Shape>& declared) {
     const LengthValue* x = a.single("x");
-    if (!x || a.othersVary({"x"}) || declared.size() != 1 || declared[0].size() != x->shape.size()) return std::nullopt;
+    if (!x || declared.size() != 1) return std::nullopt;
     const std::size_t rank = x->shape.size();
     auto perAxis = [&](const char* name, std::int64_t fallback) {
         return a.has(name) ? a.integers(name).value_or(std::vector<std::int64_t>{}) : std::vector<std::int64_t>(rank, fallback);
@@ -319,6 +322,18 @@ Shapes sliceByIndexRule(const LengthArguments& a, const std::vector<Shape>& decl
     if (begin.size() != rank || beginMask.size() != rank || endMask.size() != rank || stride.size() != rank ||
         squeeze.size() != rank)
         return std::nullopt;
+    if (a.othersVary({"x"})) {
+        const auto end = a.integers("end");
+        if (!end || end->size() != rank) return std::nullopt;
+        Shape shape;
+        for (std::size_t k = 0; k < rank; ++k) {
+            const auto axis = slicedAxis(x->shape[k], begin[k], (*end)[k], stride[k], beginMask[k], endMask[k], squeeze[k]);
+            if (!axis) return std::nullopt;
+            if (!squeeze[k]) shape.push_back(axis->count);
+        }
+        return lengthOne(shape);
+    }
+    if (declared[0].size() != rank) return std::nullopt;
     Shape shape = declared[0];
     for (std::size_t k = 0; k < rank; ++k) {
         if (!lengthVaries(*x, k)) continue;

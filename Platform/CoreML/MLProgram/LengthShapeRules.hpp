@@ -3,7 +3,8 @@
 // than the program declares, for the operations whose meaning does not depend on that length:
 // elementwise steps and activations, products, normalizations over fixed axes, convolutions
 // along the length, transposes, reshapes that keep the length on an axis of its own, splits,
-// concatenations, paddings, whole-axis slices, and the shape of a value. An operation whose
+// concatenations, paddings, whole-axis slices, slices and reshapes to positions and sizes the
+// program computes from shapes, and the shape of a value. An operation whose
 // constant arguments stand for positions along the length (a slice ending at a fixed index, a
 // reshape that folds the length into a fixed size, a gather along it) has no rule here, so the
 // program keeps its declared length.

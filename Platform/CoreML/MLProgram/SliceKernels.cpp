@@ -1,6 +1,7 @@
 // Slices: slice_by_index (numpy's x[begin:end:stride, ...] with masks), slice_by_size, and
 // slice_update, which writes a tensor into such a slice of a copy of x (or of x itself, when
 // nothing reads x after it).
+#include "Platform/CoreML/MLProgram/SliceIndexing.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <cstring>
@@ -25,10 +26,7 @@ std::vector<std::int64_t> perAxis(const OpInputs& op, const char* name, std::siz
     return values;
 }
 
-// The slice begin, end, stride and the three masks name, as numpy reads x[begin:end:stride]:
-// negative positions count from the end, positions past either end stop there, a masked begin
-// or end is the axis's start or end in the stride's direction, and a squeezed axis keeps the
-// one element at begin, which must exist.
+// The slice begin, end, stride and the three masks name (SliceIndexing.hpp).
 Slice indexedSlice(const OpInputs& op, const Shape& shape) {
     const std::size_t rank = shape.size();
     const auto begin = perAxis(op, "begin", rank, std::nullopt), end = perAxis(op, "end", rank, std::nullopt);
@@ -38,31 +36,15 @@ Slice indexedSlice(const OpInputs& op, const Shape& shape) {
     const auto dense = denseStridesOf(shape);
     Slice slice;
     for (std::size_t k = 0; k < rank; ++k) {
-        const std::int64_t dimension = shape[k];
-        std::int64_t from = 0, count = 0, step = 1;
-        if (squeezeMask[k]) {
-            from = beginMask[k] ? 0 : begin[k] < 0 ? begin[k] + dimension : begin[k];
-            if (from < 0 || from >= dimension)
-                op.fail("axis " + std::to_string(k) + " is squeezed at " + std::to_string(begin[k]) +
-                        ", outside its " + std::to_string(dimension) + " elements.");
-            count = 1;
-        } else {
-            step = stride[k];
-            if (step == 0) op.fail("the stride of axis " + std::to_string(k) + " is 0.");
-            const bool forward = step > 0;
-            auto position = [&](std::int64_t index) {
-                if (index < 0) index += dimension;
-                return std::clamp<std::int64_t>(index, forward ? 0 : -1, forward ? dimension : dimension - 1);
-            };
-            from = beginMask[k] ? (forward ? 0 : dimension - 1) : position(begin[k]);
-            const std::int64_t to = endMask[k] ? (forward ? dimension : -1) : position(end[k]);
-            const std::int64_t span = forward ? to - from : from - to, magnitude = forward ? step : -step;
-            count = span > 0 ? (span + magnitude - 1) / magnitude : 0;
-        }
-        if (count) slice.base += from * dense[k];
-        slice.shape.push_back(count);
-        slice.strides.push_back(step * dense[k]);
-        if (!squeezeMask[k]) slice.kept.push_back(count);
+        const auto axis = slicedAxis(shape[k], begin[k], end[k], stride[k], beginMask[k], endMask[k], squeezeMask[k]);
+        if (!axis && squeezeMask[k])
+            op.fail("axis " + std::to_string(k) + " is squeezed at " + std::to_string(begin[k]) + ", outside its " +
+                    std::to_string(shape[k]) + " elements.");
+        if (!axis) op.fail("the stride of axis " + std::to_string(k) + " is 0.");
+        if (axis->count) slice.base += axis->from * dense[k];
+        slice.shape.push_back(axis->count);
+        slice.strides.push_back(axis->step * dense[k]);
+        if (!squeezeMask[k]) slice.kept.push_back(axis->count);
     }
     return slice;
 }

@@ -58,7 +58,10 @@ bool usesParagraphPasses(CleanupLevel level) {
 
 DictationLiveChecks::DictationLiveChecks(Services services) : s_(services) {}
 
-DictationLiveChecks::~DictationLiveChecks() { stopTimers(); }
+DictationLiveChecks::~DictationLiveChecks() {
+    timer_.invalidate();
+    paragraphTimer_.invalidate();
+}
 
 void DictationLiveChecks::resetState() {
     endingCheck_ = {};
@@ -76,6 +79,7 @@ void DictationLiveChecks::resetState() {
 
 void DictationLiveChecks::start() {
     timer_.invalidate();
+    if (hooks.recordingStarted) hooks.recordingStarted();
     resetState();
     tickCount_ = 0;
     labelShown_ = false;
@@ -83,14 +87,22 @@ void DictationLiveChecks::start() {
 }
 
 void DictationLiveChecks::stopTimers() {
+    if (timer_.isValid() && hooks.recordingEnded) hooks.recordingEnded(false);
     timer_.invalidate();
     timer_ = {};
     paragraphTimer_.invalidate();
     paragraphTimer_ = {};
 }
 
+void DictationLiveChecks::recordingDiscarded() {
+    if (hooks.recordingEnded) hooks.recordingEnded(true);
+}
+
 void DictationLiveChecks::tick() {
-    if (busy_ || !core_.modelReady() || !core_.state.isRecording()) return;
+    if (!core_.modelReady() || !core_.state.isRecording()) return;
+    if (hooks.recordingWanted && hooks.recordingHeard && hooks.recordingWanted(s_.recorder.state().sampleCount))
+        hooks.recordingHeard(s_.recorder.samples(std::numeric_limits<double>::infinity()).samples);
+    if (busy_) return;
     ++tickCount_;
     bool fastChecks = core_.startedByWake && core_.state.handsFree && !core_.settings().enabledCommands().empty() &&
                       (core_.secondsSince(core_.pressedAt) < kFastChecksFor || wasCommand_);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quendra {
 
@@ -45,6 +46,14 @@ public:
         std::function<bool(const std::string&)> liveLineFits = {};
         // Loads the natural reading voice ahead of a likely read, when it is allowed and installed.
         std::function<void(const std::string& reason)> prewarmVoice = {};
+        // The recording handed to the recognizer as it grows, so the windows of a long dictation
+        // that are complete before it ends are decoded while it goes on: a new recording, whether
+        // one of so many samples is worth handing over now, the samples from its start, and its
+        // end (`discarded` when nothing will transcribe it).
+        std::function<void()> recordingStarted = {};
+        std::function<bool(std::size_t samples)> recordingWanted = {};
+        std::function<void(std::vector<float> samples)> recordingHeard = {};
+        std::function<void(bool discarded)> recordingEnded = {};
     };
 
     explicit DictationLiveChecks(Services services);
@@ -59,7 +68,10 @@ public:
     // The cleaner warmed, its paragraph cache emptied and the paragraph passes started for the
     // recording that starts now (when its level uses them and the rewrite model is there).
     void startParagraphPasses();
+    // Stops the checks; a recording that was under way has ended for the recognizer too.
     void stopTimers();
+    // The recording that ended is thrown away: the recognizer stops its window under way.
+    void recordingDiscarded();
     // Prepends the wake listener's audio from the wake phrase on, up to the recorder's first
     // audio: tried at every call until 1.5 s after that first audio.
     void takeWakeAudio();

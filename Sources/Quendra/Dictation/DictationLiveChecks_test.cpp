@@ -60,6 +60,34 @@ TEST_F(DictationLiveChecksTest, TheLiveLine) {
     session->release().cancelRecording("test");
 }
 
+// The recording goes to the recognizer as it grows: a new one on the press, the samples from its
+// start whenever the recognizer wants that many, and its end on the release; a recording the key
+// cancels, which nothing transcribes, is discarded as well.
+TEST_F(DictationLiveChecksTest, TheRecordingIsHandedToTheRecognizerAsItGrows) {
+    speakingMic(devices::builtIn);
+    start();
+    std::vector<std::string> calls;
+    std::size_t wanted = 48000;  // 3 s
+    auto& hooks = session->live().hooks;
+    hooks.recordingStarted = [&] { calls.push_back("started"); };
+    hooks.recordingWanted = [&](std::size_t samples) { return samples >= wanted; };
+    hooks.recordingHeard = [&](std::vector<float> samples) {
+        calls.push_back("heard " + std::to_string(samples.size() / 16000) + " s");
+        wanted = 128000;  // 8 s
+    };
+    hooks.recordingEnded = [&](bool discarded) { calls.push_back(discarded ? "discarded" : "ended"); };
+    heard = "one two three";
+    press();
+    advance(1.0);
+    session->press().hotkeyCancelled();
+    EXPECT_THAT(calls, ElementsAre("started", "ended", "discarded"));
+    calls.clear();
+    press();
+    advance(5.0);
+    release();
+    EXPECT_THAT(calls, ElementsAre("started", "heard 3 s", "ended"));
+}
+
 // A held key never ends on the finish phrase; hands-free it does.
 TEST_F(DictationLiveChecksTest, EndPhrasesFinishOnlyHandsFree) {
     speakingMic(devices::builtIn);

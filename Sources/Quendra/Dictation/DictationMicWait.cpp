@@ -56,6 +56,7 @@ void DictationMicWait::endWithError(int32_t status) {
     timer_.invalidate();
     core_.cancelPendingFinish();
     s_.live.stopTimers();
+    s_.live.recordingDiscarded();
     s_.recorder.stop();
     core_.returnToRest();
 }

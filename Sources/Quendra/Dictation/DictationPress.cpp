@@ -119,6 +119,7 @@ void DictationPress::noteSelection(const std::optional<std::string>& text) {
 void DictationPress::hotkeyCancelled() {
     if (core_.state != DictationState::recording(false)) return;
     s_.live.stopTimers();
+    s_.live.recordingDiscarded();
     s_.recorder.stop();
     s_.recorder.clear();  // nothing of it survives
     core_.returnToRest();

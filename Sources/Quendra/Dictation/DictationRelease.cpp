@@ -193,7 +193,9 @@ bool DictationRelease::cancelRecording(std::string_view reason) {
     appLog("recording cancelled (" + std::string(reason) + ")");
     core_.returnToRest();
     core_.clearStatusNote();
-    return keepCancelledRecording(std::move(samples), std::nullopt, reason);
+    const bool kept = keepCancelledRecording(std::move(samples), std::nullopt, reason);
+    if (!kept) s_.live.recordingDiscarded();
+    return kept;
 }
 
 bool DictationRelease::keepCancelledRecording(std::vector<float> samples, std::optional<std::string> text,

@@ -138,6 +138,20 @@ void ApplicationShell::connectDictation(DictationSession& session) {
     session.live().hooks.liveLineFits = [&delegate = *parts_->delegate](const std::string& line) {
         return delegate.liveLineFits(line);
     };
+    // A long dictation's complete windows are decoded while it is recorded.
+    session.live().hooks.recordingStarted = [this] {
+        if (auto transcriber = parts_->transcriber.get()) transcriber->recordingStarted();
+    };
+    session.live().hooks.recordingWanted = [this](std::size_t samples) {
+        auto transcriber = parts_->transcriber.get();
+        return transcriber && transcriber->recordingWants(samples);
+    };
+    session.live().hooks.recordingHeard = [this](std::vector<float> samples) {
+        if (auto transcriber = parts_->transcriber.get()) transcriber->recordingHeard(std::move(samples));
+    };
+    session.live().hooks.recordingEnded = [this](bool discarded) {
+        if (auto transcriber = parts_->transcriber.get()) transcriber->recordingEnded(discarded);
+    };
     auto prewarmVoice = [&voice = parts_->reader->voice()](const std::string& reason) {
         voice.prewarmIfInstalled(PocketVoice::english(), reason);
     };

@@ -4,7 +4,9 @@
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
 #include "Velomir/ASR/ASRConfig.hpp"
+#include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
+#include "Velomir/ASR/Chunked/RecordingChunks.hpp"
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 #include "Velomir/ASR/TdtDecoderState.hpp"
 
@@ -80,9 +82,45 @@ std::pair<std::string, std::optional<HeardScores>> Transcriber::transcribeScored
     const std::vector<float>& samples) {
     auto asr = recognizer();
     auto state = velomir::TdtDecoderState::make(asr->decoderLayerCount());
-    velomir::ASRResult result = asr->transcribeSamples(samples, state, std::nullopt);
+    std::shared_ptr<const velomir::ChunkProcessor::DecodedChunks> decodedAhead;
+    if (samples.size() > std::size_t(velomir::ASRConstants::maxModelSamples)) {
+        std::shared_ptr<velomir::RecordingChunks> recording;
+        {
+            std::lock_guard lock(mutex_);
+            recording = recording_;
+        }
+        if (recording) decodedAhead = recording->decoded();
+    }
+    velomir::ASRResult result = asr->transcribeSamples(samples, state, std::nullopt, decodedAhead.get());
     HeardScores scores = HeardScores::from(result, samples);
     return {unicode::trimmedWhitespace(result.text), std::move(scores)};
+}
+
+void Transcriber::recordingStarted() {
+    std::lock_guard lock(mutex_);
+    if (!asr_) return;
+    if (!recording_) recording_ = std::make_shared<velomir::RecordingChunks>(*asr_);
+    recording_->begin();
+}
+
+bool Transcriber::recordingWants(std::size_t recordedSamples) const {
+    std::lock_guard lock(mutex_);
+    return recording_ && recording_->wants(recordedSamples);
+}
+
+void Transcriber::recordingHeard(std::vector<float> samples) {
+    std::lock_guard lock(mutex_);
+    if (recording_) recording_->heard(std::move(samples));
+}
+
+bool Transcriber::recordingBusy() const {
+    std::lock_guard lock(mutex_);
+    return recording_ && recording_->working();
+}
+
+void Transcriber::recordingEnded(bool discarded) {
+    std::lock_guard lock(mutex_);
+    if (recording_) recording_->end(discarded);
 }
 
 }  // namespace quendra

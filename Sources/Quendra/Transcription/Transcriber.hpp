@@ -9,6 +9,7 @@
 #include "Sources/Quendra/Transcription/ModelDownloadObserver.hpp"
 #include "Velomir/ASR/AsrModelVersion.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <future>
 #include <memory>
@@ -21,6 +22,7 @@
 namespace velomir {
 class AsrManager;
 struct AsrModels;
+class RecordingChunks;
 }  // namespace velomir
 
 namespace quendra {
@@ -53,15 +55,31 @@ public:
     // as it came (present whenever a recognition ran).
     std::pair<std::string, std::optional<HeardScores>> transcribeScored(const std::vector<float>& samples);
 
+    // The dictation being recorded. Once the recognizer is loaded, the chunks of the recording
+    // that are complete before it ends are decoded while it goes on (velomir::RecordingChunks), and
+    // a recognition of more than one window takes those that are its own, so only the rest is
+    // left after the end. None of these loads anything; all are quick.
+    void recordingStarted();
+    // Whether handing over a recording of `recordedSamples` now lets a chunk be decoded.
+    bool recordingWants(std::size_t recordedSamples) const;
+    // The recording's samples from its start.
+    void recordingHeard(std::vector<float> samples);
+    // Whether a chunk is being decoded, or handed-over samples wait to be looked at.
+    bool recordingBusy() const;
+    // The recording ended; `discarded` when nothing will transcribe it, which stops the chunk
+    // under way as well.
+    void recordingEnded(bool discarded);
+
 private:
     std::shared_ptr<velomir::AsrManager> recognizer();
     std::shared_ptr<velomir::AsrManager> makeRecognizer() const;
 
     const velomir::AsrModelVersion version_;
     const ModelLoader loader_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::shared_ptr<velomir::AsrManager> asr_;  // set once a load succeeded, never cleared
     std::shared_future<std::shared_ptr<velomir::AsrManager>> loading_;  // the load under way
+    std::shared_ptr<velomir::RecordingChunks> recording_;  // made with the first recording after the load
 };
 
 }  // namespace quendra

@@ -74,6 +74,25 @@ struct ChunkProcessor {
         std::vector<std::unique_ptr<ChunkRecognizer>> peers;
     };
 
+    // One chunk of the plan of the chunked road: where it reads and how its frames are numbered.
+    struct PlannedChunk {
+        int64_t readStart = 0, readEnd = 0;
+        int64_t leadingContextSamples = 0;
+        int64_t globalStartSample = 0;
+        int64_t nominalEnd = 0, clippedEnd = 0;
+        bool isLastChunk = false;
+        std::optional<int> emitFromFrame;
+    };
+
+    // A chunk decoded ahead of the recognition call (while its audio was still being recorded):
+    // the task as it was decoded and its tokens. The call takes the tokens of a chunk of its own
+    // plan whose task is the same, samples included, instead of decoding it again.
+    struct DecodedChunk {
+        ChunkTask task;
+        std::vector<ChunkToken> tokens;
+    };
+    using DecodedChunks = std::vector<DecodedChunk>;
+
     struct IndexedToken {
         int index = 0;
         ChunkToken token;
@@ -90,6 +109,8 @@ struct ChunkProcessor {
 
     std::shared_ptr<const AudioSampleSource> sampleSource;
     int64_t totalSamples = 0;
+    // Chunks decoded ahead, when any; must outlive process.
+    const DecodedChunks* decodedAhead = nullptr;
     AppLogger logger{"ChunkProcessor"};
     double overlapSeconds = 2.0;
     int melContextSamples = 1280;
@@ -102,6 +123,16 @@ struct ChunkProcessor {
     ASRResult process(ChunkRecognizer& recognizer, std::chrono::system_clock::time_point startTime,
                       const ProgressHandler& progressHandler,
                       std::optional<Language> language) const;
+
+    // Whether process decodes the chunks of plannedChunks (and so can take chunks decoded ahead);
+    // not on the road that probes several plans.
+    bool plansChunks(const ChunkRecognizer& recognizer) const;
+    // The chunks process decodes, in order, for the recognizer's models (ChunkPlan.cpp).
+    std::vector<PlannedChunk> plannedChunks(const ChunkRecognizer& recognizer) const;
+    // The task of planned chunk `index`, its samples read.
+    ChunkTask taskOf(const PlannedChunk& planned, int index, int decoderLayers, std::optional<Language> language) const;
+    // Whether two tasks decode the same: the same samples, numbering, context and flags.
+    static bool sameWork(const ChunkTask& a, const ChunkTask& b);
 
     // Geometry and chunk starts (ChunkGeometry.cpp, ChunkStarts.cpp).
     ChunkGeometry chunkGeometry(bool usesMelContext, std::optional<AsrModelVersion> version) const;

@@ -16,8 +16,6 @@
 
 namespace velomir {
 
-using chunked::floorToFrame;
-using chunked::frameSamples;
 
 namespace {
 
@@ -26,20 +24,6 @@ void returnFreedHeap() {
     ::malloc_trim(0);
 #endif
 }
-
-bool trimsTrailingSilence(std::optional<AsrModelVersion> version) {
-    return version && (isV3Family(*version) || *version == AsrModelVersion::tdtJa);
-}
-
-// Where one chunk reads and how its frames are numbered.
-struct ChunkWindow {
-    int64_t prefix = 0;
-    int64_t nominalEnd = 0;
-    int64_t clippedEnd = 0;
-    int64_t readEnd = 0;
-    int64_t leadingContext = 0;
-    int64_t readStart = 0;
-};
 
 }  // namespace
 
@@ -62,47 +46,15 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
                                   std::optional<Language> language) const {
     const ASRConfig& config = recognizer.config();
     WorkerPool pool = makeWorkerPool(recognizer, config.parallelChunkConcurrency);
-    const std::optional<AsrModelVersion> version = recognizer.loadedVersion();
-    const bool usesMel = recognizer.usesMelChunkContext();
-    const bool v3Family = version && isV3Family(*version);
     const int decoderLayers = recognizer.decoderLayerCount();
 
-    if (config.dualDecodeArbitration && !usesMel && v3Family)
+    if (!plansChunks(recognizer))
         return transcribeWithArbitration(pool, recognizer, decoderLayers, windowSamples, startTime,
                                          progressHandler, language);
 
-    const ChunkGeometry geometry = chunkGeometry(usesMel, version);
-    const int64_t chunk = geometry.chunkSamples, stride = geometry.strideSamples;
-    const std::vector<ChunkStartDecision> decisions =
-        (!usesMel && v3Family)
-            ? quietChunkStarts(chunk, stride, geometry.warmupPrefixSamples > 0)
-            : regularChunkStarts(stride);
-    const bool trim = trimsTrailingSilence(version);
+    const std::vector<PlannedChunk> plan = plannedChunks(recognizer);
     const int64_t total = totalSamples;
-    const int64_t effectiveEnd = trim ? lastSoundEnd() : total;
-
-    const auto windowOf = [&](size_t i, const ChunkStartDecision& decision) {
-        const int64_t n = decision.start;
-        ChunkWindow w;
-        w.prefix = (i > 0 && decision.useWarmupPrefix)
-                       ? std::min(n, geometry.warmupPrefixSamples) : 0;
-        if (trim && n >= 1 && n + std::max(chunk - w.prefix, frameSamples) >= total) {
-            const int64_t remaining = std::min(total, effectiveEnd) - n;
-            if (remaining >= 1) {
-                const int64_t shortfall = floorToFrame(chunk - remaining);
-                if (shortfall >= 1) w.prefix = std::max(w.prefix, std::min(shortfall, floorToFrame(n)));
-            }
-        }
-        w.nominalEnd = n + std::max(chunk - w.prefix, frameSamples);
-        w.clippedEnd = std::min(w.nominalEnd, total);
-        w.readEnd = (trim && w.nominalEnd >= total) ? std::min(effectiveEnd, w.clippedEnd)
-                                                    : w.clippedEnd;
-        w.leadingContext = (w.prefix < 1 && i > 0) ? geometry.melContextSamples : 0;
-        w.readStart = n - std::max(w.prefix, w.leadingContext);
-        return w;
-    };
-
-    std::vector<std::optional<std::vector<ChunkToken>>> results;
+    std::vector<std::optional<std::vector<ChunkToken>>> results(plan.size());
     std::deque<int> freeWorkers;
     for (int k = 0; k < int(pool.workers.size()); ++k) freeWorkers.push_back(k);
     foundation::TaskGroup<TaskResult> group;
@@ -117,43 +69,32 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
 
     // What loading the models freed goes back before the first windows take their most at once.
     returnFreedHeap();
-    ChunkStartDecision decision = decisions.front();
-    for (size_t i = 0;; ++i) {
+    for (size_t i = 0; i < plan.size(); ++i) {
         foundation::checkCancellation();
-        const ChunkWindow w = windowOf(i, decision);
-        if (decision.start >= w.readEnd) break;  // only silence is left
-        ChunkTask task;
-        task.decoderLayers = decoderLayers;
-        task.samples = readSamples(w.readStart, w.readEnd - w.readStart);
-        task.leadingContextSamples = w.leadingContext;
-        task.globalStartSample = w.prefix < 1 ? decision.start : decision.start - w.prefix;
-        // A chunk that reaches the end of the sound is the last one to decode it: the silence
-        // after it is never scheduled, so its decoder must flush its final frames too.
-        task.isLastChunk = w.nominalEnd >= std::min(total, effectiveEnd);
-        task.language = language;
-        if (w.prefix >= 1) task.emitFromFrame = int(decision.start / frameSamples);
-        task.index = int(i);
-
-        if (freeWorkers.empty()) collectOne();
-        task.workerIndex = freeWorkers.front();
-        freeWorkers.pop_front();
-        results.emplace_back();
-        ChunkRecognizer* worker = pool.workers[size_t(task.workerIndex)];
-        group.spawn([task = std::move(task), worker] {
-            // A chunk worker computes all the time: it takes one of the compute pool's places. The
-            // workers hold their windows' largest intermediates (an encoder front's) in turn.
-            foundation::ComputePool::Participant computing;
-            const coreml::LargeIntermediatesInTurn turns;
-            return transcribeChunkTask(task, *worker);
-        });
-
-        if (progressHandler && w.nominalEnd < total)
-            progressHandler(std::clamp(double(w.clippedEnd) / double(total), 0.0, 1.0));
-        if (w.nominalEnd >= total) break;
-        decision = i + 1 < decisions.size() ? decisions[i + 1]
-                                            : ChunkStartDecision{decision.start + stride, false};
+        const PlannedChunk& planned = plan[i];
+        ChunkTask task = taskOf(planned, int(i), decoderLayers, language);
+        const DecodedChunk* ahead = nullptr;
+        if (decodedAhead)
+            for (const DecodedChunk& decoded : *decodedAhead)
+                if (sameWork(decoded.task, task)) ahead = &decoded;
+        if (ahead) {
+            results[i] = ahead->tokens;
+        } else {
+            if (freeWorkers.empty()) collectOne();
+            task.workerIndex = freeWorkers.front();
+            freeWorkers.pop_front();
+            ChunkRecognizer* worker = pool.workers[size_t(task.workerIndex)];
+            group.spawn([task = std::move(task), worker] {
+                // A chunk worker computes all the time: it takes one of the compute pool's places. The
+                // workers hold their windows' largest intermediates (an encoder front's) in turn.
+                foundation::ComputePool::Participant computing;
+                const coreml::LargeIntermediatesInTurn turns;
+                return transcribeChunkTask(task, *worker);
+            });
+        }
+        if (progressHandler && planned.nominalEnd < total)
+            progressHandler(std::clamp(double(planned.clippedEnd) / double(total), 0.0, 1.0));
         if (freeWorkers.empty() && group.inFlight() > 0) collectOne();
-        if (decision.start >= total) break;
     }
     while (group.inFlight() > 0) {
         foundation::checkCancellation();

@@ -10,6 +10,7 @@
 // chunks. Callers keep one decoder state per sequence of calls.
 #include "Velomir/ASR/ASRConfig.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
+#include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 #include "Velomir/ASR/Chunked/ChunkRecognizer.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/DecodeLengthPolicy.hpp"
@@ -111,9 +112,11 @@ public:
 
     // --- recognition entry points
     // 16 kHz samples. Up to one window is decoded with the caller's state; longer audio goes to
-    // the chunk processor, reporting progress on the progress stream.
+    // the chunk processor, reporting progress on the progress stream, which takes the chunks
+    // `decodedAhead` holds where they are its own (RecordingChunks.hpp).
     ASRResult transcribeSamples(const std::vector<float>& samples, TdtDecoderState& decoderState,
-                                std::optional<Language> language = std::nullopt);
+                                std::optional<Language> language = std::nullopt,
+                                const ChunkProcessor::DecodedChunks* decodedAhead = nullptr);
     ASRResult transcribeBuffer(const avfoundation::AVAudioPCMBuffer& buffer,
                                TdtDecoderState& decoderState,
                                std::optional<Language> language = std::nullopt);
@@ -126,7 +129,7 @@ public:
                                    std::optional<Language> language = std::nullopt);
     // The body of transcribeSamples: preconditions, then one window or the chunk processor.
     ASRResult transcribeCore(const std::vector<float>& samples, TdtDecoderState& decoderState,
-                             std::optional<Language> language);
+                             std::optional<Language> language, const ChunkProcessor::DecodedChunks* decodedAhead);
 
     // One window of a live stream. With earlier tokens and their global frames the decoder is
     // restarted and re-reads the window from just before the last word already written; the
@@ -200,7 +203,8 @@ private:
     // Runs the chunk processor over `source` without holding the lock.
     ASRResult processChunks(std::shared_ptr<const AudioSampleSource> source, int64_t totalSamples,
                             std::chrono::system_clock::time_point startTime,
-                            std::optional<Language> language);
+                            std::optional<Language> language,
+                            const ChunkProcessor::DecodedChunks* decodedAhead = nullptr);
     // Opens the progress stream around a long recognition: finished on success, failed with
     // the error otherwise.
     template <typename Work>

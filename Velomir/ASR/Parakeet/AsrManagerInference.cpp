@@ -9,6 +9,7 @@
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
@@ -113,7 +114,14 @@ AsrManager::InferenceResult AsrManager::runPass(const std::vector<float>& sample
         if (length < sampleCount && !encoderTakesMel(*encoderModel_, *encoderInput)) return nullptr;
         if (policy.contains(DecodeLengthPolicy::encoderFull)) encoderInput = markFullMelLength(encoderInput);
         foundation::checkCancellation();
-        return encoderModel_->prediction(*encoderInput, frontEndOptions);
+        if (length == sampleCount) return encoderModel_->prediction(*encoderInput, frontEndOptions);
+        try {
+            return encoderModel_->prediction(*encoderInput, frontEndOptions);
+        } catch (const coreml::MLModelError& error) {
+            // A length its description allows but one of its operations does not take after all.
+            if (error.errorCode() != coreml::MLModelError::Code::featureType) throw;
+            return nullptr;
+        }
     };
     std::shared_ptr<MLFeatureProvider> source = frontEnd(runLength);
     if (!source) {

@@ -46,9 +46,10 @@ ASRResult AsrManager::withProgress(bool isLong, Work&& work) {
 }
 
 ASRResult AsrManager::transcribeSamples(const std::vector<float>& samples, TdtDecoderState& decoderState,
-                                        std::optional<Language> language) {
+                                        std::optional<Language> language,
+                                        const ChunkProcessor::DecodedChunks* decodedAhead) {
     const bool isLong = samples.size() > size_t(ASRConstants::maxModelSamples);
-    return withProgress(isLong, [&] { return transcribeCore(samples, decoderState, language); });
+    return withProgress(isLong, [&] { return transcribeCore(samples, decoderState, language, decodedAhead); });
 }
 
 ASRResult AsrManager::transcribeBuffer(const avfoundation::AVAudioPCMBuffer& buffer, TdtDecoderState& decoderState,
@@ -83,7 +84,8 @@ ASRResult AsrManager::transcribeDiskBacked(const std::filesystem::path& url, std
 }
 
 ASRResult AsrManager::transcribeCore(const std::vector<float>& samples, TdtDecoderState& decoderState,
-                                     std::optional<Language> language) {
+                                     std::optional<Language> language,
+                                     const ChunkProcessor::DecodedChunks* decodedAhead) {
     {
         std::lock_guard lock(mutex_);
         if (!isAvailableLocked()) throw ASRError::notInitialized();
@@ -93,7 +95,7 @@ ASRResult AsrManager::transcribeCore(const std::vector<float>& samples, TdtDecod
     const auto startTime = std::chrono::system_clock::now();
     if (samples.size() > size_t(ASRConstants::maxModelSamples))
         return processChunks(std::make_shared<ArrayAudioSampleSource>(samples), int64_t(samples.size()),
-                             startTime, language);
+                             startTime, language, decodedAhead);
     return transcribeWindow(samples, decoderState, language, startTime);
 }
 
@@ -125,10 +127,12 @@ ASRResult AsrManager::transcribeWindow(std::vector<float> samples, TdtDecoderSta
 }
 
 ASRResult AsrManager::processChunks(std::shared_ptr<const AudioSampleSource> source, int64_t totalSamples,
-                                    std::chrono::system_clock::time_point startTime, std::optional<Language> language) {
+                                    std::chrono::system_clock::time_point startTime, std::optional<Language> language,
+                                    const ChunkProcessor::DecodedChunks* decodedAhead) {
     ChunkProcessor processor;
     processor.sampleSource = std::move(source);
     processor.totalSamples = totalSamples;
+    processor.decodedAhead = decodedAhead;
     processor.logger = AppLogger("ChunkProcessor");
     processor.overlapSeconds = 2.0;
     processor.melContextSamples = 1280;

@@ -6,6 +6,7 @@
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelBackend.hpp"
+#include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 #include <gmock/gmock.h>
@@ -395,6 +396,95 @@ AsrModels recordingEncoderFrames(AsrModels models, std::shared_ptr<std::vector<s
             return values;
         }));
     return models;
+}
+
+// The set's encoder described as taking its declared window alone, so the manager runs every
+// window padded to it.
+AsrModels padding(AsrModels models) {
+    auto encoder = models.encoder;
+    coreml::MLModelDescription fixed = encoder->modelDescription();
+    fixed.inputDescriptionsByName.at("mel").multiArrayConstraint->shapeConstraint = {};
+    models.encoder = coreml::MLModel::make(coreml::makeFunctionBackend(
+        fixed, [encoder](const coreml::MLFeatureProvider& input, coreml::MLState*) {
+            const auto output = encoder->prediction(input);
+            std::map<std::string, coreml::MLFeatureValue> values;
+            for (const auto& name : output->featureNames()) values.emplace(name, *output->featureValue(name));
+            return values;
+        }));
+    return models;
+}
+
+// An encoder whose description takes a range of lengths but whose program refuses a short one
+// after all (a size that must divide, past its analysis): the pass runs the whole window instead.
+TEST(DeclaredShapesTranscription, AShortLengthTheEncoderRefusesRunsTheWholeWindow) {
+    audiofixtures::TemporaryFolder folder;
+    auto layout = testing::scriptedLayout();
+    const std::int64_t window = ASRConstants::maxModelSamples / ASRConstants::samplesPerEncoderFrame;
+    layout.encoderFrameRange = std::pair<std::int64_t, std::int64_t>{1, window};
+    AsrModels models = testing::makeModelSet(folder.path(), AsrModelVersion::v3, layout);
+    auto encoder = models.encoder;
+    const auto frames = std::make_shared<std::vector<std::int64_t>>();
+    models.encoder = coreml::MLModel::make(coreml::makeFunctionBackend(
+        encoder->modelDescription(), [encoder, frames, window](const coreml::MLFeatureProvider& input, coreml::MLState*) {
+            frames->push_back(input.featureValue("mel")->multiArrayValue()->shape().back());
+            if (frames->back() < window)
+                throw coreml::MLModelError(coreml::MLModelError::Code::featureType, "The program input mel has shape ...");
+            const auto output = encoder->prediction(input);
+            std::map<std::string, coreml::MLFeatureValue> values;
+            for (const auto& name : output->featureNames()) values.emplace(name, *output->featureValue(name));
+            return values;
+        }));
+    AsrManager manager(ASRConfig::defaultConfig(), models);
+    TdtDecoderState state(manager.decoderLayerCount());
+    EXPECT_EQ(manager.transcribeSamples(testing::scriptedSamples(78000, {{2, Slot::world}, {58, Slot::fullStop}}), state).text,
+              "world.");
+    EXPECT_THAT(*frames, ElementsAre(61, window));
+}
+
+// An encoder of a recognizer's shape (the 8x subsampling front and Conformer blocks, drawn
+// weights, in fp16 and with int8 product weights) declared at one window's 1500 feature frames,
+// but reading every size off its input and masking the frames past mel_length: a clip shorter
+// than the window runs at its own length (whole encoder frames), and its tokens, timings and
+// confidences are those of the whole padded window. Small blocks, and the real recognizer's
+// widths (feed-forward 4096, 256 front channels) with two layers of its 24.
+TEST(DeclaredShapesTranscription, AConformerEncoderOfAnyLengthGivesAShortClipThePaddedWindowsTokens) {
+    struct Variant {
+        const char* label;
+        mlbundle::RecognizerBundles layout;
+    };
+    auto small = testing::realSizeEncoderLayout(false);
+    small.encoderLayers = 1;
+    small.encoderFront.channels = 16;
+    small.encoderBlock.heads = 4;
+    small.encoderBlock.feedForward = 512;
+    auto realWidths = testing::realSizeEncoderLayout(true);
+    realWidths.encoderLayers = 2;
+    const Variant variants[] = {{"small blocks in fp16", small}, {"real widths, int8 weights", realWidths}};
+    // 3 s and 9.7 s of a rising tone: 38 and 122 encoder frames.
+    std::vector<std::vector<float>> clips;
+    for (const std::size_t samples : {48000u, 155200u}) {
+        std::vector<float> clip(samples);
+        for (std::size_t i = 0; i < samples; ++i) clip[i] = float(0.3 * std::sin(0.002 * double(i) * double(i) / 1600.0));
+        clips.push_back(std::move(clip));
+    }
+    for (const auto& variant : variants) {
+        SCOPED_TRACE(variant.label);
+        audiofixtures::TemporaryFolder folder;
+        const AsrModels models = testing::makeModelSet(folder.path(), AsrModelVersion::v3, variant.layout);
+        const auto frames = std::make_shared<std::vector<std::int64_t>>();
+        AsrManager ownLength(ASRConfig::defaultConfig(), recordingEncoderFrames(models, frames));
+        AsrManager padded(ASRConfig::defaultConfig(), padding(recordingEncoderFrames(models, frames)));
+        for (const auto& clip : clips) {
+            TdtDecoderState state(ownLength.decoderLayerCount()), paddedState(padded.decoderLayerCount());
+            const auto own = ownLength.transcribeSamples(clip, state);
+            const auto whole = padded.transcribeSamples(clip, paddedState);
+            ASSERT_TRUE(own.tokenTimings && whole.tokenTimings);
+            EXPECT_GT(whole.tokenTimings->size(), 3u);
+            EXPECT_EQ(*own.tokenTimings, *whole.tokenTimings);
+            EXPECT_EQ(own.text, whole.text);
+        }
+        EXPECT_THAT(*frames, ElementsAre(304, 1500, 976, 1500));
+    }
 }
 
 // A clip shorter than the window runs at its own length, in whole encoder frames, where the

@@ -82,11 +82,8 @@ inline mlbundle::RecognizerBundles realSizeEncoderLayout(bool int8 = true) {
     return layout;
 }
 
-// Writes the four bundles of `layout` into `folder` and loads them as a set of `version` that
-// speaks the script's vocabulary.
-inline AsrModels makeModelSet(const std::filesystem::path& folder, AsrModelVersion version,
-                              const mlbundle::RecognizerBundles& layout) {
-    mlbundle::writeRecognizerBundles(folder, layout);
+// Loads the four bundles in `folder` as a set of `version` that speaks the script's vocabulary.
+inline AsrModels loadModelSet(const std::filesystem::path& folder, AsrModelVersion version) {
     AsrModels models;
     models.preprocessor = coreml::MLModel::load(folder / "Preprocessor.mlmodelc");
     models.encoder = coreml::MLModel::load(folder / "Encoder.mlmodelc");
@@ -95,6 +92,13 @@ inline AsrModels makeModelSet(const std::filesystem::path& folder, AsrModelVersi
     models.version = version;
     for (const auto& [id, piece] : scriptedVocabulary()) models.vocabulary[id] = piece;
     return models;
+}
+
+// Writes the four bundles of `layout` into `folder` and loads them (loadModelSet).
+inline AsrModels makeModelSet(const std::filesystem::path& folder, AsrModelVersion version,
+                              const mlbundle::RecognizerBundles& layout) {
+    mlbundle::writeRecognizerBundles(folder, layout);
+    return loadModelSet(folder, version);
 }
 
 // The scripted set (see makeModelSet).

@@ -1,0 +1,96 @@
+// The chunks of the chunked road: where each one reads, decided from the whole audio before any
+// is decoded, and the task each one becomes.
+#include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
+
+#include "Velomir/ASR/Chunked/ChunkRecognizer.hpp"
+#include "Velomir/ASR/Chunked/ChunkSignal.hpp"
+
+#include <algorithm>
+
+namespace velomir {
+
+using chunked::floorToFrame;
+using chunked::frameSamples;
+
+namespace {
+
+bool trimsTrailingSilence(std::optional<AsrModelVersion> version) {
+    return version && (isV3Family(*version) || *version == AsrModelVersion::tdtJa);
+}
+
+}  // namespace
+
+bool ChunkProcessor::plansChunks(const ChunkRecognizer& recognizer) const {
+    const std::optional<AsrModelVersion> version = recognizer.loadedVersion();
+    const bool v3Family = version && isV3Family(*version);
+    return !(recognizer.config().dualDecodeArbitration && !recognizer.usesMelChunkContext() && v3Family);
+}
+
+std::vector<ChunkProcessor::PlannedChunk> ChunkProcessor::plannedChunks(const ChunkRecognizer& recognizer) const {
+    const std::optional<AsrModelVersion> version = recognizer.loadedVersion();
+    const bool usesMel = recognizer.usesMelChunkContext();
+    const bool v3Family = version && isV3Family(*version);
+    const ChunkGeometry geometry = chunkGeometry(usesMel, version);
+    const int64_t chunk = geometry.chunkSamples, stride = geometry.strideSamples;
+    const std::vector<ChunkStartDecision> decisions =
+        (!usesMel && v3Family) ? quietChunkStarts(chunk, stride, geometry.warmupPrefixSamples > 0)
+                               : regularChunkStarts(stride);
+    const bool trim = trimsTrailingSilence(version);
+    const int64_t total = totalSamples;
+    const int64_t effectiveEnd = trim ? lastSoundEnd() : total;
+
+    std::vector<PlannedChunk> plan;
+    ChunkStartDecision decision = decisions.front();
+    for (size_t i = 0;; ++i) {
+        const int64_t n = decision.start;
+        int64_t prefix = (i > 0 && decision.useWarmupPrefix) ? std::min(n, geometry.warmupPrefixSamples) : 0;
+        if (trim && n >= 1 && n + std::max(chunk - prefix, frameSamples) >= total) {
+            const int64_t remaining = std::min(total, effectiveEnd) - n;
+            if (remaining >= 1) {
+                const int64_t shortfall = floorToFrame(chunk - remaining);
+                if (shortfall >= 1) prefix = std::max(prefix, std::min(shortfall, floorToFrame(n)));
+            }
+        }
+        PlannedChunk planned;
+        planned.nominalEnd = n + std::max(chunk - prefix, frameSamples);
+        planned.clippedEnd = std::min(planned.nominalEnd, total);
+        planned.readEnd = (trim && planned.nominalEnd >= total) ? std::min(effectiveEnd, planned.clippedEnd)
+                                                                : planned.clippedEnd;
+        if (n >= planned.readEnd) break;  // only silence is left
+        planned.leadingContextSamples = (prefix < 1 && i > 0) ? geometry.melContextSamples : 0;
+        planned.readStart = n - std::max(prefix, planned.leadingContextSamples);
+        planned.globalStartSample = prefix < 1 ? n : n - prefix;
+        // A chunk that reaches the end of the sound is the last one to decode it: the silence
+        // after it is never scheduled, so its decoder must flush its final frames too.
+        planned.isLastChunk = planned.nominalEnd >= std::min(total, effectiveEnd);
+        if (prefix >= 1) planned.emitFromFrame = int(n / frameSamples);
+        plan.push_back(planned);
+        if (planned.nominalEnd >= total) break;
+        decision = i + 1 < decisions.size() ? decisions[i + 1] : ChunkStartDecision{n + stride, false};
+        if (decision.start >= total) break;
+    }
+    return plan;
+}
+
+ChunkProcessor::ChunkTask ChunkProcessor::taskOf(const PlannedChunk& planned, int index, int decoderLayers,
+                                                 std::optional<Language> language) const {
+    ChunkTask task;
+    task.decoderLayers = decoderLayers;
+    task.samples = readSamples(planned.readStart, planned.readEnd - planned.readStart);
+    task.leadingContextSamples = planned.leadingContextSamples;
+    task.globalStartSample = planned.globalStartSample;
+    task.isLastChunk = planned.isLastChunk;
+    task.language = language;
+    task.emitFromFrame = planned.emitFromFrame;
+    task.index = index;
+    return task;
+}
+
+bool ChunkProcessor::sameWork(const ChunkTask& a, const ChunkTask& b) {
+    return a.decoderLayers == b.decoderLayers && a.leadingContextSamples == b.leadingContextSamples &&
+           a.globalStartSample == b.globalStartSample && a.isLastChunk == b.isLastChunk &&
+           a.windowSamples == b.windowSamples && a.language == b.language && a.emitFromFrame == b.emitFromFrame &&
+           a.samples == b.samples;
+}
+
+}  // namespace velomir

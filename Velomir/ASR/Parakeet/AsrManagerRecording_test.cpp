@@ -1,0 +1,171 @@
+// The chunks of a dictation decoded while it is recorded (RecordingChunks), with the recognizer
+// over the scripted set.
+#include "Velomir/ASR/Chunked/RecordingChunks.hpp"
+#include "Velomir/ASR/Parakeet/AsrManager.hpp"
+
+#include "Velomir/ASR/Parakeet/testdata/ScriptedSetTest.hpp"
+
+#include "Platform/CoreML/MLModelBackend.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+namespace velomir {
+namespace {
+
+using testing::Slot;
+using RecordingChunksTest = testing::ScriptedSetTest<0>;
+
+// The encoder's predictions, counted; with a gate closed, those from number `heldFrom` on wait
+// until it opens.
+struct EncoderCalls {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+    int heldFrom = -1;
+    bool waiting = false;
+
+    int made() {
+        std::lock_guard lock(mutex);
+        return count;
+    }
+    void open() {
+        std::lock_guard lock(mutex);
+        heldFrom = -1;
+        changed.notify_all();
+    }
+    void awaitHeld() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return waiting; });
+    }
+};
+
+AsrModels countingEncoder(AsrModels models, std::shared_ptr<EncoderCalls> calls) {
+    auto encoder = models.encoder;
+    models.encoder = coreml::MLModel::make(coreml::makeFunctionBackend(
+        encoder->modelDescription(), [encoder, calls](const coreml::MLFeatureProvider& input, coreml::MLState*) {
+            {
+                std::unique_lock lock(calls->mutex);
+                const int number = calls->count++;
+                if (calls->heldFrom >= 0 && number >= calls->heldFrom) {
+                    calls->waiting = true;
+                    calls->changed.notify_all();
+                    calls->changed.wait(lock, [&] { return calls->heldFrom < 0; });
+                    calls->waiting = false;
+                }
+            }
+            const auto output = encoder->prediction(input);
+            std::map<std::string, coreml::MLFeatureValue> values;
+            for (const auto& name : output->featureNames()) values.emplace(name, *output->featureValue(name));
+            return values;
+        }));
+    return models;
+}
+
+// 42 s of script, a word every 24 frames (1.9 s): four chunks, cut in the quiet between words,
+// ending 239,360, 382,720, 590,080 and 651,520 samples in (the last one reaching the end of the
+// sound); the first three are complete a frame after their end once a word follows them.
+std::vector<float> dictation() {
+    std::vector<testing::ScriptedToken> tokens;
+    for (int frame = 4; frame < 520; frame += 24) tokens.push_back({frame, Slot(frame / 24 % 5)});
+    return testing::scriptedSamples(672000, tokens);
+}
+
+// Hands the recording over as a recorder fills it, every half second, as far as `upTo`, and waits
+// for what that lets the chunks decode.
+void record(RecordingChunks& chunks, const std::vector<float>& samples, std::size_t upTo) {
+    for (std::size_t heard = 8000; heard <= upTo; heard += 8000)
+        if (chunks.wants(heard)) chunks.heard({samples.begin(), samples.begin() + std::ptrdiff_t(heard)});
+    while (chunks.working()) std::this_thread::yield();
+}
+
+// The chunks complete before the stop are decoded while recording; the call after the stop takes
+// them and decodes only the rest, with the transcript and timings of decoding everything after
+// the stop. Audio put in front of the recording at its end (a wake phrase's) moves every chunk:
+// none is taken, and the transcript is still the same.
+TEST_F(RecordingChunksTest, ChunksDecodedWhileRecordingGiveTheTranscriptOfDecodingAfterTheStop) {
+    const auto recording = dictation();
+    struct Case {
+        const char* label;
+        std::size_t heardBeforeTheStop;
+        std::size_t leadingAudio;  // samples put in front at the end
+        std::size_t taken;         // chunks the call takes
+    };
+    const Case cases[] = {
+        {"stopped after the three complete chunks", recording.size(), 0, 3},
+        {"stopped after two", 420000, 0, 2},
+        // 400,000 samples in, the last word heard ends inside the second chunk: with no sound
+        // after it yet, that chunk would be the recording's last, so it waits.
+        {"stopped in a pause inside the second", 400000, 0, 1},
+        {"ten frames put in front at the end", recording.size(), 12800, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<float> final(c.leadingAudio, 0.0f);
+        final.insert(final.end(), recording.begin(), recording.end());
+        const auto calls = std::make_shared<EncoderCalls>();
+        AsrManager manager(ASRConfig::defaultConfig(), countingEncoder(modelsOf(), calls));
+        TdtDecoderState plainState(manager.decoderLayerCount());
+        const auto plain = manager.transcribeSamples(final, plainState);
+        const int plainCalls = calls->made();
+
+        RecordingChunks chunks(manager);
+        chunks.begin();
+        record(chunks, recording, c.heardBeforeTheStop);
+        chunks.end(false);
+        const auto decoded = chunks.decoded();
+        const int whileRecording = calls->made() - plainCalls;
+        TdtDecoderState state(manager.decoderLayerCount());
+        const auto result = manager.transcribeSamples(final, state, std::nullopt, decoded.get());
+        EXPECT_EQ(result.text, plain.text);
+        EXPECT_EQ(result.tokenTimings, plain.tokenTimings);
+        EXPECT_EQ(int(decoded->size()), whileRecording);
+        // Nothing is decoded twice: the call decodes what the plain one did, less what it took.
+        EXPECT_EQ(calls->made() - plainCalls - whileRecording, plainCalls - int(c.taken));
+    }
+}
+
+// A dictation cancelled while a chunk is being decoded: that chunk stops and is thrown away,
+// nothing more is decoded (the recording heard after the cancel is ignored), and the kept
+// recording's transcription takes the chunk decoded before, decoding only the rest.
+TEST_F(RecordingChunksTest, ACancelledDictationLeavesNothingRunningAndItsDecodedChunksServeItsTranscript) {
+    const auto recording = dictation();
+    const auto calls = std::make_shared<EncoderCalls>();
+    AsrManager manager(ASRConfig::defaultConfig(), countingEncoder(modelsOf(), calls));
+    TdtDecoderState plainState(manager.decoderLayerCount());
+    const auto plain = manager.transcribeSamples(recording, plainState);
+    const int plainCalls = calls->made();
+
+    RecordingChunks chunks(manager);
+    chunks.begin();
+    record(chunks, recording, 300000);  // the first chunk
+    ASSERT_EQ(calls->made(), plainCalls + 1);
+    {
+        std::lock_guard lock(calls->mutex);
+        calls->heldFrom = calls->count;
+    }
+    chunks.heard(recording);
+    calls->awaitHeld();
+    ASSERT_TRUE(chunks.working());
+    chunks.end(true);
+    calls->open();
+    while (chunks.working()) std::this_thread::yield();
+    chunks.heard(recording);
+    EXPECT_FALSE(chunks.working());
+    EXPECT_FALSE(chunks.wants(recording.size()));
+    const auto decoded = chunks.decoded();
+    EXPECT_EQ(decoded->size(), 1u);
+    EXPECT_EQ(calls->made(), plainCalls + 2);
+
+    TdtDecoderState state(manager.decoderLayerCount());
+    const auto kept = manager.transcribeSamples(recording, state, std::nullopt, decoded.get());
+    EXPECT_EQ(kept.tokenTimings, plain.tokenTimings);
+    EXPECT_EQ(calls->made(), plainCalls + 2 + plainCalls - 1);
+}
+
+}  // namespace
+}  // namespace velomir

@@ -2,16 +2,19 @@
 """Fits the fixed style the converted Kokoro set speaks in when no voice file is given (the public
 ONNX export comes without Kokoro's voices): the 256 style values, by gradient descent, so that a
 speech recognizer hears the sentences of fitting_sentences.txt in what the public export says of
-them, starting from the style style_search.py found (searched_style.npy: from all zeros the
-recognizer hears nothing, so a gradient has nothing to follow). The graph runs in torch (torchgraph.py), the recognizer is wav2vec 2.0 (facebook/
+them, starting from the style the first fit wrote (first_fit_style.npy: 120 steps of this fit
+without the pace term, on the first twelve sentences as the phonemizer wrote them before it kept
+the clause marks, from the style style_search.py found, searched_style.npy; from all zeros the
+recognizer hears nothing, so a gradient has nothing to follow). The graph runs in torch
+(torchgraph.py), the recognizer is wav2vec 2.0 (facebook/
 wav2vec2-base-960h, a CTC model: it hears sounds, with no language model to guess words from),
 and the loss is its CTC loss on each sentence's words. Every value stays within +-LIMIT (the style
 is LIMIT * tanh(u)), the range the speaking voices' values keep to. The frame counts are rounded
 in the graph, so the recognizer's loss says nothing of them; a second term keeps each sentence's
 length near that of read speech (the squared log of its ratio to WORDS_PER_SECOND).
 
-  style_fit.py --onnx model.onnx --tokenizer tokenizer.json --out fixed_style.npy [--steps 120]
-      [--start searched_style.npy]
+  style_fit.py --onnx model.onnx --tokenizer tokenizer.json --out fixed_style.npy [--steps 60]
+      [--start first_fit_style.npy]
 
 The sentences the checks score (sentences.txt) are never fitted to. Seeded, on a fixed number of
 threads and deterministic torch kernels, so a run writes the same bytes each time. The harmonic
@@ -30,11 +33,11 @@ from phonemes import phonemize, read_sentences  # noqa: E402
 from transcribe_check import normalized_words  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SEED, LIMIT, LEARNING_RATE, THREADS = 172, 1.5, 0.01, 6
+SEED, LIMIT, LEARNING_RATE, THREADS = 172, 1.5, 0.005, 6
 HARMONIC_SOURCE = "/decoder/decoder/generator/STFT_output_0"
 DURATION = "/encoder/Div_output_0"  # each token's frame count before rounding
 # Read English runs at about 2.7 words a second (160 a minute); a frame is 600 samples at 24 kHz.
-WORDS_PER_SECOND, FRAME_SECONDS, PACE_WEIGHT = 2.7, 600 / 24000, 1.0
+WORDS_PER_SECOND, FRAME_SECONDS, PACE_WEIGHT = 2.7, 600 / 24000, 0.2
 
 
 def resampler(torch):
@@ -58,8 +61,8 @@ def main():
     parser.add_argument("--tokenizer", required=True)
     parser.add_argument("--sentences", default=os.path.join(HERE, "fitting_sentences.txt"))
     parser.add_argument("--recognizer", default="facebook/wav2vec2-base-960h")
-    parser.add_argument("--start", default=os.path.join(HERE, "searched_style.npy"))
-    parser.add_argument("--steps", type=int, default=160, help="one fitting sentence a step")
+    parser.add_argument("--start", default=os.path.join(HERE, "first_fit_style.npy"))
+    parser.add_argument("--steps", type=int, default=60, help="one fitting sentence a step")
     parser.add_argument("--out", required=True)
     parser.add_argument("--checkpoints", help="a folder for the style after every tenth step")
     args = parser.parse_args()

@@ -45,6 +45,11 @@ ORDINALS = {"one": "first", "two": "second", "three": "third", "five": "fifth", 
             "twelve": "twelfth"}
 # Titles as a recognizer writes them, in the words a reader says.
 TITLES = {"dr": "doctor", "mr": "mister", "mrs": "missus", "ms": "miz"}
+# Whisper's own decoding, as its reference package transcribes: greedy first, then sampled at rising
+# temperatures when a transcript repeats itself (its tokens compress too well; 1.35 on tokens is the
+# reference's 2.4 on text) or is unlikely. Seeded per sentence, so a run prints the same each time.
+DECODING = {"temperature": (0.0, 0.2, 0.4, 0.6, 0.8, 1.0), "compression_ratio_threshold": 1.35,
+            "logprob_threshold": -1.0}
 
 
 def ordinal_words(n):
@@ -98,6 +103,7 @@ def main():
     parser.add_argument("--limit", type=int, default=0, help="transcribe only N sentences")
     args = parser.parse_args()
 
+    import torch
     from transformers import WhisperForConditionalGeneration, WhisperProcessor
     from whisper.normalizers import EnglishTextNormalizer
     whisper_words = lambda text, normalize=EnglishTextNormalizer(): normalize(text).split()
@@ -119,7 +125,8 @@ def main():
             audio = resampled(samples, rate)
             for name, processor, model in recognizers:
                 features = processor(audio, sampling_rate=16000, return_tensors="pt").input_features
-                ids = model.generate(features, language="en", task="transcribe", max_new_tokens=96)
+                torch.manual_seed(number)
+                ids = model.generate(features, language="en", task="transcribe", max_new_tokens=96, **DECODING)
                 heard = processor.batch_decode(ids, skip_special_tokens=True)[0].strip()
                 counts = []
                 for scorer, words in scorers.items():

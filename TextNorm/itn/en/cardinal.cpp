@@ -192,8 +192,8 @@ std::optional<char> spoken_digit(std::string_view word) {
 std::optional<SpokenInteger> scaled_whole(std::string_view count, std::string_view scale) {
     const auto value = words_to_number(count);
     if (!value || *value < 1000) return std::nullopt;
-    const auto lastWord = count.substr(count.rfind(' ') + 1);
-    if (lastWord == "thousand" || lastWord.ends_with("illion")) return std::nullopt;
+    const auto lastScale = lookUp(scaleValues(), count.substr(count.rfind(' ') + 1));
+    if (lastScale && *lastScale >= 1000) return std::nullopt;
     return words_to_number(std::string(count) + " " + std::string(scale));
 }
 

@@ -39,15 +39,26 @@ constexpr auto streamingNames = [] {
     return all;
 }();
 
-std::unique_ptr<StreamingRecognizer> catalogueModel(StreamingModelVariant variant, const StreamingRecognizerConfig& config) {
-    auto manager = createManager(variant, config.configuration);
+}  // namespace
+
+std::span<const std::string_view> streamingRecognizerNames() { return streamingNames; }
+
+std::unique_ptr<StreamingAsrManager> makeCatalogueEngine(std::string_view name, const StreamingRecognizerConfig& config) {
+    const auto variant = fromRawValue<StreamingModelVariant>(name);
+    if (!variant)
+        throw UnknownEngineError("catalogue model", name, std::span(streamingNames).first(streamingNames.size() - 1));
+    if (eouChunkSize(*variant)) config.endOfUtterance.validate();
+    auto manager = createManager(*variant, config.configuration, config.endOfUtterance, config.unifiedPrecision);
     if (auto* endOfUtterance = dynamic_cast<StreamingEouAsrManager*>(manager.get()); endOfUtterance && config.onEndOfUtterance)
         endOfUtterance->setEouCallback(config.onEndOfUtterance);
-    manager->loadModels();
-    return std::make_unique<OwningRecognizer<StreamingAsrManagerRecognizer, StreamingAsrManager>>(std::move(manager));
+    if (config.catalogueModels)
+        manager->loadModels(*config.catalogueModels);
+    else
+        manager->loadModels();
+    return manager;
 }
 
-std::unique_ptr<StreamingRecognizer> slidingWindow(const StreamingRecognizerConfig& config) {
+std::unique_ptr<SlidingWindowAsrManager> makeSlidingWindowEngine(const StreamingRecognizerConfig& config) {
     config.slidingWindow.validate();
     auto manager = std::make_unique<SlidingWindowAsrManager>(config.slidingWindow);
     manager->loadModels(config.slidingWindowModels);
@@ -56,18 +67,17 @@ std::unique_ptr<StreamingRecognizer> slidingWindow(const StreamingRecognizerConf
             CustomVocabularyContext::loadWithCtcTokens(*config.slidingWindowVocabulary, CtcModelVariant::ctc110m);
         manager->configureVocabularyBoosting(std::move(vocabulary), std::move(models));
     }
-    return std::make_unique<OwningRecognizer<SlidingWindowStreamingRecognizer, SlidingWindowAsrManager>>(
-        std::move(manager), AudioSource::microphone, config.onWindow);
+    return manager;
 }
 
-}  // namespace
-
-std::span<const std::string_view> streamingRecognizerNames() { return streamingNames; }
-
 std::unique_ptr<StreamingRecognizer> makeStreamingRecognizer(std::string_view name, const StreamingRecognizerConfig& config) {
-    if (name == slidingWindowName) return slidingWindow(config);
-    if (const auto variant = fromRawValue<StreamingModelVariant>(name)) return catalogueModel(*variant, config);
-    throw UnknownEngineError("streaming recognizer", name, streamingNames);
+    if (name != slidingWindowName && !fromRawValue<StreamingModelVariant>(name))
+        throw UnknownEngineError("streaming recognizer", name, streamingNames);
+    if (name == slidingWindowName)
+        return std::make_unique<OwningRecognizer<SlidingWindowStreamingRecognizer, SlidingWindowAsrManager>>(
+            makeSlidingWindowEngine(config), AudioSource::microphone, config.onWindow);
+    return std::make_unique<OwningRecognizer<StreamingAsrManagerRecognizer, StreamingAsrManager>>(
+        makeCatalogueEngine(name, config));
 }
 
 }  // namespace velomir

@@ -1,6 +1,7 @@
 // The streaming recognizers' factory: a catalogue model made by its id hears, through the face,
 // what the catalogue's own manager hears on the same served set; a sliding-window config out of
-// range is refused before anything loads; a name none of them has is refused with the names.
+// range and an end-of-utterance debounce below 0 are refused before anything loads; a name none
+// of them has is refused with the names.
 #include "Velomir/Engines/StreamingRecognizers.hpp"
 
 #include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.hpp"
@@ -8,6 +9,7 @@
 #include "Velomir/ASR/Streaming/StreamingAsrManagerRecognizer.hpp"
 #include "Velomir/ASR/Streaming/testdata/MicrophoneBuffers.hpp"
 #include "Velomir/Engines/UnknownEngineError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 
 #include "tools/mlbundle/GeneratedSets.hpp"
@@ -45,6 +47,14 @@ TEST_F(StreamingRecognizerFactory, RefusesABadConfigBeforeLoadingAndAnUnknownNam
     StreamingRecognizerConfig config;
     config.slidingWindow.leftContextSeconds = -1;
     EXPECT_THROW(makeStreamingRecognizer("sliding-window", config), SlidingWindowAsrError);
+    StreamingRecognizerConfig endOfUtterance;
+    endOfUtterance.endOfUtterance.eouDebounceMs = -1;
+    try {
+        makeStreamingRecognizer("parakeet-eou-320ms", endOfUtterance);
+        ADD_FAILURE() << "made";
+    } catch (const ASRError& error) {
+        EXPECT_STREQ(error.what(), "ASR processing failed: eouDebounceMs must be at least 0, got -1");
+    }
     EXPECT_TRUE(hub.requests().empty());
     try {
         makeStreamingRecognizer("nemotron", {});

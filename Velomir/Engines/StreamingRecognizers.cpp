@@ -1,5 +1,7 @@
 #include "Velomir/Engines/StreamingRecognizers.hpp"
 
+#include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualStreamingRecognizer.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/SharedNemotronMultilingualModels.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindow/StreamingModelVariant.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManagerRecognizer.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
@@ -30,14 +32,17 @@ private:
 };
 
 constexpr std::string_view slidingWindowName = "sliding-window";
+constexpr std::string_view nemotronMultilingualName = "nemotron-multilingual";
 
 constexpr auto streamingNames = [] {
     const auto variants = allCases<StreamingModelVariant>();
-    std::array<std::string_view, variants.size() + 1> all{};
+    std::array<std::string_view, variants.size() + 2> all{};
     for (std::size_t i = 0; i < variants.size(); ++i) all[i] = rawValue(variants[i]);
-    all.back() = slidingWindowName;
+    all[variants.size()] = slidingWindowName;
+    all.back() = nemotronMultilingualName;
     return all;
 }();
+constexpr std::size_t catalogueSize = allCases<StreamingModelVariant>().size();
 
 }  // namespace
 
@@ -46,7 +51,7 @@ std::span<const std::string_view> streamingRecognizerNames() { return streamingN
 std::unique_ptr<StreamingAsrManager> makeCatalogueEngine(std::string_view name, const StreamingRecognizerConfig& config) {
     const auto variant = fromRawValue<StreamingModelVariant>(name);
     if (!variant)
-        throw UnknownEngineError("catalogue model", name, std::span(streamingNames).first(streamingNames.size() - 1));
+        throw UnknownEngineError("catalogue model", name, std::span(streamingNames).first(catalogueSize));
     if (eouChunkSize(*variant)) config.endOfUtterance.validate();
     auto manager = createManager(*variant, config.configuration, config.endOfUtterance, config.unifiedPrecision);
     if (auto* endOfUtterance = dynamic_cast<StreamingEouAsrManager*>(manager.get()); endOfUtterance && config.onEndOfUtterance)
@@ -70,7 +75,25 @@ std::unique_ptr<SlidingWindowAsrManager> makeSlidingWindowEngine(const Streaming
     return manager;
 }
 
+std::unique_ptr<StreamingNemotronMultilingualAsrManager> makeNemotronMultilingualEngine(
+    const StreamingRecognizerConfig& config) {
+    const auto& settings = config.nemotronMultilingual;
+    settings.validate();
+    auto manager = std::make_unique<StreamingNemotronMultilingualAsrManager>(config.configuration);
+    const auto folder = settings.models ? *settings.models
+                                        : SharedNemotronMultilingualModels::downloadVariant(
+                                              settings.language.value_or("auto"), settings.chunkMs);
+    if (settings.forcedPrefix) manager->setUseForcedPrefix(true);
+    manager->loadModels(folder);
+    manager->setLanguage(settings.language);
+    manager->setAppendTerminalPunctuation(settings.appendTerminalPunctuation);
+    return manager;
+}
+
 std::unique_ptr<StreamingRecognizer> makeStreamingRecognizer(std::string_view name, const StreamingRecognizerConfig& config) {
+    if (name == nemotronMultilingualName)
+        return std::make_unique<OwningRecognizer<NemotronMultilingualStreamingRecognizer, StreamingNemotronMultilingualAsrManager>>(
+            makeNemotronMultilingualEngine(config));
     if (name != slidingWindowName && !fromRawValue<StreamingModelVariant>(name))
         throw UnknownEngineError("streaming recognizer", name, streamingNames);
     if (name == slidingWindowName)

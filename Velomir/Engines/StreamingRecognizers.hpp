@@ -1,9 +1,11 @@
 #pragma once
 // Every streaming recognizer made by its name over one config: the models of the live
 // catalogue by their ids ("parakeet-eou-160ms", "nemotron-1120ms", "parakeet-unified-640ms", ...,
-// velomir-dev variants lists them) and the sliding-window recognizer ("sliding-window"). The
+// velomir-dev variants lists them), the sliding-window recognizer ("sliding-window") and the
+// multilingual Nemotron recognizer ("nemotron-multilingual"). The
 // chosen engine's config is validated and its models loaded before it is returned; the
 // recognizer returned owns its engine.
+#include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualRecognizerConfig.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrConfig.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowStreamingRecognizer.hpp"
@@ -24,6 +26,8 @@
 
 namespace velomir {
 
+class StreamingNemotronMultilingualAsrManager;
+
 struct StreamingRecognizerConfig {
     // The catalogue's models load with it; none: a plain one on all compute units.
     std::optional<coreml::MLModelConfiguration> configuration;
@@ -37,6 +41,8 @@ struct StreamingRecognizerConfig {
     // A custom vocabulary file the sliding-window recognizer boosts its windows toward, read
     // with the 110M CTC model's tokens (none: no boosting).
     std::optional<std::filesystem::path> slidingWindowVocabulary;
+    // The multilingual Nemotron recognizer's language, chunk, prefix, stop and folder.
+    NemotronMultilingualRecognizerConfig nemotronMultilingual;
     // Hears each window's update of the sliding-window recognizer (may be empty).
     SlidingWindowStreamingRecognizer::WindowCallback onWindow;
     // The end-of-utterance models' debounce and features (their chunk size is the id's).
@@ -47,7 +53,7 @@ struct StreamingRecognizerConfig {
     std::function<void(const std::string& text)> onEndOfUtterance;
 };
 
-// The catalogue's ids in its order, then "sliding-window".
+// The catalogue's ids in its order, then "sliding-window" and "nemotron-multilingual".
 std::span<const std::string_view> streamingRecognizerNames();
 
 // UnknownEngineError for any other name; the config's, download and load errors unchanged.
@@ -73,5 +79,7 @@ std::unique_ptr<Engine> makeStreamingEngine(std::string_view name, const Streami
     return std::unique_ptr<Engine>(typed);
 }
 std::unique_ptr<SlidingWindowAsrManager> makeSlidingWindowEngine(const StreamingRecognizerConfig& config);
+std::unique_ptr<StreamingNemotronMultilingualAsrManager> makeNemotronMultilingualEngine(
+    const StreamingRecognizerConfig& config);
 
 }  // namespace velomir

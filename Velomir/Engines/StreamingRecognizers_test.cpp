@@ -1,9 +1,11 @@
 // The streaming recognizers' factory: a catalogue model made by its id hears, through the face,
-// what the catalogue's own manager hears on the same served set; a sliding-window config out of
-// range and an end-of-utterance debounce below 0 are refused before anything loads; a name none
-// of them has is refused with the names.
+// what the catalogue's own manager hears on the same served set; the multilingual Nemotron
+// recognizer hears its folder's script with its config's stop; a sliding-window config out of
+// range, an end-of-utterance debounce below 0 and a multilingual language that is no code are
+// refused before anything loads; a name none of them has is refused with the names.
 #include "Velomir/Engines/StreamingRecognizers.hpp"
 
+#include "Velomir/ASR/Streaming/Nemotron/testdata/MultilingualTestSupport.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindow/StreamingModelVariant.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManagerRecognizer.hpp"
@@ -12,7 +14,9 @@
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 
+#include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/GeneratedSets.hpp"
+#include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 #include "tools/mlbundle/UnifiedBundles.hpp"
 
 #include <gtest/gtest.h>
@@ -43,6 +47,20 @@ TEST_F(StreamingRecognizerFactory, MakesACatalogueModelByItsIdLoaded) {
     EXPECT_EQ(hear(*makeStreamingRecognizer("parakeet-unified-1120ms", {}), samples), expected);
 }
 
+// The multilingual recognizer over its folder as it stands, its config's stop applied.
+TEST_F(StreamingRecognizerFactory, MakesTheMultilingualNemotronOverItsFolderAsConfigured) {
+    const auto set = folder.path() / "multilingual";
+    mlbundle::writeNemotronMultilingualBundles(set, {.droppedModels = testing::modelsAllBut({"encoder", "decoder_joint"})});
+    // "▁Hello" and "▁world" in 80 ms cells 5 and 17 of the set's tone script.
+    const auto samples = mlbundle::eouScriptedAudio({{5, 0}, {17, 1}}, 17920 * 5 / 2);
+    StreamingRecognizerConfig config;
+    config.nemotronMultilingual.models = set;
+    EXPECT_EQ(hear(*makeStreamingRecognizer("nemotron-multilingual", config), samples).back(), "final Hello world");
+    config.nemotronMultilingual.appendTerminalPunctuation = true;
+    EXPECT_EQ(hear(*makeStreamingRecognizer("nemotron-multilingual", config), samples).back(), "final Hello world.");
+    EXPECT_TRUE(hub.requests().empty());
+}
+
 TEST_F(StreamingRecognizerFactory, RefusesABadConfigBeforeLoadingAndAnUnknownName) {
     StreamingRecognizerConfig config;
     config.slidingWindow.leftContextSeconds = -1;
@@ -55,6 +73,14 @@ TEST_F(StreamingRecognizerFactory, RefusesABadConfigBeforeLoadingAndAnUnknownNam
     } catch (const ASRError& error) {
         EXPECT_STREQ(error.what(), "ASR processing failed: eouDebounceMs must be at least 0, got -1");
     }
+    StreamingRecognizerConfig multilingual;
+    multilingual.nemotronMultilingual.language = "de/../x";
+    try {
+        makeStreamingRecognizer("nemotron-multilingual", multilingual);
+        ADD_FAILURE() << "made";
+    } catch (const ASRError& error) {
+        EXPECT_STREQ(error.what(), "ASR processing failed: language must be a language code, got 'de/../x'");
+    }
     EXPECT_TRUE(hub.requests().empty());
     try {
         makeStreamingRecognizer("nemotron", {});
@@ -64,7 +90,7 @@ TEST_F(StreamingRecognizerFactory, RefusesABadConfigBeforeLoadingAndAnUnknownNam
                      "unknown streaming recognizer 'nemotron' (known: parakeet-eou-160ms, parakeet-eou-320ms, "
                      "parakeet-eou-1280ms, nemotron-2240ms, nemotron-1120ms, nemotron-560ms, parakeet-unified-2080ms, "
                      "parakeet-unified-1120ms, parakeet-unified-320ms, parakeet-unified-640ms, "
-                     "parakeet-unified-offline-15s, sliding-window)");
+                     "parakeet-unified-offline-15s, sliding-window, nemotron-multilingual)");
     }
 }
 

@@ -1,9 +1,9 @@
 // lseend: an audio file through the LS-EEND diarizer as a whole recording, after optional
 // enrollments of known speakers.
 #include "Platform/Foundation/FixedDecimal.hpp"
-#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Diarization/EndToEnd/LSEEND/LSEENDDiarizer.hpp"
+#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <iostream>

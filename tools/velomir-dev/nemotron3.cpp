@@ -1,9 +1,9 @@
 // nemotron3: an audio file through the Nemotron 3 diarizer, offline (optionally under a speech
 // mask) or streamed in pieces; nemotron3-segments: the segments of given probabilities.
 #include "Platform/Foundation/FixedDecimal.hpp"
-#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Diarizer.hpp"
+#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <charconv>

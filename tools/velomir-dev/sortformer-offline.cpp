@@ -1,8 +1,8 @@
 // sortformer-offline: an audio file through the offline Sortformer diarizer as one whole
 // recording.
-#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Diarization/EndToEnd/OfflineSortformerDiarizer.hpp"
+#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 #include "tools/velomir-dev/DiarizerTimelineOutput.hpp"
 

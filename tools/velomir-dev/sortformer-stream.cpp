@@ -1,8 +1,8 @@
 // sortformer-stream: an audio file through the streaming Sortformer diarizer, piece by piece or
 // as a whole recording, after optional enrollments of known speakers.
-#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerDiarizer.hpp"
+#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 #include "tools/velomir-dev/DiarizerTimelineOutput.hpp"
 

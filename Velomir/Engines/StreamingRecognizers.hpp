@@ -12,6 +12,7 @@
 #include "Velomir/ASR/Streaming/StreamingAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouConfig.hpp"
 #include "Velomir/ASR/StreamingRecognizer.hpp"
+#include "Velomir/ModelHub/UnifiedEncoderPrecision.hpp"
 
 #include "Platform/CoreML/MLModelConfiguration.hpp"
 

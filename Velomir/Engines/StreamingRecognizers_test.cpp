@@ -1,5 +1,6 @@
 // The streaming recognizers' factory: a catalogue model made by its id hears, through the face,
-// what the catalogue's own manager hears on the same served set; the multilingual Nemotron
+// what the catalogue's own manager hears on the same served set, and so does its engine taken
+// by its own type from a folder; the multilingual Nemotron
 // recognizer hears its folder's script with its config's stop; a sliding-window config out of
 // range, an end-of-utterance debounce below 0 and a multilingual language that is no code are
 // refused before anything loads; a name none of them has is refused with the names.
@@ -9,6 +10,8 @@
 #include "Velomir/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindow/StreamingModelVariant.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManagerRecognizer.hpp"
+#include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
+#include "Velomir/ASR/Streaming/Unified/StreamingUnifiedAsrManager.hpp"
 #include "Velomir/ASR/Streaming/testdata/MicrophoneBuffers.hpp"
 #include "Velomir/Engines/UnknownEngineError.hpp"
 #include "Velomir/Errors/ASRError.hpp"
@@ -45,6 +48,22 @@ TEST_F(StreamingRecognizerFactory, MakesACatalogueModelByItsIdLoaded) {
     const auto expected = hear(own, samples);
     EXPECT_EQ(expected.back(), "final Hello world again.");
     EXPECT_EQ(hear(*makeStreamingRecognizer("parakeet-unified-1120ms", {}), samples), expected);
+
+    // The engine itself from a folder as it stands, and refused as an engine of another type.
+    StreamingRecognizerConfig fromFolder;
+    fromFolder.catalogueModels = folder.path() / "written";
+    mlbundle::writeUnifiedBundles(*fromFolder.catalogueModels);
+    const auto requests = hub.requests().size();
+    const auto engine = makeStreamingEngine<StreamingUnifiedAsrManager>("parakeet-unified-1120ms", fromFolder);
+    StreamingAsrManagerRecognizer typed(*engine);
+    EXPECT_EQ(hear(typed, samples), expected);
+    EXPECT_EQ(hub.requests().size(), requests);
+    try {
+        makeStreamingEngine<StreamingEouAsrManager>("parakeet-unified-1120ms", fromFolder);
+        ADD_FAILURE() << "made";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "the engine of 'parakeet-unified-1120ms' is Parakeet Unified 0.6B (1120ms)");
+    }
 }
 
 // The multilingual recognizer over its folder as it stands, its config's stop applied.

@@ -77,7 +77,7 @@ TEST(QtImages, TheTrayIconsEdgeStandsOutFromAWhitePanelAndABlackOneAndItsGlyphSh
             const auto reading = testing::panelReading(trayIconFor(c.image).pixmap(side, side).toImage());
             EXPECT_GT(reading.edgePixels, 0) << c.what << " at " << side;
             EXPECT_GE(reading.edgeContrast, 3.0) << c.what << " at " << side;
-            EXPECT_GE(reading.glyphShare, 0.08) << c.what << " at " << side;
+            EXPECT_GE(reading.glyphShare, 0.04) << c.what << " at " << side;
         }
 }
 

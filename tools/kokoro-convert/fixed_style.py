@@ -1,8 +1,9 @@
 """The fixed style the converted set speaks in when no voice file is given (the public ONNX export
 comes without Kokoro's voices): the 256 float32 values of fixed_style.npy, which `style_fit.py`
-made (gradient descent from searched_style.npy, `style_search.py --evaluations 21`'s seeded search
-from all zeros, so that wav2vec 2.0 hears the sentences of fitting_sentences.txt; the checks score
-the others, sentences.txt). `scripts/real-models kokoro style` makes it anew, byte for byte."""
+made (gradient descent from first_fit_style.npy, itself fitted from searched_style.npy,
+`style_search.py --evaluations 21`'s seeded search from all zeros, so that wav2vec 2.0 hears the
+sentences of fitting_sentences.txt at the pace of read speech; the checks score the others,
+sentences.txt). `scripts/real-models kokoro style` makes it anew, byte for byte."""
 
 import os
 

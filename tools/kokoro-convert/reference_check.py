@@ -35,6 +35,7 @@ import onnxruntime
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kokoro_convert  # noqa: E402
+from phonemes import phonemize, read_sentences  # noqa: E402
 import stages  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -77,20 +78,6 @@ def frame_durations(duration):
     """The synthesizer's rule: halves away from zero, at least 1, at most 2000."""
     d = np.asarray(duration, np.float32).ravel()
     return np.clip(np.sign(d) * np.floor(np.abs(d) + 0.5), 1, 2000).astype(np.int64)
-
-
-# espeak-ng's IPA in Kokoro's American phoneme set: one letter for each diphthong and affricate, T
-# for the flap (as the synthesizer's own English front end writes it), no length marks.
-KOKORO_PHONEMES = [("eɪ", "A"), ("aɪ", "I"), ("oʊ", "O"), ("aʊ", "W"), ("ɔɪ", "Y"), ("dʒ", "ʤ"), ("tʃ", "ʧ"),
-                   ("ɾ", "T"), ("ː", "")]
-
-
-def phonemize(text):
-    out = subprocess.run(["espeak-ng", "-q", "--ipa", "-v", "en-us", text], capture_output=True, text=True, check=True)
-    phonemes = " ".join(out.stdout.split())
-    for ipa, kokoro in KOKORO_PHONEMES:
-        phonemes = phonemes.replace(ipa, kokoro)
-    return phonemes
 
 
 def predict(driver, bundle, inputs, workdir):
@@ -164,7 +151,7 @@ def main():
         model.graph.output.append(onnx.ValueInfoProto(name=name))
     session = onnxruntime.InferenceSession(model.SerializeToString(), providers=["CPUExecutionProvider"])
     names = [o.name for o in session.get_outputs()]
-    sentences = [s.strip() for s in open(args.sentences, encoding="utf-8") if s.strip()]
+    sentences = read_sentences(args.sentences)
     first = args.skip + 1
     sentences = sentences[args.skip:args.skip + args.limit] if args.limit else sentences[args.skip:]
     failures, worst = 0, {}

@@ -17,7 +17,7 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from reference_check import phonemize  # noqa: E402
+from phonemes import phonemize  # noqa: E402
 from transcribe_check import resampled  # noqa: E402
 
 TUNING = ["A quiet morning walk helps me think.", "She keeps seven old books on the shelf."]

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Has `say kokoro --phonemes` speak the sentences of sentences.txt (phonemized by espeak-ng, as
-en-us IPA) on a converted folder, transcribes each WAV with a Whisper model (transformers, from
-the model hub) and prints the word error rate over all of them, after lower-casing, dropping
-punctuation and writing numbers as words on both sides.
+en-us IPA) on a converted folder, transcribes each WAV with one or more Whisper models
+(transformers, from the model hub) and prints each model's word error rate over all of them,
+scored two ways: with Whisper's own English normalizer (openai-whisper's EnglishTextNormalizer,
+the standard one: case, punctuation, numbers as digits, spellings) and with this file's (lower
+case, no punctuation, numbers as words).
 
-  transcribe_check.py --models DIR --driver velomir-dev [--whisper openai/whisper-base] [--max-wer 0.10]
+  transcribe_check.py --models DIR --driver velomir-dev [--whisper openai/whisper-base ...] [--max-wer 0.10]
 
-Exits 1 when the word error rate is above --max-wer."""
+Exits 1 when a word error rate by Whisper's normalizer is above --max-wer."""
 
 import argparse
 import os
@@ -19,7 +21,7 @@ import wave
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from reference_check import phonemize  # noqa: E402
+from phonemes import phonemize, read_sentences  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ONES = "zero one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen " \
@@ -43,6 +45,11 @@ ORDINALS = {"one": "first", "two": "second", "three": "third", "five": "fifth", 
             "twelve": "twelfth"}
 # Titles as a recognizer writes them, in the words a reader says.
 TITLES = {"dr": "doctor", "mr": "mister", "mrs": "missus", "ms": "miz"}
+# Whisper's own decoding, as its reference package transcribes: greedy first, then sampled at rising
+# temperatures when a transcript repeats itself (its tokens compress too well; 1.35 on tokens is the
+# reference's 2.4 on text) or is unlikely. Seeded per sentence, so a run prints the same each time.
+DECODING = {"temperature": (0.0, 0.2, 0.4, 0.6, 0.8, 1.0), "compression_ratio_threshold": 1.35,
+            "logprob_threshold": -1.0}
 
 
 def ordinal_words(n):
@@ -88,7 +95,7 @@ def main():
     parser.add_argument("--models", required=True)
     parser.add_argument("--driver", required=True)
     parser.add_argument("--sentences", default=os.path.join(HERE, "sentences.txt"))
-    parser.add_argument("--whisper", default="openai/whisper-base")
+    parser.add_argument("--whisper", action="append", help="a Whisper model (openai/whisper-base when none)")
     parser.add_argument("--voice", default="af_heart")
     parser.add_argument("--max-wer", type=float, default=0.10)
     parser.add_argument("--keep", help="a folder to keep the WAV files in")
@@ -96,13 +103,17 @@ def main():
     parser.add_argument("--limit", type=int, default=0, help="transcribe only N sentences")
     args = parser.parse_args()
 
+    import torch
     from transformers import WhisperForConditionalGeneration, WhisperProcessor
-    processor = WhisperProcessor.from_pretrained(args.whisper)
-    model = WhisperForConditionalGeneration.from_pretrained(args.whisper)
-    sentences = [s.strip() for s in open(args.sentences, encoding="utf-8") if s.strip()]
+    from whisper.normalizers import EnglishTextNormalizer
+    whisper_words = lambda text, normalize=EnglishTextNormalizer(): normalize(text).split()
+    scorers = {"whisper's normalizer": whisper_words, "ours": normalized_words}
+    recognizers = [(name, WhisperProcessor.from_pretrained(name), WhisperForConditionalGeneration.from_pretrained(name))
+                   for name in args.whisper or ["openai/whisper-base"]]
+    sentences = read_sentences(args.sentences)
     first = args.skip + 1
     sentences = sentences[args.skip:args.skip + args.limit] if args.limit else sentences[args.skip:]
-    errors = words = 0
+    totals = {(name, scorer): [0, 0] for name, _, _ in recognizers for scorer in scorers}
     with tempfile.TemporaryDirectory() as workdir:
         folder = args.keep or workdir
         os.makedirs(folder, exist_ok=True)
@@ -111,16 +122,27 @@ def main():
             subprocess.run([args.driver, "say", "kokoro", "--phonemes", "--models", args.models, "--voice", args.voice,
                             "-o", wav, phonemize(sentence)], check=True, capture_output=True)
             samples, rate = read_wav(wav)
-            features = processor(resampled(samples, rate), sampling_rate=16000, return_tensors="pt").input_features
-            ids = model.generate(features, language="en", task="transcribe", max_new_tokens=96)
-            heard = processor.batch_decode(ids, skip_special_tokens=True)[0].strip()
-            reference, hypothesis = normalized_words(sentence), normalized_words(heard)
-            e = word_errors(reference, hypothesis)
-            errors, words = errors + e, words + len(reference)
-            print(f"{number:2d} {e}/{len(reference)} | {sentence} | {heard}", flush=True)
-    rate = errors / words
-    print(f"word error rate {rate:.3f} ({errors} of {words} words, {len(sentences)} sentences, {args.whisper})")
-    sys.exit(1 if rate > args.max_wer else 0)
+            audio = resampled(samples, rate)
+            for name, processor, model in recognizers:
+                features = processor(audio, sampling_rate=16000, return_tensors="pt").input_features
+                torch.manual_seed(number)
+                ids = model.generate(features, language="en", task="transcribe", max_new_tokens=96, **DECODING)
+                heard = processor.batch_decode(ids, skip_special_tokens=True)[0].strip()
+                counts = []
+                for scorer, words in scorers.items():
+                    reference = words(sentence)
+                    e = word_errors(reference, words(heard))
+                    totals[name, scorer][0] += e
+                    totals[name, scorer][1] += len(reference)
+                    counts.append(f"{e}/{len(reference)}")
+                print(f"{number:2d} {' '.join(counts)} | {sentence} | {heard} ({name})", flush=True)
+    failed = False
+    for (name, scorer), (errors, words) in totals.items():
+        rate = errors / words
+        failed |= scorer != "ours" and rate > args.max_wer
+        print(f"word error rate {rate:.3f} ({errors} of {words} words, {len(sentences)} sentences, {name}, "
+              f"{scorer})")
+    sys.exit(1 if failed else 0)
 
 
 if __name__ == "__main__":

@@ -66,7 +66,7 @@ class DrawnWeights:
             shape = self.shape_of(name)
             if name.endswith("running_var"):
                 values = self.random.uniform(0.5, 1.5, shape)
-            elif name.endswith("norm.weight") or name.endswith("norm_out.weight") or ".norm_" in name and name.endswith(".weight"):
+            elif "norm" in name and name.endswith(".weight"):  # the norms' gains
                 values = 1 + 0.1 * self.random.standard_normal(shape)
             else:
                 fan_in = int(np.prod(shape[1:])) if len(shape) > 1 else 1

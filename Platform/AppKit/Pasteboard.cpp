@@ -38,6 +38,15 @@ std::optional<std::vector<uint8_t>> readOffered(const std::vector<std::shared_pt
     return std::nullopt;
 }
 
+std::optional<std::vector<std::pair<std::string, std::vector<uint8_t>>>> offeredContents(
+    const std::vector<std::shared_ptr<PasteboardItem>>& items) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> contents;
+    for (const std::string& type : offeredTypes(items))
+        if (auto bytes = readOffered(items, type)) contents.emplace_back(type, std::move(*bytes));
+    if (contents.empty()) return std::nullopt;
+    return contents;
+}
+
 PasteboardItem::Entry* PasteboardItem::find(const std::string& type) {
     for (auto& entry : entries_)
         if (entry.type == type) return &entry;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace appkit {
@@ -76,6 +77,10 @@ std::vector<std::string> offeredTypes(const std::vector<std::shared_ptr<Pasteboa
 // now), or the hint's "secret"; none for a type not offered.
 std::optional<std::vector<uint8_t>> readOffered(const std::vector<std::shared_ptr<PasteboardItem>>& items,
                                                 const std::string& type);
+// Every offered type with one read of its data (what a clipboard of ours hands on when we quit);
+// none when nothing is offered.
+std::optional<std::vector<std::pair<std::string, std::vector<uint8_t>>>> offeredContents(
+    const std::vector<std::shared_ptr<PasteboardItem>>& items);
 
 class Pasteboards {
 public:

@@ -15,13 +15,14 @@
 #include "Platform/Desktop/MemoryWorkspace.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Linux/PortalParentWindow.hpp"
+#include "Platform/Qt/ClipboardKeeper.hpp"
 #include "Platform/Qt/QtPanels.hpp"
 #include "Platform/X11/X11Keyboard.hpp"
 #include "Platform/X11/X11Pasteboard.hpp"
 #include "Platform/X11/X11Workspace.hpp"
-#include "Platform/Wayland/ClipboardKeeper.hpp"
 #include "Platform/Wayland/ToplevelProcesses.hpp"
 #include "Platform/Wayland/WaylandDesktopServices.hpp"
+#include "Platform/Wayland/WaylandPasteboard.hpp"
 #include "Platform/Wayland/WaylandWorkspace.hpp"
 
 namespace qtdesktop {
@@ -63,6 +64,14 @@ LinuxDesktopServices inMemory(const std::string& why, const std::shared_ptr<Unat
             {desk, &desk->clipboard},
             {desk, &desk->accessibility},
             {}, {}, {}};
+}
+
+// A clipboard still ours at quit goes to its keeper, our executable in its keeper's mode.
+void handOwnedClipboard(std::optional<OwnedClipboard> contents, const std::filesystem::path& executable,
+                        const std::function<void(const std::string&)>& log) {
+    if (contents)
+        handClipboardToKeeper(std::move(*contents), {executable.string(), clipboardKeeperMode},
+                              log ? log : [](const std::string&) {});
 }
 
 // What the compositor and the portal allow, the in-memory services for the rest: this process's
@@ -113,8 +122,7 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
     if (backends->pasteboard) {
         services.pasteboard = {backends, backends->pasteboard.get()};
         services.keepClipboardAfterQuit = [backends, log](const std::filesystem::path& executable) {
-            waylanddesktop::handClipboardToKeeper(*backends->pasteboard, {executable.string(), clipboardKeeperMode},
-                                                  log ? log : [](const std::string&) {});
+            handOwnedClipboard(backends->pasteboard->ownedContents(), executable, log);
         };
     }
     if (backends->shortcut) services.shortcut = {backends, backends->shortcut.get()};
@@ -126,7 +134,18 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
 
 }  // namespace
 
-int runClipboardKeeper() { return waylanddesktop::runClipboardKeeper(STDIN_FILENO, STDOUT_FILENO); }
+int runClipboardKeeper() {
+    // The keeper inherits the environment of the instance that started it, so it finds the same
+    // session.
+    return runClipboardKeeper(STDIN_FILENO, STDOUT_FILENO, []() -> std::optional<KeeperClipboard> {
+        switch (linuxSession(SessionEnvironment::current())) {
+        case LinuxSession::wayland: return waylanddesktop::keeperClipboard();
+        case LinuxSession::x11: return x11desktop::keeperClipboard();
+        case LinuxSession::none: break;
+        }
+        return std::nullopt;
+    });
+}
 
 SessionEnvironment SessionEnvironment::current() {
     return {variable("DISPLAY"), variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE")};
@@ -149,10 +168,18 @@ LinuxDesktopServices chooseLinuxDesktopServices(const SessionEnvironment& enviro
         return onWayland(environment, unattached, log, options);
     case LinuxSession::x11:
         try {
-            return {std::string("X11 (keys, key posting, front app, clipboard)") + atspiAccessibility,
-                    std::make_shared<x11desktop::X11Keyboard>(), std::make_shared<x11desktop::X11Workspace>(),
-                    std::make_shared<x11desktop::X11Pasteboard>(), sessionAccessibility(), {}, {},
-                    std::make_shared<x11desktop::X11Pasteboard>(x11desktop::X11Pasteboard::Selection::primary)};
+            auto clipboard = std::make_shared<x11desktop::X11Pasteboard>();
+            LinuxDesktopServices services{
+                std::string("X11 (keys, key posting, front app, clipboard)") + atspiAccessibility,
+                std::make_shared<x11desktop::X11Keyboard>(), std::make_shared<x11desktop::X11Workspace>(), clipboard,
+                sessionAccessibility(), {}, {},
+                std::make_shared<x11desktop::X11Pasteboard>(x11desktop::X11Pasteboard::Selection::primary)};
+            // An X selection goes with its owner, and Qt hands ours to a clipboard manager only
+            // as its application is torn down, which a quit skips.
+            services.keepClipboardAfterQuit = [clipboard, log](const std::filesystem::path& executable) {
+                handOwnedClipboard(clipboard->ownedContents(), executable, log);
+            };
+            return services;
         } catch (const std::runtime_error& error) {
             return inMemory(std::string("the X11 backends failed: ") + error.what(), unattached);
         }

@@ -69,11 +69,10 @@ struct LinuxDesktopServices {
     // What this desktop needs of the user (the links to bind while no desktop shortcut exists,
     // the portal's consent, evdev without the input group); empty where it needs nothing.
     std::vector<std::string> setupNotes = {};
-    // Called at quit with our executable: where the desktop forgets a clipboard when its owner
-    // goes (Wayland's data-control), a clipboard still ours is handed to a keeper process
-    // (runClipboardKeeper, started from that executable), so what the user had copied outlives
-    // us; empty where the clipboard needs nothing (X11, whose toolkit hands it to a clipboard
-    // manager, and the clipboard of this process).
+    // Called at quit with our executable: a desktop clipboard (Wayland's data-control, X11's
+    // CLIPBOARD) goes with its owner, so one still ours is handed to a keeper process
+    // (runClipboardKeeper, started from that executable), and what the user had copied outlives
+    // us; empty where the clipboard is this process's own.
     std::function<void(const std::filesystem::path& executable)> keepClipboardAfterQuit = {};
 };
 

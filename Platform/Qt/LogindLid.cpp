@@ -13,7 +13,7 @@
 namespace qtdesktop {
 namespace {
 
-const char* const path = "/org/freedesktop/login1";
+const char* const loginPath = "/org/freedesktop/login1";
 const char* const managerInterface = "org.freedesktop.login1.Manager";
 const char* const propertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr int askTimeoutMilliseconds = 1000;
@@ -47,7 +47,7 @@ struct LogindLid::Impl {
 void LogindLid::Impl::ask(const std::shared_ptr<Impl>& impl) {
     if (impl->asking || !impl->bus.isConnected()) return;
     impl->asking = true;
-    QDBusMessage get = QDBusMessage::createMethodCall(impl->service, path, propertiesInterface, "Get");
+    QDBusMessage get = QDBusMessage::createMethodCall(impl->service, loginPath, propertiesInterface, "Get");
     get << QString(managerInterface) << QString("LidClosed");
     auto* watcher = new QDBusPendingCallWatcher(impl->bus.asyncCall(get, askTimeoutMilliseconds));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
@@ -70,14 +70,14 @@ LogindLid::LogindLid(const std::string& busAddress, const std::string& service) 
         if (interface != managerInterface) return;
         if (auto found = values.find("LidClosed"); found != values.end()) impl->learn(lidValue(found.value()));
     };
-    impl->bus.connect(impl->service, path, propertiesInterface, "PropertiesChanged", &impl->receiver,
+    impl->bus.connect(impl->service, loginPath, propertiesInterface, "PropertiesChanged", &impl->receiver,
                       SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     Impl::ask(impl_);
 }
 
 LogindLid::~LogindLid() {
     if (!impl_) return;
-    impl_->bus.disconnect(impl_->service, path, propertiesInterface, "PropertiesChanged", &impl_->receiver,
+    impl_->bus.disconnect(impl_->service, loginPath, propertiesInterface, "PropertiesChanged", &impl_->receiver,
                           SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
 }
 

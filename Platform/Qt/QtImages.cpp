@@ -15,13 +15,16 @@
 namespace qtdesktop {
 namespace {
 
+// The badges' blue, which stands out from a white panel (5.4:1) and from a black one (3.9:1).
+const QColor kBadgeBlue(0x2b, 0x6c, 0xb0);
+
 QPixmap drawBadge(int side) {
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x2b, 0x6c, 0xb0));
+    painter.setBrush(kBadgeBlue);
     painter.drawEllipse(QRectF(0, 0, side, side));
     painter.setBrush(Qt::white);
     const double unit = side / 16.0;
@@ -69,43 +72,44 @@ QPixmap drawOutline(std::string_view outline, const QColor& colour, int side) {
     return pixmap;
 }
 
-// The lightness of a colour as people see it, 0 to 1.
-double lightness(const QColor& colour) {
-    return (0.2126 * colour.redF() + 0.7152 * colour.greenF() + 0.0722 * colour.blueF()) * colour.alphaF() +
-           (1 - colour.alphaF());
+// A glyph in one colour, whatever colour the panel is: white, by the glyph's alpha, on a rounded
+// badge of blue filling the icon's square. Nothing is drawn outside the badge.
+QPixmap onBadge(const QImage& glyph, const QSize& size) {
+    QImage badge(size, QImage::Format_ARGB32_Premultiplied);
+    badge.fill(Qt::transparent);
+    QPainter painter(&badge);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBadgeBlue);
+    const double side = std::min(size.width(), size.height());
+    const QRectF square((size.width() - side) / 2, (size.height() - side) / 2, side, side);
+    painter.drawRoundedRect(square, side / 5, side / 5);
+    // The glyph within the badge's margin, keeping its proportions.
+    const QSizeF inner = QSizeF(glyph.size()).scaled(square.size() * 0.8, Qt::KeepAspectRatio);
+    const QRectF place(square.center() - QPointF(inner.width() / 2, inner.height() / 2), inner);
+    painter.drawImage(place, tinted(glyph, Qt::white));
+    painter.end();
+    return QPixmap::fromImage(badge);
 }
 
-// The average colour of an image's opaque pixels (black for one without any).
-QColor strokeColour(const QImage& image) {
-    double red = 0, green = 0, blue = 0, weight = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            red += pixel.redF() * pixel.alphaF();
-            green += pixel.greenF() * pixel.alphaF();
-            blue += pixel.blueF() * pixel.alphaF();
-            weight += pixel.alphaF();
-        }
-    if (weight <= 0) return Qt::black;
-    return QColor::fromRgbF(float(red / weight), float(green / weight), float(blue / weight));
-}
-
-// Draws another icon with an outline of the opposite lightness, keeping the other's theme name.
-class OutlinedIconEngine final : public QIconEngine {
+// The tray's picture of an icon, keeping the other's theme name: a template's glyph on the badge;
+// a picture in its own colours as it is drawn.
+class TrayIconEngine final : public QIconEngine {
 public:
-    OutlinedIconEngine(QIcon source, QString themeName) : source_(std::move(source)), themeName_(std::move(themeName)) {}
-    QIconEngine* clone() const override { return new OutlinedIconEngine(source_, themeName_); }
-    QString key() const override { return "QuendraOutlined"; }
+    TrayIconEngine(QIcon source, QString themeName, bool isTemplate)
+        : source_(std::move(source)), themeName_(std::move(themeName)), template_(isTemplate) {}
+    QIconEngine* clone() const override { return new TrayIconEngine(source_, themeName_, template_); }
+    QString key() const override { return "QuendraTray"; }
     QString iconName() override { return themeName_; }
     bool isNull() override { return source_.isNull(); }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        const QImage drawn = source_.pixmap(size, mode, state).toImage().convertToFormat(QImage::Format_ARGB32);
-        if (drawn.isNull()) return {};
-        const QColor outline = lightness(strokeColour(drawn)) < 0.5 ? QColor(255, 255, 255, 235) : QColor(20, 20, 20, 235);
-        return QPixmap::fromImage(outlined(drawn, outline, std::max(1, std::min(size.width(), size.height()) / 16)));
+        if (!template_) return source_.pixmap(size, mode, state);
+        const QImage glyph = source_.pixmap(size, mode, state).toImage();
+        if (glyph.isNull()) return {};
+        return onBadge(glyph, size);
     }
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
@@ -114,34 +118,10 @@ public:
 private:
     QIcon source_;
     QString themeName_;
+    bool template_;
 };
 
 }  // namespace
-
-QImage outlined(const QImage& pixels, const QColor& outline, int radius) {
-    const QImage source = pixels.convertToFormat(QImage::Format_ARGB32);
-    QImage ring(source.size(), QImage::Format_ARGB32);
-    ring.fill(Qt::transparent);
-    for (int y = 0; y < source.height(); ++y)
-        for (int x = 0; x < source.width(); ++x) {
-            int cover = 0;
-            for (int dy = -radius; dy <= radius; ++dy)
-                for (int dx = -radius; dx <= radius; ++dx) {
-                    const int sx = x + dx, sy = y + dy;
-                    if (sx < 0 || sy < 0 || sx >= source.width() || sy >= source.height()) continue;
-                    cover = std::max(cover, qAlpha(source.pixel(sx, sy)));
-                }
-            if (cover > 0) {
-                QColor colour = outline;
-                colour.setAlphaF(float(outline.alphaF() * cover / 255.0));
-                ring.setPixelColor(x, y, colour);
-            }
-        }
-    QPainter painter(&ring);
-    painter.drawImage(0, 0, source);
-    painter.end();
-    return ring;
-}
 
 QIcon symbolIcon(std::string_view symbolName, const QColor& colour) {
     const auto symbol = appkit::symbolIcon(symbolName);
@@ -194,7 +174,7 @@ QIcon iconFor(const appkit::Image& image, const QColor& templateColour) {
 QIcon trayIconFor(const appkit::Image& image) {
     QIcon source = iconFor(image);
     QString themeName = source.name();
-    return QIcon(new OutlinedIconEngine(std::move(source), std::move(themeName)));
+    return QIcon(new TrayIconEngine(std::move(source), std::move(themeName), image.isTemplate));
 }
 
 }  // namespace qtdesktop

@@ -17,13 +17,12 @@ namespace qtdesktop {
 // only their alpha and take `templateColour`.
 QIcon iconFor(const appkit::Image& image, const QColor& templateColour);
 QIcon iconFor(const appkit::Image& image);  // templates in the palette's text colour
-// The tray's icon of an image: `iconFor`'s picture with an outline of the opposite lightness
-// around its strokes, so its pixels read on a dark panel and on a light one alike (a host that
-// draws the pixels does not know our colours). It keeps the theme's name when the theme has the
-// picture, so a host that looks the name up draws it in its own panel's colour.
+// The tray's icon of an image. A host that draws the pixels does not know our colours, so a
+// template's glyph is drawn white on a blue rounded badge, which reads on a dark panel and on a
+// light one alike and leaves every pixel outside it transparent; a picture in its own colours is
+// drawn as it is. It keeps the theme's name when the theme has the picture, so a host that looks
+// the name up draws it in its own panel's colour.
 QIcon trayIconFor(const appkit::Image& image);
-// `pixels` with a ring of `outline` around every stroke, `radius` pixels wide, beneath it.
-QImage outlined(const QImage& pixels, const QColor& outline, int radius);
 // A design symbol ("magnifyingglass", appkit::symbolIcon's table): the icon theme's icon when it
 // has a drawable one, else the table's character drawn in `colour`; a null icon for a symbol the
 // table does not know.

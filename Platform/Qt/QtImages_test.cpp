@@ -33,10 +33,10 @@ TEST(QtImages, DrawnPixelsAreUsedAsGivenAndBadSizesFallBackToTheApplicationsIcon
 }
 
 // A stroke of the tray's size drawn in one colour, as a glyph of the tray is.
-appkit::Image strokeImage(uint8_t grey) {
-    appkit::Image image{"", 18, 18, std::vector<uint8_t>(18 * 18 * 4, 0), false, "Quendra"};
+appkit::Image strokeImage(uint8_t grey, bool isTemplate) {
+    appkit::Image image{"", 18, 18, std::vector<uint8_t>(18 * 18 * 4, 0), isTemplate, "Quendra"};
     for (int y = 3; y < 15; ++y)
-        for (int x = 7; x < 10; ++x) {
+        for (int x = 6; x < 11; ++x) {
             uint8_t* pixel = image.rgba.data() + (y * 18 + x) * 4;
             pixel[0] = pixel[1] = pixel[2] = grey;
             pixel[3] = 255;
@@ -44,19 +44,41 @@ appkit::Image strokeImage(uint8_t grey) {
     return image;
 }
 
-// A host that draws the item's pixels knows nothing of its panel's colour: a dark glyph gets a
-// light ring and a light glyph a dark one, so each reads on a black panel and on a white one.
-TEST(QtImages, TheTrayIconReadsOnABlackPanelAndOnAWhiteOne) {
+// A picture in its own colours, as the recording's is: a red box with a white stroke inside.
+appkit::Image redBox() {
+    appkit::Image image{"", 24, 18, std::vector<uint8_t>(24 * 18 * 4, 0), false, "Quendra, recording"};
+    for (int y = 1; y < 17; ++y)
+        for (int x = 0; x < 24; ++x) {
+            uint8_t* pixel = image.rgba.data() + (y * 24 + x) * 4;
+            const bool stroke = x >= 10 && x < 14 && y >= 4 && y < 14;
+            pixel[0] = 255;
+            pixel[1] = stroke ? 255 : 69;
+            pixel[2] = stroke ? 255 : 58;
+            pixel[3] = 255;
+        }
+    return image;
+}
+
+// A host that draws the item's pixels knows nothing of its panel's colour: the icon's edge stands
+// out from a white panel and a black one by 3:1 at least, so nothing around
+// the shape is a patch of one panel's colour on the other, and inside it the glyph stands out
+// from the shape.
+TEST(QtImages, TheTrayIconsEdgeStandsOutFromAWhitePanelAndABlackOneAndItsGlyphShowsInside) {
     SKIP_WITHOUT_DESKTOP();
-    for (uint8_t grey : {uint8_t(0), uint8_t(0x23), uint8_t(255)}) {
-        const QImage drawn = trayIconFor(strokeImage(grey)).pixmap(22, 22).toImage();
-        const auto contrast = testing::panelContrast(drawn);
-        EXPECT_GE(contrast.farFromBlack, 20) << int(grey);
-        EXPECT_GE(contrast.farFromWhite, 20) << int(grey);
-        // Without the ring the same glyph reads on one of the two only.
-        const auto plain = testing::panelContrast(iconFor(strokeImage(grey)).pixmap(22, 22).toImage());
-        EXPECT_EQ(std::min(plain.farFromBlack, plain.farFromWhite), 0) << int(grey);
-    }
+    struct Case {
+        const char* what;
+        appkit::Image image;
+    };
+    for (const Case& c : std::vector<Case>{{"a black template", strokeImage(0, true)},
+                                           {"a dark grey template", strokeImage(0x23, true)},
+                                           {"a white template", strokeImage(255, true)},
+                                           {"a picture in its colours", redBox()}})
+        for (int side : {16, 22, 32}) {
+            const auto reading = testing::panelReading(trayIconFor(c.image).pixmap(side, side).toImage());
+            EXPECT_GT(reading.edgePixels, 0) << c.what << " at " << side;
+            EXPECT_GE(reading.edgeContrast, 3.0) << c.what << " at " << side;
+            EXPECT_GE(reading.glyphShare, 0.04) << c.what << " at " << side;
+        }
 }
 
 TEST(QtImages, ATemplateKeepsItsAlphaInTheGivenColour) {

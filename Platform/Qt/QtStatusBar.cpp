@@ -1,5 +1,7 @@
 #include "Platform/Qt/QtStatusBar.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -94,6 +96,32 @@ private:
     bool pending_ = false;
 };
 
+// What accessibility tools see of the window with the rows: a window holding the rows as its
+// menu. Qt leaves every menu out of a widget's accessible children (a menu is a popup of its
+// own elsewhere), so the rows, a menu drawn inside the window, would be seen nowhere.
+constexpr const char* kMenuWindowName = "quendraMenuWindow";
+
+class MenuWindowAccessible final : public QAccessibleWidget {
+public:
+    explicit MenuWindowAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+    int childCount() const override { return rows() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && rows() ? QAccessible::queryAccessibleInterface(rows()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && rows() && child->object() == rows() ? 0 : -1;
+    }
+
+private:
+    QMenu* rows() const { return widget()->findChild<QMenu*>("menuRows", Qt::FindDirectChildrenOnly); }
+};
+
+QAccessibleInterface* menuWindowAccessible(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget && widget->isWindow() && widget->objectName() == kMenuWindowName) return new MenuWindowAccessible(widget);
+    return nullptr;
+}
+
 }  // namespace
 
 std::string noTrayMessage(const std::string& desktop) {
@@ -165,7 +193,13 @@ struct QtStatusItem::Impl {
     // A small window of its own size, with the menu's rows: it floats where the compositor
     // tiles (a fixed size) and does not take the focus from the app in front when it appears.
     void makeFallback() {
+        static const bool accessible = [] {
+            QAccessible::installFactory(menuWindowAccessible);
+            return true;
+        }();
+        (void)accessible;
         fallback = std::make_unique<QWidget>();
+        fallback->setObjectName(kMenuWindowName);
         fallback->setWindowTitle("Quendra");
         fallback->setWindowIcon(icon);
         fallback->setToolTip(toolTip);

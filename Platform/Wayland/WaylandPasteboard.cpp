@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <stdexcept>
 
+#include "Platform/Foundation/PipeReading.hpp"
 #include "Platform/Wayland/WaylandConnection.hpp"
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -18,7 +21,6 @@ namespace {
 
 using appkit::PasteboardItem;
 using Items = std::vector<std::shared_ptr<PasteboardItem>>;
-using Clock = std::chrono::steady_clock;
 
 // The ext and wlr protocols are the same messages under two names: the requests are made
 // through the interfaces of whichever the compositor has.
@@ -40,6 +42,8 @@ enum : uint32_t { offerReceive = 0, offerDestroy = 1 };
 constexpr const char* kTextAliases[] = {"text/plain", "UTF8_STRING", "STRING", "TEXT"};
 constexpr size_t kMaximumRead = size_t(64) << 20;
 constexpr auto kTransferIdle = std::chrono::seconds(1);
+// However steadily a writer trickles, a read of the clipboard ends by then.
+constexpr auto kTransferWhole = std::chrono::seconds(10);
 
 void destroyProxy(wl_proxy* proxy, uint32_t opcode) {
     wl_proxy_marshal_flags(proxy, opcode, nullptr, wl_proxy_get_version(proxy), WL_MARSHAL_FLAG_DESTROY);
@@ -56,24 +60,6 @@ std::vector<std::string> announcedTypes(const Items& items) {
     for (const char* alias : kTextAliases)
         if (std::find(types.begin(), types.end(), alias) == types.end()) types.push_back(alias);
     return types;
-}
-
-// Reads a transfer to its end; none when the writer stalls or it is too large.
-std::optional<std::vector<uint8_t>> readTransfer(int fd) {
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    for (;;) {
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = poll(&ready, 1, int(std::chrono::milliseconds(kTransferIdle).count()));
-        if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0) return std::nullopt;
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) return bytes;
-        if (bytes.size() + size_t(got) > kMaximumRead) return std::nullopt;
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
 }
 
 // Writes a transfer whole unless the reader stops reading for a second.
@@ -191,9 +177,10 @@ struct WaylandPasteboard::Impl {
                                ends[1]);
         close(ends[1]);
         connection->flush();
-        auto bytes = readTransfer(ends[0]);
+        auto text = foundation::readPipeToEnd(ends[0], {kMaximumRead, kTransferIdle, kTransferWhole});
         close(ends[0]);
-        return bytes;
+        if (!text) return std::nullopt;
+        return std::vector<uint8_t>(text->begin(), text->end());
     }
 
     bool offer(Items items) {
@@ -278,14 +265,25 @@ bool WaylandPasteboard::writeObjects(const std::vector<std::shared_ptr<Pasteboar
 
 std::optional<std::vector<std::pair<std::string, std::vector<uint8_t>>>> WaylandPasteboard::ownedContents() {
     impl_->catchUp();
-    if (!impl_->source || impl_->written.empty()) return std::nullopt;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> contents;
-    for (const std::string& type : appkit::offeredTypes(impl_->written))
-        if (auto bytes = appkit::readOffered(impl_->written, type)) contents.emplace_back(type, std::move(*bytes));
-    if (contents.empty()) return std::nullopt;
-    return contents;
+    if (!impl_->source) return std::nullopt;
+    return appkit::offeredContents(impl_->written);
 }
 
 bool WaylandPasteboard::connected() { return impl_->connection->roundtrip() && !impl_->finished; }
+
+std::optional<qtdesktop::KeeperClipboard> keeperClipboard() {
+    static int argc = 1;
+    static char name[] = "quendra";
+    static char* argv[] = {name, nullptr};
+    std::shared_ptr<QCoreApplication> application;
+    if (!QCoreApplication::instance()) application = std::make_shared<QCoreApplication>(argc, argv);
+    try {
+        auto connection = std::make_shared<WaylandConnection>();
+        auto pasteboard = std::make_shared<WaylandPasteboard>(connection);
+        return qtdesktop::KeeperClipboard{application, pasteboard, [pasteboard] { return pasteboard->connected(); }};
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+}
 
 }  // namespace waylanddesktop

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/AppKit/Pasteboard.hpp"
+#include "Platform/Qt/ClipboardKeeper.hpp"
 
 namespace waylanddesktop {
 
@@ -44,5 +45,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The clipboard's keeper on Wayland (qtdesktop::runClipboardKeeper): the data-control clipboard of
+// the compositor of $WAYLAND_DISPLAY, on a connection of its own and Qt's core application; none
+// without a compositor or data-control.
+std::optional<qtdesktop::KeeperClipboard> keeperClipboard();
 
 }  // namespace waylanddesktop

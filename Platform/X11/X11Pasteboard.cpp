@@ -194,4 +194,28 @@ bool X11Pasteboard::writeObjects(const std::vector<std::shared_ptr<PasteboardIte
     return offered;
 }
 
+std::optional<std::vector<std::pair<std::string, std::vector<uint8_t>>>> X11Pasteboard::ownedContents() {
+    impl_->catchUp(false);
+    if (!impl_->weOwn()) return std::nullopt;
+    return appkit::offeredContents(impl_->written);
+}
+
+std::optional<qtdesktop::KeeperClipboard> keeperClipboard() {
+    static int argc = 1;
+    static char name[] = "quendra";
+    static char* argv[] = {name, nullptr};
+    std::shared_ptr<QGuiApplication> application;
+    if (!QCoreApplication::instance()) {
+        if (!qEnvironmentVariableIsSet("DISPLAY")) return std::nullopt;
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        application = std::make_shared<QGuiApplication>(argc, argv);
+    }
+    try {
+        auto pasteboard = std::make_shared<X11Pasteboard>();
+        return qtdesktop::KeeperClipboard{application, pasteboard, [] { return true; }};
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace x11desktop

@@ -9,8 +9,13 @@
 // Runs on the main loop, which is Qt's; construction fails with std::runtime_error without a
 // display or XFixes.
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Platform/AppKit/Pasteboard.hpp"
+#include "Platform/Qt/ClipboardKeeper.hpp"
 
 namespace x11desktop {
 
@@ -27,9 +32,18 @@ public:
     int64_t clearContents() override;
     bool writeObjects(const std::vector<std::shared_ptr<appkit::PasteboardItem>>& items) override;
 
+    // Every type we offer with its data while the selection is ours (a promised type's provider
+    // is asked now); none once another client owns it or nothing of ours is on it.
+    std::optional<std::vector<std::pair<std::string, std::vector<uint8_t>>>> ownedContents();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The clipboard's keeper on X11 (qtdesktop::runClipboardKeeper): the CLIPBOARD selection of the
+// display of $DISPLAY, through Qt's application on X11 made for it; none without a display or
+// XFixes. The desktop going ends the process, as it ends every Qt application on X11.
+std::optional<qtdesktop::KeeperClipboard> keeperClipboard();
 
 }  // namespace x11desktop

@@ -8,9 +8,11 @@
 #include <QDBusArgument>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -249,18 +251,62 @@ bool clickEntry(const QString& service, const QString& label) {
     return callAndWait(click).type() == QDBusMessage::ReplyMessage || !nameHasOwner(service);
 }
 
-PanelContrast panelContrast(const QImage& picture) {
-    PanelContrast contrast;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QColor pixel = picture.pixelColor(x, y);
-            if (pixel.alpha() <= 128) continue;
-            ++contrast.opaque;
-            const double lightness = 0.2126 * pixel.redF() + 0.7152 * pixel.greenF() + 0.0722 * pixel.blueF();
-            if (lightness >= 0.6) ++contrast.farFromBlack;
-            if (lightness <= 0.4) ++contrast.farFromWhite;
+namespace {
+
+// The contrast of two colours as people see it (1 to 21), alpha left out.
+double colourContrast(const QColor& one, const QColor& other) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double value) {
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(one), b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+}  // namespace
+
+PanelReading panelReading(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    constexpr int kOpaque = 230;
+    const auto alpha = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= image.width() || y >= image.height() ? 0 : image.pixelColor(x, y).alpha();
+    };
+    PanelReading reading;
+    reading.edgeContrast = 21;
+    double red = 0, green = 0, blue = 0;
+    for (const QColor& panel : {QColor(Qt::white), QColor(Qt::black)}) {
+        QImage shown(image.size(), QImage::Format_ARGB32);
+        shown.fill(panel);
+        QPainter painter(&shown);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (alpha(x, y) < kOpaque || std::min({alpha(x - 1, y), alpha(x + 1, y), alpha(x, y - 1), alpha(x, y + 1)}) >= kOpaque)
+                    continue;
+                reading.edgeContrast = std::min(reading.edgeContrast, colourContrast(shown.pixelColor(x, y), panel));
+                if (panel != QColor(Qt::white)) continue;
+                ++reading.edgePixels;
+                const QColor pixel = image.pixelColor(x, y);
+                red += pixel.redF();
+                green += pixel.greenF();
+                blue += pixel.blueF();
+            }
+    }
+    if (reading.edgePixels == 0) return {};
+    const QColor edge = QColor::fromRgbF(float(red / reading.edgePixels), float(green / reading.edgePixels),
+                                         float(blue / reading.edgePixels));
+    int opaque = 0, glyph = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (alpha(x, y) < 128) continue;
+            ++opaque;
+            glyph += colourContrast(image.pixelColor(x, y), edge) >= 3;
         }
-    return contrast;
+    reading.glyphShare = double(glyph) / opaque;
+    return reading;
 }
 
 std::vector<QImage> trayPixmaps(const QVariant& iconPixmap) {

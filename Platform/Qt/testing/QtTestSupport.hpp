@@ -94,13 +94,16 @@ bool nameHasOwner(const QString& name);
 // 0.3 s; false when there is none within 5 s or the click was refused.
 bool clickEntry(const QString& service, const QString& label);
 
-// How a picture reads on a panel: of its opaque pixels (alpha over half), how many stand far
-// from black (lightness at least 0.6) and how many far from white (at most 0.4). A picture that
-// reads on a black panel and a white one has plenty of both.
-struct PanelContrast {
-    int opaque = 0, farFromBlack = 0, farFromWhite = 0;
+// How a tray picture reads on a panel of any colour. Its edge is its fully opaque pixels beside
+// one that is not: `edgeContrast` is the least contrast (1 to 21, as people see it) an edge
+// pixel has with a white or a black panel it lies on, so a ring or a patch of one
+// panel's colour around the shape brings it near 1. `glyphShare` is the share of its opaque
+// pixels that stand out from the edge's own colour by 3:1 (the glyph inside the shape).
+struct PanelReading {
+    double edgeContrast = 0, glyphShare = 0;
+    int edgePixels = 0;
 };
-PanelContrast panelContrast(const QImage& picture);
+PanelReading panelReading(const QImage& picture);
 // The pictures of a StatusNotifierItem's IconPixmap as a host reads them (width, height, ARGB32
 // in network byte order); none that do not decode.
 std::vector<QImage> trayPixmaps(const QVariant& iconPixmap);

@@ -71,14 +71,14 @@ TEST(DesktopApp, TheTrayItemNamesAnIconOfTheInstalledHicolorThemeAndItsPixelsRea
     })) << name.toStdString();
     EXPECT_TRUE(QFile::exists(QDir(session.folder("XDG_DATA_HOME")).filePath("icons/hicolor/symbolic/apps/" + name + ".svg")))
         << name.toStdString();
-    // The pixels stay beside the name for hosts that cannot look it up, and read on a black
-    // panel and on a white one.
+    // The pixels stay beside the name for hosts that cannot look it up: their shape stands out
+    // from a black panel and from a white one with nothing around it, and the glyph inside it.
     const auto pictures = qtdesktop::testing::trayPixmaps(session.trayProperty(item, "IconPixmap"));
     ASSERT_FALSE(pictures.empty());
     for (const QImage& picture : pictures) {
-        const auto contrast = qtdesktop::testing::panelContrast(picture);
-        EXPECT_GE(contrast.farFromBlack * 6, contrast.opaque) << picture.width() << "x" << picture.height();
-        EXPECT_GE(contrast.farFromWhite * 6, contrast.opaque) << picture.width() << "x" << picture.height();
+        const auto reading = qtdesktop::testing::panelReading(picture);
+        EXPECT_GE(reading.edgeContrast, 3.0) << picture.width() << "x" << picture.height();
+        EXPECT_GE(reading.glyphShare, 0.04) << picture.width() << "x" << picture.height();
     }
     ASSERT_TRUE(qtdesktop::testing::clickEntry(item, "Quit Quendra"));
     EXPECT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));
@@ -217,7 +217,7 @@ struct BusWithoutTray {
             address = QString::fromUtf8(bus.readLine()).trimmed();
     }
     ~BusWithoutTray() {
-        for (QProcess* process : {&host, &bus}) {
+        for (QProcess* process : {&host, &accessibility, &bus}) {
             process->terminate();
             process->waitForFinished(5000);
         }
@@ -235,12 +235,30 @@ struct BusWithoutTray {
                                            .find("boolean true") != std::string::npos; },
                          underLoadSeconds);
     }
+    // An accessibility bus for this session as a screen reader's user has it (accessibility and
+    // the screen reader on, as Orca sets them); its address, empty when it did not start.
+    QString startScreenReaderBus() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        environment.remove("DISPLAY");  // so it leaves the X root window's address alone
+        environment.remove("AT_SPI_BUS_ADDRESS");
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());  // its socket beside no other's
+        accessibility.setProcessEnvironment(environment);
+        accessibility.start("/usr/libexec/at-spi-bus-launcher", {"--launch-immediately", "--a11y=1", "--screen-reader=1"});
+        std::string reply;
+        waitUntil([&] {
+            reply = onBus({"--print-reply=literal", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"});
+            return reply.find("unix:") != std::string::npos || accessibility.state() == QProcess::NotRunning;
+        }, underLoadSeconds);
+        return QString::fromStdString(reply).trimmed();
+    }
     // What dbus-send says on this bus.
     std::string onBus(QStringList arguments) const {
         arguments.prepend("--bus=" + address);
         return qtdesktop::testing::runProgram("dbus-send", arguments, QProcessEnvironment::systemEnvironment(), {}, 5);
     }
-    QProcess bus, host;
+    QProcess bus, host, accessibility;
+    QTemporaryDir runtime;
     QString address;
 };
 
@@ -294,6 +312,38 @@ TEST(DesktopApp, WithoutATrayHostItSaysSoOnceAndShowsTheMenusRowsInASmallWindow)
               0);
     EXPECT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10)) << "no quit";
     EXPECT_EQ(session.first().exitCode(), 0);
+}
+
+// A screen reader's user without a tray: the session's accessibility bus has accessibility
+// switched on, and the window's menu is there for the screen reader, each row by its name, and a
+// row pressed through it does what it says.
+TEST(DesktopApp, WithoutATrayHostTheMenuWindowsRowsAreReadAndPressedByAScreenReader) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    session.writeDefaults("{\"onboarded\": true}");
+    BusWithoutTray bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    const QString accessibilityBus = bus.startScreenReaderBus();
+    ASSERT_TRUE(accessibilityBus.startsWith("unix:")) << accessibilityBus.toStdString();
+    // One accessibility bus, the session's, found as every application finds it.
+    session.environment().insert("DBUS_SESSION_BUS_ADDRESS", bus.address);
+    session.environment().remove("AT_SPI_BUS_ADDRESS");
+    session.first().setProcessEnvironment(session.environment());
+    session.first().start(QUENDRA_EXECUTABLE, {});
+    ASSERT_TRUE(session.logHas("status item: no system tray on this desktop"));
+    QProcessEnvironment reader = QProcessEnvironment::systemEnvironment();
+    reader.insert("DBUS_SESSION_BUS_ADDRESS", bus.address);
+    reader.insert("AT_SPI_BUS_ADDRESS", accessibilityBus);
+    // The reader prints the rows it found and presses "Quit Quendra" (a failure to find it fails here).
+    const std::string rows = qtdesktop::testing::runProgram(
+        "/usr/bin/python3",
+        {QUENDRA_SOURCE_TREE "/Platform/Qt/testing/menu_window_rows.py", "Quit Quendra", QString::number(underLoadSeconds)},
+        reader, {}, underLoadSeconds + 10);
+    for (const char* row : {"menu item\tSettings…\t", "menu item\tQuit Quendra\t"})
+        EXPECT_NE(rows.find(row), std::string::npos) << row << " not in:\n" << rows << "\n" << session.log();
+    EXPECT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10)) << "no quit";
+    EXPECT_EQ(session.first().exitCode(), 0);
+    EXPECT_TRUE(session.logHas("] quit\n"));
 }
 
 TEST(DesktopApp, OnWaylandATrayHostThatComesLaterGetsTheItemAndTheWindowGoes) {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include <QDBusConnection>
@@ -207,6 +208,7 @@ protected:
             const auto now = Clock::now();
             return now - played >= std::chrono::milliseconds(300) && now - hold.pressGiven >= std::chrono::seconds(2);
         }, 5);
+        if (whileRecording) whileRecording();
         release(endedBy.value_or(road));
         if (endedBy) end(road);
         room.kill();
@@ -294,6 +296,7 @@ protected:
 
     QTemporaryDir scratch;
     QString heldKeySymbol = "Alt_R";  // what the held key's road holds down
+    std::function<void()> whileRecording;  // run in each dictation just before its end is given
     std::unique_ptr<testhub::TestHub> hub;
     std::unique_ptr<Session> session;
     QProcess heard;
@@ -338,6 +341,47 @@ TEST_F(DesktopDictation, AHeldKeyTypesTheFinishedWordsIntoTheTerminalGivesTheCli
     ASSERT_EQ(lines.size(), 1);
     EXPECT_NE(lines[0].indexOf("\"text\":\"Again world.\""), -1) << lines[0].toStdString();
     EXPECT_NE(lines[0].indexOf("\"raw\":\"again world world.\""), -1) << lines[0].toStdString();
+}
+
+// On X11 without a clipboard manager, the clipboard a dictation's paste gave back is the
+// instance's own copy, which an X selection loses with its owner: a quit from the tray hands it
+// to its keeper, so what the user had copied (its text and its picture) still pastes after the
+// quit, and the keeper goes once something else is copied.
+TEST_F(DesktopDictation, OnX11TheClipboardGivenBackOutlivesAQuitWithoutAClipboardManager) {
+    x11desktop::testing::TextFieldApp field;
+    ASSERT_TRUE(field.started());
+    const std::string picture = x11desktop::testing::pngImage(7);
+    std::optional<x11desktop::testing::TwoTypeClipboardOwner> copied(std::in_place, "copied before", picture);
+    ASSERT_TRUE(copied->started());
+    field.focus();
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::heldKey);
+    EXPECT_TRUE(field.waitForText("Hello world.", 20)) << field.text();
+    ASSERT_TRUE(session->logHas("] paste: clipboard restored ", 10)) << session->log();
+    copied.reset();  // the user's app is gone too: the copy given back is all there is
+
+    const QString item = session->trayItem();
+    ASSERT_FALSE(item.isEmpty()) << "no tray item registered";
+    ASSERT_TRUE(qtdesktop::testing::clickEntry(item, "Quit Quendra"));
+    ASSERT_TRUE(waitUntil([&] { return session->first().state() == QProcess::NotRunning; }, 10)) << session->log();
+    const auto handed = linesWith(session->log(), "] clipboard: handed to its keeper (pid ");
+    ASSERT_EQ(handed.size(), 1u) << session->log();
+    EXPECT_EQ(x11desktop::testing::readClipboard("UTF8_STRING"), "copied before");
+    EXPECT_EQ(x11desktop::testing::readClipboard("image/png"), picture);
+
+    const std::string pid = handed[0].substr(handed[0].find("(pid ") + 5);
+    // Running: its stat says so (one that ended may wait as a zombie for whoever adopted it).
+    const auto keeperRuns = [stat = "/proc/" + QString::fromStdString(pid.substr(0, pid.find(','))) + "/stat"] {
+        QFile file(stat);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        const QByteArray line = file.readAll();
+        const qsizetype state = line.lastIndexOf(") ") + 2;
+        return state >= 2 && state < line.size() && line[state] != 'Z';
+    };
+    EXPECT_TRUE(keeperRuns()) << "the keeper is gone before anything else was copied";
+    CopiedText later("copied after");
+    ASSERT_TRUE(later.onClipboard());
+    EXPECT_TRUE(waitUntil([&] { return !keeperRuns(); }, 5)) << "the keeper stayed";
 }
 
 // Real speech along the whole desktop road on the public Parakeet TDT 0.6B v3 weights
@@ -622,8 +666,14 @@ TEST_F(DesktopDictation, OnWaylandTheLinksRecordAndTheWordsReachAWaylandTerminal
     waylanddesktop::testing::SwayTerminal terminal;
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(startReady()) << "the models never loaded";
+    // While the key bound to the links is held (its start given, its stop not yet), the menu
+    // does not call the recording hands-free: the key's release ends it.
+    std::vector<std::string> menuWhileHeld;
+    whileRecording = [&] { menuWhileHeld = qtdesktop::testing::shownLines(session->trayItem()); };
     dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::links);
     EXPECT_TRUE(terminal.waitForReceived("Hello world.", 20)) << terminal.received();
+    ASSERT_FALSE(menuWhileHeld.empty()) << "no menu while recording";
+    for (const std::string& line : menuWhileHeld) EXPECT_EQ(line.find("Hands-free"), std::string::npos) << line;
     EXPECT_EQ(waylanddesktop::testing::swayFocusedAppId(), "foot");
     EXPECT_EQ(terminal.received(), "Hello world.");
     EXPECT_TRUE(session->logHas("] desktop backends: desktop probe: Wayland "));

@@ -144,6 +144,13 @@ TEST_F(SetupWindowFixture, StartAndStopTicksEachTaskByItsKindOfDictation) {
     OnboardingView::openWindow(SetupFlow::tips);
     settle();
     EXPECT_EQ(taskMarks(), (std::vector<bool>{false, false}));
+    // The tasks name the hotkey with its side, as the keyboard's keys are named.
+    const auto tasks = all<TaskRow>();
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_NE(tasks[0]->text().find("<b>Hold</b> Right Alt, say something, let go."), std::string::npos)
+        << tasks[0]->text();
+    EXPECT_NE(tasks[1]->text().find("<b>Tap</b> Right Alt once to talk hands-free."), std::string::npos)
+        << tasks[1]->text();
     // Accessibility off and the model loading: only the first warning shows.
     EXPECT_EQ(labelText("practiceWarning"),
               "Accessibility is still off, so the hotkey can't work yet. Switch on Quendra in " + PlatformWords::settingsApp() + ", or "

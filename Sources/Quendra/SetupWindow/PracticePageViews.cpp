@@ -126,8 +126,9 @@ void startStopPage(OnboardingModel& model, PracticeInputs& inputs, QVBoxLayout* 
 
     auto* tasks = new QVBoxLayout;
     tasks->setSpacing(7);
-    tasks->addWidget(new TaskRow(1, practice.held, T::styledText(T::holdTask(hotkey.symbol()))));
-    tasks->addWidget(new TaskRow(2, practice.tapped, T::styledText(T::tapTask(hotkey.symbol()))));
+    // The key by its name, side and all ("Right Alt"): its bare symbol would name either Alt.
+    tasks->addWidget(new TaskRow(1, practice.held, T::styledText(T::holdTask(hotkey.compactName()))));
+    tasks->addWidget(new TaskRow(2, practice.tapped, T::styledText(T::tapTask(hotkey.compactName()))));
     layout->addWidget(holder(tasks));
     layout->addWidget(new PracticeBox(inputs.startStop, T::practiceBoxPlaceholder));
     if (bothDone) layout->addWidget(new Done(T::startStopDone));

@@ -1,4 +1,4 @@
-#include "Platform/Wayland/ClipboardKeeper.hpp"
+#include "Platform/Qt/ClipboardKeeper.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,41 +14,17 @@
 
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/Foundation/FileIO.hpp"
-#include "Platform/Wayland/WaylandConnection.hpp"
-#include "Platform/Wayland/WaylandPasteboard.hpp"
+#include "Platform/Foundation/PipeReading.hpp"
 
 extern char** environ;
 
-namespace waylanddesktop {
+namespace qtdesktop {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr auto kHandOverWait = std::chrono::seconds(2);
 constexpr auto kReadWait = std::chrono::seconds(5);
 constexpr int kWatchMilliseconds = 250;
 constexpr std::string_view kHolding = "holding\n";
-
-// Reads until `until` or the end, keeping at most `maximum` bytes; none on a stall, an error or
-// more than that.
-std::optional<std::string> readWhole(int fd, size_t maximum, Clock::time_point until) {
-    std::string got;
-    char block[65536];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left <= 0) return std::nullopt;
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = poll(&ready, 1, int(left));
-        if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0) return std::nullopt;
-        const ssize_t count = read(fd, block, sizeof block);
-        if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (count < 0) return std::nullopt;
-        if (count == 0) return got;
-        if (got.size() + size_t(count) > maximum) return std::nullopt;
-        got.append(block, size_t(count));
-    }
-}
 
 // The line at `at` without its newline, moving `at` past it; none without a newline within
 // `maximum` bytes.
@@ -96,14 +72,12 @@ std::optional<std::vector<KeptType>> decodeKeptClipboard(std::string_view text) 
     return types;
 }
 
-bool handClipboardToKeeper(WaylandPasteboard& pasteboard, const std::vector<std::string>& command,
+bool handClipboardToKeeper(OwnedClipboard contents, const std::vector<std::string>& command,
                            const std::function<void(const std::string&)>& log) {
     if (command.empty()) return false;
-    auto contents = pasteboard.ownedContents();
-    if (!contents) return false;
     std::vector<KeptType> kept;
     size_t total = 0;
-    for (auto& [type, bytes] : *contents) {
+    for (auto& [type, bytes] : contents) {
         if (kept.size() == kKeptTypesMaximum || type.size() > kKeptTypeNameMaximum ||
             type.find('\n') != std::string::npos || bytes.size() > kKeptBytesMaximum - total)
             continue;
@@ -153,7 +127,8 @@ bool handClipboardToKeeper(WaylandPasteboard& pasteboard, const std::vector<std:
     const int wrote = foundation::writeAllChecked(input[1], encodeKeptClipboard(kept));
     sigaction(SIGPIPE, &previous, nullptr);
     close(input[1]);
-    const auto answer = wrote == 0 ? readWhole(output[0], kHolding.size(), Clock::now() + kHandOverWait) : std::nullopt;
+    const auto answer =
+        wrote == 0 ? foundation::readPipeToEnd(output[0], {kHolding.size(), kHandOverWait, kHandOverWait}) : std::nullopt;
     close(output[0]);
     const bool holding = answer && *answer == kHolding;
     log(holding ? "clipboard: handed to its keeper (pid " + std::to_string(child) + ", " + std::to_string(kept.size()) +
@@ -162,37 +137,27 @@ bool handClipboardToKeeper(WaylandPasteboard& pasteboard, const std::vector<std:
     return holding;
 }
 
-int runClipboardKeeper(int input, int output) {
-    const auto handed = readWhole(input, kKeptBytesMaximum + kKeptTypesMaximum * (kKeptTypeNameMaximum + 22),
-                                  Clock::now() + kReadWait);
+int runClipboardKeeper(int input, int output, const std::function<std::optional<KeeperClipboard>()>& open) {
+    const auto handed = foundation::readPipeToEnd(
+        input, {kKeptBytesMaximum + kKeptTypesMaximum * (kKeptTypeNameMaximum + 22), kReadWait, kReadWait});
     const auto types = handed ? decodeKeptClipboard(*handed) : std::nullopt;
     if (!types) return 1;
-    std::unique_ptr<QCoreApplication> application;
-    static int argc = 1;
-    static char name[] = "quendra";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) application = std::make_unique<QCoreApplication>(argc, argv);
-    std::shared_ptr<WaylandConnection> connection;
-    std::unique_ptr<WaylandPasteboard> pasteboard;
-    try {
-        connection = std::make_shared<WaylandConnection>();
-        pasteboard = std::make_unique<WaylandPasteboard>(connection);
-    } catch (const std::runtime_error&) {
-        return 1;
-    }
+    const auto clipboard = open();
+    if (!clipboard || !clipboard->pasteboard || !QCoreApplication::instance()) return 1;
+    appkit::Pasteboard& pasteboard = *clipboard->pasteboard;
     auto item = std::make_shared<appkit::PasteboardItem>();
     for (const KeptType& kept : *types) item->setData(kept.type, kept.bytes);
-    if (!pasteboard->writeObjects({item})) return 1;
-    const int64_t held = pasteboard->changeCount();
+    if (!pasteboard.writeObjects({item})) return 1;
+    const int64_t held = pasteboard.changeCount();
     foundation::writeAllChecked(output, std::string(kHolding));
     close(output);
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!pasteboard->connected() || pasteboard->changeCount() != held) QCoreApplication::quit();
+        if (!clipboard->connected() || pasteboard.changeCount() != held) QCoreApplication::quit();
     });
     watch.start(kWatchMilliseconds);
     QCoreApplication::exec();
     return 0;
 }
 
-}  // namespace waylanddesktop
+}  // namespace qtdesktop

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "Platform/Wayland/ClipboardKeeper.hpp"
+#include "Platform/Qt/ClipboardKeeper.hpp"
 
-namespace waylanddesktop {
+namespace qtdesktop {
 namespace {
 
 std::vector<uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -52,4 +52,4 @@ TEST(ClipboardKeeperHandOver, ACutMalformedOrOversizedHandOverIsRefused) {
 }
 
 }  // namespace
-}  // namespace waylanddesktop
+}  // namespace qtdesktop

@@ -3,9 +3,9 @@
 config.json, model.safetensors, tokenizer.json) as the recognizer's v3 model set: four model
 packages written by coremltools from MIL programs built here, and the vocabulary.
 
-  Preprocessor.mlpackage  "audio_signal" [1, 240000] fp32, "audio_length" [1] int32
-                          -> "mel" [1, 128, 1501] fp32, "mel_length" [1] int32
-  Encoder.mlpackage       "mel", "mel_length" -> "encoder" [1, 1024, 188] fp32,
+  Preprocessor.mlpackage  "audio_signal" [1, n ≤ 240000] fp32, "audio_length" [1] int32
+                          -> "mel" [1, 128, n // 160 + 1 ≤ 1501] fp32, "mel_length" [1] int32
+  Encoder.mlpackage       "mel", "mel_length" -> "encoder" [1, 1024, T ≤ 188] fp32,
                           "encoder_length" [1] int32
   Decoder.mlpackage       "targets" [1, 1] int32, "target_length" [1] int32,
                           "h_in", "c_in" [2, 1, 640] fp32
@@ -26,14 +26,14 @@ frames, 1e-5 added to the deviation, frames past them zero. The encoder masks fr
 length in the subsampling, the attention and the convolution modules, as the checkpoint's own
 code does, so a window padded with silence encodes its audio as the clip alone would.
 
-Both programs are written at the one window's length and spell it out (the preprocessor's
-240000 samples in its ranges and slices; the encoder's 188 frames in its masks' ranges and
-reshapes, the relative shift's reshapes and slices, and its position keys, a constant of
-2 · 188 - 1 rows), so the platform's interpreter runs every window padded to 15 s. Run at a
-window's own length, they would read those sizes off their inputs (shape, slices of it and
-arithmetic for the ranges, reshape targets and slice ends; -1 where a reshape keeps the frames on
-an axis of their own) and take the middle 2T - 1 rows of the position keys by positions computed
-from T, as tools/mlbundle's generated encoder does; the masks stay as they are.
+Both programs take any length up to the one window's: their inputs are declared open along
+the samples and the frames (1 to 240000 samples, 1 to 1501 mel frames; the window's length is the
+described default), and every size along them is read off the values when the program runs
+(`shape`, slices of it and arithmetic for the ranges, reshape targets and slice ends; -1 where a
+reshape keeps the frames on an axis of their own). The position keys are made for the window's
+188 frames and the middle 2T - 1 rows taken for T frames. So the recognizer runs a short
+dictation at its own length, and a window padded with silence still encodes its audio as the
+clip alone would (the masks).
 """
 import argparse
 import json
@@ -46,7 +46,7 @@ from safetensors import safe_open
 
 import coremltools as ct
 from coremltools.converters.mil import Builder as mb
-from coremltools.converters.mil.mil import types
+from coremltools.converters.mil.mil import get_new_symbol, types
 
 WINDOW_SAMPLES = 240000
 HOP = 160
@@ -68,6 +68,29 @@ def subsampled(length):
     for _ in range(3):
         length = (length + 2 - 3) // 2 + 1
     return length
+
+
+# The features open along their frames (save's open_features), at the window's length.
+PREPROCESSOR_LENGTHS = {"audio_signal": (1, WINDOW_SAMPLES), "mel": (1, MELS, mel_frames(WINDOW_SAMPLES))}
+
+
+def encoder_lengths(width):
+    return {"mel": (1, MELS, mel_frames(WINDOW_SAMPLES)),
+            "encoder": (1, width, subsampled(mel_frames(WINDOW_SAMPLES)))}
+
+
+def size_of(x, axis):
+    """x's size along `axis` when the program runs: int32 [1]."""
+    return mb.slice_by_index(x=mb.shape(x=x), begin=[axis], end=[axis + 1])
+
+
+def plus(size, value):
+    return mb.add(x=size, y=np.int32(value))
+
+
+def joined(*parts):
+    """A shape of fixed sizes and sizes read at run time (int32 [1] each): int32 [n]."""
+    return mb.concat(values=[np.array([p], np.int32) if isinstance(p, int) else p for p in parts], axis=0)
 
 
 class Checkpoint:
@@ -127,34 +150,34 @@ def fourier_kernels():
     return kernels[:, None, :].astype(np.float32)
 
 
-def preprocessor_program(samples=WINDOW_SAMPLES):
-    frames = mel_frames(samples)
-
-    @mb.program(input_specs=[mb.TensorSpec(shape=(1, samples), dtype=types.fp32),
+def preprocessor_program():
+    @mb.program(input_specs=[mb.TensorSpec(shape=(1, get_new_symbol()), dtype=types.fp32),
                              mb.TensorSpec(shape=(1,), dtype=types.int32)],
                 opset_version=TARGET)
     def program(audio_signal, audio_length):
-        length = mb.minimum(x=mb.maximum(x=audio_length, y=np.int32(0)), y=np.int32(samples))
-        positions = mb.range_1d(start=np.int32(0), end=np.int32(samples), step=np.int32(1))
+        count = size_of(audio_signal, 1)
+        length = mb.minimum(x=mb.maximum(x=audio_length, y=np.int32(0)), y=count)
+        positions = mb.range_1d(start=np.int32(0), end=mb.squeeze(x=count), step=np.int32(1))
         valid = mb.cast(x=mb.less(x=mb.expand_dims(x=positions, axes=[0]), y=length), dtype="fp32")
         head = mb.slice_by_index(x=audio_signal, begin=[0, 0], end=[1, 1])
-        rest = mb.sub(x=mb.slice_by_index(x=audio_signal, begin=[0, 1], end=[1, samples]),
-                      y=mb.mul(x=mb.slice_by_index(x=audio_signal, begin=[0, 0], end=[1, samples - 1]),
+        rest = mb.sub(x=mb.slice_by_index(x=audio_signal, begin=[0, 1], end=[1, 0], end_mask=[True, True]),
+                      y=mb.mul(x=mb.slice_by_index(x=audio_signal, begin=[0, 0], end=[1, -1], end_mask=[True, False]),
                                y=np.float32(PREEMPHASIS)))
         emphasized = mb.mul(x=mb.concat(values=[head, rest], axis=1), y=valid)
         padded = mb.pad(x=mb.expand_dims(x=emphasized, axes=[1]), pad=np.array([N_FFT // 2, N_FFT // 2], np.int32),
                         mode="constant", constant_val=0.0)
         spectrum = mb.conv(x=padded, weight=fourier_kernels(), strides=[HOP], pad_type="valid")
         bins = N_FFT // 2 + 1
-        real = mb.slice_by_index(x=spectrum, begin=[0, 0, 0], end=[1, bins, frames])
-        imaginary = mb.slice_by_index(x=spectrum, begin=[0, bins, 0], end=[1, 2 * bins, frames])
+        real = mb.slice_by_index(x=spectrum, begin=[0, 0, 0], end=[1, bins, 0], end_mask=[True, False, True])
+        imaginary = mb.slice_by_index(x=spectrum, begin=[0, bins, 0], end=[1, 2 * bins, 0],
+                                      end_mask=[True, False, True])
         power = mb.add(x=mb.mul(x=real, y=real), y=mb.mul(x=imaginary, y=imaginary))
         mel = mb.matmul(x=np.expand_dims(slaney_filters(), 0), y=power)
         logmel = mb.log(x=mb.add(x=mel, y=np.float32(LOG_GUARD)))
         # per band over the valid frames
         mel_length = mb.floor_div(x=length, y=np.int32(HOP))
-        frame_ids = mb.range_1d(start=np.int32(0), end=np.int32(frames), step=np.int32(1))
-        mask = mb.cast(x=mb.less(x=mb.reshape(x=frame_ids, shape=[1, 1, frames]), y=mel_length), dtype="fp32")
+        frame_ids = mb.range_1d(start=np.int32(0), end=mb.squeeze(x=size_of(spectrum, 2)), step=np.int32(1))
+        mask = mb.cast(x=mb.less(x=mb.reshape(x=frame_ids, shape=[1, 1, -1]), y=mel_length), dtype="fp32")
         count = mb.cast(x=mb.maximum(x=mel_length, y=np.int32(1)), dtype="fp32")
         masked = mb.mul(x=logmel, y=mask)
         mean = mb.real_div(x=mb.reduce_sum(x=masked, axes=[2], keep_dims=True), y=count)
@@ -188,9 +211,7 @@ def encoder_program(weights, mel_count=mel_frames(WINDOW_SAMPLES)):
         raise SystemExit("a checkpoint that scales its input is not handled")
     if cfg.get("attention_bias") or cfg.get("convolution_bias"):
         raise SystemExit("a checkpoint with attention or convolution biases is not handled")
-    t1 = (mel_count - 1) // 2 + 1
-    t2 = (t1 - 1) // 2 + 1
-    T = (t2 - 1) // 2 + 1
+    T = subsampled(mel_count)  # the window's frames
     bands_out = MELS // 8
     positions = relative_positions(T, D)
     scale = np.float32(1.0 / math.sqrt(dk))
@@ -198,28 +219,28 @@ def encoder_program(weights, mel_count=mel_frames(WINDOW_SAMPLES)):
     def w(name):
         return weights("encoder." + name)
 
-    @mb.program(input_specs=[mb.TensorSpec(shape=(1, MELS, mel_count), dtype=types.fp32),
+    @mb.program(input_specs=[mb.TensorSpec(shape=(1, MELS, get_new_symbol()), dtype=types.fp32),
                              mb.TensorSpec(shape=(1,), dtype=types.int32)],
                 opset_version=TARGET)
     def program(mel, mel_length):
-        def time_mask(length, count):
-            ids = mb.range_1d(start=np.int32(0), end=np.int32(count), step=np.int32(1))
+        def time_mask(length, x, axis):
+            """1 for x's frames along `axis` below `length`, else 0: fp32 [frames]."""
+            ids = mb.range_1d(start=np.int32(0), end=mb.squeeze(x=size_of(x, axis)), step=np.int32(1))
             return mb.cast(x=mb.less(x=ids, y=length), dtype="fp32")
 
         def stage_length(length):
             return mb.add(x=mb.floor_div(x=mb.sub(x=length, y=np.int32(1)), y=np.int32(2)), y=np.int32(1))
 
-        length0 = mb.minimum(x=mb.maximum(x=mel_length, y=np.int32(0)), y=np.int32(mel_count))
+        length0 = mb.minimum(x=mb.maximum(x=mel_length, y=np.int32(0)), y=size_of(mel, 2))
         x = mb.expand_dims(x=mb.transpose(x=mel, perm=[0, 2, 1]), axes=[1])  # [1, 1, N, 128]
-        lengths, counts = [], []
+        lengths = []
         length = length0
-        for count in (t1, t2, T):
+        for _ in range(3):
             length = stage_length(length)
             lengths.append(length)
-            counts.append(count)
 
         def masked(x, stage):
-            m = mb.reshape(x=time_mask(lengths[stage], counts[stage]), shape=[1, 1, counts[stage], 1])
+            m = mb.reshape(x=time_mask(lengths[stage], x, 2), shape=[1, 1, -1, 1])
             return mb.mul(x=x, y=m)
 
         sub = "subsampling.layers."
@@ -232,13 +253,22 @@ def encoder_program(weights, mel_count=mel_frames(WINDOW_SAMPLES)):
             x = masked(x, stage)
             x = mb.conv(x=x, weight=w(sub + f"{pw}.weight"), bias=w(sub + f"{pw}.bias"))
             x = mb.relu(x=masked(x, stage))
-        x = mb.reshape(x=mb.transpose(x=x, perm=[0, 2, 1, 3]), shape=[1, T, C * bands_out])
+        x = mb.reshape(x=mb.transpose(x=x, perm=[0, 2, 1, 3]), shape=[1, -1, C * bands_out])
         x = mb.linear(x=x, weight=w("subsampling.linear.weight"), bias=w("subsampling.linear.bias"))
 
-        valid = time_mask(lengths[2], T)  # [T]
-        pair = mb.mul(x=mb.reshape(x=valid, shape=[T, 1]), y=mb.reshape(x=valid, shape=[1, T]))
-        penalty = mb.reshape(x=mb.mul(x=mb.sub(x=pair, y=np.float32(1)), y=np.float32(10000)), shape=[1, 1, T, T])
-        channel_mask = mb.reshape(x=valid, shape=[1, 1, T])
+        t = size_of(x, 1)  # the frames of this window, T at most
+        valid = time_mask(lengths[2], x, 1)  # [t]
+        pair = mb.mul(x=mb.reshape(x=valid, shape=[-1, 1]), y=mb.reshape(x=valid, shape=[1, -1]))
+        penalty = mb.expand_dims(x=mb.mul(x=mb.sub(x=pair, y=np.float32(1)), y=np.float32(10000)), axes=[0, 1])
+        channel_mask = mb.reshape(x=valid, shape=[1, 1, -1])
+        # The relative shift's shapes, [1, H, 2t, t], [1, H, t, 2t - 1] and [1, H, t, t], and where
+        # the t frames' 2t - 1 positions lie among the window's 2T - 1: from T - t on.
+        rows = mb.mul(x=t, y=np.int32(2))
+        folded_shape = joined(1, heads, rows, t)
+        unfolded_shape = joined(1, heads, t, plus(rows, -1))
+        kept_end = joined(1, heads, t, t)
+        window_begin = joined(0, 0, 0, mb.sub(x=np.array([T], np.int32), y=t))
+        window_end = joined(1, heads, dk, plus(t, T - 1))
 
         def norm(x, name):
             return mb.layer_norm(x=x, axes=[-1], gamma=w(name + ".weight"), beta=w(name + ".bias"), epsilon=1e-5)
@@ -248,7 +278,7 @@ def encoder_program(weights, mel_count=mel_frames(WINDOW_SAMPLES)):
             return mb.linear(x=h, weight=w(name + ".linear2.weight"))
 
         def split_heads(x):
-            return mb.transpose(x=mb.reshape(x=x, shape=[1, T, heads, dk]), perm=[0, 2, 1, 3])
+            return mb.transpose(x=mb.reshape(x=x, shape=[1, -1, heads, dk]), perm=[0, 2, 1, 3])
 
         for i in range(layers):
             p = f"layers.{i}."
@@ -260,19 +290,21 @@ def encoder_program(weights, mel_count=mel_frames(WINDOW_SAMPLES)):
             v = split_heads(mb.linear(x=h, weight=w(p + "self_attn.v_proj.weight")))
             bias_u = w(p + "self_attn.bias_u").reshape(1, heads, 1, dk)
             bias_v = w(p + "self_attn.bias_v").reshape(1, heads, 1, dk)
-            # the positions' keys are fixed for a fixed frame count: [1, H, dk, 2T - 1]
+            # the positions' keys of the window's T frames, [1, H, dk, 2T - 1], of which t frames
+            # read the middle 2t - 1
             rel = positions @ w(p + "self_attn.relative_k_proj.weight").T
             rel = np.ascontiguousarray(rel.reshape(2 * T - 1, heads, dk).transpose(1, 2, 0)[None])
+            rel = mb.slice_by_index(x=rel, begin=window_begin, end=window_end)
             content = mb.matmul(x=mb.add(x=q, y=bias_u), y=k, transpose_y=True)
-            bd = mb.matmul(x=mb.add(x=q, y=bias_v), y=rel)  # [1, H, T, 2T - 1]
+            bd = mb.matmul(x=mb.add(x=q, y=bias_v), y=rel)  # [1, H, t, 2t - 1]
             bd = mb.pad(x=bd, pad=np.array([0, 0, 0, 0, 0, 0, 1, 0], np.int32), mode="constant", constant_val=0.0)
-            bd = mb.reshape(x=bd, shape=[1, heads, 2 * T, T])
-            bd = mb.slice_by_index(x=bd, begin=[0, 0, 1, 0], end=[1, heads, 2 * T, T])
-            bd = mb.reshape(x=bd, shape=[1, heads, T, 2 * T - 1])
-            bd = mb.slice_by_index(x=bd, begin=[0, 0, 0, 0], end=[1, heads, T, T])
+            bd = mb.reshape(x=bd, shape=folded_shape)
+            bd = mb.slice_by_index(x=bd, begin=[0, 0, 1, 0], end=[1, heads, 0, 0], end_mask=[True, True, True, True])
+            bd = mb.reshape(x=bd, shape=unfolded_shape)
+            bd = mb.slice_by_index(x=bd, begin=[0, 0, 0, 0], end=kept_end)
             scores = mb.add(x=mb.mul(x=mb.add(x=content, y=bd), y=scale), y=penalty)
             attended = mb.matmul(x=mb.softmax(x=scores, axis=-1), y=v)
-            attended = mb.reshape(x=mb.transpose(x=attended, perm=[0, 2, 1, 3]), shape=[1, T, D])
+            attended = mb.reshape(x=mb.transpose(x=attended, perm=[0, 2, 1, 3]), shape=[1, -1, D])
             x = mb.add(x=x, y=mb.linear(x=attended, weight=w(p + "self_attn.o_proj.weight")))
 
             h = mb.transpose(x=norm(x, p + "norm_conv"), perm=[0, 2, 1])  # [1, D, T]
@@ -375,9 +407,25 @@ def vocabulary(folder, blank):
     return {str(i): by_id[i] for i in range(blank)}
 
 
-def save(program, path, precision):
+def save(program, path, precision, open_features=None):
+    """`open_features`: {name: shape} for the inputs and outputs open along their last axis, 1 up
+    to the shape's last size, which is their described default (the window's)."""
     model = ct.convert(program, convert_to="mlprogram", minimum_deployment_target=TARGET,
                        compute_precision=precision, skip_model_load=True)
+    if open_features:
+        spec = model.get_spec()
+        for feature in list(spec.description.input) + list(spec.description.output):
+            if feature.name not in open_features:
+                continue
+            shape = list(open_features[feature.name])
+            array = feature.type.multiArrayType
+            del array.shape[:]
+            array.shape.extend(shape)
+            array.ClearField("shapeRange")
+            for size in shape[:-1] + [None]:
+                bounds = array.shapeRange.sizeRanges.add()
+                bounds.lowerBound, bounds.upperBound = (1, shape[-1]) if size is None else (size, size)
+        model = ct.models.MLModel(spec, weights_dir=model.weights_dir, skip_model_load=True)
     model.save(str(path))
     print(f"wrote {path}", flush=True)
 
@@ -403,14 +451,15 @@ def main():
         (out / "parakeet_vocab.json").write_text(json.dumps(vocabulary(args.checkpoint, blank), ensure_ascii=False))
         print(f"wrote {out / 'parakeet_vocab.json'}", flush=True)
     if "preprocessor" in wanted:
-        save(preprocessor_program(), out / "Preprocessor.mlpackage", fp32)
+        save(preprocessor_program(), out / "Preprocessor.mlpackage", fp32, PREPROCESSOR_LENGTHS)
     if "decoder" in wanted:
         save(decoder_program(weights), out / "Decoder.mlpackage", fp32)
     if "joint" in wanted:
         save(joint_program(weights), out / "JointDecisionv3.mlpackage", fp32)
     if "encoder" in wanted:
         precision = ct.precision.FLOAT16 if args.encoder_precision == "fp16" else fp32
-        save(encoder_program(weights), out / "Encoder.mlpackage", precision)
+        save(encoder_program(weights), out / "Encoder.mlpackage", precision,
+             encoder_lengths(weights.config["encoder_config"]["hidden_size"]))
 
 
 if __name__ == "__main__":

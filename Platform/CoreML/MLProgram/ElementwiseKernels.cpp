@@ -7,6 +7,7 @@
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -152,12 +153,41 @@ Integer integerPower(const OpInputs& op, Integer base, Integer exponent) {
     return result;
 }
 
+// The most elements of a broadcast factor looked at for being all ones: a mask over a window's
+// frames is a few thousand at most, and looking costs a pass over it alone.
+constexpr std::size_t kLargestOnesLookedAt = std::size_t(1) << 16;
+
+bool allOnes(const Tensor& tensor) {
+    const float* values = tensor.floats();
+    return std::all_of(values, values + tensor.count(), [](float value) { return value == 1.0f; });
+}
+
+// x · y where one factor is broadcast over the other and all ones (the mask over the frames of a
+// window run at its own length, where every frame is valid): the other factor as it is, sharing
+// its storage, with no pass over it; x · 1 is x for every float, signs, infinities and NaN
+// included. Otherwise `multiply`.
+Kernel skippingOnes(Kernel multiply) {
+    return [multiply](const OpInputs& op) {
+        const Tensor& x = op.tensor("x");
+        const Tensor& y = op.tensor("y");
+        const DType type = floatingResultType(op);
+        for (const auto& [whole, factor] : {std::pair{&x, &y}, std::pair{&y, &x}}) {
+            if (whole->dtype() != type || !isFloating(factor->dtype()) || factor->count() >= whole->count() ||
+                factor->count() > kLargestOnesLookedAt || broadcastShapes(op, x.shape(), y.shape()) != whole->shape() ||
+                !allOnes(*factor))
+                continue;
+            return std::vector<Tensor>{*whole};  // rounded to half precision already where it was
+        }
+        return multiply(op);
+    };
+}
+
 }  // namespace
 
 void addElementwiseKernels(KernelTable& table) {
     table["add"] = arithmetic([](auto a, auto b) { return a + b; }, FloatOperation::add);
     table["sub"] = arithmetic([](auto a, auto b) { return a - b; }, FloatOperation::sub);
-    table["mul"] = arithmetic([](auto a, auto b) { return a * b; }, FloatOperation::mul);
+    table["mul"] = skippingOnes(arithmetic([](auto a, auto b) { return a * b; }, FloatOperation::mul));
     table["real_div"] = arithmetic([](double a, double b) { return a / b; }, truncatedQuotient, FloatOperation::div);
     table["floor_div"] = arithmetic([](double a, double b) { return std::floor(a / b); }, flooredQuotient);
     table["mod"] = arithmetic(flooredRealRemainder, flooredRemainder);

@@ -99,6 +99,48 @@ TEST(ElementwiseKernels, MaximumAndMinimumPassNotANumberThrough) {
     }
 }
 
+// A factor of ones broadcast over the other gives the other's values untouched (signs,
+// infinities, NaN and subnormals kept); one that is not all ones, or that the other is broadcast
+// over, multiplies as usual.
+TEST(ElementwiseKernels, MultiplyingByBroadcastOnesGivesTheOtherFactor) {
+    const std::vector<double> x{-0.0, 1.5, std::numeric_limits<double>::infinity(), kElementwiseNaN, 1e-40, -3.25};
+    struct Case {
+        const char* name;
+        Shape xShape, yShape;
+        std::vector<double> y;
+        bool yFirst;
+        Shape zShape;
+    };
+    const std::vector<Case> cases{
+        {"ones [1, 3, 1] over x [2, 3, 1]", {2, 3, 1}, {1, 3, 1}, {1, 1, 1}, false, {2, 3, 1}},
+        {"ones [3, 1] as x over y [2, 3, 1]", {2, 3, 1}, {3, 1}, {1, 1, 1}, true, {2, 3, 1}},
+        {"a zero in the last of [1, 3, 1]", {2, 3, 1}, {1, 3, 1}, {1, 1, 0}, false, {2, 3, 1}},
+        {"x [3] broadcast over ones [2, 3]", {3}, {2, 3}, {1, 1, 1, 1, 1, 1}, false, {2, 3}},
+    };
+    for (const auto& c : cases)
+        for (const DType type : {DType::float32, DType::float16}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + dtypeName(type));
+            const std::vector<double> xs(x.begin(), x.begin() + std::ptrdiff_t(elementCount(c.xShape)));
+            const Tensor xt = floatTensor(c.xShape, xs, type), yt = floatTensor(c.yShape, c.y, type);
+            const auto described = elements(xt);
+            std::vector<double> expected;
+            for (std::size_t k = 0; k < elementCount(c.zShape); ++k) {
+                const std::size_t i = c.xShape.size() == 1 ? k % 3 : k, j = c.yShape == Shape{2, 3} ? k : k % 3;
+                expected.push_back(described[i] * c.y[j]);
+            }
+            const auto describe = c.yFirst ? binary("mul", type, c.yShape, type, c.xShape, type, c.zShape)
+                                           : binary("mul", type, c.xShape, type, c.yShape, type, c.zShape);
+            const std::map<std::string, Tensor> inputs =
+                c.yFirst ? std::map<std::string, Tensor>{{"x", yt}, {"y", xt}} : std::map<std::string, Tensor>{{"x", xt}, {"y", yt}};
+            for (const auto& z : outputsInBothDialects(describe, inputs)) {
+                expectElementsNear(z, expected, 0);
+                const auto got = elements(z);
+                for (std::size_t k = 0; k < got.size(); ++k)
+                    EXPECT_TRUE(std::isnan(expected[k]) || std::signbit(got[k]) == std::signbit(expected[k])) << k;
+            }
+        }
+}
+
 struct ExactCase {
     const char* op;
     std::vector<std::int32_t> x, y;

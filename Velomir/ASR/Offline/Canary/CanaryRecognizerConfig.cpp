@@ -16,7 +16,10 @@ void CanaryRecognizerConfig::validate() const {
 
 std::string CanaryRecognizerConfig::describe() const {
     std::string tokens;
-    for (const auto token : prompt) tokens += (tokens.empty() ? "" : " ") + std::to_string(token);
+    for (const auto token : prompt) {
+        if (!tokens.empty()) tokens += ' ';
+        tokens += std::to_string(token);
+    }
     return ConfigFields().add("precision", precision).add("prompt", tokens.empty() ? "none" : tokens).text();
 }
 

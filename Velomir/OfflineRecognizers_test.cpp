@@ -1,7 +1,8 @@
 // Every offline recognizer through the offline recognizers' one face, on the engines' generated
 // sets: the face's text is the engine's own call's, and that is the set's scripted text. The
 // face is the factory's recognizer made from the set's folder; the transducer's scripted set is
-// no hub folder, so its adapter is made over the set directly.
+// no hub folder, so its adapter is made over the set directly. Each engine's config out of range
+// is refused before anything loads.
 #include "Velomir/ASR/Offline/Canary/CanaryConfig.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryManager.hpp"
 #include "Velomir/ASR/Offline/Cohere/CohereOfflineRecognizer.hpp"
@@ -14,6 +15,7 @@
 #include "Velomir/ASR/Streaming/Unified/UnifiedAsrManager.hpp"
 #include "Velomir/Engines/OfflineRecognizers.hpp"
 #include "Velomir/Engines/UnknownEngineError.hpp"
+#include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
@@ -25,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 // A namespace of its own: the folder's other tests share a unity batch with these.
 namespace velomir::offlinefaces {
@@ -119,6 +122,34 @@ TEST(OfflineRecognizers, TheFaceGivesTheTextOfEachEnginesOwnCall) {
         EXPECT_EQ(own, c.text);
         EXPECT_EQ(c.throughTheFace(c.samples), own);
     }
+}
+
+using OfflineRecognizerFactory = testing::ModelHubTest;
+
+// Each engine's config put out of range, with no models folder: refused with the engine's own
+// message before any model is asked of the hub.
+TEST_F(OfflineRecognizerFactory, RefusesAnEnginesConfigOutOfRangeBeforeLoading) {
+    const std::vector<std::tuple<const char*, std::function<void(OfflineRecognizerConfig&)>, const char*>> cases = {
+        {"parakeet", [](auto& c) { c.parakeet.sampleRate = 0; }, "sampleRate must be at least 1, got 0"},
+        {"parakeet-unified-offline", [](auto& c) { c.unified.chunkFrames = 0; }, "chunkFrames must be at least 1, got 0"},
+        {"canary", [](auto& c) { c.canary.prompt.clear(); }, "prompt's length must be at least 1, got 0"},
+        {"cohere", [](auto&) {}, "encoder must be a folder, got none"},
+        {"paraformer", [](auto& c) { c.paraformer.precision = ParaformerPrecision(2); },
+         "precision must be one of fp16, int8, got 2"},
+        {"sensevoice", [](auto& c) { c.senseVoice.textNorm = -1; }, "textNorm must be from 0 to 15, got -1"},
+    };
+    for (const auto& [name, change, message] : cases) {
+        SCOPED_TRACE(name);
+        OfflineRecognizerConfig config;
+        change(config);
+        try {
+            makeOfflineRecognizer(name, config);
+            ADD_FAILURE() << "made";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_TRUE(hub.requests().empty());
 }
 
 TEST(OfflineRecognizers, TheFactoryRefusesANameNoneOfThemHas) {

@@ -7,6 +7,7 @@
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
 #include "Velomir/Diarization/Offline/testdata/GeneratedDiarizerModels.hpp"
+#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "Velomir/ModelHub/OfflineMode.hpp"
 
 #include <benchmark/benchmark.h>
@@ -37,8 +38,10 @@ void OfflinePipelineTenMinutes_ToyModels(benchmark::State& state) {
     audiofixtures::TemporaryFolder folder;
     testmodels::cacheGeneratedDiarizerModels(folder.path(), layout);
     ModelHub::setOfflineMode(true);  // the models are in place; nothing may be fetched
-    OfflineDiarizerManager manager(OfflineDiarizerConfig::defaults());
-    manager.prepareModels(folder.path());
+    SpeakerDiarizerConfig config;
+    config.modelsDirectory = folder.path();
+    const auto engine = makeOfflineDiarizerEngine(config);
+    auto& manager = *engine;
     const auto audio = tenMinutes(layout);
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();

@@ -5,6 +5,7 @@
 // Names end in _ToyModels: the encoder hears tones, it is not a real Conformer; what the figure
 // shows is the recognizer's own cost around the models (features, cache hand-over, decoding).
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
+#include "Velomir/Engines/StreamingRecognizers.hpp"
 
 #include "tools/mlbundle/EouBundles.hpp"
 
@@ -24,8 +25,10 @@ void BM_EouChunk_ToyModels(benchmark::State& state) {
     mlbundle::writeEouBundles(folder, {.windowSamples = shape.windowSamples, .shiftSamples = shape.shiftSamples,
                                        .melFrames = shape.melFrames, .encoderFrames = shape.encoderFrames,
                                        .preCacheFrames = shape.preCacheFrames, .fused = false});
-    StreamingEouAsrManager manager(coreml::MLModelConfiguration{}, size);
-    manager.loadModels(folder);
+    StreamingRecognizerConfig config;
+    config.catalogueModels = folder;
+    const auto engine = makeStreamingEngine<StreamingEouAsrManager>("parakeet-eou-" + std::string(rawValue(size)), config);
+    auto& manager = *engine;
     std::filesystem::remove_all(folder);
     const auto window = mlbundle::eouScriptedAudio({{0, 0}}, std::size_t(shape.windowSamples));
     for (auto _ : state) {

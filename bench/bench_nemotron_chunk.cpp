@@ -6,6 +6,8 @@
 // Names end in _ToyModels: the encoder hears tones, it is not a real Conformer; what the figure
 // shows is the recognizer's own cost around the models (features, cache hand-over, decoding).
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.hpp"
+#include "Velomir/Engines/StreamingRecognizers.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 #include "Platform/AVFoundation/AVAudioFormat.hpp"
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
@@ -27,8 +29,11 @@ void BM_NemotronChunk_ToyModels(benchmark::State& state) {
     const auto folder = std::filesystem::temp_directory_path() /
                         ("bench-nemotron-" + std::to_string(chunkMs) + "-" + std::to_string(::getpid()));
     mlbundle::writeNemotronBundles(folder, layout);
-    StreamingNemotronAsrManager manager;
-    manager.loadModels(folder);
+    StreamingRecognizerConfig config;
+    config.catalogueModels = folder;
+    config.configuration = MLModelConfigurationUtils::defaultConfiguration(coreml::MLComputeUnits::cpuAndNeuralEngine);
+    const auto engine = makeStreamingEngine<StreamingNemotronAsrManager>("nemotron-" + std::to_string(chunkMs) + "ms", config);
+    auto& manager = *engine;
     std::filesystem::remove_all(folder);
 
     const auto samples = std::uint32_t(chunkMs * 16);

@@ -9,6 +9,7 @@
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
 
 #include "Velomir/ASR/Streaming/Nemotron/testdata/RecordedInputs.hpp"
+#include "Velomir/Engines/StreamingRecognizers.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 
@@ -48,8 +49,10 @@ void BM_NemotronMultilingualChunk_ToyModels(benchmark::State& state) {
                         ("bench-nemotron-ml-" + std::to_string(state.range(0)) + "-" + std::to_string(::getpid()));
     mlbundle::writeNemotronMultilingualBundles(folder, {.droppedModels = dropped});
     velomir::testing::recordInputsOf(folder, path.recorded);
-    StreamingNemotronMultilingualAsrManager manager;
-    manager.loadModels(folder);
+    StreamingRecognizerConfig config;
+    config.nemotronMultilingual.models = folder;
+    const auto engine = makeNemotronMultilingualEngine(config);
+    auto& manager = *engine;
 
     // <en> in cell 2, "▁Hello" in 5, "▁world" in 9: three frames emit, each with one more step.
     const auto chunk = mlbundle::eouScriptedAudio({{2, 8}, {5, 0}, {9, 1}}, 17920);

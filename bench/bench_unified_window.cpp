@@ -7,6 +7,8 @@
 // shows is the recognizers' own cost around the models (features, normalization, decoding).
 #include "Velomir/ASR/Streaming/Unified/StreamingUnifiedAsrManager.hpp"
 #include "Velomir/ASR/Streaming/Unified/UnifiedAsrManager.hpp"
+#include "Velomir/Engines/OfflineRecognizers.hpp"
+#include "Velomir/Engines/StreamingRecognizers.hpp"
 
 #include "tools/mlbundle/UnifiedBundles.hpp"
 
@@ -33,8 +35,11 @@ const std::filesystem::path& writtenSet() {
 
 void BM_UnifiedStreamingWindow_ToyModels(benchmark::State& state) {
     const auto config = UnifiedConfig::standard(state.range(0), state.range(1));
-    StreamingUnifiedAsrManager manager(std::nullopt, config, UnifiedEncoderPrecision::int8);
-    manager.loadModels(writtenSet());
+    StreamingRecognizerConfig engine;
+    engine.catalogueModels = writtenSet();
+    const auto made = makeStreamingEngine<StreamingUnifiedAsrManager>(
+        "parakeet-unified-" + std::to_string(config.latencyMs()) + "ms", engine);
+    auto& manager = *made;
     const auto recording = mlbundle::unifiedRecording(500000);
     const auto chunk = std::size_t(config.chunkSamples());
     // A stream already past its first full window, so every chunk makes one full window.
@@ -65,8 +70,10 @@ BENCHMARK(BM_UnifiedStreamingWindow_ToyModels)
     ->Unit(benchmark::kMillisecond);
 
 void BM_UnifiedOfflineWindow_ToyModels(benchmark::State& state) {
-    UnifiedAsrManager manager(std::nullopt, UnifiedConfig::standard(13, 13), UnifiedEncoderPrecision::int8);
-    manager.loadModels(writtenSet());
+    OfflineRecognizerConfig engine;
+    engine.modelsDirectory = writtenSet();
+    const auto made = makeUnifiedOfflineEngine(engine);
+    auto& manager = *made;
     const auto recording = mlbundle::unifiedRecording(500000);
     for (auto _ : state) benchmark::DoNotOptimize(manager.decodeWindow(recording, 207360, 207360 + 239360));
     state.counters["audio_ms_per_window"] = 14960;

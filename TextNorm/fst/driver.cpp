@@ -17,6 +17,8 @@ bool isNameCharacter(char32_t c) {
 
 bool isAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
+bool isAsciiDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
 void skipWhitespace(std::u32string_view characters, std::size_t& cursor) {
     while (cursor < characters.size() && unicode::isWhitespace(characters[cursor])) ++cursor;
 }
@@ -262,7 +264,13 @@ std::string restore_punctuation_spacing(std::string_view input, std::string_view
                 else if (out[o2 - 1] != " " && in[i2 - 1] == U' ')
                     out[o2 - 1].push_back(' ');
             }
-            if (i2 + 1 < in.size() && o2 + 1 < out.size()) {
+            // A comma written between two digits that the reading kept as a comma (no group
+            // comma: "9000,000th", "1,2,3") parts two numbers, as a list's comma does: a space
+            // follows it in the words.
+            const bool betweenDigits = mark == U',' && i2 > 0 && i2 + 1 < in.size() && isAsciiDigit(in[i2 - 1]) &&
+                                       isAsciiDigit(in[i2 + 1]);
+            if (betweenDigits && o2 + 1 < out.size() && out[o2 + 1] != " ") out[o2].push_back(' ');
+            else if (i2 + 1 < in.size() && o2 + 1 < out.size() && !betweenDigits) {
                 if (out[o2 + 1] == " " && in[i2 + 1] != U' ')
                     out[o2 + 1].clear();
                 else if (out[o2 + 1] != " " && in[i2 + 1] == U' ')

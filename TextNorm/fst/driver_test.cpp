@@ -127,6 +127,11 @@ TEST(PunctuationSpacing, FollowsTheInputAfterVerbalization) {
         {"<pitch=-.3>12 12</pitch>", "<pitch=-.3> twelve twelve </pitch>", "<pitch=-.3> twelve twelve </pitch>"},
         {"go <noise/> home,ok", "go <noise/> home , ok", "go <noise/> home,ok"},
         {"a<b, c>d", "a < b , c > d", "a<b, c>d"},
+        // A comma between two digits that the reading kept parts two numbers: a space follows it;
+        // between a digit and a letter the input's spacing holds.
+        {"9000,000th", "nine thousand , zero zero zero th", "nine thousand, zero zero zero th"},
+        {"1,2", "one,two", "one, two"},
+        {"12,again", "twelve , again", "twelve,again"},
     };
     // Each word of `verbalized` stands for one token's piece.
     const auto piecesOf = [](std::string_view text) {

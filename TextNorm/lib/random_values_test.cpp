@@ -314,8 +314,13 @@ TEST(RandomEnglishValues, ClockTimesOfBothClocksReadBack) {
         Drawn drawn;
         drawn.forms = {twoDigits(hour) + ":" + twoDigits(minute), hm + " " + std::string(half == "AM" ? "a.m." : "p.m."),
                        hm + std::string(half == "AM" ? "am" : "pm"),
-                       twoDigits(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second)};
-        drawn.readsBack = [=](const std::string& reading) {
+                       twoDigits(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second),
+                       hm + " " + std::string(half == "AM" ? "a.m." : "p.m.") + " EST", twoDigits(hour) + ":" + twoDigits(minute) + " UTC",
+                       twoDigits(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second) + " GMT"};
+        drawn.readsBack = [=](std::string reading) {
+            // A zone written after the time is said after it.
+            for (const std::string_view zone : {" EST", " UTC", " GMT"})
+                if (reading.ends_with(zone)) reading.erase(reading.size() - zone.size());
             const std::string ending = reading.ends_with(" AM") ? "AM" : reading.ends_with(" PM") ? "PM" : "";
             // A 24-hour time reads its own hour; a twelve-hour time reads the hour of its half.
             if (!ending.empty())
@@ -398,13 +403,67 @@ TEST(RandomEnglishValues, MeasuresInEveryWrittenFormReadBack) {
     });
 }
 
+TEST(RandomEnglishValues, SpansOfAmountsWithOneSignReadBackAsBothAmounts) {
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const std::int64_t low = between(random, 1, 9999), high = low + between(random, 1, 9999);
+        Drawn drawn;
+        drawn.forms = {"$" + std::to_string(low) + "-" + std::to_string(high), "$" + grouped(low) + "-" + grouped(high)};
+        drawn.readsBack = [=](const std::string& reading) {
+            constexpr std::string_view to = " to ", dollars = " dollars";
+            const auto at = reading.find(to);
+            if (at == std::string::npos || !reading.ends_with(dollars)) return false;
+            const auto first = words_to_number(std::string_view(reading).substr(0, at));
+            const auto second = words_to_number(std::string_view(reading).substr(at + to.size(), reading.size() - at - to.size() - dollars.size()));
+            return first && second && *first == low && *second == high;
+        };
+        return drawn;
+    });
+}
+
+TEST(RandomEnglishValues, HeightsInFeetAndInchesReadBack) {
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const std::int64_t feet = between(random, 1, 99), inches = between(random, 0, 11);
+        Drawn drawn;
+        for (const auto& [foot, inch] : {std::pair<std::string, std::string>{"'", "\""}, {"′", "″"}})
+            drawn.forms.push_back(std::to_string(feet) + foot + std::to_string(inches) + inch);
+        drawn.forms.push_back("he is " + std::to_string(feet) + "'" + twoDigits(inches) + "\" tall");
+        drawn.readsBack = [=](std::string reading) {
+            if (reading.starts_with("he is ")) {
+                if (!reading.ends_with(" tall")) return false;
+                reading = reading.substr(6, reading.size() - 11);
+            }
+            const std::string footUnit = feet == 1 ? " foot" : " feet";
+            const auto at = reading.find(footUnit);
+            if (at == std::string::npos) return false;
+            const auto footValue = words_to_number(std::string_view(reading).substr(0, at));
+            if (!footValue || *footValue != feet) return false;
+            std::string_view rest = std::string_view(reading).substr(at + footUnit.size());
+            if (inches == 0) return rest.empty();
+            const std::string inchUnit = inches == 1 ? " inch" : " inches";
+            if (!rest.starts_with(' ') || !rest.ends_with(inchUnit)) return false;
+            const auto inchValue = words_to_number(rest.substr(1, rest.size() - 1 - inchUnit.size()));
+            return inchValue && *inchValue == inches;
+        };
+        return drawn;
+    });
+}
+
 TEST(RandomEnglishValues, TelephoneNumbersReadBackDigitForDigit) {
     expectEveryFormReadsBack([](std::mt19937_64& random) {
         std::string digits;
         for (int index = 0; index < 10; ++index) digits += char('0' + between(random, 0, 9));
         const std::string a = digits.substr(0, 3), b = digits.substr(3, 3), c = digits.substr(6);
         Drawn drawn;
-        drawn.forms = {a + "-" + b + "-" + c, "(" + a + ") " + b + "-" + c, a + "." + b + "." + c, "+1 " + a + "-" + b + "-" + c};
+        // A country's own groups after its code: the digits cut at random places.
+        const std::string country = std::to_string(between(random, 2, 99));
+        std::string grouped = "+" + country;
+        for (std::size_t at = 0; at < digits.size();) {
+            const auto size = std::min<std::size_t>(std::size_t(between(random, 1, 4)), digits.size() - at);
+            grouped += " " + digits.substr(at, size);
+            at += size;
+        }
+        drawn.forms = {a + "-" + b + "-" + c, "(" + a + ") " + b + "-" + c, a + "." + b + "." + c, "+1 " + a + "-" + b + "-" + c,
+                       "1-" + a + "-" + b + "-" + c, grouped};
         drawn.readsBack = [=](const std::string& reading) {
             std::string spokenDigits;
             for (const auto& word : wordsOf(reading)) {
@@ -415,7 +474,7 @@ TEST(RandomEnglishValues, TelephoneNumbersReadBackDigitForDigit) {
                 if (!digit) return false;
                 spokenDigits += *digit;
             }
-            return spokenDigits == digits || spokenDigits == "1" + digits;
+            return spokenDigits == digits || spokenDigits == "1" + digits || (reading.starts_with("plus ") && spokenDigits == country + digits);
         };
         return drawn;
     });
@@ -426,7 +485,7 @@ TEST(RandomEnglishValues, VersionsReadBackPartForPart) {
         const std::int64_t parts[] = {between(random, 0, 99), between(random, 0, 99), between(random, 0, 999)};
         const std::string written = std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]);
         Drawn drawn;
-        drawn.forms = {"version " + written, "kernel " + written};
+        drawn.forms = {"version " + written, "kernel " + written, "v" + written};
         drawn.readsBack = [=](const std::string& reading) {
             const auto space = reading.find(' ');
             std::vector<std::string> pieces;

@@ -155,6 +155,11 @@ std::string search_spans(std::string_view text, std::size_t limit, const PassLis
         if (best) {
             append_piece(out, tokens[first].sep, *best);
             first += taken;
+            // A lone full stop against an answer that ends in one ("ten ten PM." as "10:10 P.M.")
+            // is that answer's: English writes the abbreviation's stop once at a sentence's end.
+            const bool loneStop = first < n && tokens[first].text == "." && tokens[first].sep.empty() &&
+                                  (first + 1 == n || tokens[first + 1].text != ".");
+            if (loneStop && out.ends_with('.')) ++first;
         } else {
             append_piece(out, tokens[first].sep, tokens[first].text);
             ++first;

@@ -129,5 +129,20 @@ TEST(SearchSpans, GluesARewrittenPieceAfterAClosingMark) {
     EXPECT_EQ(search_spans("(5)5 !5", 16, passes), "(five) five ! five");
 }
 
+TEST(SearchSpans, TakesALoneFullStopAfterAnAnswerEndingInOneAsTheAnswers) {
+    const PassList passes = [](std::string_view span) -> std::optional<std::string> {
+        if (span == "ten pm") return "10 P.M.";
+        if (span == "ten") return "10";
+        return std::nullopt;
+    };
+    EXPECT_EQ(search_spans("at ten pm.", 16, passes), "at 10 P.M.");
+    EXPECT_EQ(search_spans("at ten pm. Then", 16, passes), "at 10 P.M. Then");
+    // An ellipsis is no lone stop, and a stop after an answer without one stays.
+    EXPECT_EQ(search_spans("at ten pm...", 16, passes), "at 10 P.M....");
+    EXPECT_EQ(search_spans("at ten.", 16, passes), "at 10.");
+    // A stop a space away is the text's own.
+    EXPECT_EQ(search_spans("at ten pm .", 16, passes), "at 10 P.M. .");
+}
+
 }  // namespace
 }  // namespace textnorm::lib

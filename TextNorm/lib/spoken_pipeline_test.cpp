@@ -72,6 +72,9 @@ TEST_F(SpokenPipeline, RewritesSpansOfASentence) {
     EXPECT_EQ(sentence("one hundred twenty three thousand four", 0, 0, 0), "123004");
     EXPECT_EQ(plainSentence("he counted one hundred and twenty three sheep"), "he counted 123 sheep");
     EXPECT_EQ(plainSentence("code one three zero zero zero"), "code 13000");
+    // A scaled count with a larger scale inside is one number; a time's stop is written once.
+    EXPECT_EQ(plainSentence("about two million five hundred thousand people"), "about 2500000 people");
+    EXPECT_EQ(plainSentence("it starts at ten ten PM."), "it starts at 10:10 P.M.");
 }
 
 // Number words that English says side by side (a clock time, a year, two counts) are never added

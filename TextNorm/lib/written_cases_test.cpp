@@ -139,7 +139,7 @@ std::size_t scaleAfter(std::string_view text, std::size_t start, std::size_t end
 }
 
 // The numbers a text holds, as values: runs of digits with the points, colons and group commas
-// between them cut into parts, leading zeros dropped. A run with one point is a decimal: a whole
+// (after one to three digits, then between every three) between them cut into parts, leading zeros dropped. A run with one point is a decimal: a whole
 // part of zero and the fraction's trailing zeros say nothing (".5" is "0.50"); a part of zeros
 // after a colon or a decimal point is no number said ("1:00", "$1.00"); a whole number before a
 // scale word counts as its value ("9 thousand" is 9000), and so does an amount with a scale letter
@@ -164,11 +164,21 @@ std::vector<std::string> numbersIn(std::string_view written) {
         // The parts and the mark before each: '.', ':' or none.
         std::vector<std::pair<char, std::string>> parts{{startsWithPoint ? '.' : ' ', ""}};
         if (startsWithPoint) ++at;
+        // A group comma stands after one to three digits, then between every three: "9000,000"
+        // is two numbers.
+        std::size_t groupDigits = 0;
+        bool grouped = false;
+        const auto threeDigitsAt = [&](std::size_t from) {
+            return from + 3 <= text.size() && isDigit(text[from]) && isDigit(text[from + 1]) && isDigit(text[from + 2]) &&
+                   (from + 3 == text.size() || !isDigit(text[from + 3]));
+        };
         for (; at < text.size(); ++at) {
             const char c = text[at];
             const bool digitFollows = at + 1 < text.size() && isDigit(text[at + 1]);
-            if (isDigit(c)) parts.back().second += c;
-            else if (c == ',' && digitFollows) continue;
+            if (isDigit(c)) parts.back().second += c, ++groupDigits;
+            else if (c == ',' && digitFollows && parts.size() == 1 && (grouped ? groupDigits == 3 : groupDigits >= 1 && groupDigits <= 3) &&
+                     threeDigitsAt(at + 1))
+                grouped = true, groupDigits = 0;
             else if ((c == '.' || c == ':') && digitFollows) parts.push_back({c, ""});
             else break;
         }

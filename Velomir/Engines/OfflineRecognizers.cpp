@@ -1,6 +1,5 @@
 #include "Velomir/Engines/OfflineRecognizers.hpp"
 
-#include "Velomir/ASR/Offline/Canary/CanaryConfig.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryManager.hpp"
 #include "Velomir/ASR/Offline/Cohere/CohereOfflineRecognizer.hpp"
 #include "Velomir/ASR/Offline/Paraformer/ParaformerManager.hpp"
@@ -32,63 +31,35 @@ std::unique_ptr<OfflineRecognizer> owningRecognizer(std::unique_ptr<Engine> engi
     return std::make_unique<OwningOfflineRecognizer<Adapter, Engine>>(std::move(engine));
 }
 
-// Cohere's pipeline and loaded models, both owned, behind its adapter.
+// Cohere's engine, owned, behind its adapter.
 class OwningCohereRecognizer final : public OfflineRecognizer {
 public:
-    OwningCohereRecognizer(CoherePipeline::LoadedModels models, CoherePipeline::Decoding decoding)
-        : models_(std::move(models)),
-          pipeline_(CohereMelFeatures(CohereMelFeatures::Config::standard())),
-          adapter_(pipeline_, models_, decoding) {}
+    explicit OwningCohereRecognizer(std::unique_ptr<CohereEngine> engine)
+        : engine_(std::move(engine)), adapter_(engine_->pipeline, engine_->models, engine_->decoding) {}
     std::string transcribe(const std::vector<float>& samples) override { return adapter_.transcribe(samples); }
 
 private:
-    CoherePipeline::LoadedModels models_;
-    CoherePipeline pipeline_;
+    std::unique_ptr<CohereEngine> engine_;
     CohereOfflineRecognizer adapter_;
 };
 
 std::unique_ptr<OfflineRecognizer> parakeet(const OfflineRecognizerConfig& config) {
-    config.parakeet.validate();
-    auto models = config.modelsDirectory ? AsrModels::load(*config.modelsDirectory, std::nullopt, config.parakeetVersion)
-                                         : AsrModels::downloadAndLoad(std::nullopt, std::nullopt, config.parakeetVersion);
-    return owningRecognizer<AsrManager, ParakeetOfflineRecognizer>(
-        std::make_unique<AsrManager>(config.parakeet, std::move(models)));
+    return owningRecognizer<AsrManager, ParakeetOfflineRecognizer>(makeParakeetEngine(config));
 }
-
 std::unique_ptr<OfflineRecognizer> unifiedOffline(const OfflineRecognizerConfig& config) {
-    config.unified.validate();
-    auto manager = std::make_unique<UnifiedAsrManager>(std::nullopt, config.unified, UnifiedEncoderPrecision::int8);
-    if (config.modelsDirectory)
-        manager->loadModels(*config.modelsDirectory);
-    else
-        manager->loadModels();
-    return owningRecognizer(std::move(manager));
+    return owningRecognizer(makeUnifiedOfflineEngine(config));
 }
-
 std::unique_ptr<OfflineRecognizer> canary(const OfflineRecognizerConfig& config) {
-    const std::vector<std::int32_t> prompt(CanaryConfig::defaultPrompt.begin(), CanaryConfig::defaultPrompt.end());
-    const auto folder = config.modelsDirectory ? *config.modelsDirectory : CanaryModels::download(config.canaryPrecision);
-    return owningRecognizer(std::make_unique<CanaryManager>(CanaryModels::load(folder, config.canaryPrecision), prompt));
+    return owningRecognizer(makeCanaryEngine(config));
 }
-
 std::unique_ptr<OfflineRecognizer> cohere(const OfflineRecognizerConfig& config) {
-    const auto& cohere = config.cohere;
-    return std::make_unique<OwningCohereRecognizer>(
-        CoherePipeline::loadModels(cohere.encoder, cohere.decoder, cohere.vocabulary, cohere.variant,
-                                   coreml::MLComputeUnits::cpuAndNeuralEngine),
-        cohere.decoding);
+    return std::make_unique<OwningCohereRecognizer>(makeCohereEngine(config));
 }
-
 std::unique_ptr<OfflineRecognizer> paraformer(const OfflineRecognizerConfig& config) {
-    auto models = config.modelsDirectory ? ParaformerModels::load(*config.modelsDirectory, config.paraformerPrecision)
-                                         : ParaformerModels::downloadAndLoad(config.paraformerPrecision);
-    return owningRecognizer(std::make_unique<ParaformerManager>(std::move(models)));
+    return owningRecognizer(makeParaformerEngine(config));
 }
-
 std::unique_ptr<OfflineRecognizer> senseVoice(const OfflineRecognizerConfig& config) {
-    auto models = config.modelsDirectory ? SenseVoiceModels::load(*config.modelsDirectory, config.senseVoicePrecision)
-                                         : SenseVoiceModels::downloadAndLoad(config.senseVoicePrecision);
-    return owningRecognizer(std::make_unique<SenseVoiceManager>(std::move(models)));
+    return owningRecognizer(makeSenseVoiceEngine(config));
 }
 
 constexpr NamedEngines<OfflineRecognizer, OfflineRecognizerConfig, 6> offlineRecognizers("offline recognizer", {{
@@ -106,6 +77,56 @@ std::span<const std::string_view> offlineRecognizerNames() { return offlineRecog
 
 std::unique_ptr<OfflineRecognizer> makeOfflineRecognizer(std::string_view name, const OfflineRecognizerConfig& config) {
     return offlineRecognizers.make(name, config);
+}
+
+std::unique_ptr<AsrManager> makeParakeetEngine(const OfflineRecognizerConfig& config) {
+    config.parakeet.validate();
+    auto models = config.modelsDirectory ? AsrModels::load(*config.modelsDirectory, std::nullopt, config.parakeetVersion)
+                                         : AsrModels::downloadAndLoad(std::nullopt, std::nullopt, config.parakeetVersion);
+    return std::make_unique<AsrManager>(config.parakeet, std::move(models));
+}
+
+std::unique_ptr<UnifiedAsrManager> makeUnifiedOfflineEngine(const OfflineRecognizerConfig& config) {
+    config.unified.validate();
+    auto manager = std::make_unique<UnifiedAsrManager>(std::nullopt, config.unified, config.unifiedPrecision);
+    if (config.modelsDirectory)
+        manager->loadModels(*config.modelsDirectory);
+    else
+        manager->loadModels();
+    return manager;
+}
+
+std::unique_ptr<CanaryManager> makeCanaryEngine(const OfflineRecognizerConfig& config) {
+    const auto& canary = config.canary;
+    canary.validate();
+    const auto folder = config.modelsDirectory ? *config.modelsDirectory : CanaryModels::download(canary.precision);
+    return std::make_unique<CanaryManager>(CanaryModels::load(folder, canary.precision), canary.prompt);
+}
+
+std::unique_ptr<CohereEngine> makeCohereEngine(const OfflineRecognizerConfig& config) {
+    const auto& cohere = config.cohere;
+    cohere.validate();
+    // The pipeline holds its lock: made in place.
+    return std::unique_ptr<CohereEngine>(new CohereEngine{
+        CoherePipeline::loadModels(cohere.encoder, cohere.decoder, cohere.vocabulary, cohere.variant,
+                                   coreml::MLComputeUnits::cpuAndNeuralEngine),
+        CoherePipeline(CohereMelFeatures(CohereMelFeatures::Config::standard())), cohere.decoding});
+}
+
+std::unique_ptr<ParaformerManager> makeParaformerEngine(const OfflineRecognizerConfig& config) {
+    const auto precision = config.paraformer.precision;
+    config.paraformer.validate();
+    auto models = config.modelsDirectory ? ParaformerModels::load(*config.modelsDirectory, precision)
+                                         : ParaformerModels::downloadAndLoad(precision);
+    return std::make_unique<ParaformerManager>(std::move(models));
+}
+
+std::unique_ptr<SenseVoiceManager> makeSenseVoiceEngine(const OfflineRecognizerConfig& config) {
+    const auto& senseVoice = config.senseVoice;
+    senseVoice.validate();
+    auto models = config.modelsDirectory ? SenseVoiceModels::load(*config.modelsDirectory, senseVoice.precision)
+                                         : SenseVoiceModels::downloadAndLoad(senseVoice.precision);
+    return std::make_unique<SenseVoiceManager>(std::move(models), senseVoice.language, senseVoice.textNorm);
 }
 
 }  // namespace velomir

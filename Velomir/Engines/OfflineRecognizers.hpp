@@ -5,14 +5,19 @@
 // errors), then its models are loaded from the models folder (the engine's own files, nothing
 // downloaded) or, with none, fetched into the model cache; Cohere's three files are always
 // named. The recognizer returned owns its engine.
+//
+//   OfflineRecognizerConfig config;
+//   config.senseVoice.precision = SenseVoiceEncoderPrecision::fp16;
+//   const auto text = makeOfflineRecognizer("sensevoice", config)->transcribe(samples);
 #include "Velomir/ASR/ASRConfig.hpp"
 #include "Velomir/ASR/AsrModelVersion.hpp"
-#include "Velomir/ASR/Offline/Cohere/CoherePipeline.hpp"
+#include "Velomir/ASR/Offline/Canary/CanaryRecognizerConfig.hpp"
+#include "Velomir/ASR/Offline/Cohere/CohereRecognizerConfig.hpp"
+#include "Velomir/ASR/Offline/Paraformer/ParaformerRecognizerConfig.hpp"
+#include "Velomir/ASR/Offline/SenseVoice/SenseVoiceRecognizerConfig.hpp"
 #include "Velomir/ASR/OfflineRecognizer.hpp"
 #include "Velomir/ASR/Streaming/Unified/UnifiedConfig.hpp"
-#include "Velomir/ModelHub/CanaryPrecision.hpp"
-#include "Velomir/ModelHub/ParaformerPrecision.hpp"
-#include "Velomir/ModelHub/SenseVoicePrecision.hpp"
+#include "Velomir/ModelHub/UnifiedEncoderPrecision.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,23 +28,22 @@
 
 namespace velomir {
 
+class AsrManager;
+class CanaryManager;
+class ParaformerManager;
+class SenseVoiceManager;
+class UnifiedAsrManager;
+
 struct OfflineRecognizerConfig {
     std::optional<std::filesystem::path> modelsDirectory;
     ASRConfig parakeet = ASRConfig::defaultConfig();
     AsrModelVersion parakeetVersion = AsrModelVersion::v3;
     UnifiedConfig unified = UnifiedConfig::standard(13, 13);
-    CanaryPrecision canaryPrecision = CanaryPrecision::int4;
-    ParaformerPrecision paraformerPrecision = ParaformerPrecision::fp16;
-    SenseVoiceEncoderPrecision senseVoicePrecision = SenseVoiceEncoderPrecision::int8;
-    // The Cohere recognizer's encoder, decoder and vocabulary files, its decoder's variant and
-    // its decoding.
-    struct Cohere {
-        std::filesystem::path encoder;
-        std::filesystem::path decoder;
-        std::filesystem::path vocabulary;
-        CoherePipeline::DecoderVariant variant = CoherePipeline::DecoderVariant::v2;
-        CoherePipeline::Decoding decoding{.language = CohereAsrConfig::Language::english, .maxNewTokens = 200};
-    } cohere;
+    UnifiedEncoderPrecision unifiedPrecision = UnifiedEncoderPrecision::int8;
+    CanaryRecognizerConfig canary;
+    CohereRecognizerConfig cohere;
+    ParaformerRecognizerConfig paraformer;
+    SenseVoiceRecognizerConfig senseVoice;
 };
 
 // "parakeet", "parakeet-unified-offline", "canary", "cohere", "paraformer", "sensevoice".
@@ -47,5 +51,24 @@ std::span<const std::string_view> offlineRecognizerNames();
 
 // UnknownEngineError for any other name; the configs', download and load errors unchanged.
 std::unique_ptr<OfflineRecognizer> makeOfflineRecognizer(std::string_view name, const OfflineRecognizerConfig& config);
+
+// The engines themselves, made and loaded as makeOfflineRecognizer makes them, for a caller that
+// needs an engine's own calls beyond the face (Paraformer's timed segments, SenseVoice's tags,
+// the transducer's token times, Cohere's stage timings, one window's steps):
+//
+//   const auto senseVoice = makeSenseVoiceEngine(config);
+//   const auto tagged = senseVoice->transcribeWithTags(samples);
+std::unique_ptr<AsrManager> makeParakeetEngine(const OfflineRecognizerConfig& config);
+std::unique_ptr<UnifiedAsrManager> makeUnifiedOfflineEngine(const OfflineRecognizerConfig& config);
+std::unique_ptr<CanaryManager> makeCanaryEngine(const OfflineRecognizerConfig& config);
+std::unique_ptr<ParaformerManager> makeParaformerEngine(const OfflineRecognizerConfig& config);
+std::unique_ptr<SenseVoiceManager> makeSenseVoiceEngine(const OfflineRecognizerConfig& config);
+// Cohere's loaded models, the pipeline over them and the config's decoding.
+struct CohereEngine {
+    CoherePipeline::LoadedModels models;
+    CoherePipeline pipeline;
+    CoherePipeline::Decoding decoding;
+};
+std::unique_ptr<CohereEngine> makeCohereEngine(const OfflineRecognizerConfig& config);
 
 }  // namespace velomir

@@ -37,46 +37,22 @@ std::unique_ptr<SpeakerDiarizer> owningDiarizer(std::unique_ptr<Engine> engine) 
 }
 
 std::unique_ptr<SpeakerDiarizer> offlinePipeline(const SpeakerDiarizerConfig& config) {
-    config.offline.validate();
-    auto manager = std::make_unique<OfflineDiarizerManager>(config.offline);
-    manager->prepareModels(config.modelsDirectory);
-    return owningDiarizer<OfflineSpeakerDiarizer>(std::move(manager));
+    return owningDiarizer<OfflineSpeakerDiarizer>(makeOfflineDiarizerEngine(config));
 }
-
 std::unique_ptr<SpeakerDiarizer> streamingPipeline(const SpeakerDiarizerConfig& config) {
-    config.streaming.validate();
-    auto manager = std::make_unique<DiarizerManager>(config.streaming);
-    manager->initialize(DiarizerModels::downloadAndLoad(config.modelsDirectory));
-    return owningDiarizer<StreamingSpeakerDiarizer>(std::move(manager));
+    return owningDiarizer<StreamingSpeakerDiarizer>(makeStreamingDiarizerEngine(config));
 }
-
 std::unique_ptr<SpeakerDiarizer> sortformer(const SpeakerDiarizerConfig& config) {
-    config.sortformer.validate();
-    config.timeline.validate();
-    auto diarizer = std::make_unique<SortformerDiarizer>(config.sortformer, config.timeline);
-    diarizer->initialize(SortformerModels::downloadAndLoad(config.sortformer, config.modelsDirectory));
-    return owningDiarizer<EndToEndSpeakerDiarizer>(std::move(diarizer));
+    return owningDiarizer<EndToEndSpeakerDiarizer>(makeSortformerEngine(config));
 }
-
 std::unique_ptr<SpeakerDiarizer> sortformerOffline(const SpeakerDiarizerConfig& config) {
-    config.sortformerOffline.validate();
-    auto diarizer = std::make_unique<OfflineSortformerDiarizer>(config.sortformerOffline);
-    diarizer->initialize(coreml::MLComputeUnits::all);
-    return owningDiarizer<OfflineSortformerSpeakerDiarizer>(std::move(diarizer));
+    return owningDiarizer<OfflineSortformerSpeakerDiarizer>(makeOfflineSortformerEngine(config));
 }
-
 std::unique_ptr<SpeakerDiarizer> lseend(const SpeakerDiarizerConfig& config) {
-    config.timeline.validate();
-    auto diarizer = std::make_unique<LSEENDDiarizer>(config.timeline);
-    diarizer->initialize(config.lseendVariant, config.lseendStep, config.modelsDirectory);
-    return owningDiarizer<EndToEndSpeakerDiarizer>(std::move(diarizer));
+    return owningDiarizer<EndToEndSpeakerDiarizer>(makeLseendEngine(config));
 }
-
 std::unique_ptr<SpeakerDiarizer> nemotron3(const SpeakerDiarizerConfig& config) {
-    config.nemotron3.validate();
-    auto diarizer = std::make_unique<Nemotron3Diarizer>(
-        config.nemotron3, Nemotron3Models::downloadAndLoad(config.nemotron3, config.modelsDirectory));
-    return owningDiarizer<Nemotron3SpeakerDiarizer>(std::move(diarizer));
+    return owningDiarizer<Nemotron3SpeakerDiarizer>(makeNemotron3Engine(config));
 }
 
 constexpr NamedEngines<SpeakerDiarizer, SpeakerDiarizerConfig, 6> diarizers("diarizer", {{
@@ -94,6 +70,48 @@ std::span<const std::string_view> speakerDiarizerNames() { return diarizers.name
 
 std::unique_ptr<SpeakerDiarizer> makeSpeakerDiarizer(std::string_view name, const SpeakerDiarizerConfig& config) {
     return diarizers.make(name, config);
+}
+
+std::unique_ptr<OfflineDiarizerManager> makeOfflineDiarizerEngine(const SpeakerDiarizerConfig& config) {
+    config.offline.validate();
+    auto manager = std::make_unique<OfflineDiarizerManager>(config.offline);
+    manager->prepareModels(config.modelsDirectory);
+    return manager;
+}
+
+std::unique_ptr<DiarizerManager> makeStreamingDiarizerEngine(const SpeakerDiarizerConfig& config) {
+    config.streaming.validate();
+    auto manager = std::make_unique<DiarizerManager>(config.streaming);
+    manager->initialize(DiarizerModels::downloadAndLoad(config.modelsDirectory));
+    return manager;
+}
+
+std::unique_ptr<SortformerDiarizer> makeSortformerEngine(const SpeakerDiarizerConfig& config) {
+    config.sortformer.validate();
+    config.timeline.validate();
+    auto diarizer = std::make_unique<SortformerDiarizer>(config.sortformer, config.timeline);
+    diarizer->initialize(SortformerModels::downloadAndLoad(config.sortformer, config.modelsDirectory));
+    return diarizer;
+}
+
+std::unique_ptr<OfflineSortformerDiarizer> makeOfflineSortformerEngine(const SpeakerDiarizerConfig& config) {
+    config.sortformerOffline.validate();
+    auto diarizer = std::make_unique<OfflineSortformerDiarizer>(config.sortformerOffline);
+    diarizer->initialize(coreml::MLComputeUnits::all);
+    return diarizer;
+}
+
+std::unique_ptr<LSEENDDiarizer> makeLseendEngine(const SpeakerDiarizerConfig& config) {
+    config.timeline.validate();
+    auto diarizer = std::make_unique<LSEENDDiarizer>(config.timeline);
+    diarizer->initialize(config.lseendVariant, config.lseendStep, config.modelsDirectory);
+    return diarizer;
+}
+
+std::unique_ptr<Nemotron3Diarizer> makeNemotron3Engine(const SpeakerDiarizerConfig& config) {
+    config.nemotron3.validate();
+    return std::make_unique<Nemotron3Diarizer>(config.nemotron3,
+                                               Nemotron3Models::downloadAndLoad(config.nemotron3, config.modelsDirectory));
 }
 
 }  // namespace velomir

@@ -21,6 +21,13 @@
 
 namespace velomir {
 
+class DiarizerManager;
+class LSEENDDiarizer;
+class Nemotron3Diarizer;
+class OfflineDiarizerManager;
+class OfflineSortformerDiarizer;
+class SortformerDiarizer;
+
 struct SpeakerDiarizerConfig {
     std::optional<std::filesystem::path> modelsDirectory;
     OfflineDiarizerConfig offline = OfflineDiarizerConfig::defaults();
@@ -39,5 +46,18 @@ std::span<const std::string_view> speakerDiarizerNames();
 
 // UnknownEngineError for any other name; the config's, download and load errors unchanged.
 std::unique_ptr<SpeakerDiarizer> makeSpeakerDiarizer(std::string_view name, const SpeakerDiarizerConfig& config);
+
+// The engines themselves, made and loaded as makeSpeakerDiarizer makes them, for a caller that
+// needs an engine's own calls beyond the face (streaming pieces, enrolled speakers, a timeline,
+// the chunks' probabilities):
+//
+//   const auto lseend = makeLseendEngine(config);
+//   const auto timeline = lseend->processComplete(samples, 16000, std::nullopt, true, {});
+std::unique_ptr<OfflineDiarizerManager> makeOfflineDiarizerEngine(const SpeakerDiarizerConfig& config);
+std::unique_ptr<DiarizerManager> makeStreamingDiarizerEngine(const SpeakerDiarizerConfig& config);
+std::unique_ptr<SortformerDiarizer> makeSortformerEngine(const SpeakerDiarizerConfig& config);
+std::unique_ptr<OfflineSortformerDiarizer> makeOfflineSortformerEngine(const SpeakerDiarizerConfig& config);
+std::unique_ptr<LSEENDDiarizer> makeLseendEngine(const SpeakerDiarizerConfig& config);
+std::unique_ptr<Nemotron3Diarizer> makeNemotron3Engine(const SpeakerDiarizerConfig& config);
 
 }  // namespace velomir

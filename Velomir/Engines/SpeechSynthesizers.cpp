@@ -71,14 +71,18 @@ std::unique_ptr<SpeechSynthesizer> chatterboxNano(const ChatterboxNanoSpeechConf
     return owning<ChatterboxNanoSpeechSynthesizer>(std::make_unique<ChatterboxNanoManager>(config.capacity), config);
 }
 
-std::unique_ptr<SpeechSynthesizer> kokoro(const KokoroSpeechConfig& config, const Folder& folder) {
+std::unique_ptr<KokoroAneManager> kokoroManager(const KokoroSpeechConfig& config, const Folder& folder) {
     const auto units = KokoroAneComputeUnits::defaultUnits();
     auto manager = std::make_unique<KokoroAneManager>(
         config.variant, std::nullopt, folder, units,
         std::make_shared<KokoroAneModelStore>(folder, units, config.variant, config.modelSet));
     if (config.mandarinLexicon) manager->setMandarinCustomLexicon(MandarinCustomLexicon::load(*config.mandarinLexicon));
     if (!config.textIsPhonemes) manager->initialize();
-    return owning<KokoroSpeechSynthesizer>(std::move(manager), config);
+    return manager;
+}
+
+std::unique_ptr<SpeechSynthesizer> kokoro(const KokoroSpeechConfig& config, const Folder& folder) {
+    return owning<KokoroSpeechSynthesizer>(kokoroManager(config, folder), config);
 }
 
 std::unique_ptr<SpeechSynthesizer> styleTts2(const StyleTTS2SpeechConfig& config, const Folder& folder) {
@@ -129,6 +133,11 @@ std::span<const std::string_view> speechSynthesizerNames() { return synthesizers
 
 std::unique_ptr<SpeechSynthesizer> makeSpeechSynthesizer(std::string_view name, const SpeechSynthesizerConfig& config) {
     return synthesizers.make(name, config);
+}
+
+std::unique_ptr<KokoroAneManager> makeKokoroEngine(const SpeechSynthesizerConfig& config) {
+    config.kokoro.validate();
+    return kokoroManager(config.kokoro, config.modelsDirectory);
 }
 
 }  // namespace velomir

@@ -30,6 +30,8 @@
 
 namespace velomir {
 
+class KokoroAneManager;
+
 struct SpeechSynthesizerConfig {
     // Where the engine's models are kept; none: the model cache. NeuTTS and the Chatterbox
     // engines always use the cache.
@@ -52,5 +54,9 @@ std::span<const std::string_view> speechSynthesizerNames();
 
 // UnknownEngineError for any other name; the engine's config's and manager's errors unchanged.
 std::unique_ptr<SpeechSynthesizer> makeSpeechSynthesizer(std::string_view name, const SpeechSynthesizerConfig& config);
+
+// Kokoro's manager itself, made and loaded as makeSpeechSynthesizer makes it, for a caller that
+// needs its own calls beyond the face (its phonemes, its stage and model timings).
+std::unique_ptr<KokoroAneManager> makeKokoroEngine(const SpeechSynthesizerConfig& config);
 
 }  // namespace velomir

@@ -1,5 +1,7 @@
 #include "Velomir/Engines/StreamingRecognizers.hpp"
 
+#include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualStreamingRecognizer.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/SharedNemotronMultilingualModels.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindow/StreamingModelVariant.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManagerRecognizer.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
@@ -30,24 +32,38 @@ private:
 };
 
 constexpr std::string_view slidingWindowName = "sliding-window";
+constexpr std::string_view nemotronMultilingualName = "nemotron-multilingual";
 
 constexpr auto streamingNames = [] {
     const auto variants = allCases<StreamingModelVariant>();
-    std::array<std::string_view, variants.size() + 1> all{};
+    std::array<std::string_view, variants.size() + 2> all{};
     for (std::size_t i = 0; i < variants.size(); ++i) all[i] = rawValue(variants[i]);
-    all.back() = slidingWindowName;
+    all[variants.size()] = slidingWindowName;
+    all.back() = nemotronMultilingualName;
     return all;
 }();
+constexpr std::size_t catalogueSize = allCases<StreamingModelVariant>().size();
 
-std::unique_ptr<StreamingRecognizer> catalogueModel(StreamingModelVariant variant, const StreamingRecognizerConfig& config) {
-    auto manager = createManager(variant, config.configuration);
+}  // namespace
+
+std::span<const std::string_view> streamingRecognizerNames() { return streamingNames; }
+
+std::unique_ptr<StreamingAsrManager> makeCatalogueEngine(std::string_view name, const StreamingRecognizerConfig& config) {
+    const auto variant = fromRawValue<StreamingModelVariant>(name);
+    if (!variant)
+        throw UnknownEngineError("catalogue model", name, std::span(streamingNames).first(catalogueSize));
+    if (eouChunkSize(*variant)) config.endOfUtterance.validate();
+    auto manager = createManager(*variant, config.configuration, config.endOfUtterance, config.unifiedPrecision);
     if (auto* endOfUtterance = dynamic_cast<StreamingEouAsrManager*>(manager.get()); endOfUtterance && config.onEndOfUtterance)
         endOfUtterance->setEouCallback(config.onEndOfUtterance);
-    manager->loadModels();
-    return std::make_unique<OwningRecognizer<StreamingAsrManagerRecognizer, StreamingAsrManager>>(std::move(manager));
+    if (config.catalogueModels)
+        manager->loadModels(*config.catalogueModels);
+    else
+        manager->loadModels();
+    return manager;
 }
 
-std::unique_ptr<StreamingRecognizer> slidingWindow(const StreamingRecognizerConfig& config) {
+std::unique_ptr<SlidingWindowAsrManager> makeSlidingWindowEngine(const StreamingRecognizerConfig& config) {
     config.slidingWindow.validate();
     auto manager = std::make_unique<SlidingWindowAsrManager>(config.slidingWindow);
     manager->loadModels(config.slidingWindowModels);
@@ -56,18 +72,35 @@ std::unique_ptr<StreamingRecognizer> slidingWindow(const StreamingRecognizerConf
             CustomVocabularyContext::loadWithCtcTokens(*config.slidingWindowVocabulary, CtcModelVariant::ctc110m);
         manager->configureVocabularyBoosting(std::move(vocabulary), std::move(models));
     }
-    return std::make_unique<OwningRecognizer<SlidingWindowStreamingRecognizer, SlidingWindowAsrManager>>(
-        std::move(manager), AudioSource::microphone, config.onWindow);
+    return manager;
 }
 
-}  // namespace
-
-std::span<const std::string_view> streamingRecognizerNames() { return streamingNames; }
+std::unique_ptr<StreamingNemotronMultilingualAsrManager> makeNemotronMultilingualEngine(
+    const StreamingRecognizerConfig& config) {
+    const auto& settings = config.nemotronMultilingual;
+    settings.validate();
+    auto manager = std::make_unique<StreamingNemotronMultilingualAsrManager>(config.configuration);
+    const auto folder = settings.models ? *settings.models
+                                        : SharedNemotronMultilingualModels::downloadVariant(
+                                              settings.language.value_or("auto"), settings.chunkMs);
+    if (settings.forcedPrefix) manager->setUseForcedPrefix(true);
+    manager->loadModels(folder);
+    manager->setLanguage(settings.language);
+    manager->setAppendTerminalPunctuation(settings.appendTerminalPunctuation);
+    return manager;
+}
 
 std::unique_ptr<StreamingRecognizer> makeStreamingRecognizer(std::string_view name, const StreamingRecognizerConfig& config) {
-    if (name == slidingWindowName) return slidingWindow(config);
-    if (const auto variant = fromRawValue<StreamingModelVariant>(name)) return catalogueModel(*variant, config);
-    throw UnknownEngineError("streaming recognizer", name, streamingNames);
+    if (name == nemotronMultilingualName)
+        return std::make_unique<OwningRecognizer<NemotronMultilingualStreamingRecognizer, StreamingNemotronMultilingualAsrManager>>(
+            makeNemotronMultilingualEngine(config));
+    if (name != slidingWindowName && !fromRawValue<StreamingModelVariant>(name))
+        throw UnknownEngineError("streaming recognizer", name, streamingNames);
+    if (name == slidingWindowName)
+        return std::make_unique<OwningRecognizer<SlidingWindowStreamingRecognizer, SlidingWindowAsrManager>>(
+            makeSlidingWindowEngine(config), AudioSource::microphone, config.onWindow);
+    return std::make_unique<OwningRecognizer<StreamingAsrManagerRecognizer, StreamingAsrManager>>(
+        makeCatalogueEngine(name, config));
 }
 
 }  // namespace velomir

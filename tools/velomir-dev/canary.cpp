@@ -69,7 +69,7 @@ void runCanary(commandline::CommandArguments& arguments) {
 
     velomir::OfflineRecognizerConfig config;
     if (folder) config.modelsDirectory = *folder;
-    config.canaryPrecision = *precision;
+    config.canary.precision = *precision;
     const auto recognizer = velomir::makeOfflineRecognizer("canary", config);
     const auto samples = velomir::AudioConverter().resampleAudioFile(file);
     const auto text = recognizer->transcribe(samples);

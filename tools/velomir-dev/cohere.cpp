@@ -2,6 +2,7 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ASR/Offline/Cohere/CoherePipeline.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
+#include "Velomir/Engines/OfflineRecognizers.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <iostream>
@@ -27,17 +28,22 @@ void runCohere(commandline::CommandArguments& arguments) {
     if (variantName != "v2" && variantName != "v1") throw commandline::UsageError("unknown variant '" + variantName + "' (v2 or v1)");
     const auto language = velomir::fromRawValue<velomir::CohereAsrConfig::Language>(languageName);
     if (!language) throw commandline::UsageError("unknown language '" + languageName + "'");
-    CoherePipeline::Decoding decoding{.language = *language, .maxNewTokens = 200, .repetitionPenalty = 1, .noRepeatNgramSize = 0};
+    velomir::OfflineRecognizerConfig config;
+    auto& decoding = config.cohere.decoding;
+    decoding = {.language = *language, .maxNewTokens = 200, .repetitionPenalty = 1, .noRepeatNgramSize = 0};
     if (maxNewTokens) decoding.maxNewTokens = int(commandline::numberOption(*maxNewTokens, "--max-new-tokens", -10, 100000));
     if (penalty) decoding.repetitionPenalty = float(commandline::numberOption(*penalty, "--repetition-penalty", 0.01, 100));
     if (ngram) decoding.noRepeatNgramSize = int(commandline::numberOption(*ngram, "--no-repeat-ngram", 0, 100));
     inputFile(file);
 
-    const auto variant = variantName == "v2" ? CoherePipeline::DecoderVariant::v2 : CoherePipeline::DecoderVariant::v1;
-    const auto models = CoherePipeline::loadModels(*encoder, *decoder, *vocabulary, variant,
-                                                   coreml::MLComputeUnits::cpuAndNeuralEngine);
-    CoherePipeline pipeline{velomir::CohereMelFeatures{velomir::CohereMelFeatures::Config::standard()}};
-    const auto result = pipeline.transcribeLong(velomir::AudioConverter().resampleAudioFile(file), models, decoding);
+    config.cohere.encoder = *encoder;
+    config.cohere.decoder = *decoder;
+    config.cohere.vocabulary = *vocabulary;
+    config.cohere.variant = variantName == "v2" ? CoherePipeline::DecoderVariant::v2 : CoherePipeline::DecoderVariant::v1;
+    // The engine's own call: its tokens, steps and stage timings are printed beside the text.
+    const auto engine = velomir::makeCohereEngine(config);
+    auto& pipeline = engine->pipeline;
+    const auto result = pipeline.transcribeLong(velomir::AudioConverter().resampleAudioFile(file), engine->models, decoding);
     std::cout << "text " << quotedPiece(result.text) << "\ntokens";
     for (const auto id : result.tokenIds) std::cout << " " << id;
     std::cout << "\nsteps " << pipeline.lastDecoderSteps() << "\nseconds encoder " << fixedDecimal(result.encoderSeconds, 6)

@@ -3,8 +3,9 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
-#include "Velomir/Diarization/Streaming/StreamingSpeakerDiarizer.hpp"
 #include "Velomir/Diarization/Streaming/SpeakerJSON.hpp"
+#include "Velomir/Diarization/Streaming/StreamingSpeakerDiarizer.hpp"
+#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 #include "tools/velomir-dev/ConsoleLog.hpp"
 
@@ -50,11 +51,14 @@ void runDiarizeStream(commandline::CommandArguments& arguments) {
     config.debugMode = packageDebugLinesShown();
     const auto speakers = known ? decodedInputFile(*known, velomir::speakersFromJSON) : std::vector<velomir::Speaker>{};
 
-    const auto models = velomir::DiarizerModels::downloadAndLoad();
+    // The engine's own type: known speakers and its models' compute units beside the face.
+    velomir::SpeakerDiarizerConfig engines;
+    engines.streaming = config;
+    const auto engine = velomir::makeStreamingDiarizerEngine(engines);
+    auto& manager = *engine;
+    const auto& models = *manager.models();
     std::cout << "models segmentation " << coreml::computeUnitsName(models.segmentationModel->configuration().computeUnits)
               << " embedding " << coreml::computeUnitsName(models.embeddingModel->configuration().computeUnits) << "\n";
-    velomir::DiarizerManager manager(config);
-    manager.initialize(models);
     manager.initializeKnownSpeakers(speakers);
     const auto samples = velomir::AudioConverter().resampleAudioFile(file);
     const auto progress = [](double fraction) { std::cout << "progress " << fixedDecimal(fraction, 3) << "\n"; };

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Diarization/EndToEnd/LSEEND/LSEENDDiarizer.hpp"
+#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <iostream>
@@ -40,8 +41,12 @@ void runLSEEND(commandline::CommandArguments& arguments) {
         if (colon == std::string::npos || colon == 0) throw commandline::UsageError("--enroll takes NAME:FILE, not '" + enrollment + "'");
         clips.push_back({enrollment.substr(0, colon), inputFile(enrollment.substr(colon + 1))});
     }
-    velomir::LSEENDDiarizer diarizer(variant ? variantOption(*variant) : velomir::ModelNames::LSEEND::defaultVariant,
-                                     step ? stepOption(*step) : velomir::ModelNames::LSEEND::defaultStepSize);
+    velomir::SpeakerDiarizerConfig config;
+    if (variant) config.lseendVariant = variantOption(*variant);
+    if (step) config.lseendStep = stepOption(*step);
+    // The engine's own type: enrolled speakers and its timeline are read beside the face.
+    const auto engine = velomir::makeLseendEngine(config);
+    auto& diarizer = *engine;
     // The files are read at 16 kHz and handed over with that rate, so the model's own rate is
     // reached through the diarizer's resampler.
     const double fileRate = 16000;

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Diarizer.hpp"
+#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <charconv>
@@ -61,8 +62,12 @@ void runNemotron3(commandline::CommandArguments& arguments) {
     const float minDuration = minimum ? float(commandline::numberOption(*minimum, "--min-duration", 0, 3600)) : 0.05f;
 
     const auto samples = velomir::AudioConverter(16000).resampleAudioFile(file);
-    auto models = from ? velomir::Nemotron3Models::load(*from, config) : velomir::Nemotron3Models::downloadAndLoad(config);
-    Nemotron3Diarizer diarizer(config, std::move(models));
+    // A folder given is read as it stands; otherwise the factory's engine over the config.
+    velomir::SpeakerDiarizerConfig engines;
+    engines.nemotron3 = config;
+    const auto engine = from ? std::make_unique<Nemotron3Diarizer>(config, velomir::Nemotron3Models::load(*from, config))
+                             : velomir::makeNemotron3Engine(engines);
+    auto& diarizer = *engine;
     const int S = config.numSpeakers;
     std::vector<float> probabilities;
     int frameCount = 0;

@@ -22,18 +22,16 @@ void runParaformer(commandline::CommandArguments& arguments) {
     if (!precision) throw commandline::UsageError("unknown precision '" + precisionName + "' (fp16 or int8)");
     inputFile(file);
 
+    velomir::OfflineRecognizerConfig config;
+    if (folder) config.modelsDirectory = *folder;
+    config.paraformer.precision = *precision;
     if (!timestamps) {
-        velomir::OfflineRecognizerConfig config;
-        if (folder) config.modelsDirectory = *folder;
-        config.paraformerPrecision = *precision;
         const auto recognizer = velomir::makeOfflineRecognizer("paraformer", config);
         std::cout << recognizer->transcribe(velomir::AudioConverter().resampleAudioFile(file)) << "\n";
         return;
     }
     // The segments' times are the engine's own call.
-    auto manager = folder ? velomir::ParaformerManager(velomir::ParaformerModels::load(*folder, *precision))
-                          : velomir::ParaformerManager::load(*precision);
-    for (const auto& segment : manager.transcribeWithTimestamps(file))
+    for (const auto& segment : velomir::makeParaformerEngine(config)->transcribeWithTimestamps(file))
         std::cout << foundation::fixedDecimal(segment.startTime, 2) << "\t" << foundation::fixedDecimal(segment.endTime, 2)
                   << "\t" << segment.text << "\n";
 }

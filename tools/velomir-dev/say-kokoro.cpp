@@ -60,28 +60,27 @@ void runKokoro(commandline::CommandArguments& arguments) {
         velomir::KokoroAneV3Assets::setPinnedValues(
             velomir::KokoroAneV3Assets::pinnedValuesFromJSON(foundation::readFileText(*pins, kPinsFileBytes)));
     const auto directory = models ? std::optional<std::filesystem::path>(*models) : std::nullopt;
+    velomir::SpeechSynthesizerConfig config;
+    config.modelsDirectory = directory;
+    config.kokoro = {*variant, *version, zhLexicon, phonemes};
     if (!phonemize && !timings) {
-        velomir::SpeechSynthesizerConfig config;
-        config.modelsDirectory = directory;
-        config.kokoro = {*variant, *version, zhLexicon, phonemes};
         velomir::SynthesisOptions options;
         options.voice = voice;
         options.speed = speed;
         sayThroughTheFactory("kokoro", config, options, text, output);
         return;
     }
-    // Phonemes printed and the stage times are the engine's own calls.
-    velomir::KokoroAneManager manager(*variant, std::nullopt, directory, velomir::KokoroAneComputeUnits::defaultUnits(),
-                                      std::make_shared<velomir::KokoroAneModelStore>(
-                                          directory, velomir::KokoroAneComputeUnits::defaultUnits(), *variant, *version));
-    if (zhLexicon) manager.setMandarinCustomLexicon(velomir::MandarinCustomLexicon::load(*zhLexicon));
+    // Phonemes printed and the stage times are the engine's own calls; phonemizing loads no
+    // text front end, as the phoneme road does not.
+    config.kokoro.textIsPhonemes = phonemes || phonemize;
+    const auto engine = velomir::makeKokoroEngine(config);
+    auto& manager = *engine;
     if (phonemize) {
         std::cout << (*variant == velomir::KokoroAneVariant::english ? manager.phonemizeEnglish(text)
                                                                      : manager.phonemize(text))
                   << "\n";
         return;
     }
-    if (!phonemes) manager.initialize();
     const auto result = phonemes ? manager.synthesizeDetailedPhonemes(text, voice, speed)
                                  : manager.synthesizeDetailed(text, voice, speed);
     writeSpeechFile("kokoro", result.samples, result.sampleRate, output);

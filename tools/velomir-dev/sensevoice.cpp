@@ -2,6 +2,7 @@
 // tags, its models from the hub or a folder; or only the models' download.
 #include "Velomir/ASR/Offline/SenseVoice/SenseVoiceManager.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
+#include "Velomir/Engines/OfflineRecognizers.hpp"
 #include "Velomir/Foundation/RawValues.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -45,10 +46,11 @@ void runSenseVoice(commandline::CommandArguments& arguments) {
     if (force) throw commandline::UsageError("--force belongs to sensevoice download");
     const std::filesystem::path file = inputFile(word);
 
-    auto models = folder ? velomir::SenseVoiceModels::load(*folder, precision)
-                         : velomir::SenseVoiceModels::downloadAndLoad(precision);
-    velomir::SenseVoiceManager manager(std::move(models), language, textNorm);
-    const auto result = manager.transcribeWithTags(velomir::AudioConverter().resampleAudioFile(file));
+    velomir::OfflineRecognizerConfig config;
+    if (folder) config.modelsDirectory = *folder;
+    config.senseVoice = {.precision = precision, .language = language, .textNorm = textNorm};
+    // The tags are the engine's own call.
+    const auto result = velomir::makeSenseVoiceEngine(config)->transcribeWithTags(velomir::AudioConverter().resampleAudioFile(file));
     std::cout << result.text << "\nlanguage: " << result.language.value_or("none") << "\ntags:";
     for (const auto& tag : result.tags) std::cout << " " << quotedPiece(tag);
     std::cout << "\n";

@@ -2,6 +2,7 @@
 // recording.
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Diarization/EndToEnd/OfflineSortformerDiarizer.hpp"
+#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 #include "tools/velomir-dev/DiarizerTimelineOutput.hpp"
 
@@ -29,9 +30,14 @@ void runSortformerOffline(commandline::CommandArguments& arguments) {
         config.precision = *precision;
     }
     if (overlap) config.overlapOutputFrames = int(commandline::numberOption(*overlap, "--overlap", 0, 1 << 20));
-    velomir::OfflineSortformerDiarizer diarizer(config);
+    // The hub's model through the factory's engine over the config; a model file given, or none,
+    // on the diarizer itself.
+    velomir::SpeakerDiarizerConfig engines;
+    engines.sortformerOffline = config;
+    const auto engine = model || withoutModel ? std::make_unique<velomir::OfflineSortformerDiarizer>(config)
+                                              : velomir::makeOfflineSortformerEngine(engines);
+    auto& diarizer = *engine;
     if (model) diarizer.initialize(*model, coreml::MLComputeUnits::all);
-    else if (!withoutModel) diarizer.initialize(coreml::MLComputeUnits::all);
 
     std::shared_ptr<velomir::DiarizerTimeline> timeline;
     if (rate) {

@@ -2,6 +2,7 @@
 // as a whole recording, after optional enrollments of known speakers.
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerDiarizer.hpp"
+#include "Velomir/Engines/SpeakerDiarizers.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 #include "tools/velomir-dev/DiarizerTimelineOutput.hpp"
 
@@ -39,9 +40,14 @@ void runSortformerStream(commandline::CommandArguments& arguments) {
     }
 
     const auto config = SortformerConfig::defaultPreset();
-    SortformerDiarizer diarizer(config);
+    // The hub's models through the factory's engine over the config; a folder given, or none, on
+    // the diarizer itself.
+    velomir::SpeakerDiarizerConfig engines;
+    engines.sortformer = config;
+    const auto engine =
+        models || withoutModels ? std::make_unique<SortformerDiarizer>(config) : velomir::makeSortformerEngine(engines);
+    auto& diarizer = *engine;
     if (models) diarizer.initialize(*models);
-    else if (!withoutModels) diarizer.initialize(SortformerModels::downloadAndLoad(config));
     const velomir::AudioConverter converter(double(config.sampleRate));
     for (const auto& clip : clips) {
         const auto speaker = diarizer.enrollSpeaker(converter.resampleAudioFile(clip.clip), std::nullopt, clip.name, overwrite);

@@ -22,7 +22,9 @@
 #include "Velomir/ASR/Streaming/Unified/UnifiedAsrManager.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
+#include "Velomir/Engines/OfflineRecognizers.hpp"
 #include "Velomir/Engines/StreamingRecognizers.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "tools/velomir-dev/AudioFilePush.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -109,19 +111,22 @@ void runEndOfUtterance(commandline::CommandArguments& arguments, const std::stri
     if (debounce != std::floor(debounce)) throw commandline::UsageError("--debounce takes whole milliseconds, not '" + *debounceText + "'");
     inputFile(file);
 
-    velomir::StreamingEouAsrManager manager(coreml::MLModelConfiguration{}, *size, int(debounce), dumpFile.has_value());
-    velomir::StreamingAsrManagerRecognizer recognizer(manager);
     std::optional<CommitPrinter> commits;
     velomir::StreamingRecognizer::PartialTranscriptCallback onPartial;
+    velomir::StreamingRecognizerConfig config;
+    config.endOfUtterance = {.eouDebounceMs = int(debounce), .debugFeatures = dumpFile.has_value()};
     if (commit) {
         commits.emplace();
         onPartial = [&](const std::string& text) { commits->transcript(text); };
-        manager.setEouCallback([&](const std::string& text) { commits->endOfUtterance(text); });
+        config.onEndOfUtterance = [&](const std::string& text) { commits->endOfUtterance(text); };
     } else {
         onPartial = [](const std::string& text) { std::cout << "partial " << text << "\n"; };
-        manager.setEouCallback([](const std::string& text) { std::cout << "end of utterance " << text << "\n"; });
+        config.onEndOfUtterance = [](const std::string& text) { std::cout << "end of utterance " << text << "\n"; };
     }
-    manager.loadModels();
+    // The engine's own type: its token and end times are read beside the face.
+    const auto engine = velomir::makeStreamingEngine<velomir::StreamingEouAsrManager>("parakeet-eou-" + sizeName, config);
+    auto& manager = *engine;
+    velomir::StreamingAsrManagerRecognizer recognizer(manager);
     recognizer.start(std::move(onPartial));
     pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) {
         recognizer.feed(buffer);
@@ -159,9 +164,11 @@ void runNemotron(commandline::CommandArguments& arguments, const std::string& si
     if (!size) throw commandline::UsageError("unknown chunk size '" + sizeName + "' (one of " + nemotronSizeNames() + ")");
     inputFile(file);
 
-    velomir::StreamingNemotronAsrManager manager(std::nullopt, *size);
+    velomir::StreamingRecognizerConfig config;
+    config.configuration = velomir::MLModelConfigurationUtils::defaultConfiguration(coreml::MLComputeUnits::cpuAndNeuralEngine);
+    const auto engine = velomir::makeStreamingEngine<velomir::StreamingNemotronAsrManager>("nemotron-" + sizeName, config);
+    auto& manager = *engine;
     velomir::StreamingAsrManagerRecognizer recognizer(manager);
-    manager.loadModels();
     recognizer.start([](const std::string& text) { std::cout << "partial " << text << "\n"; });
     pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { recognizer.feed(buffer); });
     // The face's finish with the token times only this engine gives.
@@ -203,8 +210,11 @@ void runUnified(commandline::CommandArguments& arguments, const std::string& var
     const auto precision = fp16 ? velomir::UnifiedEncoderPrecision::fp16 : velomir::UnifiedEncoderPrecision::int8;
 
     if (variantName == "offline-15s") {
-        velomir::UnifiedAsrManager manager(coreml::MLModelConfiguration{}, config, precision);
-        manager.loadModels();
+        velomir::OfflineRecognizerConfig offline;
+        offline.unified = config;
+        offline.unifiedPrecision = precision;
+        const auto engine = velomir::makeUnifiedOfflineEngine(offline);
+        auto& manager = *engine;
         const auto samples = velomir::AudioConverter().resampleAudioFile(file);
         std::string text;
         if (timestamps) {  // the token times are this engine's own
@@ -218,9 +228,12 @@ void runUnified(commandline::CommandArguments& arguments, const std::string& var
         std::cout << "final " << text << "\n" << manager.displayName() << "\n";
         return;
     }
-    velomir::StreamingUnifiedAsrManager manager(coreml::MLModelConfiguration{}, config, precision);
+    velomir::StreamingRecognizerConfig streaming;
+    streaming.unifiedPrecision = precision;
+    const auto engine =
+        velomir::makeStreamingEngine<velomir::StreamingUnifiedAsrManager>("parakeet-unified-" + variantName, streaming);
+    auto& manager = *engine;
     velomir::StreamingAsrManagerRecognizer recognizer(manager);
-    manager.loadModels();
     recognizer.start([](const std::string& text) { std::cout << "partial " << text << "\n"; });
     pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { recognizer.feed(buffer); });
     const auto text = recognizer.finish();

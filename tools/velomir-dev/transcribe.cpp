@@ -5,6 +5,7 @@
 #include "Velomir/ASR/TdtDecoderState.hpp"
 #include "Velomir/ASR/Vocabulary/VocabularyBoostingSession.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
+#include "Velomir/Engines/OfflineRecognizers.hpp"
 #include "Velomir/Foundation/RawValues.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -83,8 +84,11 @@ void runTranscribe(commandline::CommandArguments& arguments) {
     inputFile(file);
     if (vocabularyFile) inputFile(*vocabularyFile);
 
-    velomir::AsrManager manager(velomir::ASRConfig::defaultConfig(),
-                                velomir::AsrModels::downloadAndLoad(std::nullopt, std::nullopt, *version));
+    // The engine's own call: its token times are printed beside the text.
+    velomir::OfflineRecognizerConfig config;
+    config.parakeetVersion = *version;
+    const auto engine = velomir::makeParakeetEngine(config);
+    auto& manager = *engine;
     auto state = velomir::TdtDecoderState::make(manager.decoderLayerCount());
     const auto result = manager.transcribeURL(file, state);
     std::cout << result.text << "\n";

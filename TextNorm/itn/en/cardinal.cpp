@@ -189,6 +189,14 @@ std::optional<char> spoken_digit(std::string_view word) {
     return std::nullopt;
 }
 
+std::optional<SpokenInteger> scaled_whole(std::string_view count, std::string_view scale) {
+    const auto value = words_to_number(count);
+    if (!value || *value < 1000) return std::nullopt;
+    const auto lastScale = lookUp(scaleValues(), count.substr(count.rfind(' ') + 1));
+    if (lastScale && *lastScale >= 1000) return std::nullopt;
+    return words_to_number(std::string(count) + " " + std::string(scale));
+}
+
 std::optional<std::int64_t> unit_value(std::string_view word) { return lookUp(unitValues(), word); }
 std::optional<std::int64_t> tens_value(std::string_view word) { return lookUp(tensValues(), word); }
 

@@ -37,6 +37,12 @@ std::optional<SpokenInteger> words_to_number_or_groups(std::string_view text);
 // hours, minutes and amounts (a value beyond 64 bits is no number to them).
 std::optional<std::int64_t> words_to_int64(std::string_view text);
 
+// A count and the scale word after it read as one number when the count is a thousand or more
+// and ends in a number of its own: "two million five hundred" and "thousand" give 2500000,
+// "eleven hundred" and "thousand" 1100000; "five" (below a thousand), "two million" (no count of
+// its own before the scale word) and "two thousand three" (no one number) give nothing.
+std::optional<SpokenInteger> scaled_whole(std::string_view count, std::string_view scale);
+
 // The grammar of both readers over lower-case words already cut and filtered; nothing for no
 // words, an unknown word, or a value beyond the 128-bit range.
 std::optional<SpokenInteger> parse_number_words(const std::vector<std::string>& words);

@@ -74,11 +74,10 @@ std::optional<std::string> parse(std::string_view text) {
         if (number.starts_with("point ") || number.find(" point ") != std::string::npos) {
             if (const auto value = decimal_from_words(number)) return *value + " " + written;
         } else if (const auto value = words_to_number(number)) {
-            // A count of a thousand or more that the scale word multiplies is one number said
-            // whole: "eleven hundred thousand" is 1100000, while "two thousand three thousand" is
-            // no one number and keeps its scale word.
-            const auto whole = *value >= thousand ? words_to_number(lower) : std::nullopt;
-            if (whole && *whole / size == *value && *whole % size == 0) return decimalText(*whole);
+            // A count of a thousand or more before the scale word is one number said whole:
+            // "eleven hundred thousand" is 1100000, "two million five hundred thousand" 2500000,
+            // while "two thousand three thousand" is no one number and keeps its scale word.
+            if (const auto whole = scaled_whole(number, scale)) return decimalText(*whole);
             return decimalText(*value) + " " + written;
         }
         break;

@@ -28,6 +28,8 @@ TEST(SpokenDecimalPass, WritesSpokenDecimalsAndScaledNumbers) {
         {"point one trillion", ".1 trillion"},
         {"one hundred billion", "100 billion"},
         {"eleven hundred thousand", "1100000"},  // a count of a thousand or more said whole
+        {"two million five hundred thousand", "2500000"},  // a larger scale inside the count
+        {"three billion twenty million", "3020000000"},
         {"million", none},
         {"two point", none},
         {"two point five point six", none},

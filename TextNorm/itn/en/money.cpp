@@ -2,6 +2,8 @@
 
 #include "TextNorm/itn/en/cardinal.hpp"
 
+#include <cstdint>
+#include <limits>
 
 namespace textnorm::itn::en {
 namespace {
@@ -93,6 +95,10 @@ std::optional<std::string> scaledDollarForm(const CasedText& span) {
         }
         const auto amount = words_to_int64(number);
         if (!amount) return std::nullopt;
+        // A count that holds a larger scale word is one amount said whole: "three billion four
+        // hundred million dollars" is $3400000000.
+        const auto whole = scaled_whole(number, scale);
+        if (whole && *whole <= std::numeric_limits<std::int64_t>::max()) return "$" + decimalText(*whole);
         return "$" + decimalText(*amount) + " " + written;
     }
     return std::nullopt;

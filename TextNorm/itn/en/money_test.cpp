@@ -37,6 +37,8 @@ TEST(SpokenMoneyPass, WritesSpokenAmounts) {
         {"five million dollars", "$5 million"},
         {"Five Million Dollars", "$5 Million"},
         {"two point five billion dollars", "$2.5 billion"},
+        {"three billion four hundred million dollars", "$3400000000"},
+        {"two billion million dollars", "$2000000000 million"},
         {"five million won", "₩5 million"},
         {"Five Million Won", "₩5 million"},
         {"three billion yen", "¥3 billion"},

@@ -102,10 +102,14 @@ std::optional<std::string> minutesToForm(std::string_view rest, const CasedText&
         minutes = withoutRepeatedSuffix(minutes, unit);
     const auto hour = words_to_int64(pieces[1]);
     if (!hour) return std::nullopt;
-    // Without the word "minutes" English counts to the hour in fives ("ten to three"): "two to
-    // five" is a range.
+    // Without the word "minutes" English counts to the hour in fives, at most twenty five, and
+    // to an hour of the twelve-hour clock ("ten to three"): "two to five", "ten to fifteen" and
+    // "forty to fifty" are ranges.
     const bool saidMinutes = minutes.size() != pieces[0].size();
-    if (const auto before = words_to_int64(minutes); before && (saidMinutes || *before % 5 == 0))
+    const auto countsToTheHour = [&](std::int64_t before) {
+        return saidMinutes || (before % 5 == 0 && before <= 25 && *hour >= 1 && *hour <= 12);
+    };
+    if (const auto before = words_to_int64(minutes); before && countsToTheHour(*before))
         return clockText({hourBefore(*hour), 60 - *before}, suffix);
     if (!suffix.any()) return std::nullopt;
     const auto minuteWords = wordsOf(minutes);

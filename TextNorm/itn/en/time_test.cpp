@@ -54,6 +54,9 @@ TEST(SpokenTimePass, WritesSpokenClockTimes) {
         {"quarter to", none},
         {"quarter to zero", none},
         {"seventy to three", none},
+        {"ten to fifteen", none},  // no hour of the twelve-hour clock: a range
+        {"forty to fifty", none},
+        {"twenty five to twelve", "11:35"},
         {"twenty five p m", none},
         {"ten oh twelve", none},
         {"seven thirty five six", none},

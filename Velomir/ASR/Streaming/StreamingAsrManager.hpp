@@ -9,6 +9,7 @@
 // its whole length) and calls the partial callback with no lock held; the callback may be
 // called from any thread. The calls that run models block until they are done.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ public:
     virtual std::string displayName() const = 0;
     // Fetches the default model set into the package's model cache when needed, then loads it.
     virtual void loadModels() = 0;
+    // Loads the model set in `from` as it stands; nothing is fetched.
+    virtual void loadModels(const std::filesystem::path& from) = 0;
     // Converts the buffer to 16 kHz mono float and appends it, without processing it; the
     // converter's error leaves the buffer as it was. Needs no model.
     virtual void appendAudio(const avfoundation::AVAudioPCMBuffer& buffer) = 0;

@@ -63,7 +63,7 @@ public:
 
     // Loads the set in `from` (logs "Loading CoreML models from <from>..." and, when all of it
     // loaded, "Models loaded successfully."), then installs it.
-    void loadModels(const std::filesystem::path& from);
+    void loadModels(const std::filesystem::path& from) override;
     // Stores `configuration` when given, then fetches the chunk size's set below `to` (the
     // default base folder when absent) through the model cache with its load recovery, and
     // loads it from there.

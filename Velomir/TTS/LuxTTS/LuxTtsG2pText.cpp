@@ -2,6 +2,7 @@
 // walk over segments.
 #include "Velomir/TTS/LuxTTS/LuxTtsG2p.hpp"
 
+#include "Platform/Unicode/FirstCodePoint.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/LuxTTS/LuxTtsEnglishNormalizer.hpp"
 
@@ -22,14 +23,9 @@ constexpr std::string_view exclamationLiteral = "ˈɛkskləmˌeɪʃən";
 
 bool isAsciiLetter(char32_t c) { return c < 128 && unicode::isLetter(c); }
 
-char32_t firstScalar(std::string_view text) {
-    const auto scalars = unicode::codePoints(text);
-    return scalars.empty() ? 0 : scalars.front();
-}
-
 // The platform's letter set holds the combining marks as well.
 bool beginsWithLetter(std::string_view text) {
-    const char32_t c = firstScalar(text);
+    const char32_t c = unicode::firstCodePoint(text);
     return c != 0 && (unicode::isLetter(c) || unicode::isMark(c));
 }
 
@@ -98,7 +94,7 @@ std::vector<LuxTtsG2p::Piece> LuxTtsG2p::pieces(const std::vector<RawToken>& tok
             b = last + 1;
             continue;
         }
-        if (beginsWithLetter(token.text) || unicode::isDigit(firstScalar(token.text)))
+        if (beginsWithLetter(token.text) || unicode::isDigit(unicode::firstCodePoint(token.text)))
             result.push_back({Item{Item::Kind::word, token.text, {}}, {}, token.start, token.end});
         else
             result.push_back({std::nullopt, token.text, token.start, token.end});

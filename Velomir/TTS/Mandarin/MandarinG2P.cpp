@@ -1,5 +1,6 @@
 #include "Velomir/TTS/Mandarin/MandarinG2P.hpp"
 
+#include "Platform/Unicode/FirstCodePoint.hpp"
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
@@ -32,17 +33,12 @@ const std::unordered_map<std::string, std::string>& punctuationMap() {
     return map;
 }
 
-char32_t firstScalar(std::string_view character) {
-    const auto scalars = unicode::codePoints(character);
-    return scalars.empty() ? U'\0' : scalars[0];
-}
-
 // Full-width punctuation mapped, every run of white space one blank, both ends trimmed.
 std::string normalizedPunctuation(std::string_view text) {
     std::string out;
     bool previousWasSpace = false;
     for (const auto character : unicode::graphemeClusters(text)) {
-        const bool space = unicode::isWhitespace(firstScalar(character));
+        const bool space = unicode::isWhitespace(unicode::firstCodePoint(character));
         if (space) {
             if (!out.empty() && !previousWasSpace) out += ' ';
         } else if (const auto mapped = punctuationMap().find(std::string(character)); mapped != punctuationMap().end()) {
@@ -96,7 +92,7 @@ MandarinG2P::Segmentation MandarinG2P::segment(const std::vector<std::string>& c
         literal.clear();
     };
     const auto appendSingle = [&](const std::string& character, std::size_t position) {
-        const auto found = dict_.singles().find(std::uint32_t(firstScalar(character)));
+        const auto found = dict_.singles().find(std::uint32_t(unicode::firstCodePoint(character)));
         if (found == dict_.singles().end() || found->second.empty()) {
             segments.push_back({Segment::Literal{character}});
             return;
@@ -154,7 +150,7 @@ MandarinG2P::Segmentation MandarinG2P::segment(const std::vector<std::string>& c
             flushLiteral();
             segments.push_back({Segment::Punctuation{c}});
             ++i;
-        } else if (firstScalar(c) < 0x80) {
+        } else if (unicode::firstCodePoint(c) < 0x80) {
             flushHanRun();
             literal += c;
             ++i;

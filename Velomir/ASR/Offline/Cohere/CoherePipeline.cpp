@@ -5,6 +5,7 @@
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/ASR/Offline/Cohere/CohereAsrError.hpp"
 #include "Velomir/ASR/Offline/LongClipWindows.hpp"
+#include "Velomir/Foundation/ConfigFields.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 #include "Platform/Foundation/Clock.hpp"
@@ -56,13 +57,24 @@ std::int64_t firstLargest(const std::vector<float>& scores) {
     return index;
 }
 
-void checkDecoding(const CoherePipeline::Decoding& decoding) {
-    if (decoding.maxNewTokens < -10)
-        throw CohereAsrError::invalidInput("maxNewTokens must be at least -10, not " +
-                                           std::to_string(decoding.maxNewTokens));
+}  // namespace
+
+void CoherePipeline::Decoding::validate() const {
+    if (const auto problem = unknownCase("language", language)) throw CohereAsrError::invalidInput(*problem);
+    if (const auto problem = belowLowest("maxNewTokens", maxNewTokens, -10)) throw CohereAsrError::invalidInput(*problem);
+    if (!(repetitionPenalty > 0 && std::isfinite(repetitionPenalty)))  // NaN fails both
+        throw CohereAsrError::invalidInput(
+            fieldOutOfRange("repetitionPenalty", "a finite number above 0", double(repetitionPenalty)));
 }
 
-}  // namespace
+std::string CoherePipeline::Decoding::describe() const {
+    return ConfigFields()
+        .add("language", language)
+        .add("maxNewTokens", maxNewTokens)
+        .add("repetitionPenalty", repetitionPenalty)
+        .add("noRepeatNgramSize", noRepeatNgramSize)
+        .text();
+}
 
 CoherePipeline::CoherePipeline(CohereMelFeatures melExtractor) : melExtractor_(std::move(melExtractor)) {
     if (melExtractor_.config().nMels < CohereAsrConfig::melBins)
@@ -78,7 +90,7 @@ int CoherePipeline::encoderLength(int validFrames, int encoderFrames, int featur
 CoherePipeline::TranscriptionResult CoherePipeline::transcribe(std::span<const float> audio,
                                                                const LoadedModels& models, const Decoding& decoding) {
     std::lock_guard lock(mutex_);
-    checkDecoding(decoding);
+    decoding.validate();
     const auto start = Clock::now();
     TranscriptionResult result;
     result.tokenIds = decodeWindow(audio, models, decoding, result.encoderSeconds, result.decoderSeconds);
@@ -92,7 +104,7 @@ CoherePipeline::TranscriptionResult CoherePipeline::transcribeLong(std::span<con
                                                                    const Decoding& decoding) {
     if (audio.size() <= std::size_t(CohereAsrConfig::maxSamples)) return transcribe(audio, models, decoding);
     std::lock_guard lock(mutex_);
-    checkDecoding(decoding);
+    decoding.validate();
     const auto start = Clock::now();
     TranscriptionResult result;
     for (const auto& window : clipWindows(audio.size(), CohereAsrConfig::maxSamples, CohereAsrConfig::strideSamples)) {
@@ -153,7 +165,7 @@ std::vector<std::int64_t> CoherePipeline::decode(const std::shared_ptr<MLMultiAr
                                                  int encoderLength, const Decoding& decoding,
                                                  const coreml::MLModel& decoder, bool fixedAttentionMask,
                                                  std::size_t vocabularyIds, int* decoderSteps) {
-    checkDecoding(decoding);
+    decoding.validate();
     if (decoderSteps) *decoderSteps = 0;
     const auto type = cacheType(decoder);
     const std::int64_t positions = CohereAsrConfig::maxSequenceLength;

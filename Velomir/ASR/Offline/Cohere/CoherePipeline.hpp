@@ -57,8 +57,14 @@ public:
     struct Decoding {
         CohereAsrConfig::Language language = CohereAsrConfig::Language::english;
         int maxNewTokens = 0;           // at least -10
-        float repetitionPenalty = 1;    // 1: off
+        float repetitionPenalty = 1;    // above 0; 1: off
         int noRepeatNgramSize = 0;      // below 1: off
+
+        // CohereAsrError::invalidInput for a language that is none of the fourteen, maxNewTokens
+        // below -10, or a repetition penalty that is not a finite number above 0.
+        void validate() const;
+        // "language=en, maxNewTokens=200, repetitionPenalty=1, noRepeatNgramSize=0".
+        std::string describe() const;
     };
 
     // The encoder in `encoderDirectory`, the variant's decoder in `decoderDirectory`, vocab.json
@@ -78,8 +84,8 @@ public:
     // CohereAsrError::invalidInput for a front end of fewer than 128 mel channels.
     explicit CoherePipeline(CohereMelFeatures melExtractor);
 
-    // The first 35 s of the clip. CohereAsrError::invalidInput for a clip of no whole frame, or
-    // maxNewTokens below -10.
+    // The first 35 s of the clip. CohereAsrError::invalidInput for a clip of no whole frame, or a
+    // decoding that validate refuses.
     TranscriptionResult transcribe(std::span<const float> audio, const LoadedModels& models, const Decoding& decoding);
     // The whole clip, in windows when it is longer than 35 s.
     TranscriptionResult transcribeLong(std::span<const float> audio, const LoadedModels& models,

@@ -193,7 +193,10 @@ TEST(CoherePipeline, StepBudgetsAndRefusals) {
     EXPECT_EQ(errorOf([&] { pipeline.transcribeLong(std::vector<float>(0), models, {.maxNewTokens = 5}); }),
               "Invalid input: Audio too short to extract mel features");
     EXPECT_EQ(errorOf([&] { pipeline.transcribe(clip, models, {.maxNewTokens = -11}); }),
-              "Invalid input: maxNewTokens must be at least -10, not -11");
+              "Invalid input: maxNewTokens must be at least -10, got -11");
+    // A penalty of 0 would divide the scores by zero.
+    EXPECT_EQ(errorOf([&] { pipeline.transcribeLong(clip, models, {.maxNewTokens = 5, .repetitionPenalty = 0}); }),
+              "Invalid input: repetitionPenalty must be a finite number above 0, got 0.0");
     auto narrow = CohereMelFeatures::Config::standard();
     narrow.nMels = 80;
     EXPECT_EQ(errorOf([&] { CoherePipeline{CohereMelFeatures(narrow)}; }),

@@ -71,7 +71,7 @@ public:
     // the models' and the tokenizer's errors, ASRError::processingFailed for a geometry out of
     // bounds and ASRError::encoderInstantiationFailed when the encoder answers only zeros;
     // nothing changes then. The stream's audio, tokens and counters are not touched.
-    void loadModels(const std::filesystem::path& from);
+    void loadModels(const std::filesystem::path& from) override;
     // Stores `configuration` when given, then fetches the chunk size's repository below `to` (the
     // package's models folder when absent) through the model cache with its load recovery, and
     // loads it from there.

@@ -32,6 +32,7 @@ public:
         ++loads;
         if (failLoad_) throw std::runtime_error("no models for " + displayName());
     }
+    void loadModels(const std::filesystem::path&) override { loadModels(); }
     void appendAudio(const avfoundation::AVAudioPCMBuffer&) override {}
     void processBufferedAudio() override {}
     std::string finish() override { return {}; }

@@ -60,13 +60,17 @@ std::optional<UnifiedConfig> unifiedConfig(StreamingModelVariant variant) {
 }
 
 std::unique_ptr<StreamingAsrManager> createManager(StreamingModelVariant variant,
-                                                   std::optional<coreml::MLModelConfiguration> configuration) {
+                                                   std::optional<coreml::MLModelConfiguration> configuration,
+                                                   const StreamingEouConfig& endOfUtterance,
+                                                   UnifiedEncoderPrecision unifiedPrecision) {
     const auto given = configuration.value_or(coreml::MLModelConfiguration{});
-    if (const auto size = eouChunkSize(variant)) return std::make_unique<StreamingEouAsrManager>(given, *size, 1280, false);
+    if (const auto size = eouChunkSize(variant))
+        return std::make_unique<StreamingEouAsrManager>(given, *size, endOfUtterance.eouDebounceMs,
+                                                        endOfUtterance.debugFeatures);
     if (const auto size = nemotronChunkSize(variant)) return std::make_unique<StreamingNemotronAsrManager>(given, *size);
     if (const auto config = unifiedConfig(variant))
-        return std::make_unique<StreamingUnifiedAsrManager>(given, *config, UnifiedEncoderPrecision::int8);
-    return std::make_unique<UnifiedAsrManager>(given, UnifiedConfig::standard(13, 13), UnifiedEncoderPrecision::int8);
+        return std::make_unique<StreamingUnifiedAsrManager>(given, *config, unifiedPrecision);
+    return std::make_unique<UnifiedAsrManager>(given, UnifiedConfig::standard(13, 13), unifiedPrecision);
 }
 
 }  // namespace velomir

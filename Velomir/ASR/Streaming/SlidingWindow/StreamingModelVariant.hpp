@@ -6,8 +6,10 @@
 // recognizer, not yet loaded, behind the streaming protocol.
 #include "Velomir/ASR/Streaming/Nemotron/NemotronChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
+#include "Velomir/ASR/Streaming/StreamingEouConfig.hpp"
 #include "Velomir/ASR/Streaming/Unified/UnifiedConfig.hpp"
 #include "Velomir/Foundation/RawValues.hpp"
+#include "Velomir/ModelHub/UnifiedEncoderPrecision.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 
 #include "Platform/CoreML/MLModelConfiguration.hpp"
@@ -68,10 +70,11 @@ std::optional<NemotronChunkSize> nemotronChunkSize(StreamingModelVariant variant
 std::optional<UnifiedConfig> unifiedConfig(StreamingModelVariant variant);
 
 // A new recognizer for the case, no model loaded, with `configuration` (a plain new one, all
-// compute units, when none is given): the end-of-utterance one with a 1280 ms debounce, the
-// Nemotron one at its chunk size, the Unified ones with the int8 encoder (the offline batch at 13
-// and 13 frames). Never fails.
+// compute units, when none is given): the end-of-utterance one with `endOfUtterance`'s debounce
+// and features (taken as they are), the Nemotron one at its chunk size, the Unified ones with
+// the `unifiedPrecision` encoder (the offline batch at 13 and 13 frames). Never fails.
 std::unique_ptr<StreamingAsrManager> createManager(
-    StreamingModelVariant variant, std::optional<coreml::MLModelConfiguration> configuration = std::nullopt);
+    StreamingModelVariant variant, std::optional<coreml::MLModelConfiguration> configuration = std::nullopt,
+    const StreamingEouConfig& endOfUtterance = {}, UnifiedEncoderPrecision unifiedPrecision = UnifiedEncoderPrecision::int8);
 
 }  // namespace velomir

@@ -46,7 +46,7 @@ public:
     // Loads and installs the whole set in `from` (logs "Loading Parakeet Unified CoreML models
     // from <from>..." and "Parakeet Unified models loaded (latency <ms>ms)."); throws the first
     // failure and keeps what it had. The stream is not touched.
-    void loadModels(const std::filesystem::path& from);
+    void loadModels(const std::filesystem::path& from) override;
     // Stores `configuration` when given, fetches "parakeet-unified-en-0.6b" below `to` (the
     // package's models folder when absent) through the model cache with its load recovery, and
     // loads it from there.

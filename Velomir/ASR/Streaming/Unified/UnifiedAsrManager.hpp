@@ -46,7 +46,7 @@ public:
     // Loads and installs the whole set in `from` (logs "Loading Parakeet Unified offline CoreML
     // models from <from>..." and "Parakeet Unified offline models loaded (15 s window, 2 s
     // overlap)."); throws the first failure and keeps what it had.
-    void loadModels(const std::filesystem::path& from);
+    void loadModels(const std::filesystem::path& from) override;
     // Stores `configuration` when given, fetches the offline files of "parakeet-unified-en-0.6b"
     // below `to` (the package's models folder when absent) with the model cache's load recovery,
     // and loads them from there.

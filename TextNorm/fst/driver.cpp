@@ -181,10 +181,23 @@ std::optional<std::string> first_accepted(
     return accepted;
 }
 
-std::string detach_punctuation(std::string text) {
-    for (const std::string_view mark : {".", ",", "!", "?", ";", ":"})
-        text = replacingAll(text, std::string(" ") + std::string(mark), mark);
-    return text;
+std::string joined_pieces(const std::vector<std::string>& pieces, std::string_view joiner) {
+    const auto opensWithMark = [](std::string_view piece) {
+        const auto start = piece.find_first_not_of(' ');
+        return start != std::string_view::npos && std::string_view(".,!?;:").find(piece[start]) != std::string_view::npos;
+    };
+    std::string joined;
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        std::string_view piece = pieces[index];
+        if (index > 0 && opensWithMark(piece)) {
+            while (!joined.empty() && joined.back() == ' ') joined.pop_back();
+            piece.remove_prefix(piece.find_first_not_of(' '));
+        } else if (index > 0) {
+            joined.append(joiner);
+        }
+        joined.append(piece);
+    }
+    return joined;
 }
 
 namespace {
@@ -285,17 +298,11 @@ std::string verbalize_token(const Grammar& verbalize, const TokenField& token) {
 std::string normalize_with(const LoadedGrammars& grammars, std::string_view text) {
     const auto tagged = apply_grammar(grammars.classify, text);
     if (!tagged) return std::string(text);
-    std::string joined;
-    bool first = true;
-    for (const auto& token : parse_token_fields(*tagged)) {
-        if (!first) joined.append(grammars.joiner);
-        first = false;
-        joined += verbalize_token(grammars.verbalize, token);
-    }
-    std::string spoken = unicode::trimmedWhitespace(collapsingSpaces(joined));
+    std::vector<std::string> pieces;
+    for (const auto& token : parse_token_fields(*tagged)) pieces.push_back(verbalize_token(grammars.verbalize, token));
+    std::string spoken = unicode::trimmedWhitespace(collapsingSpaces(joined_pieces(pieces, grammars.joiner)));
     if (grammars.postprocess)
         if (auto adjusted = apply_grammar(*grammars.postprocess, spoken)) spoken = std::move(*adjusted);
-    spoken = detach_punctuation(std::move(spoken));
     return collapsingSpaces(restore_punctuation_spacing(text, spoken));
 }
 

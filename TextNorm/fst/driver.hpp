@@ -45,8 +45,11 @@ std::vector<std::string> serialize_orders(const std::vector<TokenField>& fields)
 std::optional<std::string> first_accepted(
     const std::vector<TokenField>& fields, const std::function<std::optional<std::string>(const std::string&)>& accept);
 
-// Step after verbalization: " ." becomes ".", then " ,", " !", " ?", " ;", " :" likewise.
-std::string detach_punctuation(std::string text);
+// The tokens' spoken pieces joined by `joiner`, except that a piece opening with ".", ",", "!",
+// "?", ";" or ":" (a mark the text wrote against the word or number before it) is put against the
+// piece before, its spaces and the joiner dropped. Spacing inside one piece is its grammar's: a
+// comma read as a pause between two numbers ("eins komma zwei , drei komma vier") stays apart.
+std::string joined_pieces(const std::vector<std::string>& pieces, std::string_view joiner);
 // The spacing around each ASCII punctuation mark of `output` made to follow `input`; the marks of
 // a markup tag ("<pitch=-.3>", "</pitch>") are left as the tokens spaced them.
 std::string restore_punctuation_spacing(std::string_view input, std::string_view output);

@@ -158,6 +158,34 @@ TEST(RandomValues, SpanishAmountsAgreeWithTheirCurrencyInEveryWrittenForm) {
     }
 }
 
+TEST(RandomValues, SpanishTelephoneNumbersInPairsAndAmountsGroupedByCommasAreRead) {
+    static const char* const digitWords[] = {"cero", "uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve"};
+    const auto spelled = [](const std::string& digits) {
+        std::string out;
+        for (const char c : digits) out += (out.empty() ? "" : " ") + std::string(digitWords[c - '0']);
+        return out;
+    };
+    std::mt19937_64 random(1752);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const auto n = std::to_string(drawnBetween(random, 600000000, 999999999));
+        for (const auto& written : {n.substr(0, 3) + " " + n.substr(3, 2) + " " + n.substr(5, 2) + " " + n.substr(7),
+                                    n.substr(0, 2) + " " + n.substr(2, 3) + " " + n.substr(5, 2) + " " + n.substr(7)})
+            EXPECT_EQ(spokenBy(written, "es"), spelled(n)) << written;
+        // "$1,500.00" as Mexico writes it: the thousands, then the cents.
+        const int thousands = static_cast<int>(drawnBetween(random, 1, 999));
+        const int rest = static_cast<int>(drawnBetween(random, 1, 999));
+        const int cents = static_cast<int>(drawnBetween(random, 1, 99));
+        const auto restDigits = std::string(rest < 10 ? "00" : rest < 100 ? "0" : "") + std::to_string(rest);
+        const auto whole = (thousands == 1 ? std::string("mil") : spanishBelow1000(thousands, false) + " mil") + " " + spanishBelow1000(rest, false);
+        const auto cent = cents == 1 ? std::string("un centavo") : spanishBelow1000(cents, false) + " centavos";
+        const auto written = "$" + std::to_string(thousands) + "," + restDigits + "." + twoDigits(static_cast<std::uint64_t>(cents));
+        EXPECT_EQ(spokenBy(written, "es"), whole + " dólares " + cent) << written;
+        // "mil" is a number word: no "de" before the currency.
+        const int many = static_cast<int>(drawnBetween(random, 2, 999));
+        EXPECT_EQ(spokenBy("$" + std::to_string(many) + " mil", "es"), spanishBelow1000(many, false) + " mil dólares");
+    }
+}
+
 // ---- French: "une" before a feminine noun ----------------------------------------------------
 std::string frenchBelow1000(int n, bool feminine) {
     static const char* const below17[] = {"", "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf",
@@ -242,6 +270,9 @@ TEST(RandomValues, HindiReadsDevanagariDigitsAsItReadsLatinOnes) {
             std::to_string(drawnBetween(random, 0, 23)) + ":" + twoDigits(drawnBetween(random, 0, 59)) + ":" + twoDigits(drawnBetween(random, 1, 59)),
             twoDigits(drawnBetween(random, 1, 28)) + "-" + twoDigits(drawnBetween(random, 1, 12)),
             twoDigits(drawnBetween(random, 1, 28)) + "/" + twoDigits(drawnBetween(random, 1, 12)) + "/" + std::to_string(drawnBetween(random, 1100, 2099)),
+            std::to_string(drawnBetween(random, 1100, 2099)) + "-" + twoDigits(drawnBetween(random, 1, 12)) + "-" + twoDigits(drawnBetween(random, 1, 28)),
+            "सुबह " + std::to_string(drawnBetween(random, 1, 12)) + ":" + twoDigits(drawnBetween(random, 0, 59)) + " बजे",
+            "1800-" + std::to_string(drawnBetween(random, 100, 999)) + "-" + std::to_string(drawnBetween(random, 1000, 9999)),
             "सन " + std::to_string(drawnBetween(random, 1100, 2099)),
             std::to_string(drawnBetween(random, 1100, 1999)) + "-" + twoDigits(drawnBetween(random, 10, 99)) + " तक",
             std::to_string(drawnBetween(random, 1, 999)) + " ई. पू.",
@@ -285,12 +316,16 @@ TEST(RandomValues, HindiQuarterHoursAreSaidByTheHourTheyStandNearest) {
             EXPECT_EQ(spokenBy(write(h + ":30"), "hi"), half) << h;
             EXPECT_EQ(spokenBy(write(h + ":45"), "hi"), "पौने " + cardinal(hour + 1)) << h;
         }
-        // Any other minute is counted: "सात बजकर इक्कीस मिनट".
+        // Any other minute is counted: "सात बजकर इक्कीस मिनट"; a quarter hour keeps a written बजे
+        // after it, a time said in बजकर or बजे does not say it twice.
         const int minute = static_cast<int>(drawnBetween(random, 1, 59));
         if (minute % 15 != 0) {
-            EXPECT_EQ(spokenBy(h + ":" + twoDigits(static_cast<std::uint64_t>(minute)), "hi"),
-                      cardinal(hour) + " बजकर " + cardinal(minute) + " मिनट");
+            const auto written = h + ":" + twoDigits(static_cast<std::uint64_t>(minute));
+            EXPECT_EQ(spokenBy(written, "hi"), cardinal(hour) + " बजकर " + cardinal(minute) + " मिनट");
+            EXPECT_EQ(spokenBy(written + " बजे", "hi"), cardinal(hour) + " बजकर " + cardinal(minute) + " मिनट");
         }
+        EXPECT_EQ(spokenBy(h + ":00 बजे", "hi"), cardinal(hour) + " बजे");
+        EXPECT_EQ(spokenBy(h + ":15 बजे", "hi"), "सवा " + cardinal(hour) + " बजे");
     }
 }
 

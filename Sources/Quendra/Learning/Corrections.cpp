@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Learning/Corrections.hpp"
 
+#include "Platform/Unicode/FirstCodePoint.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <algorithm>
@@ -47,11 +48,6 @@ std::optional<size_t> lastOccurrence(const Characters& text, const Characters& n
     return std::nullopt;
 }
 
-char32_t firstCodePoint(const std::string& character) {
-    auto points = unicode::codePoints(character);
-    return points.empty() ? U'\0' : points.front();
-}
-
 char32_t lastCodePoint(std::string_view text) {
     auto points = unicode::codePoints(text);
     return points.empty() ? U'\0' : points.back();
@@ -62,7 +58,7 @@ bool endsSentenceMark(char32_t c) { return c == U'.' || c == U'!' || c == U'?'; 
 bool hasInnerCapital(const std::string& word) {
     auto characters = unicode::characters(word);
     for (size_t i = 1; i < characters.size(); ++i)
-        if (unicode::isUppercase(firstCodePoint(characters[i]))) return true;
+        if (unicode::isUppercase(unicode::firstCodePoint(characters[i]))) return true;
     return false;
 }
 
@@ -222,7 +218,7 @@ bool isSpecialWord(size_t index, const std::string& word, bool atSentenceStart, 
         if (unicode::isNumber(c)) return true;
     if (hasInnerCapital(word)) return true;
     auto characters = unicode::characters(word);
-    if (!characters.empty() && unicode::isUppercase(firstCodePoint(characters.front())) &&
+    if (!characters.empty() && unicode::isUppercase(unicode::firstCodePoint(characters.front())) &&
         !(atSentenceStart && index == 0))
         return true;
     return !isKnown(unicode::lowercased(word));

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/ReadAloud/PocketPieces.hpp"
 
+#include "Platform/Unicode/FirstCodePoint.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/ReadAloud/ReadLanguage.hpp"
 
@@ -11,18 +12,13 @@ namespace {
 constexpr std::u32string_view kPlainPunctuation = U".,;:!?'\"()-\u2013\u2014";
 constexpr std::u32string_view kClauseMarks = U",;:)\u2014\u2013";
 
-char32_t firstCodePoint(std::string_view character) {
-    const auto points = unicode::codePoints(character);
-    return points.empty() ? U'\0' : points.front();
-}
-
 bool isSingle(std::string_view character, std::u32string_view set) {
     const auto points = unicode::codePoints(character);
     return points.size() == 1 && set.find(points.front()) != std::u32string_view::npos;
 }
 
 int characterWeight(std::string_view character) {
-    const char32_t first = firstCodePoint(character);
+    const char32_t first = unicode::firstCodePoint(character);
     if (unicode::hasNumericValue(first)) return 3;
     if (unicode::isLetter(first) || unicode::isWhitespace(first)) return 1;
     if (isSingle(character, kPlainPunctuation)) return 1;
@@ -36,7 +32,7 @@ std::vector<std::string> clauses(const std::string& sentence) {
     for (std::size_t index = 0; index < characters.size(); ++index) {
         buffer += characters[index];
         if (!isSingle(characters[index], kClauseMarks)) continue;
-        if (index + 1 < characters.size() && !unicode::isWhitespace(firstCodePoint(characters[index + 1]))) continue;
+        if (index + 1 < characters.size() && !unicode::isWhitespace(unicode::firstCodePoint(characters[index + 1]))) continue;
         found.push_back(unicode::trimmedSpaces(buffer));
         buffer.clear();
     }
@@ -48,7 +44,7 @@ std::vector<std::string> words(const std::string& text) {
     std::vector<std::string> found;
     std::string word;
     for (const auto& character : unicode::characters(text)) {
-        if (unicode::isWhitespace(firstCodePoint(character))) {
+        if (unicode::isWhitespace(unicode::firstCodePoint(character))) {
             if (!word.empty()) found.push_back(std::move(word));
             word.clear();
         } else {

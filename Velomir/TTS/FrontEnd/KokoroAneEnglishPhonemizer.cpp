@@ -1,5 +1,6 @@
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishPhonemizer.hpp"
 
+#include "Platform/Unicode/FirstCodePoint.hpp"
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
@@ -28,17 +29,12 @@ bool isAmong(const std::array<std::string_view, N>& set, std::string_view text) 
     return std::find(set.begin(), set.end(), text) != set.end();
 }
 
-char32_t firstScalar(std::string_view character) {
-    const auto scalars = unicode::codePoints(character);
-    return scalars.empty() ? U'\0' : scalars.front();
-}
-
 bool isLetterOrNumber(std::string_view character) {
-    const auto scalar = firstScalar(character);
+    const auto scalar = unicode::firstCodePoint(character);
     return unicode::isLetter(scalar) || unicode::isNumber(scalar);
 }
 
-bool isLetter(std::string_view character) { return unicode::isLetter(firstScalar(character)); }
+bool isLetter(std::string_view character) { return unicode::isLetter(unicode::firstCodePoint(character)); }
 
 std::string concatenated(const std::vector<std::string>& tokens) {
     std::string joined;
@@ -105,7 +101,7 @@ std::vector<std::string> KokoroAneEnglishPhonemizer::tokenizeForPhonemes(std::st
         const auto character = characters[i];
         if (isLetterOrNumber(character) || character == "-") {
             word += character;
-        } else if (unicode::isWhitespace(firstScalar(character))) {
+        } else if (unicode::isWhitespace(unicode::firstCodePoint(character))) {
             endWord();
         } else if (character == "'") {
             const bool beforeLetterOrNumber = i + 1 < characters.size() && isLetterOrNumber(characters[i + 1]);

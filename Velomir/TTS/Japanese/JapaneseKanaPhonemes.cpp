@@ -1,5 +1,6 @@
 #include "Velomir/TTS/Japanese/JapaneseKanaPhonemes.hpp"
 
+#include "Platform/Unicode/FirstCodePoint.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <unordered_map>
@@ -53,16 +54,10 @@ bool isSmallKana(std::string_view c) {
 
 std::string valueOr(std::string_view key) { return tablePhoneme(key).value_or(""); }
 
-// The first scalar of a phoneme text, or 0.
-char32_t firstScalar(std::string_view text) {
-    const std::u32string scalars = unicode::codePoints(text);
-    return scalars.empty() ? 0 : scalars[0];
-}
-
 std::string nasal(std::optional<std::string_view> next) {
     const auto value = next ? tablePhoneme(*next) : std::nullopt;
     if (!value || value->empty()) return "ɴ";
-    switch (firstScalar(*value)) {
+    switch (unicode::firstCodePoint(*value)) {
         case U'm': case U'p': case U'b': return "m";
         case U'k': case U'ɡ': return "ŋ";
         case U'ɲ': case U'ʨ': case U'ʥ': return "ɲ";

@@ -1,5 +1,6 @@
 #include "Velomir/TTS/Pocket/PocketTtsTextPreparation.hpp"
 
+#include "Platform/Unicode/FirstCodePoint.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
@@ -25,13 +26,8 @@ const std::unordered_set<std::string>& abbreviations(PocketTtsLanguage language)
     return language == PocketTtsLanguage::french24L ? french : general;
 }
 
-char32_t firstScalar(std::string_view character) {
-    const auto scalars = unicode::codePoints(character);
-    return scalars.empty() ? U'\0' : scalars.front();
-}
-
 bool isNumberCharacter(std::string_view character) {
-    return !character.empty() && unicode::hasNumericValue(firstScalar(character));
+    return !character.empty() && unicode::hasNumericValue(unicode::firstCodePoint(character));
 }
 
 std::string lastCharacterRemoved(std::string_view text) {
@@ -45,7 +41,7 @@ bool periodEndsAbbreviation(std::string_view sentence, PocketTtsLanguage languag
     const auto words = unicode::splitOmittingEmpty(body, ' ');
     const std::string word = words.empty() ? body : words.back();
     if (abbreviations(language).contains(unicode::lowercased(word))) return true;
-    return unicode::characterCount(word) == 1 && unicode::isUppercase(firstScalar(word));
+    return unicode::characterCount(word) == 1 && unicode::isUppercase(unicode::firstCodePoint(word));
 }
 
 void closePiece(std::string& current, std::vector<std::string>& pieces) {
@@ -75,7 +71,7 @@ PreparedText prepareText(std::string_view text, bool isMidSentence, PocketTtsLan
     if (!isMidSentence) {
         while (!out.empty() && (out.back() == ',' || out.back() == ';' || out.back() == ':')) out.pop_back();
         out = std::string(unicode::trimmingBlanks(out));
-        if (!out.empty() && unicode::isLetter(firstScalar(out))) out = unicode::uppercasingFirstCharacter(out);
+        if (!out.empty() && unicode::isLetter(unicode::firstCodePoint(out))) out = unicode::uppercasingFirstCharacter(out);
         if (!out.empty() && out.back() != '.' && out.back() != '!' && out.back() != '?') out += '.';
     }
     if (!isMidSentence && wordCount(out) < static_cast<std::size_t>(PocketTtsConstants::shortTextWordLimit))

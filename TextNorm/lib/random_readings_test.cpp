@@ -254,7 +254,8 @@ TEST(RandomValues, FrenchAmountsAgreeWithTheirCurrencyInEveryWrittenForm) {
             return frenchCount(whole, feminine, one, many) + (cents ? " et " + frenchCount(cents, false, minorOne, minorMany) : "");
         };
         const auto euros = amount(false, "euro", "euros", "centime", "centimes");
-        for (const auto& written : {w + "," + c + " €", w + "," + c + "€", "€" + w + "," + c, "EUR " + w + "," + c, w + "," + c + " EUR"})
+        // A no-break space may part the amount from its sign.
+        for (const auto& written : {w + "," + c + " €", w + "," + c + "€", w + "," + c + "\u00a0€", "€" + w + "," + c, "EUR " + w + "," + c, w + "," + c + " EUR"})
             EXPECT_EQ(spokenBy(written, "fr"), euros) << written;
         const auto dollars = amount(false, "dollar", "dollars", "cent", "cents");
         for (const auto& written : {"$" + w + "." + c, w + "," + c + " $"}) EXPECT_EQ(spokenBy(written, "fr"), dollars) << written;
@@ -279,7 +280,7 @@ TEST(RandomValues, FrenchTimesOnThe24HourClockInEveryWrittenForm) {
         // "heure" is feminine, and so are the minutes and seconds said after it.
         const auto hourWords = frenchCount(hours, true, "heure", "heures");
         const auto clock = hourWords + " " + frenchBelow1000(minutes, true);
-        for (const auto& written : {h + "h" + m, h + " h " + m, h + ":" + m, twoDigits(static_cast<std::uint64_t>(hours)) + ":" + m})
+        for (const auto& written : {h + "h" + m, h + " h " + m, h + "\u00a0h\u00a0" + m, h + ":" + m, twoDigits(static_cast<std::uint64_t>(hours)) + ":" + m})
             EXPECT_EQ(spokenBy(written, "fr"), clock) << written;
         EXPECT_EQ(spokenBy("à " + h + "h" + m + " UTC.", "fr"), "à " + clock + " u t c.");
         const auto written = h + ":" + m + ":" + twoDigits(static_cast<std::uint64_t>(seconds));

@@ -221,6 +221,94 @@ TEST(RandomValues, FrenchNumbersTakeTheGenderOfTheNounTheyCount) {
     EXPECT_EQ(spokenBy("1 fois", "fr"), "une fois");
 }
 
+// Below a million; "quatre-vingts" and "cents" lose their "s" before "mille".
+std::string frenchBelowMillion(int n, bool feminine) {
+    if (n < 1000) return frenchBelow1000(n, feminine);
+    std::string thousands = n / 1000 == 1 ? "" : frenchBelow1000(n / 1000, false);
+    if (thousands.ends_with("vingts") || thousands.ends_with("cents")) thousands.pop_back();
+    const std::string lead = thousands.empty() ? "mille" : thousands + " mille";
+    return n % 1000 ? lead + " " + frenchBelow1000(n % 1000, feminine) : lead;
+}
+
+// "1 234 567": groups of three apart by a space.
+std::string groupedBySpaces(int n) {
+    std::string digits = std::to_string(n);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), " ");
+    return digits;
+}
+
+// A count with its noun: "un euro", "une livre", "deux euros"; zero takes the singular.
+std::string frenchCount(int n, bool feminine, const std::string& one, const std::string& many) {
+    if (n == 0) return "zéro " + one;
+    return n == 1 ? std::string(feminine ? "une " : "un ") + one : frenchBelowMillion(n, feminine) + " " + many;
+}
+
+TEST(RandomValues, FrenchAmountsAgreeWithTheirCurrencyInEveryWrittenForm) {
+    std::mt19937_64 random(1753);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int whole = static_cast<int>(drawnBetween(random, 1, 999999));
+        const int cents = static_cast<int>(drawnBetween(random, 0, 99));
+        const auto w = groupedBySpaces(whole);
+        const auto c = twoDigits(static_cast<std::uint64_t>(cents));
+        const auto amount = [&](bool feminine, const char* one, const char* many, const char* minorOne, const char* minorMany) {
+            return frenchCount(whole, feminine, one, many) + (cents ? " et " + frenchCount(cents, false, minorOne, minorMany) : "");
+        };
+        const auto euros = amount(false, "euro", "euros", "centime", "centimes");
+        // A no-break space may part the amount from its sign.
+        for (const auto& written : {w + "," + c + " €", w + "," + c + "€", w + "," + c + "\u00a0€", "€" + w + "," + c, "EUR " + w + "," + c, w + "," + c + " EUR"})
+            EXPECT_EQ(spokenBy(written, "fr"), euros) << written;
+        const auto dollars = amount(false, "dollar", "dollars", "cent", "cents");
+        for (const auto& written : {"$" + w + "." + c, w + "," + c + " $"}) EXPECT_EQ(spokenBy(written, "fr"), dollars) << written;
+        EXPECT_EQ(spokenBy("£" + w + "," + c, "fr"), amount(true, "livre", "livres", "penny", "pence")) << w;
+        EXPECT_EQ(spokenBy(w + " INR", "fr"), frenchCount(whole, true, "roupie indienne", "roupies indiennes")) << w;
+        // A whole number of millions takes "de", "d'" before a vowel.
+        const int millions = static_cast<int>(drawnBetween(random, 1, 999));
+        const auto scale = millions == 1 ? std::string("un million") : frenchBelow1000(millions, false) + " millions";
+        EXPECT_EQ(spokenBy(std::to_string(millions) + " 000 000 €", "fr"), scale + " d'euros");
+        EXPECT_EQ(spokenBy("$" + std::to_string(millions) + " 000 000", "fr"), scale + " de dollars");
+    }
+}
+
+TEST(RandomValues, FrenchTimesOnThe24HourClockInEveryWrittenForm) {
+    std::mt19937_64 random(1754);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int hours = static_cast<int>(drawnBetween(random, 0, 23));
+        const int minutes = static_cast<int>(drawnBetween(random, 1, 59));
+        const int seconds = static_cast<int>(drawnBetween(random, 1, 59));
+        const auto h = std::to_string(hours);
+        const auto m = twoDigits(static_cast<std::uint64_t>(minutes));
+        // "heure" is feminine, and so are the minutes and seconds said after it.
+        const auto hourWords = frenchCount(hours, true, "heure", "heures");
+        const auto clock = hourWords + " " + frenchBelow1000(minutes, true);
+        for (const auto& written : {h + "h" + m, h + " h " + m, h + "\u00a0h\u00a0" + m, h + ":" + m, twoDigits(static_cast<std::uint64_t>(hours)) + ":" + m})
+            EXPECT_EQ(spokenBy(written, "fr"), clock) << written;
+        EXPECT_EQ(spokenBy("à " + h + "h" + m + " UTC.", "fr"), "à " + clock + " u t c.");
+        const auto written = h + ":" + m + ":" + twoDigits(static_cast<std::uint64_t>(seconds));
+        EXPECT_EQ(spokenBy(written, "fr"), hourWords + " " + frenchCount(minutes, true, "minute", "minutes") + " et " +
+                                              frenchCount(seconds, true, "seconde", "secondes"))
+            << written;
+    }
+}
+
+TEST(RandomValues, FrenchMeasuresAgreeWithTheirUnit) {
+    static const char* const digitWords[] = {"zéro", "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf"};
+    std::mt19937_64 random(1755);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int n = static_cast<int>(drawnBetween(random, 1, 999999));
+        const auto w = groupedBySpaces(n);
+        EXPECT_EQ(spokenBy(w + " kg", "fr"), frenchCount(n, false, "kilogramme", "kilogrammes")) << w;
+        EXPECT_EQ(spokenBy(w + " t", "fr"), frenchCount(n, true, "tonne", "tonnes")) << w;
+        EXPECT_EQ(spokenBy(w + " km/h", "fr"), frenchCount(n, false, "kilomètre", "kilomètres") + " par heure") << w;
+        EXPECT_EQ(spokenBy("-" + w + " °C", "fr"), "moins " + frenchCount(n, false, "degré Celsius", "degrés Celsius")) << w;
+        // With a decimal comma: the singular below two.
+        const int whole = static_cast<int>(drawnBetween(random, 0, 999));
+        const int tenth = static_cast<int>(drawnBetween(random, 1, 9));
+        const auto written = std::to_string(whole) + "," + std::to_string(tenth) + " m";
+        const auto number = (whole == 0 ? std::string("zéro") : frenchBelow1000(whole, false)) + " virgule " + digitWords[tenth];
+        EXPECT_EQ(spokenBy(written, "fr"), number + (whole < 2 ? " mètre" : " mètres")) << written;
+    }
+}
+
 // ---- Dotted versions in every language that writes dates with dots --------------------------
 TEST(RandomValues, DottedVersionsAreNeverDates) {
     struct Language {

@@ -5,10 +5,9 @@
 # "de" take the plural. Codes the hand-written tables beside them hold are left to those; codes
 # whose Spanish name the catalogue lacks, funds and units of account are left out. Run with
 # Debian's python3: tools/tables/es_currency_codes.py Resources/grammars/es
-import gettext
-import json
 import sys
-from pathlib import Path
+
+from currency_tables import hand_written_codes, iso_4217, write_code_tables
 
 FEMININE_HEADS = {"libra", "rupia", "corona", "lira", "kuna", "grivnia", "pataca", "kina", "dobra", "pula", "nakfa"}
 LEFT_OUT_PREFIXES = ("X", "Unidad", "Uruguay", "Mexican", "US ", "WIR", "Mvdol", "DEG", "Códigos", "Los ")
@@ -41,13 +40,9 @@ def plural_name(name):
 
 
 def main(folder):
-    catalogue = gettext.translation("iso_4217", "/usr/share/locale", ["es"])
-    codes = json.load(open("/usr/share/iso-codes/json/iso_4217.json", encoding="utf-8"))["4217"]
+    catalogue, codes = iso_4217("es")
     # The codes the hand-written tables hold keep their family there (the pound's peniques, ...).
-    written = set()
-    for table in Path(folder).glob("currency_*_one.tsv"):
-        if not table.name.startswith("currency_codes_"):
-            written |= {line.split("\t")[0].upper() for line in open(table, encoding="utf-8") if not line.startswith("#")}
+    written = hand_written_codes(folder)
     rows = {"masculine": [], "feminine": []}
     for entry in codes:
         code = entry["alpha_3"]
@@ -66,15 +61,7 @@ def main(folder):
         gender = "feminine" if name.split(" ")[0] in FEMININE_HEADS else "masculine"
         rows[gender].append((code, name, plural_name(name)))
     source = "Debian's iso-codes (iso_4217.json and its Spanish catalogue; LGPL-2.1-or-later)"
-    for gender, entries in rows.items():
-        for number, index in (("one", 1), ("many", 2)):
-            path = Path(folder) / f"currency_codes_{gender}_{number}.tsv"
-            with open(path, "w", encoding="utf-8") as out:
-                out.write(f"# ISO 4217 codes of {gender} currencies, upper and lower case, and the "
-                          f"{'singular' if number == 'one' else 'plural'} name.\n# Written by "
-                          f"tools/tables/es_currency_codes.py from {source}.\n")
-                for entry in entries:
-                    out.write(f"{entry[0]}\t{entry[index]}\n{entry[0].lower()}\t{entry[index]}\n")
+    write_code_tables(folder, rows, "tools/tables/es_currency_codes.py", source)
 
 
 if __name__ == "__main__":

@@ -413,8 +413,8 @@ def save(program, path, precision, open_features=None):
     model = ct.convert(program, convert_to="mlprogram", minimum_deployment_target=TARGET,
                        compute_precision=precision, skip_model_load=True)
     if open_features:
-        spec = model.get_spec()
-        for feature in list(spec.description.input) + list(spec.description.output):
+        described = model.get_spec()
+        for feature in list(described.description.input) + list(described.description.output):
             if feature.name not in open_features:
                 continue
             shape = list(open_features[feature.name])
@@ -425,7 +425,7 @@ def save(program, path, precision, open_features=None):
             for size in shape[:-1] + [None]:
                 bounds = array.shapeRange.sizeRanges.add()
                 bounds.lowerBound, bounds.upperBound = (1, shape[-1]) if size is None else (size, size)
-        model = ct.models.MLModel(spec, weights_dir=model.weights_dir, skip_model_load=True)
+        model = ct.models.MLModel(described, weights_dir=model.weights_dir, skip_model_load=True)
     model.save(str(path))
     print(f"wrote {path}", flush=True)
 

@@ -130,6 +130,12 @@ void append_piece(std::string& out, std::string_view sep, std::string_view piece
 }
 
 std::string search_spans(std::string_view text, std::size_t limit, const PassList& passes, const NumberWordTest& numberWord) {
+    return search_spans(text, limit, PassListSeeingNext([&](std::string_view span, std::string_view) { return passes(span); }),
+                        numberWord);
+}
+
+std::string search_spans(std::string_view text, std::size_t limit, const PassListSeeingNext& passes,
+                         const NumberWordTest& numberWord) {
     const auto tokens = tokenize_for_spans(unicode::trimmedWhitespace(text), numberWord);
     const std::size_t n = tokens.size();
     limit = std::max<std::size_t>(limit, 1);
@@ -144,7 +150,7 @@ std::string search_spans(std::string_view text, std::size_t limit, const PassLis
                 numberWord(tokens[end - 1].text) && numberWord(tokens[end].text))
                 continue;
             const auto span = span_text(tokens, first, end);
-            auto answer = passes(span);
+            auto answer = passes(span, end < n ? std::string_view(tokens[end].text) : std::string_view());
             if (!answer) continue;
             const auto trimmed = unicode::trimmedWhitespace(*answer);
             if (trimmed.empty() || trimmed == span) continue;

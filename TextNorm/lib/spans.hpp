@@ -20,6 +20,9 @@ struct Pretoken {
 
 // A direction's passes in their fixed order: the first answer for the span's text, or nothing.
 using PassList = std::function<std::optional<std::string>(std::string_view span)>;
+// The same, also shown the token after the span (empty at the text's end): a reading may depend
+// on what follows ("five to ten" is no clock time before "percent").
+using PassListSeeingNext = std::function<std::optional<std::string>(std::string_view span, std::string_view next)>;
 
 // Whether a piece of a word is a number word of the direction ("one", "hundred"); none for a
 // direction whose numbers are written in digits.
@@ -38,6 +41,8 @@ std::string span_text(const std::vector<Pretoken>& tokens, std::size_t first, st
 // trimmed, it is not empty and differs from its span. With a number word test, a span never ends
 // on a number word a hyphen or slash cut off when the next word goes on with the number.
 std::string search_spans(std::string_view text, std::size_t limit, const PassList& passes, const NumberWordTest& numberWord = {});
+std::string search_spans(std::string_view text, std::size_t limit, const PassListSeeingNext& passes,
+                         const NumberWordTest& numberWord = {});
 // Appends `piece` after `sep`; with no separator, a space still comes between a closing mark
 // (! ) ? ] } and the en dash) ending `out` and a piece that begins with an ASCII letter or digit.
 void append_piece(std::string& out, std::string_view sep, std::string_view piece);

@@ -21,6 +21,7 @@
 
 #include "Platform/Unicode/UnicodeText.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -49,6 +50,23 @@ constexpr std::array<SpokenPass, 6> SPOKEN_SPAN_PASSES_FIRST = {custom_rules::pa
 constexpr std::array<SpokenPass, 5> SPOKEN_SPAN_PASSES_AFTER_GROUPED = {itn::en::date::parse, itn::en::time::parse,
                                                                  itn::en::electronic::parse_span, itn::en::decimal::parse,
                                                                  itn::en::fraction::parse};
+constexpr std::array<SpokenPass, 4> SPOKEN_SPAN_PASSES_AFTER_GROUPED_BUT_TIME = {
+    itn::en::date::parse, itn::en::electronic::parse_span, itn::en::decimal::parse, itn::en::fraction::parse};
+
+// Whether a word names what a number before it counts or measures: a unit ("percent",
+// "kilograms") or a noun in the plural (four letters or more ending in an "s" that is no "ss",
+// "us", "is" or "as", or an irregular plural). Before such a word "five to ten" is a range, never
+// a clock time.
+bool countsThings(std::string_view word) {
+    const std::string lower = unicode::lowercased(word);
+    if (lower.empty() || itn::en::unit_symbol(lower)) return !lower.empty();
+    for (const std::string_view plural : {"people", "men", "women", "children", "feet", "teeth"})
+        if (lower == plural) return true;
+    if (lower.size() < 4 || lower.back() != 's') return false;
+    if (!std::all_of(lower.begin(), lower.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return false;
+    const char before = lower[lower.size() - 2];
+    return before != 's' && before != 'u' && before != 'i' && before != 'a';
+}
 
 std::optional<std::string> firstSpokenAnswer(std::span<const SpokenPass> passes, std::string_view span) {
     for (const SpokenPass pass : passes)
@@ -59,11 +77,17 @@ std::optional<std::string> firstSpokenAnswer(std::span<const SpokenPass> passes,
 }  // namespace
 
 std::string itn_normalize_sentence_with_max_span(std::string_view text, std::size_t limit, bool grouped_numbers, bool keep_second) {
-    const lib::PassList passes = [&](std::string_view span) -> std::optional<std::string> {
+    const lib::PassListSeeingNext passes = [&](std::string_view span, std::string_view next) -> std::optional<std::string> {
         if (auto written = firstSpokenAnswer(SPOKEN_SPAN_PASSES_FIRST, span)) return written;
         if (grouped_numbers)
             if (auto written = groupedSpokenCardinal(span)) return written;
-        if (auto written = firstSpokenAnswer(SPOKEN_SPAN_PASSES_AFTER_GROUPED, span)) return written;
+        // A clock time needs a clock's context: "five to ten" before a unit or a counted noun
+        // ("five to ten percent", "five to ten people") is a range.
+        const bool rangeBeforeCount = span.find(" to ") != std::string_view::npos && countsThings(next);
+        if (auto written = firstSpokenAnswer(rangeBeforeCount ? std::span<const SpokenPass>(SPOKEN_SPAN_PASSES_AFTER_GROUPED_BUT_TIME)
+                                                              : std::span<const SpokenPass>(SPOKEN_SPAN_PASSES_AFTER_GROUPED),
+                                             span))
+            return written;
         const std::size_t words = itn::en::wordsOf(span).size();
         const bool lonelySecond = words == 1 && unicode::lowercased(itn::en::trimmedText(span)) == "second";
         if (!(keep_second && lonelySecond))

@@ -93,6 +93,21 @@ TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
         {"eleven hundred thousand", "1100000"},
         {"nineteen hundred thousand people", "1900000 people"},
         {"two thousand three thousand", "2003 thousand"},
+        // "and" before a number scaled like the one before it joins two numbers.
+        {"one thousand and two thousand", "1000 and 2000"},
+        {"between one hundred and two hundred people", "between 100 and 200 people"},
+        {"one million and two million", "1000000 and 2000000"},
+        {"two thousand and one", "2001"},
+        {"one million and two thousand", "1002000"},
+        // A clock time "to" the hour needs a clock's context: before a unit or a counted noun it
+        // is a range.
+        {"five to ten percent", "5 to 10 %"},
+        {"it grew five to ten percent a year", "it grew 5 to 10 % a year"},
+        {"five to ten people", "5 to 10 people"},
+        {"five to ten kilograms", "5 to 10 kilograms"},
+        {"meet me at ten to three", "meet me at 02:50"},
+        {"twenty to five tomorrow", "04:40 tomorrow"},
+        {"ten to three this afternoon", "02:50 this afternoon"},
     };
     for (const auto& c : cases) EXPECT_EQ(plainSentence(c.spoken), c.sentence) << c.spoken;
     // The whole-text form reads a text only as one number.

@@ -44,7 +44,7 @@ std::optional<std::string> groupedSpokenCardinal(std::string_view text) {
     return itn::en::cardinal::parse(text, itn::en::words_to_number_aviation);
 }
 
-constexpr std::array<SpokenPass, 6> SPOKEN_SPAN_PASSES_FIRST = {custom_rules::parse, itn::en::whitelist::parse,
+constexpr std::array<SpokenPass, 6> SPOKEN_SPAN_PASSES_FIRST = {custom_rules::parse, itn::en::whitelist::parse_span,
                                                           itn::en::punctuation::parse, itn::en::money::parse,
                                                           itn::en::measure::parse, itn::en::address::parse};
 constexpr std::array<SpokenPass, 5> SPOKEN_SPAN_PASSES_AFTER_GROUPED = {itn::en::date::parse, itn::en::time::parse,
@@ -74,16 +74,39 @@ std::optional<std::string> firstSpokenAnswer(std::span<const SpokenPass> passes,
     return std::nullopt;
 }
 
+// "ten sixty six" after a word that names a year ("in", "since", "until", "year"): the year 1066,
+// as the years from 1100 are said in pairs whatever comes before them.
+std::optional<std::string> earlyYearAfterItsWord(std::string_view span, std::string_view before) {
+    const std::string word = unicode::lowercased(before);
+    if (word != "in" && word != "since" && word != "until" && word != "till" && word != "year" && word != "circa") return std::nullopt;
+    const auto words = itn::en::wordsOf(unicode::lowercased(span));
+    if (words.size() < 2 || words.size() > 3 || words[0] != "ten") return std::nullopt;
+    std::optional<std::int64_t> rest;
+    if (words.size() == 3 && (words[1] == "oh" || words[1] == "o")) {
+        rest = itn::en::unit_value(words[2]);
+        if (rest && (*rest < 1 || *rest > 9)) rest.reset();
+    } else if (words.size() == 2 || itn::en::tens_value(words[1])) {
+        rest = itn::en::words_to_int64(itn::en::joinedWords(std::span(words).subspan(1)));
+        if (rest && (*rest < 10 || *rest > 99)) rest.reset();
+    }
+    if (!rest) return std::nullopt;
+    return "10" + std::string(*rest < 10 ? "0" : "") + std::to_string(*rest);
+}
+
 }  // namespace
 
 std::string itn_normalize_sentence_with_max_span(std::string_view text, std::size_t limit, bool grouped_numbers, bool keep_second) {
-    const lib::PassListSeeingNext passes = [&](std::string_view span, std::string_view next) -> std::optional<std::string> {
+    const lib::PassListSeeingNeighbours passes = [&](std::string_view span, std::string_view before,
+                                                     std::string_view after) -> std::optional<std::string> {
         if (auto written = firstSpokenAnswer(SPOKEN_SPAN_PASSES_FIRST, span)) return written;
         if (grouped_numbers)
             if (auto written = groupedSpokenCardinal(span)) return written;
+        if (auto year = earlyYearAfterItsWord(span, before)) return year;
         // A clock time needs a clock's context: "five to ten" before a unit or a counted noun
-        // ("five to ten percent", "five to ten people") is a range.
-        const bool rangeBeforeCount = span.find(" to ") != std::string_view::npos && countsThings(next);
+        // ("five to ten percent", "five to ten people"), or after "from" or "between", is a range.
+        const std::string lowerBefore = unicode::lowercased(before);
+        const bool rangeBeforeCount = span.find(" to ") != std::string_view::npos &&
+                                      (countsThings(after) || lowerBefore == "from" || lowerBefore == "between");
         if (auto written = firstSpokenAnswer(rangeBeforeCount ? std::span<const SpokenPass>(SPOKEN_SPAN_PASSES_AFTER_GROUPED_BUT_TIME)
                                                               : std::span<const SpokenPass>(SPOKEN_SPAN_PASSES_AFTER_GROUPED),
                                              span))

@@ -108,6 +108,22 @@ TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
         {"meet me at ten to three", "meet me at 02:50"},
         {"twenty to five tomorrow", "04:40 tomorrow"},
         {"ten to three this afternoon", "02:50 this afternoon"},
+        {"from five to ten", "from 5 to 10"},
+        // A year below 1100 said in pairs after a word that names a year; a span's ends may be
+        // years in pairs.
+        {"it was fought in ten sixty six.", "it was fought in 1066."},
+        {"since ten oh five", "since 1005"},
+        {"page ten sixty six", "page 10 66"},
+        {"two thousand three to twenty twenty three", "2003 to 2023"},
+        // After "at" the 24-hour clock's hours are hours; without it the words are a year.
+        {"at fourteen oh five", "at 14:05"},
+        {"in fourteen oh five", "in 1405"},
+        // A number said whole is read whole past the span limit.
+        {"two billion one hundred forty seven million four hundred eighty three thousand six hundred and forty seven",
+         "2147483647"},
+        // A phrase is its own span: the words after it are read too.
+        {"For example the following can be used to set an account to expire in one hundred and eighty days",
+         "E.g. the following can be used to set an account to expire in 180 days"},
     };
     for (const auto& c : cases) EXPECT_EQ(plainSentence(c.spoken), c.sentence) << c.spoken;
     // The whole-text form reads a text only as one number.

@@ -107,8 +107,11 @@ std::string itn_normalize_sentence_with_max_span(std::string_view text, std::siz
         const std::string lowerBefore = unicode::lowercased(before);
         const bool rangeBeforeCount = span.find(" to ") != std::string_view::npos &&
                                       (countsThings(after) || lowerBefore == "from" || lowerBefore == "between");
-        if (auto written = firstSpokenAnswer(rangeBeforeCount ? std::span<const SpokenPass>(SPOKEN_SPAN_PASSES_AFTER_GROUPED_BUT_TIME)
-                                                              : std::span<const SpokenPass>(SPOKEN_SPAN_PASSES_AFTER_GROUPED),
+        // Nor does a clock time end where a number goes on: "three twenty twenty one" is 3 2021.
+        const bool numberGoesOn = itn::en::is_number_word(after);
+        if (auto written = firstSpokenAnswer(rangeBeforeCount || numberGoesOn
+                                                 ? std::span<const SpokenPass>(SPOKEN_SPAN_PASSES_AFTER_GROUPED_BUT_TIME)
+                                                 : std::span<const SpokenPass>(SPOKEN_SPAN_PASSES_AFTER_GROUPED),
                                              span))
             return written;
         const std::size_t words = itn::en::wordsOf(span).size();

@@ -109,6 +109,8 @@ TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
         {"twenty to five tomorrow", "04:40 tomorrow"},
         {"ten to three this afternoon", "02:50 this afternoon"},
         {"from five to ten", "from 5 to 10"},
+        {"q three twenty twenty one", "q 3 2021"},
+        {"at ten thirty five", "at 10:35"},
         // A year below 1100 said in pairs after a word that names a year; a span's ends may be
         // years in pairs.
         {"it was fought in ten sixty six.", "it was fought in 1066."},

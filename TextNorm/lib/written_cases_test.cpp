@@ -230,14 +230,36 @@ std::vector<std::string> numbersWithMonths(std::string_view text) {
     return numbers;
 }
 
+// Whether a text already says a number in words ("SEPTEMBER 15 twenty twenty"): the written-to-
+// spoken road keeps those words, and the spoken road writes them in digits, a number more that
+// was never lost.
+bool saysANumberInWords(std::string_view text) {
+    static constexpr std::string_view numberWords[] = {
+        "one",     "two",      "three",   "four",     "five",      "six",      "seven",   "eight",  "nine",
+        "ten",     "eleven",   "twelve",  "thirteen", "fourteen",  "fifteen",  "sixteen", "seventeen",
+        "eighteen", "nineteen", "twenty", "thirty",   "forty",     "fifty",    "sixty",   "seventy", "eighty",
+        "ninety",  "hundred",  "thousand", "million", "billion"};
+    std::string word;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        const char c = at < text.size() ? text[at] : ' ';
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            word += char(c | 0x20);
+            continue;
+        }
+        if (std::ranges::find(numberWords, word) != std::end(numberWords)) return true;
+        word.clear();
+    }
+    return false;
+}
+
 std::string spokenBack(const std::string& spoken) {
     std::unique_ptr<char, void (*)(char*)> result(nemo_normalize_sentence(spoken.c_str()), nemo_free_string);
     return result ? result.get() : "";
 }
 
 // Every English case whose written side holds a number, read aloud and written back by the
-// sentence road: the numbers come back for at least 95 % of them (a year already in words, a lone
-// "zero" after "to" and names read as numbers are lost on the way back).
+// sentence road: the numbers come back for at least 95 % of them (a lone "zero" after "to" and
+// names read as numbers are lost on the way back).
 TEST(WrittenCases, EnglishReadAloudAndWrittenBackKeepTheirNumbers) {
     const auto folder = std::filesystem::path(TEXTNORM_CASE_FOLDER) / "cases" / "en";
     int kept = 0, total = 0;
@@ -254,7 +276,9 @@ TEST(WrittenCases, EnglishReadAloudAndWrittenBackKeepTheirNumbers) {
             auto backNumbers = numbersWithMonths(back);
             std::ranges::sort(numbers);
             std::ranges::sort(backNumbers);
-            if (backNumbers == numbers) ++kept;
+            // A number the text said in words may come back in digits besides the written ones.
+            const bool numbersBack = saysANumberInWords(written.written) ? std::ranges::includes(backNumbers, numbers) : backNumbers == numbers;
+            if (numbersBack) ++kept;
             else misses << entry.path().stem().string() << "\t" << written.written << "\t" << spoken.value_or("(null)") << "\t" << back << "\n";
         }
     }

@@ -209,24 +209,32 @@ std::vector<std::string> numbersIn(std::string_view written) {
     return numbers;
 }
 
+// The runs of ASCII letters of a text, lower-cased.
+std::vector<std::string> lowerCaseWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        const char c = at < text.size() ? text[at] : ' ';
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            word += char(c | 0x20);
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    return words;
+}
+
 // The numbers of a text with each month name in it counted as its number: a date read aloud
 // comes back with its month named ("01/07/98" as "january 7 98").
 std::vector<std::string> numbersWithMonths(std::string_view text) {
     static constexpr std::string_view months[] = {"january", "february", "march",     "april",   "may",      "june",
                                                   "july",    "august",   "september", "october", "november", "december"};
     auto numbers = numbersIn(text);
-    std::string word;
-    for (std::size_t at = 0; at <= text.size(); ++at) {
-        const char c = at < text.size() ? text[at] : ' ';
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            word += char(c | 0x20);
-            continue;
-        }
+    for (const auto& word : lowerCaseWords(text))
         for (std::size_t month = 0; month < 12; ++month)
             if (word == months[month] || word == months[month].substr(0, 3) || (month == 8 && word == "sept"))
                 numbers.push_back(std::to_string(month + 1));
-        word.clear();
-    }
     return numbers;
 }
 
@@ -239,17 +247,9 @@ bool saysANumberInWords(std::string_view text) {
         "ten",     "eleven",   "twelve",  "thirteen", "fourteen",  "fifteen",  "sixteen", "seventeen",
         "eighteen", "nineteen", "twenty", "thirty",   "forty",     "fifty",    "sixty",   "seventy", "eighty",
         "ninety",  "hundred",  "thousand", "million", "billion"};
-    std::string word;
-    for (std::size_t at = 0; at <= text.size(); ++at) {
-        const char c = at < text.size() ? text[at] : ' ';
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            word += char(c | 0x20);
-            continue;
-        }
-        if (std::ranges::find(numberWords, word) != std::end(numberWords)) return true;
-        word.clear();
-    }
-    return false;
+    return std::ranges::any_of(lowerCaseWords(text), [](const std::string& word) {
+        return std::ranges::find(numberWords, word) != std::end(numberWords);
+    });
 }
 
 std::string spokenBack(const std::string& spoken) {

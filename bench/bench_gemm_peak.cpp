@@ -31,6 +31,7 @@
 #include <ctime>
 #include <memory>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -293,7 +294,10 @@ void comparePanels(benchmark::State& state, int threads, ProductShape shape, boo
     // feed-forward's up and down projections, attention's projections, the pointwise convolution.
     const ProductShape shapes[] = {{"encoder_feed_forward", false, 188, 1024, 4096}, {"feed_forward_375", false, 375, 1024, 4096},
                                    {"feed_forward_down", false, 188, 4096, 1024},    {"attention_projection", false, 188, 1024, 1024},
-                                   {"pointwise_conv", true, 2048, 1024, 188}};
+                                   {"pointwise_conv", true, 2048, 1024, 188},
+                                   // A 10 s dictation's window at its own length: 125 rows.
+                                   {"feed_forward_125", false, 125, 1024, 4096}, {"feed_forward_down_125", false, 125, 4096, 1024},
+                                   {"attention_projection_125", false, 125, 1024, 1024}};
     const std::pair<WeightForm, const char*> forms[] = {
         {WeightForm::fp32, "fp32_weight"}, {WeightForm::fp16Widened, "fp16_weight"}, {WeightForm::fp16Panels, "fp16_panels"}};
     // The interpreter's products first: oneDNN's own OpenMP threads, once started, would still be
@@ -305,19 +309,19 @@ void comparePanels(benchmark::State& state, int threads, ProductShape shape, boo
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
     for (const int threads : {1, 4, 8, all})
-        for (const ProductShape& shape : shapes)
+        for (const ProductShape& shape : std::span(shapes).first(5))
             benchmark::RegisterBenchmark(("PanelsVersusWidened/" + std::string(shape.name) + suffix(threads)).c_str(),
                                          comparePanels, threads, shape, false)
                 ->Iterations(threads == 1 ? 30 : 60)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
-    for (const ProductShape& shape : shapes)
+    for (const ProductShape& shape : std::span(shapes).first(5))
         benchmark::RegisterBenchmark(("PanelsVersusSgemm/" + std::string(shape.name) + suffix(1)).c_str(), comparePanels, 1,
                                      shape, true)
             ->Iterations(30)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-    for (const ProductShape& shape : {shapes[0], shapes[2], shapes[3]})
+    for (const ProductShape& shape : {shapes[0], shapes[2], shapes[3], shapes[5], shapes[6], shapes[7]})
         for (const auto& [form, formName] : {std::pair{WeightForm::fp16Panels, "fp16_panels"}, std::pair{WeightForm::int8Panels, "int8_panels"}})
             for (const int threads : {1, 8})
                 benchmark::RegisterBenchmark(("RatePerCore/" + std::string(shape.name) + "/" + formName + suffix(threads)).c_str(),

@@ -1,6 +1,7 @@
 #include "TextNorm/fst/driver.hpp"
 
 #include "TextNorm/fst/engine.hpp"
+#include "TextNorm/fst/token_spacing.hpp"
 #include "Platform/Unicode/TextPieces.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
@@ -295,7 +296,7 @@ std::string verbalize_token(const Grammar& verbalize, const TokenField& token) {
         .value_or(std::string());
 }
 
-std::string normalize_with(const LoadedGrammars& grammars, std::string_view text) {
+std::string normalize_with(const LoadedGrammars& grammars, std::string_view text, PunctuationSpacing spacing) {
     const auto tagged = apply_grammar(grammars.classify, text);
     if (!tagged) return std::string(text);
     std::vector<std::string> pieces;
@@ -303,12 +304,14 @@ std::string normalize_with(const LoadedGrammars& grammars, std::string_view text
     std::string spoken = unicode::trimmedWhitespace(collapsingSpaces(joined_pieces(pieces, grammars.joiner)));
     if (grammars.postprocess)
         if (auto adjusted = apply_grammar(*grammars.postprocess, spoken)) spoken = std::move(*adjusted);
+    if (spacing == PunctuationSpacing::asTheTokensLeaveIt) return with_brackets_and_quotes_attached(spoken);
     return collapsingSpaces(restore_punctuation_spacing(text, spoken));
 }
 
-std::string normalize_in_pieces(const LoadedGrammars& grammars, std::string_view text, std::size_t maximumBytes) {
+std::string normalize_in_pieces(const LoadedGrammars& grammars, std::string_view text, std::size_t maximumBytes,
+                                PunctuationSpacing spacing) {
     return unicode::transformingPieces(text, maximumBytes,
-                                       [&](std::string_view piece) { return normalize_with(grammars, piece); });
+                                       [&](std::string_view piece) { return normalize_with(grammars, piece, spacing); });
 }
 
 std::string with_ascii_digits(std::string_view text) {
@@ -342,11 +345,12 @@ std::size_t lastCutBetweenCharacters(std::string_view text, std::size_t maximumB
 
 }  // namespace
 
-std::string normalize_unspaced(const LoadedGrammars& grammars, std::string_view text, std::size_t maximumBytes) {
+std::string normalize_unspaced(const LoadedGrammars& grammars, std::string_view text, std::size_t maximumBytes,
+                               PunctuationSpacing spacing) {
     const std::string folded = with_ascii_digits(text);
     // As in unicode::transformingPieces: only a text within the bound goes whole, and the white
     // space between pieces is never handed over.
-    if (folded.size() <= std::max<std::size_t>(maximumBytes, 1)) return normalize_with(grammars, folded);
+    if (folded.size() <= std::max<std::size_t>(maximumBytes, 1)) return normalize_with(grammars, folded, spacing);
     const auto pieces = unicode::sentencePieces(folded, maximumBytes);
     std::string out;
     out.reserve(folded.size() + folded.size() / 2);
@@ -356,18 +360,19 @@ std::string normalize_unspaced(const LoadedGrammars& grammars, std::string_view 
         while (rest.size() > maximumBytes) {
             const auto cut = lastCutBetweenCharacters(rest, maximumBytes);
             if (cut == 0) break;
-            out += normalize_with(grammars, rest.substr(0, cut));
+            out += normalize_with(grammars, rest.substr(0, cut), spacing);
             rest.remove_prefix(cut);
         }
         if (rest.size() > maximumBytes) out.append(rest);
-        else if (!rest.empty()) out += normalize_with(grammars, rest);
+        else if (!rest.empty()) out += normalize_with(grammars, rest, spacing);
     }
     return out;
 }
 
-std::string GrammarNormalizer::normalize(std::string_view text) const {
+std::string GrammarNormalizer::normalize(std::string_view text, PunctuationSpacing spacing) const {
     const LoadedGrammars grammars{grammar(classify), grammar(verbalize), postprocess ? &grammar(*postprocess) : nullptr, joiner};
-    return writtenWithoutSpaces ? normalize_unspaced(grammars, text) : normalize_in_pieces(grammars, text);
+    return writtenWithoutSpaces ? normalize_unspaced(grammars, text, maximumPieceBytes, spacing)
+                                : normalize_in_pieces(grammars, text, maximumPieceBytes, spacing);
 }
 
 }  // namespace textnorm::fst

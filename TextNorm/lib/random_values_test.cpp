@@ -504,5 +504,109 @@ TEST(RandomEnglishValues, VersionsReadBackPartForPart) {
     });
 }
 
+// Two numbers said side by side as one number's hundreds and the rest: "ten eighty" is 1080,
+// "seven twenty" 720, "ten oh five" 1005, "ten hundred" 1000.
+std::optional<SpokenInteger> pairsValue(std::string_view words) {
+    const auto all = wordsOf(words);
+    for (std::size_t cut = 1; cut < all.size(); ++cut) {
+        const auto high = words_to_number(joinedWords(std::span(all).first(cut)));
+        const auto rest = joinedWords(std::span(all).subspan(cut));
+        std::optional<SpokenInteger> low;
+        if (rest == "hundred") low = 0;
+        else if (rest.starts_with("oh ")) low = words_to_number(std::string_view(rest).substr(3));
+        else if (const auto value = words_to_number(rest); value && *value >= 10) low = value;
+        if (high && *high >= 1 && *high <= 99 && low && *low < 100) return *high * 100 + *low;
+    }
+    return std::nullopt;
+}
+
+// A four-digit number is a year where its context says so, even below 1100 ("in 1066"), and a
+// count before a plural noun ("1500 cases"); a span of years keeps its end's last two digits
+// ("1939-45"), and a year with a month that cannot end such a span is that month ("2021-03").
+TEST(RandomEnglishValues, FourDigitNumbersReadAsYearsOrCountsByTheirContext) {
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const std::int64_t year = between(random, 1000, 2099);
+        const std::string y = std::to_string(year);
+        constexpr std::string_view contexts[] = {"in", "since", "until", "year"};
+        const std::string context(contexts[between(random, 0, 3)]);
+        Drawn drawn;
+        drawn.forms = {context + " " + y, "(" + context + " " + y + ")"};
+        drawn.readsBack = [=](std::string reading) {
+            if (reading.starts_with("(") && reading.ends_with(")")) reading = reading.substr(1, reading.size() - 2);
+            if (!reading.starts_with(context + " ")) return false;
+            const std::string_view words = std::string_view(reading).substr(context.size() + 1);
+            // "one thousand" is the round thousand's year; others are said in pairs ("ten sixty six").
+            const auto pairs = year >= 1100 && year_from_words(words) ? std::optional<SpokenInteger>(*year_from_words(words)) : pairsValue(words);
+            const auto value = year == 1000 ? words_to_number(words) : pairs;
+            return value && *value == year;
+        };
+        return drawn;
+    });
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const std::int64_t count = between(random, 1000, 9999);
+        constexpr std::string_view nouns[] = {"cases", "units", "bytes", "people", "entries", "photos"};
+        const std::string noun(nouns[between(random, 0, 5)]);
+        Drawn drawn;
+        drawn.forms = {std::to_string(count) + " " + noun, "in " + std::to_string(count) + " " + noun + "."};
+        drawn.readsBack = [=](std::string reading) {
+            if (reading.starts_with("in ")) reading.erase(0, 3);
+            if (reading.ends_with(".")) reading.pop_back();
+            if (!reading.ends_with(" " + noun)) return false;
+            const auto value = words_to_number(std::string_view(reading).substr(0, reading.size() - noun.size() - 1));
+            return value && *value == count;
+        };
+        return drawn;
+    });
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const std::int64_t start = between(random, 1100, 2098);
+        const std::int64_t end = between(random, 1, 99);
+        const std::string written = std::to_string(start) + "-" + twoDigits(end);
+        const bool later = end > start % 100;
+        Drawn drawn;
+        if (!later && end > 12) return drawn;
+        drawn.forms = {written};
+        drawn.readsBack = [=](const std::string& reading) {
+            if (!later) {
+                const auto space = reading.find(' ');
+                const auto value = year_from_words(std::string_view(reading).substr(space + 1));
+                return reading.substr(0, space) == monthNames[end - 1] && value && *value == start;
+            }
+            const auto to = reading.find(" to ");
+            if (to == std::string::npos) return false;
+            const auto first = year_from_words(std::string_view(reading).substr(0, to));
+            std::string_view last = std::string_view(reading).substr(to + 4);
+            if (last.starts_with("oh ")) last.remove_prefix(3);
+            const auto second = words_to_number(last);
+            return first && *first == start && second && *second == end;
+        };
+        return drawn;
+    });
+}
+
+// A display's resolution: a digit and "K", or lines of a frame read in pairs and "p" or "i".
+TEST(RandomEnglishValues, ResolutionsReadBackAsTheirNumberAndLetter) {
+    expectEveryFormReadsBack([](std::mt19937_64& random) {
+        const std::int64_t digit = between(random, 1, 9);
+        const std::int64_t lines = between(random, 100, between(random, 0, 1) ? 999 : 4999);
+        const char scan = between(random, 0, 1) ? 'p' : 'i';
+        Drawn drawn;
+        drawn.forms = {"a " + std::to_string(digit) + "K display", std::to_string(lines) + scan};
+        drawn.readsBack = [=](const std::string& reading) {
+            if (reading.starts_with("a ")) {
+                const auto k = reading.find(" K display");
+                const auto value = k == std::string::npos ? std::nullopt : words_to_number(std::string_view(reading).substr(2, k - 2));
+                return value && *value == digit && reading.size() == k + 10;
+            }
+            const std::string ending = std::string(" ") + scan;
+            if (!reading.ends_with(ending)) return false;
+            const std::string_view words = std::string_view(reading).substr(0, reading.size() - 2);
+            // Below a thousand a round hundred is said whole ("seven hundred p").
+            const auto value = lines % 100 == 0 && lines < 1000 ? words_to_number(words) : pairsValue(words);
+            return value && *value == lines;
+        };
+        return drawn;
+    });
+}
+
 }  // namespace
 }  // namespace textnorm::itn::en

@@ -14,6 +14,7 @@ constexpr std::u32string_view INNER_MARKS = U"!'()?[]{}\u00A7\u2013\u2019";
 // Hyphens and slashes, which cut a word only where a number goes on through them.
 constexpr std::u32string_view JOINTS = U"-/";
 constexpr std::string_view EN_DASH = "\u2013";
+constexpr std::size_t LONGEST_NUMBER_WORDS = 36;
 
 bool isIn(std::u32string_view set, char32_t c) { return set.find(c) != std::u32string_view::npos; }
 
@@ -130,6 +131,13 @@ void append_piece(std::string& out, std::string_view sep, std::string_view piece
 }
 
 std::string search_spans(std::string_view text, std::size_t limit, const PassList& passes, const NumberWordTest& numberWord) {
+    return search_spans(
+        text, limit, PassListSeeingNeighbours([&](std::string_view span, std::string_view, std::string_view) { return passes(span); }),
+        numberWord);
+}
+
+std::string search_spans(std::string_view text, std::size_t limit, const PassListSeeingNeighbours& passes,
+                         const NumberWordTest& numberWord) {
     const auto tokens = tokenize_for_spans(unicode::trimmedWhitespace(text), numberWord);
     const std::size_t n = tokens.size();
     limit = std::max<std::size_t>(limit, 1);
@@ -137,14 +145,25 @@ std::string search_spans(std::string_view text, std::size_t limit, const PassLis
     for (std::size_t first = 0; first < n;) {
         std::size_t taken = 0;
         std::optional<std::string> best;
-        for (std::size_t end = std::min(first + limit, n); end > first; --end) {
+        // A run of number words goes on past the limit, up to the longest number said whole (six
+        // groups of "nine hundred and ninety nine" and their scale words), so that it is one span.
+        const auto inNumber = [&](std::size_t at) {
+            return numberWord(tokens[at].text) || (tokens[at].text == "and" && at + 1 < n && numberWord(tokens[at + 1].text));
+        };
+        std::size_t reach = std::min(first + limit, n);
+        bool numberRun = numberWord && reach < n;
+        for (std::size_t at = first; numberRun && at < reach; ++at) numberRun = inNumber(at);
+        if (numberRun)
+            while (reach < n && reach - first < LONGEST_NUMBER_WORDS && inNumber(reach)) ++reach;
+        const std::string_view before = first > 0 ? std::string_view(tokens[first - 1].text) : std::string_view();
+        for (std::size_t end = reach; end > first; --end) {
             // A span does not end on a number word cut off by a joint when the number goes on in the
             // next word ("MIG-twenty" of "MIG-twenty five").
             if (numberWord && end - first > 2 && end < n && tokens[end - 1].sep.empty() && (tokens[end - 2].text == "-" || tokens[end - 2].text == "/") &&
                 numberWord(tokens[end - 1].text) && numberWord(tokens[end].text))
                 continue;
             const auto span = span_text(tokens, first, end);
-            auto answer = passes(span);
+            auto answer = passes(span, before, end < n ? std::string_view(tokens[end].text) : std::string_view());
             if (!answer) continue;
             const auto trimmed = unicode::trimmedWhitespace(*answer);
             if (trimmed.empty() || trimmed == span) continue;

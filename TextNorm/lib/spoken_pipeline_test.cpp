@@ -93,6 +93,39 @@ TEST_F(SpokenPipeline, NeverSumsNumbersSaidSideBySide) {
         {"eleven hundred thousand", "1100000"},
         {"nineteen hundred thousand people", "1900000 people"},
         {"two thousand three thousand", "2003 thousand"},
+        // "and" before a number scaled like the one before it joins two numbers.
+        {"one thousand and two thousand", "1000 and 2000"},
+        {"between one hundred and two hundred people", "between 100 and 200 people"},
+        {"one million and two million", "1000000 and 2000000"},
+        {"two thousand and one", "2001"},
+        {"one million and two thousand", "1002000"},
+        // A clock time "to" the hour needs a clock's context: before a unit or a counted noun it
+        // is a range.
+        {"five to ten percent", "5 to 10 %"},
+        {"it grew five to ten percent a year", "it grew 5 to 10 % a year"},
+        {"five to ten people", "5 to 10 people"},
+        {"five to ten kilograms", "5 to 10 kilograms"},
+        {"meet me at ten to three", "meet me at 02:50"},
+        {"twenty to five tomorrow", "04:40 tomorrow"},
+        {"ten to three this afternoon", "02:50 this afternoon"},
+        {"from five to ten", "from 5 to 10"},
+        {"q three twenty twenty one", "q 3 2021"},
+        {"at ten thirty five", "at 10:35"},
+        // A year below 1100 said in pairs after a word that names a year; a span's ends may be
+        // years in pairs.
+        {"it was fought in ten sixty six.", "it was fought in 1066."},
+        {"since ten oh five", "since 1005"},
+        {"page ten sixty six", "page 10 66"},
+        {"two thousand three to twenty twenty three", "2003 to 2023"},
+        // After "at" the 24-hour clock's hours are hours; without it the words are a year.
+        {"at fourteen oh five", "at 14:05"},
+        {"in fourteen oh five", "in 1405"},
+        // A number said whole is read whole past the span limit.
+        {"two billion one hundred forty seven million four hundred eighty three thousand six hundred and forty seven",
+         "2147483647"},
+        // A phrase is its own span: the words after it are read too.
+        {"For example the following can be used to set an account to expire in one hundred and eighty days",
+         "E.g. the following can be used to set an account to expire in 180 days"},
     };
     for (const auto& c : cases) EXPECT_EQ(plainSentence(c.spoken), c.sentence) << c.spoken;
     // The whole-text form reads a text only as one number.

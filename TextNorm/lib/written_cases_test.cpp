@@ -1,9 +1,11 @@
 // The written-to-spoken reference cases of the seven languages (Resources/grammars/tests/cases/
 // <lang>/<class>.txt, one `written~spoken` case a line, `written~a~b` when any of several readings
-// counts) read through nemo_tn_fst. Each language prints its share of exact readings per class and
+// counts) read through nemo_tn_fst, or, for the one file written in the tokens' own spacing, through
+// the language's normalizer in that spacing. Each language prints its share of exact readings per class and
 // over all, and fails when either falls below the floor its grammar has reached. Setting
 // TEXTNORM_CASE_MISSES to a folder writes each language's misses there (<lang>.txt), for the
 // grammar's author.
+#include "TextNorm/fst/normalizers.hpp"
 #include "TextNorm/lib/textnorm.h"
 
 #include "Platform/Foundation/FileIO.hpp"
@@ -33,7 +35,7 @@ struct Floor {
 };
 
 constexpr Floor floors[] = {
-    {"de", 0.95, 0.80}, {"en", 0.90, 0.80}, {"es", 0.95, 0.85}, {"fr", 0.95, 0.90},
+    {"de", 0.95, 0.80}, {"en", 0.95, 0.90}, {"es", 0.95, 0.85}, {"fr", 0.95, 0.90},
     {"hi", 0.95, 0.90}, {"ja", 0.95, 0.90}, {"zh", 0.95, 0.90},
 };
 
@@ -70,7 +72,19 @@ std::vector<Case> readCases(const std::filesystem::path& file) {
     return cases;
 }
 
-std::optional<std::string> normalized(const std::string& text, const char* language) {
+using textnorm::fst::PunctuationSpacing;
+
+// The public set writes its punctuation cases twice: punctuation_match_input.txt in the input's
+// spacing, as nemo_tn_fst returns it ("(1)Hello" → "(one)Hello"), and punctuation.txt in the
+// tokens' own ("(one) Hello"). Every other file is in the input's spacing.
+PunctuationSpacing spacingOf(const std::filesystem::path& file) {
+    return file.stem() == "punctuation" ? PunctuationSpacing::asTheTokensLeaveIt : PunctuationSpacing::followingTheInput;
+}
+
+std::optional<std::string> normalized(const std::string& text, const char* language,
+                                      PunctuationSpacing spacing = PunctuationSpacing::followingTheInput) {
+    if (spacing != PunctuationSpacing::followingTheInput)
+        return trimmed(textnorm::fst::normalizerFor(language)->normalize(text, spacing));
     std::unique_ptr<char, void (*)(char*)> result(nemo_tn_fst(text.c_str(), language), nemo_free_string);
     if (!result) return std::nullopt;
     return trimmed(result.get());
@@ -97,7 +111,7 @@ void expectTheFloor(const Floor& floor) {
     for (const auto& file : files) {
         auto& rate = rates[file.stem().string()];
         for (const auto& entry : readCases(file)) {
-            const auto output = normalized(entry.written, floor.language);
+            const auto output = normalized(entry.written, floor.language, spacingOf(file));
             const bool exact = output && std::find(entry.readings.begin(), entry.readings.end(), *output) != entry.readings.end();
             ++rate.total;
             rate.exact += exact;
@@ -195,25 +209,47 @@ std::vector<std::string> numbersIn(std::string_view written) {
     return numbers;
 }
 
+// The runs of ASCII letters of a text, lower-cased.
+std::vector<std::string> lowerCaseWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        const char c = at < text.size() ? text[at] : ' ';
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            word += char(c | 0x20);
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    return words;
+}
+
 // The numbers of a text with each month name in it counted as its number: a date read aloud
 // comes back with its month named ("01/07/98" as "january 7 98").
 std::vector<std::string> numbersWithMonths(std::string_view text) {
     static constexpr std::string_view months[] = {"january", "february", "march",     "april",   "may",      "june",
                                                   "july",    "august",   "september", "october", "november", "december"};
     auto numbers = numbersIn(text);
-    std::string word;
-    for (std::size_t at = 0; at <= text.size(); ++at) {
-        const char c = at < text.size() ? text[at] : ' ';
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            word += char(c | 0x20);
-            continue;
-        }
+    for (const auto& word : lowerCaseWords(text))
         for (std::size_t month = 0; month < 12; ++month)
             if (word == months[month] || word == months[month].substr(0, 3) || (month == 8 && word == "sept"))
                 numbers.push_back(std::to_string(month + 1));
-        word.clear();
-    }
     return numbers;
+}
+
+// Whether a text already says a number in words ("SEPTEMBER 15 twenty twenty"): the written-to-
+// spoken road keeps those words, and the spoken road writes them in digits, a number more that
+// was never lost.
+bool saysANumberInWords(std::string_view text) {
+    static constexpr std::string_view numberWords[] = {
+        "one",     "two",      "three",   "four",     "five",      "six",      "seven",   "eight",  "nine",
+        "ten",     "eleven",   "twelve",  "thirteen", "fourteen",  "fifteen",  "sixteen", "seventeen",
+        "eighteen", "nineteen", "twenty", "thirty",   "forty",     "fifty",    "sixty",   "seventy", "eighty",
+        "ninety",  "hundred",  "thousand", "million", "billion"};
+    return std::ranges::any_of(lowerCaseWords(text), [](const std::string& word) {
+        return std::ranges::find(numberWords, word) != std::end(numberWords);
+    });
 }
 
 std::string spokenBack(const std::string& spoken) {
@@ -222,8 +258,8 @@ std::string spokenBack(const std::string& spoken) {
 }
 
 // Every English case whose written side holds a number, read aloud and written back by the
-// sentence road: the numbers come back for at least 95 % of them (a year already in words, a lone
-// "zero" after "to" and names read as numbers are lost on the way back).
+// sentence road: the numbers come back for at least 95 % of them (a lone "zero" after "to" and
+// names read as numbers are lost on the way back).
 TEST(WrittenCases, EnglishReadAloudAndWrittenBackKeepTheirNumbers) {
     const auto folder = std::filesystem::path(TEXTNORM_CASE_FOLDER) / "cases" / "en";
     int kept = 0, total = 0;
@@ -240,7 +276,9 @@ TEST(WrittenCases, EnglishReadAloudAndWrittenBackKeepTheirNumbers) {
             auto backNumbers = numbersWithMonths(back);
             std::ranges::sort(numbers);
             std::ranges::sort(backNumbers);
-            if (backNumbers == numbers) ++kept;
+            // A number the text said in words may come back in digits besides the written ones.
+            const bool numbersBack = saysANumberInWords(written.written) ? std::ranges::includes(backNumbers, numbers) : backNumbers == numbers;
+            if (numbersBack) ++kept;
             else misses << entry.path().stem().string() << "\t" << written.written << "\t" << spoken.value_or("(null)") << "\t" << back << "\n";
         }
     }

@@ -297,9 +297,19 @@ std::optional<std::string> parse(std::string_view text, NumberReader reader) {
             break;
         }
     }
-    const auto value = reader(words);
-    if (!value) return std::nullopt;
-    return (negative ? "-" : "") + decimalText(*value);
+    if (const auto value = reader(words)) return (negative ? "-" : "") + decimalText(*value);
+    // Two numbers joined by "and" where the second is scaled like the first ("one thousand and two
+    // thousand", "one hundred and two hundred"): the "and" joins two numbers, never one number's
+    // last group.
+    const auto joint = words.find(" and ");
+    if (negative || joint == std::string_view::npos) return std::nullopt;
+    const auto left = words.substr(0, joint);
+    const auto right = words.substr(joint + 5);
+    if (!isScaleWord(left.substr(left.rfind(' ') + 1)) || right.find(" and ") != std::string_view::npos) return std::nullopt;
+    const auto first = reader(left);
+    const auto second = reader(right);
+    if (!first || !second) return std::nullopt;
+    return decimalText(*first) + " and " + decimalText(*second);
 }
 
 }  // namespace cardinal

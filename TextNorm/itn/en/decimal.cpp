@@ -78,6 +78,9 @@ std::optional<std::string> parse(std::string_view text) {
             // "eleven hundred thousand" is 1100000, "two million five hundred thousand" 2500000,
             // while "two thousand three thousand" is no one number and keeps its scale word.
             if (const auto whole = scaled_whole(number, scale)) return decimalText(*whole);
+            // "one thousand and two thousand": an "and" before a count scaled like the number
+            // before it joins two numbers, which the cardinal pass writes.
+            if (*value >= 1000 && number.find(" and ") != std::string::npos) return std::nullopt;
             return decimalText(*value) + " " + written;
         }
         break;

@@ -11,8 +11,9 @@ std::optional<std::string> parse(std::string_view text) {
     const std::string lower = unicode::lowercased(trimmedText(text));
     const auto ends = splitAtEvery(lower, " to ");
     if (ends.size() != 2) return std::nullopt;
-    const auto from = words_to_number(ends[0]);
-    const auto to = words_to_number(ends[1]);
+    // Either end may be a year said in pairs: "two thousand three to twenty twenty three".
+    const auto from = words_to_number_or_groups(ends[0]);
+    const auto to = words_to_number_or_groups(ends[1]);
     if (!from || !to) return std::nullopt;
     return decimalText(*from) + " to " + decimalText(*to);
 }

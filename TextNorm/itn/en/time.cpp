@@ -158,7 +158,12 @@ std::optional<std::string> hourAndMinutesForm(std::string_view rest, const Clock
         return format_clock(*hour, 0, suffix.marker, suffix.zone);
     }
     if (words.size() < 2) return std::nullopt;
-    const auto hour = hourWordValue(words[0]);
+    // After "at" the hours of the 24-hour clock are hours too: "at fourteen oh five", "at zero
+    // thirty".
+    auto hour = hourWordValue(words[0]);
+    if (!hour && saidAsClock && !suffix.any())
+        if (const auto value = words[0] == "zero" ? std::optional<std::int64_t>(0) : words_to_int64(words[0]); value && *value <= 23)
+            hour = value;
     if (!hour) return std::nullopt;
     const auto minute = minuteWordsValue({words.begin() + 1, words.end()});
     if (!minute) return std::nullopt;

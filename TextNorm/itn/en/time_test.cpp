@@ -66,7 +66,12 @@ TEST(SpokenTimePass, WritesSpokenClockTimes) {
         {"at ten thirty p m", "at 10:30 p.m."},
         {"at seven forty five", "at 07:45"},
         {"at ten", none},
-        {"at thirteen thirty", none},
+        // The 24-hour clock's hours too, as "13:30" and "00:30" are read aloud.
+        {"at thirteen thirty", "at 13:30"},
+        {"at fourteen oh five", "at 14:05"},
+        {"at zero thirty", "at 00:30"},
+        {"at twenty four ten", none},
+        {"fourteen oh five", none},
         {"at ten sixty", none},
         {"at ten thirty in", none},
         // Without "minutes" the count to the hour goes in fives; a minute below ten needs "oh".

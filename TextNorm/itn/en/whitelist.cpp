@@ -66,4 +66,14 @@ std::optional<std::string> parse(std::string_view text) {
     return current;
 }
 
+std::optional<std::string> parse_span(std::string_view text) {
+    const std::string trimmed = trimmedText(text);
+    const std::string lower = unicode::lowercased(trimmed);
+    for (const auto& entry : whitelistEntries)
+        if (lower == entry.spoken)
+            return entry.wholeSpanOnly || !unicode::beginsWithUppercase(trimmed) ? std::string(entry.written)
+                                                                                : unicode::uppercasingFirstCharacter(entry.written);
+    return std::nullopt;
+}
+
 }  // namespace textnorm::itn::en::whitelist

@@ -11,5 +11,8 @@
 namespace textnorm::itn::en::whitelist {
 
 std::optional<std::string> parse(std::string_view text);
+// The written form of a span that is one phrase and nothing else ("For example" is "E.g."): the
+// sentence road finds each phrase as a span of its own, and the words around it are other spans'.
+std::optional<std::string> parse_span(std::string_view text);
 
 }  // namespace textnorm::itn::en::whitelist

@@ -50,8 +50,6 @@ constexpr std::array<SpokenPass, 6> SPOKEN_SPAN_PASSES_FIRST = {custom_rules::pa
 constexpr std::array<SpokenPass, 5> SPOKEN_SPAN_PASSES_AFTER_GROUPED = {itn::en::date::parse, itn::en::time::parse,
                                                                  itn::en::electronic::parse_span, itn::en::decimal::parse,
                                                                  itn::en::fraction::parse};
-constexpr std::array<SpokenPass, 4> SPOKEN_SPAN_PASSES_AFTER_GROUPED_BUT_TIME = {
-    itn::en::date::parse, itn::en::electronic::parse_span, itn::en::decimal::parse, itn::en::fraction::parse};
 
 // Whether a word names what a number before it counts or measures: a unit ("percent",
 // "kilograms") or a noun in the plural (four letters or more ending in an "s" that is no "ss",
@@ -59,7 +57,8 @@ constexpr std::array<SpokenPass, 4> SPOKEN_SPAN_PASSES_AFTER_GROUPED_BUT_TIME = 
 // a clock time.
 bool countsThings(std::string_view word) {
     const std::string lower = unicode::lowercased(word);
-    if (lower.empty() || itn::en::unit_symbol(lower)) return !lower.empty();
+    if (lower.empty()) return false;
+    if (itn::en::unit_symbol(lower)) return true;
     for (const std::string_view plural : {"people", "men", "women", "children", "feet", "teeth"})
         if (lower == plural) return true;
     if (lower.size() < 4 || lower.back() != 's') return false;
@@ -68,9 +67,12 @@ bool countsThings(std::string_view word) {
     return before != 's' && before != 'u' && before != 'i' && before != 'a';
 }
 
-std::optional<std::string> firstSpokenAnswer(std::span<const SpokenPass> passes, std::string_view span) {
+// The first answer of `passes` for `span`, `leftOut` (when given) not asked.
+std::optional<std::string> firstSpokenAnswer(std::span<const SpokenPass> passes, std::string_view span,
+                                             SpokenPass leftOut = nullptr) {
     for (const SpokenPass pass : passes)
-        if (auto written = pass(span)) return written;
+        if (pass != leftOut)
+            if (auto written = pass(span)) return written;
     return std::nullopt;
 }
 
@@ -109,11 +111,8 @@ std::string itn_normalize_sentence_with_max_span(std::string_view text, std::siz
                                       (countsThings(after) || lowerBefore == "from" || lowerBefore == "between");
         // Nor does a clock time end where a number goes on: "three twenty twenty one" is 3 2021.
         const bool numberGoesOn = itn::en::is_number_word(after);
-        if (auto written = firstSpokenAnswer(rangeBeforeCount || numberGoesOn
-                                                 ? std::span<const SpokenPass>(SPOKEN_SPAN_PASSES_AFTER_GROUPED_BUT_TIME)
-                                                 : std::span<const SpokenPass>(SPOKEN_SPAN_PASSES_AFTER_GROUPED),
-                                             span))
-            return written;
+        const SpokenPass noClock = rangeBeforeCount || numberGoesOn ? itn::en::time::parse : nullptr;
+        if (auto written = firstSpokenAnswer(SPOKEN_SPAN_PASSES_AFTER_GROUPED, span, noClock)) return written;
         const std::size_t words = itn::en::wordsOf(span).size();
         const bool lonelySecond = words == 1 && unicode::lowercased(itn::en::trimmedText(span)) == "second";
         if (!(keep_second && lonelySecond))

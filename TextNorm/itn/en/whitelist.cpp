@@ -33,6 +33,11 @@ constexpr std::array<WhitelistEntry, 14> whitelistEntries = {{
     {"saint", "st.", false},
 }};
 
+// `written` capitalized when the spoken words it replaces began with a capital.
+std::string casedLike(std::string_view spoken, std::string_view written) {
+    return unicode::beginsWithUppercase(spoken) ? unicode::uppercasingFirstCharacter(written) : std::string(written);
+}
+
 // `current` with its first whole-word occurrence of `spoken` (case ignored) replaced by `written`,
 // capitalized when the occurrence began with a capital; unchanged when there is none.
 std::string replacingFirst(const std::string& current, std::string_view spoken, std::string_view written) {
@@ -41,9 +46,7 @@ std::string replacingFirst(const std::string& current, std::string_view spoken, 
     if (at == std::string_view::npos) return current;
     const std::string_view occurrence = cased.writtenPiece(at, at + spoken.size());
     const std::size_t begin = static_cast<std::size_t>(occurrence.data() - cased.written().data());
-    const std::string replacement =
-        unicode::beginsWithUppercase(occurrence) ? unicode::uppercasingFirstCharacter(written) : std::string(written);
-    return current.substr(0, begin) + replacement + current.substr(begin + occurrence.size());
+    return current.substr(0, begin) + casedLike(occurrence, written) + current.substr(begin + occurrence.size());
 }
 
 }  // namespace
@@ -71,8 +74,7 @@ std::optional<std::string> parse_span(std::string_view text) {
     const std::string lower = unicode::lowercased(trimmed);
     for (const auto& entry : whitelistEntries)
         if (lower == entry.spoken)
-            return entry.wholeSpanOnly || !unicode::beginsWithUppercase(trimmed) ? std::string(entry.written)
-                                                                                : unicode::uppercasingFirstCharacter(entry.written);
+            return entry.wholeSpanOnly ? std::string(entry.written) : casedLike(trimmed, entry.written);
     return std::nullopt;
 }
 

@@ -362,17 +362,19 @@ void CompiledFunction::planReleases() {
     std::vector<std::size_t> lastStep(constants_.size(), kKept);
     std::vector<bool> isConstant(constants_.size());
     for (std::size_t slot = 0; slot < constants_.size(); ++slot) isConstant[slot] = isKnownValue(constants_[slot]);
-    // Whether every reader of the slot is a product's matrix operand, which reads half
-    // precision as it is (anything else would widen a half-precision constant and keep both).
-    std::vector<bool> readAsMatrixOnly(constants_.size(), true);
+    // Whether every reader of the slot reads half precision as it is: a product's matrix operand,
+    // or a slice, which widens only what it takes (anything else would widen a half-precision
+    // constant and keep both).
+    std::vector<bool> readAsStoredOnly(constants_.size(), true);
     for (std::size_t k = 0; k < steps_.size(); ++k) {
         const std::string& type = steps_[k].site.type;
         for (const auto& [name, argument] : steps_[k].arguments) {
-            const bool matrix = (type == "matmul" && (name == "x" || name == "y")) ||
-                                ((type == "linear" || type == "conv") && name == "weight");
+            const bool asStored = (type == "matmul" && (name == "x" || name == "y")) ||
+                                  ((type == "linear" || type == "conv") && name == "weight") ||
+                                  ((type == "slice_by_index" || type == "slice_by_size") && name == "x");
             for (auto slot : argument.slots) {
                 lastStep[slot] = k;
-                if (!matrix) readAsMatrixOnly[slot] = false;
+                if (!asStored) readAsStoredOnly[slot] = false;
             }
         }
         for (auto slot : steps_[k].outputSlots)
@@ -387,11 +389,11 @@ void CompiledFunction::planReleases() {
     // load, such as a position table before its projection) are let go: their results stay.
     for (std::size_t slot = 0; slot < constants_.size(); ++slot)
         if (isConstant[slot] && lastStep[slot] == kKept && !isOutput[slot]) constants_[slot].tensor = Tensor();
-    // What was computed at load in fp16 for products alone (a position table's projection) is
-    // kept in half precision, as the bundle's own fp16 weights are.
+    // What was computed at load in fp16 for products and slices alone (a position table's
+    // projection) is kept in half precision, as the bundle's own fp16 weights are.
     for (std::size_t slot = 0; slot < constants_.size(); ++slot) {
         Tensor& tensor = constants_[slot].tensor;
-        if (isConstant[slot] && readAsMatrixOnly[slot] && !isOutput[slot] && tensor.dtype() == DType::float16 &&
+        if (isConstant[slot] && readAsStoredOnly[slot] && !isOutput[slot] && tensor.dtype() == DType::float16 &&
             !tensor.empty())
             tensor = tensor.inHalfPrecision();
     }

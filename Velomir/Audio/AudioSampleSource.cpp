@@ -32,9 +32,13 @@ DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(foundation::MappedData 
 void DiskBackedAudioSampleSource::copySamples(float* destination, int64_t offset, int64_t count) const {
     copyWindow(mappedData_.bytes(), sampleCount_, destination, offset, count);
     // Readers pass over the file window by window: the pages read go back to the system's file
-    // cache rather than staying in this process (a recording's samples are 230 MB an hour).
+    // cache rather than staying in this process (a recording's samples are 230 MB an hour). A
+    // large folio of the file cache is mapped whole at the first read of any of its pages, so a
+    // window's read maps again pages before it that an earlier window handed back: each copy hands
+    // back every page up to its end, not only its own (another reader copying some of them then
+    // reads them from the file cache again).
     const int64_t from = std::max<int64_t>(offset, 0), end = std::min(from + std::max<int64_t>(count, 0), sampleCount_);
-    if (end > from) mappedData_.releasePages(size_t(from) * sizeof(float), size_t(end - from) * sizeof(float));
+    if (end > from) mappedData_.releasePages(0, size_t(end) * sizeof(float));
 }
 
 void DiskBackedAudioSampleSource::cleanup() const {

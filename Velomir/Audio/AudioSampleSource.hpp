@@ -26,9 +26,9 @@ public:
     std::vector<float> samples;
 };
 
-// Samples in a temporary file of raw native-endian floats, mapped into memory. The pages a copy
-// has read are handed back (the system's file cache keeps them), so an hour's recording read
-// window by window does not stay resident. The file belongs to the holder, who calls cleanup()
+// Samples in a temporary file of raw native-endian floats, mapped into memory. The pages up to
+// the end of what a copy has read are handed back (the system's file cache keeps them), so an
+// hour's recording read window by window does not stay resident. The file belongs to the holder, who calls cleanup()
 // once done (copies share the same file).
 class DiskBackedAudioSampleSource final : public AudioSampleSource {
 public:

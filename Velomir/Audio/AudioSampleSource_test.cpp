@@ -3,8 +3,10 @@
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace velomir {
 namespace {
@@ -68,6 +70,52 @@ TEST(AudioSampleSourceTest, DiskSourceReadsAgainWhatItHasHandedBack) {
             ASSERT_EQ(copied[size_t(k)], expected) << window.offset << "," << window.count << " at " << k;
         }
     }
+}
+
+// The resident bytes of this process's mapping that holds `address`, from /proc/self/smaps.
+size_t residentBytesOfMappingAt(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool holds = false;
+    for (std::string line; std::getline(smaps, line);) {
+        const auto dash = line.find('-'), space = line.find(' ');
+        if (dash != std::string::npos && space != std::string::npos && dash < space) {  // a mapping's range
+            const auto begin = std::stoull(line.substr(0, dash), nullptr, 16), end = std::stoull(line.substr(dash + 1, space), nullptr, 16);
+            holds = begin <= at && at < end;
+        } else if (holds && line.starts_with("Rss:")) {
+            return size_t(std::stoull(line.substr(4))) * 1024;
+        }
+    }
+    return 0;
+}
+
+// A recording read as the chunked road reads it, windows that overlap their predecessors, leaves
+// none of its file resident: where the file cache holds it in large folios, the read of a window
+// maps a whole folio again, the pages before the window that the previous one handed back too.
+TEST(AudioSampleSourceTest, DiskSourceReadInOverlappingWindowsLeavesNothingResident) {
+    constexpr size_t kSamples = size_t(16) << 18;  // 16 MiB of floats, written a MiB at a time
+    audiofixtures::TemporaryFolder folder;
+    auto path = folder / "samples.raw";
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::vector<float> block(size_t(1) << 18);
+        for (size_t written = 0; written < kSamples; written += block.size()) {
+            for (size_t k = 0; k < block.size(); ++k) block[k] = float((written + k) % 4096);
+            out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * sizeof(float)));
+        }
+    }
+    DiskBackedAudioSampleSource onDisk(foundation::MappedData::map(path), path);
+    constexpr int64_t kWindow = 240000, kStep = 208000;  // 15 s windows every 13 s at 16 kHz
+    std::vector<float> window(kWindow);
+    size_t mostResident = 0;
+    for (int64_t offset = 0; offset < int64_t(kSamples); offset += kStep) {
+        onDisk.copySamples(window.data(), offset, kWindow);
+        ASSERT_EQ(window[0], float(size_t(offset) % 4096)) << offset;
+        mostResident = std::max(mostResident, residentBytesOfMappingAt(onDisk.mappedData().bytes()));
+    }
+    // What a window maps past its end stays until the next one: one folio at most, 2 MiB.
+    EXPECT_LE(mostResident, size_t(2) << 20);
+    EXPECT_EQ(residentBytesOfMappingAt(onDisk.mappedData().bytes()), 0u);
 }
 
 }  // namespace

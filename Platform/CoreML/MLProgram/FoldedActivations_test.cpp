@@ -1,9 +1,11 @@
-// An activation that alone reads a linear's result runs inside the linear's step: its values must
-// be the bits of the two operations run one after the other, which the same program computes when
-// it also returns the linear's result (the activation is then left a step of its own). Each case
-// takes one of the product's roads: fp16 weights on their panels, int8 ones on theirs, float32
-// ones on oneDNN's tiles, and a window too small to share, which runs on its caller.
+// An activation that alone reads a linear's result runs inside the linear's step, and so do a
+// scaling by a constant and a sum after it (a residual branch's): their values must be the bits
+// of the operations run one after the other, which the same program computes when it also returns
+// the linear's result (the steps after it are then left steps of their own). Each case takes one
+// of the product's roads: fp16 weights on their panels, int8 ones on theirs, float32 ones on
+// oneDNN's tiles, and a window too small to share, which runs on its caller.
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
 #include "tools/mlbundle/NetworkWriter.hpp"
 
 #include <gtest/gtest.h>
@@ -43,6 +45,23 @@ Tensor activationOfLinear(const FoldCase& c, const Tensor& x, bool alsoReturnPro
     return function.run({{"x", x}}).at("activated");
 }
 
+// Values exact in fp16, spread over [-4, 4).
+Tensor drawnInput(DataType dataType, const mlbundle::Shape& shape) {
+    Tensor x = Tensor::uninitialized(dataType == DataType::float16 ? DType::float16 : DType::float32, shape);
+    float* values = x.mutableFloats();
+    for (std::size_t i = 0; i < x.count(); ++i) values[i] = float(int(i * 7919 % 257) - 128) / 32;
+    return x;
+}
+
+void expectSameBits(const Tensor& folded, const Tensor& apart) {
+    ASSERT_EQ(folded.shape(), apart.shape());
+    ASSERT_EQ(folded.dtype(), apart.dtype());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < folded.count(); ++i)
+        differing += std::memcmp(folded.floats() + i, apart.floats() + i, sizeof(float)) != 0;
+    EXPECT_EQ(differing, 0u) << "of " << folded.count();
+}
+
 TEST(FoldedActivations, AFoldedActivationGivesTheBitsOfItsOwnStep) {
     const std::vector<FoldCase> cases = {
         {"fp16 weight on panels, 188 frames by 4096", DataType::float16, false, {188, 1024}, 4096, "silu"},
@@ -55,19 +74,81 @@ TEST(FoldedActivations, AFoldedActivationGivesTheBitsOfItsOwnStep) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const DType type = c.type == DataType::float16 ? DType::float16 : DType::float32;
-        Tensor x = Tensor::uninitialized(type, c.input);
-        float* values = x.mutableFloats();
-        for (std::size_t i = 0; i < x.count(); ++i) values[i] = float(int(i * 7919 % 257) - 128) / 32;  // exact in fp16
-        const Tensor folded = activationOfLinear(c, x, false);
-        const Tensor apart = activationOfLinear(c, x, true);
-        ASSERT_EQ(folded.shape(), apart.shape());
-        ASSERT_EQ(folded.dtype(), apart.dtype());
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < folded.count(); ++i)
-            differing += std::memcmp(folded.floats() + i, apart.floats() + i, sizeof(float)) != 0;
-        EXPECT_EQ(differing, 0u) << "of " << folded.count();
+        const Tensor x = drawnInput(c.type, c.input);
+        expectSameBits(activationOfLinear(c, x, false), activationOfLinear(c, x, true));
     }
+}
+
+struct ResidualCase {
+    const char* name;
+    DataType type;
+    bool int8Weights;
+    mlbundle::Shape input;
+    const char* activation;  // or none
+    std::optional<double> scale;
+    bool scaleFirst;  // mul(scale, h) rather than mul(h, scale)
+    bool addendFirst;  // add(x, h) rather than add(h, x)
+    bool broadcastAddend;  // the addend a [1, width] row rather than x itself
+    bool shared;  // its steps large enough to run on several threads
+};
+
+// x + scale · activation(linear(x)) as the case writes it, and the parallel regions it opened;
+// with `alsoReturnProduct`, the linear's result is an output too.
+std::pair<Tensor, std::size_t> residualBranch(const ResidualCase& c, const Tensor& x, bool alsoReturnProduct) {
+    const testing::DescribedFunction function(
+        [&](mlbundle::BundleBuilder& b) {
+            mlbundle::NetworkDescription description;
+            description.computeType = c.type;
+            NetworkWriter net(b, description);
+            net.writeProductWeightsInInt8(c.int8Weights);
+            const Value in{b.input("x", c.type, c.input), c.input, c.type};
+            // Made before the product, so that the sum follows it: a row the sum broadcasts.
+            const Value addend = c.broadcastAddend ? net.linear(net.sliceByIndex(in, {0, 0}, {1, c.input.back()}, "first"),
+                                                                c.input.back(), "row")
+                                                   : in;
+            const Value product = net.linear(in, c.input.back(), "product");
+            Value h = c.activation ? net.unary(c.activation, product, "activated") : product;
+            if (c.scale) {
+                const Value factor{net.real("factor", *c.scale), {}, c.type};
+                h = c.scaleFirst ? net.binary("mul", factor, h, "scaled") : net.binary("mul", h, factor, "scaled");
+            }
+            b.output((c.addendFirst ? net.binary("add", addend, h, "sum") : net.binary("add", h, addend, "sum")).name);
+            if (alsoReturnProduct) b.output(product.name);
+        },
+        "ios18");
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t before = pool.regionsOpened();
+    Tensor sum = function.run({{"x", x}}).at("sum");
+    return {std::move(sum), pool.regionsOpened() - before};
+}
+
+TEST(FoldedActivations, AFoldedScalingAndSumGiveTheBitsOfTheirOwnSteps) {
+    const std::vector<ResidualCase> cases = {
+        {"fp16 panels, x + 0.5 · linear(x)", DataType::float16, false, {188, 1024}, nullptr, 0.5, false, true, false, true},
+        {"int8 panels, the scale first and the sum's operands turned", DataType::float16, true, {188, 1024}, nullptr, 0.5, true,
+         false, false, true},
+        {"float32 on oneDNN's tiles, with an activation", DataType::float32, false, {188, 1024}, "silu", 0.25, false, true, false,
+         true},
+        {"fp16, the sum alone", DataType::float16, false, {188, 1024}, nullptr, std::nullopt, false, true, false, true},
+        {"a second's window, on the caller", DataType::float16, false, {13, 256}, "relu", 0.5, false, true, false, false},
+        {"an addend broadcast along the frames, added apart", DataType::float16, false, {188, 512}, nullptr, 0.5, false, false, true,
+         false},
+    };
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t threads = pool.concurrency();
+    pool.setConcurrency(4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Tensor x = drawnInput(c.type, c.input);
+        const auto [folded, foldedRegions] = residualBranch(c, x, false);
+        const auto [apart, apartRegions] = residualBranch(c, x, true);
+        expectSameBits(folded, apart);
+        // The scaling and the sum run inside the product's region, not in regions of their own.
+        if (c.shared) {
+            EXPECT_LT(foldedRegions, apartRegions);
+        }
+    }
+    pool.setConcurrency(threads);
 }
 
 }  // namespace

@@ -254,15 +254,15 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
     for (const auto& output : function_.outputs)
         if (!slotByName_.count(output))
             throw programError(function_.line, "the function returns " + output + ", which it never defines.");
-    foldActivations();
+    foldIntoProducts();
     planReleases();
     findLengthAxis();
 }
 
-void CompiledFunction::foldActivations() {
+void CompiledFunction::foldIntoProducts() {
     // The activations a product can apply as it writes its results: kernels of one float function
     // without parameters (ActivationKernels.cpp), so the folded step computes what the two did.
-    static const std::map<std::string, FloatFunction> folded = {
+    static const std::map<std::string, FloatFunction> activations = {
         {"relu", FloatFunction::relu},       {"relu6", FloatFunction::relu6}, {"sigmoid", FloatFunction::sigmoid},
         {"tanh", FloatFunction::tanh},       {"silu", FloatFunction::silu},   {"softsign", FloatFunction::softsign}};
     std::map<std::size_t, std::size_t> reads;
@@ -270,28 +270,70 @@ void CompiledFunction::foldActivations() {
         for (const auto& [name, argument] : step.arguments)
             for (auto slot : argument.slots) ++reads[slot];
     for (const auto& output : function_.outputs) ++reads[slotByName_.at(output)];
+    // The single slot of argument `name`, if it is one.
+    const auto single = [](const Step& step, const char* name) -> std::optional<std::size_t> {
+        const auto argument = step.arguments.find(name);
+        if (argument == step.arguments.end() || argument->second.isTuple || argument->second.slots.size() != 1) return std::nullopt;
+        return argument->second.slots[0];
+    };
+    // Whether `next` reads only the result in `slot` (read by nothing else) and makes one of
+    // the same type.
+    const auto readsOnlyResult = [&](const Step& next, std::size_t slot, const Step& product) {
+        return reads[slot] == 1 && next.outputSlots.size() == 1 && next.outputDTypes[0] == product.outputDTypes[0];
+    };
+    // Of a binary step's x and y, the slot that is not `slot` when the other is it.
+    const auto otherOperand = [&](const Step& next, std::size_t slot) -> std::optional<std::size_t> {
+        const auto x = single(next, "x"), y = single(next, "y");
+        if (next.arguments.size() != 2 || !x || !y) return std::nullopt;
+        if (*x == slot) return *y;
+        if (*y == slot) return *x;
+        return std::nullopt;
+    };
     std::vector<Step> kept;
     kept.reserve(steps_.size());
     for (std::size_t k = 0; k < steps_.size(); ++k) {
         Step& step = steps_[k];
-        if (k + 1 < steps_.size() && step.site.type == "linear" && step.outputSlots.size() == 1) {
+        kept.push_back(std::move(step));
+        Step& product = kept.back();
+        if (product.site.type != "linear" || product.outputSlots.size() != 1 || !isFloating(product.outputDTypes[0])) continue;
+        const ValueType productType = product.outputTypes[0];
+        // Each step folded in hands its result on to the next, in the product's place.
+        const auto takeResultOf = [&](const Step& next) {
+            product.outputSlots = next.outputSlots;
+            product.outputTypes = next.outputTypes;
+            product.outputDTypes = next.outputDTypes;
+            ++k;
+        };
+        if (k + 1 < steps_.size()) {
             const Step& next = steps_[k + 1];
-            const auto function = folded.find(next.site.type);
-            const auto x = next.arguments.find("x");
-            if (function != folded.end() && next.arguments.size() == 1 && x != next.arguments.end() && !x->second.isTuple &&
-                x->second.slots == std::vector<std::size_t>{step.outputSlots[0]} && reads[step.outputSlots[0]] == 1 &&
-                next.outputSlots.size() == 1 && next.outputDTypes[0] == step.outputDTypes[0] &&
-                isFloating(step.outputDTypes[0])) {
-                step.followedBy = function->second;
-                step.outputSlots = next.outputSlots;
-                step.outputTypes = next.outputTypes;
-                step.outputDTypes = next.outputDTypes;
-                kept.push_back(std::move(step));
-                ++k;
-                continue;
+            const auto function = activations.find(next.site.type);
+            if (function != activations.end() && next.arguments.size() == 1 && single(next, "x") == product.outputSlots[0] &&
+                readsOnlyResult(next, product.outputSlots[0], product)) {
+                product.followedBy = function->second;
+                takeResultOf(next);
             }
         }
-        kept.push_back(std::move(step));
+        // A scaling by a constant of one value (a half-step residual branch's 0.5).
+        if (k + 1 < steps_.size() && steps_[k + 1].site.type == "mul") {
+            const Step& next = steps_[k + 1];
+            const auto factor = otherOperand(next, product.outputSlots[0]);
+            if (factor && *factor != product.outputSlots[0] && isKnownValue(constants_[*factor]) &&
+                constants_[*factor].tensor.count() == 1 && isFloating(constants_[*factor].tensor.dtype()) &&
+                readsOnlyResult(next, product.outputSlots[0], product)) {
+                product.arguments[kFoldedScale] = {{*factor}, false};
+                takeResultOf(next);
+            }
+        }
+        // The sum with a value of the product's type (a residual connection's).
+        if (k + 1 < steps_.size() && steps_[k + 1].site.type == "add") {
+            const Step& next = steps_[k + 1];
+            const auto addend = otherOperand(next, product.outputSlots[0]);
+            if (addend && *addend != product.outputSlots[0] && readsOnlyResult(next, product.outputSlots[0], product) &&
+                next.outputTypes[0].kind == productType.kind && next.outputTypes[0].shape == productType.shape) {
+                product.arguments[kFoldedAddend] = {{*addend}, false};
+                takeResultOf(next);
+            }
+        }
     }
     steps_ = std::move(kept);
 }
@@ -320,17 +362,19 @@ void CompiledFunction::planReleases() {
     std::vector<std::size_t> lastStep(constants_.size(), kKept);
     std::vector<bool> isConstant(constants_.size());
     for (std::size_t slot = 0; slot < constants_.size(); ++slot) isConstant[slot] = isKnownValue(constants_[slot]);
-    // Whether every reader of the slot is a product's matrix operand, which reads half
-    // precision as it is (anything else would widen a half-precision constant and keep both).
-    std::vector<bool> readAsMatrixOnly(constants_.size(), true);
+    // Whether every reader of the slot reads half precision as it is: a product's matrix operand,
+    // or a slice, which widens only what it takes (anything else would widen a half-precision
+    // constant and keep both).
+    std::vector<bool> readAsStoredOnly(constants_.size(), true);
     for (std::size_t k = 0; k < steps_.size(); ++k) {
         const std::string& type = steps_[k].site.type;
         for (const auto& [name, argument] : steps_[k].arguments) {
-            const bool matrix = (type == "matmul" && (name == "x" || name == "y")) ||
-                                ((type == "linear" || type == "conv") && name == "weight");
+            const bool asStored = (type == "matmul" && (name == "x" || name == "y")) ||
+                                  ((type == "linear" || type == "conv") && name == "weight") ||
+                                  ((type == "slice_by_index" || type == "slice_by_size") && name == "x");
             for (auto slot : argument.slots) {
                 lastStep[slot] = k;
-                if (!matrix) readAsMatrixOnly[slot] = false;
+                if (!asStored) readAsStoredOnly[slot] = false;
             }
         }
         for (auto slot : steps_[k].outputSlots)
@@ -345,11 +389,11 @@ void CompiledFunction::planReleases() {
     // load, such as a position table before its projection) are let go: their results stay.
     for (std::size_t slot = 0; slot < constants_.size(); ++slot)
         if (isConstant[slot] && lastStep[slot] == kKept && !isOutput[slot]) constants_[slot].tensor = Tensor();
-    // What was computed at load in fp16 for products alone (a position table's projection) is
-    // kept in half precision, as the bundle's own fp16 weights are.
+    // What was computed at load in fp16 for products and slices alone (a position table's
+    // projection) is kept in half precision, as the bundle's own fp16 weights are.
     for (std::size_t slot = 0; slot < constants_.size(); ++slot) {
         Tensor& tensor = constants_[slot].tensor;
-        if (isConstant[slot] && readAsMatrixOnly[slot] && !isOutput[slot] && tensor.dtype() == DType::float16 &&
+        if (isConstant[slot] && readAsStoredOnly[slot] && !isOutput[slot] && tensor.dtype() == DType::float16 &&
             !tensor.empty())
             tensor = tensor.inHalfPrecision();
     }

@@ -66,7 +66,8 @@ private:
         // result taking the place without new storage. A function's input never holds its
         // storage alone unless the caller gave it up.
         std::vector<std::size_t> overwritable;
-        // The activation folded into this step (foldActivations): its kernel applies it.
+        // The activation folded into this step (foldIntoProducts): its kernel applies it. A
+        // scaling and a sum folded in are arguments of the step (kFoldedScale, kFoldedAddend).
         std::optional<FloatFunction> followedBy;
     };
 
@@ -74,9 +75,12 @@ private:
     void build(const std::filesystem::path& bundle);
     // The step's results when all its arguments are constants and it runs at load, else nothing.
     std::optional<std::vector<Tensor>> foldedResults(const Step& step) const;
-    // Folds an activation that is the only reader of a linear's result into the linear, whose
-    // step then makes the activation's result in one pass over it (one parallel region, not two).
-    void foldActivations();
+    // Folds the steps that alone read a linear's result, one after another, into the linear:
+    // an activation, then a scaling by a constant of one value, then a sum with a value of the
+    // result's shape (a residual branch's `x + 0.5 · linear(h)`). The linear's step then makes
+    // the last one's result as it writes its own, tile by tile (one parallel region, not four),
+    // with the same values as the steps run one after another.
+    void foldIntoProducts();
     void planReleases();
     // Runs one operation and checks its results against the declared types, converting and
     // rounding them. At load a result over the tensor limit is rethrown as TensorTooLargeError

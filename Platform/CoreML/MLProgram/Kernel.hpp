@@ -35,6 +35,11 @@ struct OperationSite {
     int line = 0;
 };
 
+// Arguments the interpreter gives a linear into which it folded the steps after it (a scaling by
+// this constant of one value, then a sum with this value): the program's own steps never name them.
+inline constexpr const char* kFoldedScale = "folded_scale";
+inline constexpr const char* kFoldedAddend = "folded_addend";
+
 // Every argument an operation is given must be read by its kernel (a kernel that does not
 // handle an input or option must not drop it silently); `unreadArgument` tells which was not.
 // `overwritable` are the argument values the interpreter lets this operation write over: read

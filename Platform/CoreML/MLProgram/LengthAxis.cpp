@@ -95,7 +95,7 @@ std::optional<CompiledFunction::StepTypes> CompiledFunction::typesAtLength(std::
             for (std::size_t k = 0; k < of.size(); ++k) elements.mutableInts()[k] = std::int32_t(of[k]);
             results.push_back(elements.converted(step.outputDTypes.at(0)));
             shapes = std::vector<Shape>{results[0].shape()};
-        } else if (allKnown && !step.followedBy) {
+        } else if (allKnown && !step.followedBy && !step.arguments.count(kFoldedScale) && !step.arguments.count(kFoldedAddend)) {
             std::vector<ValueType> openTypes;
             for (const auto& type : step.outputTypes) openTypes.push_back(withOpenShape(type));
             try {
@@ -106,7 +106,14 @@ std::optional<CompiledFunction::StepTypes> CompiledFunction::typesAtLength(std::
             shapes.emplace();
             for (const auto& result : results) shapes->push_back(result.shape());
         } else {
-            shapes = lengthGenericShapes(step.site.type, LengthArguments(step.arguments, values), declared);
+            // A linear with steps folded in: the product's rule, its sum's addend of the product's shape.
+            auto arguments = step.arguments;
+            const auto addend = arguments.find(kFoldedAddend);
+            std::optional<std::size_t> addendSlot;
+            if (addend != arguments.end()) addendSlot = addend->second.slots.at(0), arguments.erase(addend);
+            arguments.erase(kFoldedScale);
+            shapes = lengthGenericShapes(step.site.type, LengthArguments(arguments, values), declared);
+            if (shapes && addendSlot && (shapes->size() != 1 || values[*addendSlot].shape != shapes->front())) shapes.reset();
         }
         if (!shapes || shapes->size() != step.outputSlots.size()) return std::nullopt;
         std::vector<ValueType> stepTypes;

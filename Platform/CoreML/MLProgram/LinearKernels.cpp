@@ -1,9 +1,26 @@
 // linear and matmul: dense products with batch broadcasting.
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
+#include "Platform/CoreML/MLProgram/BroadcastRows.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/Accelerate/HalfFloat.hpp"
 
 namespace coreml::mlprogram {
 namespace {
+
+// x + y with y broadcast into x's shape or x into y's, rounded for a half-precision `type`: a
+// folded sum whose addend did not have the product's shape when the step ran.
+Tensor broadcastSum(const OpInputs& op, const Tensor& x, const Tensor& y, DType type) {
+    const Shape shape = broadcastShapes(op, x.shape(), y.shape());
+    Tensor result = Tensor::uninitialized(type, shape);
+    float* out = result.mutableFloats();
+    forEachBroadcastRow(shape, x.shape(), y.shape(), [&](const BroadcastRow& row) {
+        combineFloats(FloatOperation::add, x.floats() + row.a, row.aRepeated, y.floats() + row.b, row.bRepeated, out + row.out,
+                      row.length);
+        if (type == DType::float16) accelerate::roundToHalfPrecision({out + row.out, row.length});
+    });
+    if (type == DType::float16) result.markRoundedToHalf();
+    return result;
+}
 
 std::vector<Tensor> linear(const OpInputs& op) {
     const Tensor x = asFloats(op.tensor("x"));
@@ -22,18 +39,39 @@ std::vector<Tensor> linear(const OpInputs& op) {
         bias = asFloats(*biasArgument);
         if (bias.count() != outFeatures) op.fail("the bias has " + std::to_string(bias.count()) + " values, not " + std::to_string(outFeatures) + ".");
     }
-    const bool roundToHalf = result.dtype() == DType::float16 && inFeatures > 0;
-    // A product of depth 0 is its bias alone, rounded here before a folded activation reads it.
-    const std::optional<FloatFunction> activation = op.followedBy();
-    multiplyMatrices(x.floats(), false, matrixElements(weight), true, result.mutableFloats(), rows, inFeatures, outFeatures,
-                     {.columns = bias.empty() ? nullptr : bias.floats(), .roundToHalf = roundToHalf,
-                      .activation = inFeatures > 0 ? activation : std::nullopt});
-    if (roundToHalf) result.markRoundedToHalf();
-    if (activation && inFeatures == 0) {
-        result.roundToHalf();
-        float* values = result.mutableFloats();
-        applyFloatFunction(*activation, values, values, result.count());
+    // The steps folded in after the product (the interpreter's): its activation, a scaling, a
+    // sum; an addend of another shape than the result's (broadcast) is added after the product.
+    std::optional<float> scale;
+    if (const Tensor* scaleArgument = op.optionalTensor(kFoldedScale)) {
+        const Tensor factor = asFloats(*scaleArgument);
+        if (factor.count() != 1) op.fail("is scaled by " + std::to_string(factor.count()) + " values, not one.");
+        scale = factor.floats()[0];
     }
+    Tensor addend;
+    if (const Tensor* addendArgument = op.optionalTensor(kFoldedAddend)) addend = asFloats(*addendArgument);
+    const bool addendFits = !addend.empty() && addend.shape() == shape;
+    const bool roundToHalf = result.dtype() == DType::float16 && inFeatures > 0;
+    const ProductEpilogue epilogue{.columns = bias.empty() ? nullptr : bias.floats(),
+                                   .roundToHalf = roundToHalf,
+                                   .activation = op.followedBy(),
+                                   .scale = scale,
+                                   .addend = addendFits ? addend.floats() : nullptr,
+                                   .addendStride = outFeatures};
+    if (inFeatures > 0) {
+        multiplyMatrices(x.floats(), false, matrixElements(weight), true, result.mutableFloats(), rows, inFeatures, outFeatures,
+                         epilogue);
+        if (roundToHalf) result.markRoundedToHalf();
+    } else {
+        // A product of depth 0 is its bias alone, rounded before what was folded in reads it.
+        multiplyMatrices(x.floats(), false, matrixElements(weight), true, result.mutableFloats(), rows, inFeatures, outFeatures,
+                         {.columns = epilogue.columns});
+        result.roundToHalf();
+        ProductEpilogue after = epilogue;
+        after.columns = nullptr, after.roundToHalf = result.dtype() == DType::float16;
+        for (std::size_t row = 0; after.finishesResults() && row < rows; ++row)
+            finishProductResults(after, result.mutableFloats() + row * outFeatures, row, 0, outFeatures);
+    }
+    if (!addend.empty() && !addendFits) return {broadcastSum(op, result, addend, result.dtype())};
     return {result};
 }
 

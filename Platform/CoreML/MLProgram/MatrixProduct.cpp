@@ -581,8 +581,8 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
         else
             multiplyTile(p.a, p.b, own, p.c, strideC, k, epilogue, row, height, column, width,
                          panelQuantizing ? panelQuantizing->awaitVectors() : nullptr);
-        for (std::size_t r = 0; epilogue.activation && r < height; ++r)
-            applyActivation(epilogue, p.c + (row + r) * strideC + column, width);
+        for (std::size_t r = 0; epilogue.finishesResults() && r < height; ++r)
+            finishProductResults(epilogue, p.c + (row + r) * strideC + column, row + r, column, width);
     };
     const auto run = [&](std::size_t begin, std::size_t end) {
         for (std::size_t task = begin; task < end; ++task)
@@ -669,6 +669,21 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
     if (grid.count() == 1) return run(0, tasks);
     // Strips of the weight's rows (the transposed product's columns), each thread its own share.
     runShareByPlace(writingTasks, grid.columnTiles, grid.rowTiles, writeVectors, [&](std::size_t tile) { multiplyTile(tile); });
+}
+
+void finishProductResults(const ProductEpilogue& epilogue, float* results, std::size_t row, std::size_t column,
+                          std::size_t count) {
+    applyActivation(epilogue, results, count);
+    if (epilogue.scale) {
+        const float scale = *epilogue.scale;
+        combineFloats(FloatOperation::mul, results, false, &scale, true, results, count);
+        if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({results, count});
+    }
+    if (epilogue.addend) {
+        combineFloats(FloatOperation::add, results, false, epilogue.addend + row * epilogue.addendStride + column, false, results,
+                      count);
+        if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({results, count});
+    }
 }
 
 MatrixElements matrixElements(const Tensor& tensor) {

@@ -70,13 +70,27 @@ MatrixElements matrixElements(const Tensor& tensor);
 // then, with `roundToHalf`, rounds it to half precision (for a float16 result, which the caller
 // then marks rounded); then, with an `activation`, applies it to every result and rounds again
 // (the operation that follows the product in the program, run by the interpreter in its place:
-// the same values as the two run one after the other). For products of depth 1 or more.
+// the same values as the two run one after the other); then, with a `scale`, multiplies it by
+// that and, with an `addend` (the result's shape, its rows `addendStride` apart), adds the
+// addend's value at the same row and column, each rounded again for a half-precision result
+// (the scaling and the sum of a residual branch, folded in as well). For products of depth 1 or
+// more; a scale and an addend for single products only (multiplyMatrices).
 struct ProductEpilogue {
     const float* columns = nullptr;
     const float* rows = nullptr;
     bool roundToHalf = false;
     std::optional<FloatFunction> activation = std::nullopt;
+    std::optional<float> scale = std::nullopt;
+    const float* addend = nullptr;
+    std::size_t addendStride = 0;
+
+    bool finishesResults() const { return activation || scale || addend; }
 };
+
+// What `epilogue` does after the bias and the rounding (its activation, scale and addend) to the
+// `count` results of row `row` from column `column` on.
+void finishProductResults(const ProductEpilogue& epilogue, float* results, std::size_t row, std::size_t column,
+                          std::size_t count);
 
 // c[m×n] = op(a) · op(b), all row-major; op transposes when asked (a is then stored k×m, b n×k),
 // plus `epilogue`.

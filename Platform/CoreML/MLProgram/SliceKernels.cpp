@@ -2,6 +2,7 @@
 // slice_update, which writes a tensor into such a slice of a copy of x (or of x itself, when
 // nothing reads x after it).
 #include "Platform/CoreML/MLProgram/SliceIndexing.hpp"
+#include "Platform/CoreML/MLProgram/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <cstring>
@@ -51,9 +52,16 @@ Slice indexedSlice(const OpInputs& op, const Shape& shape) {
 
 // A slice that is one run of x's elements at least half as long as x is a view of them, not a
 // copy (the keys half of a joint cache); a shorter one is copied, so it never holds a much
-// larger block alive.
+// larger block alive. Of a tensor kept in half precision (a position table the program slices
+// for its length) only the slice is widened: no float copy of the whole tensor is made and kept.
 Tensor sliceOf(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base,
                const Shape& kept) {
+    if (const accelerate::Float16* halves = x.halves()) {
+        Tensor result = Tensor::uninitialized(x.dtype(), kept);
+        widenStrided(halves, result.mutableFloats(), shape, strides, base);
+        result.markRoundedToHalf();
+        return result;
+    }
     std::int64_t run = 1;
     bool contiguous = true;
     for (std::size_t k = shape.size(); k-- > 0;) {

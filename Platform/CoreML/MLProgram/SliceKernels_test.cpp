@@ -31,17 +31,20 @@ std::vector<Arg> boundArguments(BundleBuilder& b, const Bounds& bounds) {
     return arguments;
 }
 
-ResultCase sliceCase(const std::string& name, Bounds bounds, Shape shape, std::vector<double> expected) {
-    return {name, [=](BundleBuilder& b) {
-                auto arguments = boundArguments(b, bounds);
-                arguments.emplace_back("x", b.input("x", F32, {3, 4}));
-                b.output(b.op("slice_by_index", arguments, {"z", F32, shape}));
-            },
-            kPositions, shape, expected};
-}
-
-TEST(SliceKernels, SliceByIndexReadsLikeNumpy) {
-    expectResults({
+// With `ofHalfWeight`, x is an fp16 weight of the same positions instead of the input: the
+// program keeps it in half precision, and the slice widens only what it takes.
+std::vector<ResultCase> numpySlices(bool ofHalfWeight) {
+    const auto sliceCase = [=](const std::string& name, Bounds bounds, Shape shape, std::vector<double> expected) {
+        return ResultCase{name, [=](BundleBuilder& b) {
+                              auto arguments = boundArguments(b, bounds);
+                              const std::vector<double> positions = iota(12);
+                              arguments.emplace_back("x", ofHalfWeight ? b.weight("x", F16, {3, 4}, {positions.begin(), positions.end()})
+                                                                       : b.input("x", F32, {3, 4}));
+                              b.output(b.op("slice_by_index", arguments, {"z", ofHalfWeight ? F16 : F32, shape}));
+                          },
+                          ofHalfWeight ? Inputs{} : kPositions, shape, expected};
+    };
+    return {
         sliceCase("rows 1 to the end", {{1, 0}, {3, 4}}, {2, 4}, {4, 5, 6, 7, 8, 9, 10, 11}),
         sliceCase("negative positions count from the end", {{-2, -3}, {-1, 4}}, {1, 3}, {5, 6, 7}),
         sliceCase("negative strides walk back", {{2, 3}, {0, 0}, {-1, -2}}, {2, 2}, {11, 9, 7, 5}),
@@ -56,7 +59,35 @@ TEST(SliceKernels, SliceByIndexReadsLikeNumpy) {
         sliceCase("a squeezed axis ignores its stride", {{1, 0}, {0, 4}, {-1, 1}, {}, {}, {1, 0}}, {4}, {4, 5, 6, 7}),
         sliceCase("a squeezed axis with a masked begin keeps element 0", {{2, 0}, {0, 4}, {}, {1, 0}, {}, {1, 0}}, {4}, {0, 1, 2, 3}),
         sliceCase("both axes squeezed leave a scalar", {{-1, 2}, {0, 0}, {}, {}, {}, {1, 1}}, {}, {10}),
-    });
+    };
+}
+
+TEST(SliceKernels, SliceByIndexReadsLikeNumpy) { expectResults(numpySlices(false)); }
+
+// A position table's window: rows of a slice of a weight kept in half precision, and the whole of
+// one, each more elements than one task of the copy moves, so the copy is shared out mid-row.
+TEST(SliceKernels, SlicesOfAWeightKeptInHalfPrecision) {
+    expectResults(numpySlices(true));
+    const Shape table{4, 64, 375};
+    const std::size_t count = elementCount(table);
+    std::vector<float> values(count);
+    for (std::size_t i = 0; i < count; ++i) values[i] = float(i % 1000) - 500.5f;  // exact in half precision
+    const auto window = [&](std::int64_t from, std::int64_t to) {
+        const Shape shape{4, 64, to - from};
+        std::vector<double> expected;
+        for (std::size_t i = 0; i < elementCount(shape); ++i) {
+            auto index = indexOf(i, shape);
+            index[2] += from;
+            expected.push_back(values[flatOf(index, table)]);
+        }
+        return ResultCase{"columns " + std::to_string(from) + " to " + std::to_string(to), [=](BundleBuilder& b) {
+                              auto arguments = boundArguments(b, {{0, 0, from}, {4, 64, to}});
+                              arguments.emplace_back("x", b.weight("x", F16, table, values));
+                              b.output(b.op("slice_by_index", arguments, {"z", F16, shape}));
+                          },
+                          {}, shape, expected};
+    };
+    expectResults({window(93, 282), window(0, 375)});
 }
 
 TEST(SliceKernels, SliceBySizeAndSliceUpdate) {

@@ -190,6 +190,38 @@ void copyStridedViews(const std::vector<StridedView>& views) {
     });
 }
 
+void widenStrided(const accelerate::Float16* from, float* to, const Shape& shape, const std::vector<std::int64_t>& strides,
+                  std::int64_t base) {
+    const std::size_t count = elementCount(shape);
+    if (count == 0) return;
+    std::vector<Axis> axes = mergedAxes(shape, strides);
+    const Axis inner = axes.empty() ? Axis{1, 1} : axes.back();
+    if (!axes.empty()) axes.pop_back();
+    const auto length = static_cast<std::size_t>(inner.size);
+    if (inner.stride == 1) {
+        // Rows that lie whole in the source, in stretches of kCopyElementsPerTask elements
+        // whatever the rows' length, as copyStrided's.
+        parallelFor(count, kCopyElementsPerTask, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t element = begin; element < end;) {
+                const std::size_t r = element / length, c = element % length, run = std::min(length - c, end - element);
+                const auto at = static_cast<std::size_t>(base + offsetOf(axes, r)) + c;
+                accelerate::convertHalfToFloat({from + at, run}, {to + element, run});
+                element += run;
+            }
+        });
+        return;
+    }
+    // Any other view, row by row: each row's halves gathered, then widened together.
+    parallelFor(count / length, std::max<std::size_t>(1, kCopyElementsPerTask / length), [&](std::size_t begin, std::size_t end) {
+        std::vector<accelerate::Float16> row(length);
+        for (std::size_t r = begin; r < end; ++r) {
+            const std::int64_t start = base + offsetOf(axes, r);
+            for (std::size_t c = 0; c < length; ++c) row[c] = from[start + static_cast<std::int64_t>(c) * inner.stride];
+            accelerate::convertHalfToFloat(row, {to + r * length, length});
+        }
+    });
+}
+
 void transposeFloats(const float* in, std::size_t inStride, std::size_t rows, std::size_t columns, float* out,
                      std::size_t outStride) {
     copyTransposedTile(reinterpret_cast<const char*>(in), 0, static_cast<std::int64_t>(inStride), reinterpret_cast<char*>(out),

@@ -13,6 +13,11 @@ namespace coreml::mlprogram {
 void copyStrided(const char* from, char* to, const Shape& shape, const std::vector<std::int64_t>& strides,
                  std::int64_t base);
 
+// The same from half-precision elements, widened as they are moved (exactly): a view of a tensor
+// kept in half precision copied without a float copy of all of it. Offsets count elements.
+void widenStrided(const accelerate::Float16* from, float* to, const Shape& shape, const std::vector<std::int64_t>& strides,
+                  std::int64_t base);
+
 // Several such copies in one parallel region (the parts of a split).
 struct StridedView {
     const char* from;

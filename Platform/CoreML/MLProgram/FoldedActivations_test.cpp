@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace coreml::mlprogram {
 namespace {
@@ -28,21 +29,35 @@ struct FoldCase {
     const char* activation;
 };
 
-// The activation of x's linear; with `alsoReturnProduct`, the linear's result is an output too.
-Tensor activationOfLinear(const FoldCase& c, const Tensor& x, bool alsoReturnProduct) {
+// The function `branch` writes on a network of `type` over an input x of x's shape, run on x:
+// its output `output`, and the parallel regions the run opened.
+using Branch = std::function<void(mlbundle::BundleBuilder&, NetworkWriter&, const Value& in)>;
+std::pair<Tensor, std::size_t> runBranch(DataType type, bool int8Weights, const Tensor& x, const Branch& branch,
+                                         const char* output) {
     const testing::DescribedFunction function(
         [&](mlbundle::BundleBuilder& b) {
             mlbundle::NetworkDescription description;
-            description.computeType = c.type;
+            description.computeType = type;
             NetworkWriter net(b, description);
-            net.writeProductWeightsInInt8(c.int8Weights);
-            const Value in{b.input("x", c.type, c.input), c.input, c.type};
-            const Value product = net.linear(in, c.outFeatures, "product");
-            b.output(net.unary(c.activation, product, "activated").name);
-            if (alsoReturnProduct) b.output(product.name);
+            net.writeProductWeightsInInt8(int8Weights);
+            const mlbundle::Shape shape(x.shape().begin(), x.shape().end());
+            branch(b, net, Value{b.input("x", type, shape), shape, type});
         },
         "ios18");
-    return function.run({{"x", x}}).at("activated");
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t before = pool.regionsOpened();
+    Tensor result = function.run({{"x", x}}).at(output);
+    return {std::move(result), pool.regionsOpened() - before};
+}
+
+// The activation of x's linear; with `alsoReturnProduct`, the linear's result is an output too.
+Tensor activationOfLinear(const FoldCase& c, const Tensor& x, bool alsoReturnProduct) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+        const Value product = net.linear(in, c.outFeatures, "product");
+        b.output(net.unary(c.activation, product, "activated").name);
+        if (alsoReturnProduct) b.output(product.name);
+    };
+    return runBranch(c.type, c.int8Weights, x, branch, "activated").first;
 }
 
 // Values exact in fp16, spread over [-4, 4).
@@ -95,31 +110,21 @@ struct ResidualCase {
 // x + scale · activation(linear(x)) as the case writes it, and the parallel regions it opened;
 // with `alsoReturnProduct`, the linear's result is an output too.
 std::pair<Tensor, std::size_t> residualBranch(const ResidualCase& c, const Tensor& x, bool alsoReturnProduct) {
-    const testing::DescribedFunction function(
-        [&](mlbundle::BundleBuilder& b) {
-            mlbundle::NetworkDescription description;
-            description.computeType = c.type;
-            NetworkWriter net(b, description);
-            net.writeProductWeightsInInt8(c.int8Weights);
-            const Value in{b.input("x", c.type, c.input), c.input, c.type};
-            // Made before the product, so that the sum follows it: a row the sum broadcasts.
-            const Value addend = c.broadcastAddend ? net.linear(net.sliceByIndex(in, {0, 0}, {1, c.input.back()}, "first"),
-                                                                c.input.back(), "row")
-                                                   : in;
-            const Value product = net.linear(in, c.input.back(), "product");
-            Value h = c.activation ? net.unary(c.activation, product, "activated") : product;
-            if (c.scale) {
-                const Value factor{net.real("factor", *c.scale), {}, c.type};
-                h = c.scaleFirst ? net.binary("mul", factor, h, "scaled") : net.binary("mul", h, factor, "scaled");
-            }
-            b.output((c.addendFirst ? net.binary("add", addend, h, "sum") : net.binary("add", h, addend, "sum")).name);
-            if (alsoReturnProduct) b.output(product.name);
-        },
-        "ios18");
-    foundation::ComputePool& pool = foundation::ComputePool::shared();
-    const std::size_t before = pool.regionsOpened();
-    Tensor sum = function.run({{"x", x}}).at("sum");
-    return {std::move(sum), pool.regionsOpened() - before};
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+        // Made before the product, so that the sum follows it: a row the sum broadcasts.
+        const Value addend = c.broadcastAddend ? net.linear(net.sliceByIndex(in, {0, 0}, {1, c.input.back()}, "first"),
+                                                            c.input.back(), "row")
+                                               : in;
+        const Value product = net.linear(in, c.input.back(), "product");
+        Value h = c.activation ? net.unary(c.activation, product, "activated") : product;
+        if (c.scale) {
+            const Value factor{net.real("factor", *c.scale), {}, c.type};
+            h = c.scaleFirst ? net.binary("mul", factor, h, "scaled") : net.binary("mul", h, factor, "scaled");
+        }
+        b.output((c.addendFirst ? net.binary("add", addend, h, "sum") : net.binary("add", h, addend, "sum")).name);
+        if (alsoReturnProduct) b.output(product.name);
+    };
+    return runBranch(c.type, c.int8Weights, x, branch, "sum");
 }
 
 TEST(FoldedActivations, AFoldedScalingAndSumGiveTheBitsOfTheirOwnSteps) {

@@ -1,6 +1,7 @@
 #include "Platform/CoreML/MLProgram/BroadcastRows.hpp"
 
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/Accelerate/HalfFloat.hpp"
 
 #include <algorithm>
 
@@ -73,6 +74,17 @@ void forEachBroadcastRow(const Shape& output, const Shape& a, const Shape& b,
             }
         }
     });
+}
+
+void combineBroadcastFloats(FloatOperation operation, const Tensor& a, const Tensor& b, Tensor& result) {
+    const float *pa = a.floats(), *pb = b.floats();
+    float* out = result.mutableFloats();
+    const bool rounds = result.dtype() == DType::float16;
+    forEachBroadcastRow(result.shape(), a.shape(), b.shape(), [&](const BroadcastRow& row) {
+        combineFloats(operation, pa + row.a, row.aRepeated, pb + row.b, row.bRepeated, out + row.out, row.length);
+        if (rounds) accelerate::roundToHalfPrecision({out + row.out, row.length});
+    });
+    if (rounds) result.markRoundedToHalf();
 }
 
 }  // namespace coreml::mlprogram

@@ -4,6 +4,7 @@
 // a [D] bias over [..., D] repeats or restarts per row, a [1, D, 1] scale over [B, D, T] gives
 // rows of T with the scale repeated. Loops over such rows vectorize whatever the layout.
 #include "Platform/CoreML/MLProgram/Tensor.hpp"
+#include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
 #include <functional>
 
@@ -19,5 +20,10 @@ struct BroadcastRow {
 // (which broadcast to it), on all cores; rows may be cut into pieces so tasks stay small.
 void forEachBroadcastRow(const Shape& output, const Shape& a, const Shape& b,
                          const std::function<void(const BroadcastRow&)>& body);
+
+// result = a `operation` b, a and b of floats broadcast to result's shape (result may hold the
+// storage of either), on all cores; a half-precision result rounded row by row as it is made,
+// and marked rounded.
+void combineBroadcastFloats(FloatOperation operation, const Tensor& a, const Tensor& b, Tensor& result);
 
 }  // namespace coreml::mlprogram

@@ -42,18 +42,13 @@ Kernel arithmetic(Real real, Exact exact, std::optional<FloatOperation> vectoriz
         Tensor result = a.shape() == shape   ? op.resultOver(a, type)
                         : b.shape() == shape ? op.resultOver(b, type)
                                              : Tensor::uninitialized(type, shape);
-        const float *pa = a.floats(), *pb = b.floats();
-        float* out = result.mutableFloats();
         if (vectorized) {
             // A half result is rounded row by row as it is made, in the same parallel region.
-            const bool rounds = type == DType::float16;
-            forEachBroadcastRow(shape, a.shape(), b.shape(), [&](const BroadcastRow& row) {
-                combineFloats(*vectorized, pa + row.a, row.aRepeated, pb + row.b, row.bRepeated, out + row.out, row.length);
-                if (rounds) accelerate::roundToHalfPrecision({out + row.out, row.length});
-            });
-            if (rounds) result.markRoundedToHalf();
+            combineBroadcastFloats(*vectorized, a, b, result);
             return std::vector<Tensor>{result};
         }
+        const float *pa = a.floats(), *pb = b.floats();
+        float* out = result.mutableFloats();
         forEachBroadcast(shape, a.shape(), b.shape(), [&](std::size_t o, std::size_t i, std::size_t j) {
             out[o] = static_cast<float>(real(double(pa[i]), double(pb[j])));
         });

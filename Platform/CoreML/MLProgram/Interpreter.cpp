@@ -317,7 +317,7 @@ void CompiledFunction::foldIntoProducts() {
         if (k + 1 < steps_.size() && steps_[k + 1].site.type == "mul") {
             const Step& next = steps_[k + 1];
             const auto factor = otherOperand(next, product.outputSlots[0]);
-            if (factor && *factor != product.outputSlots[0] && isKnownValue(constants_[*factor]) &&
+            if (factor && isKnownValue(constants_[*factor]) &&
                 constants_[*factor].tensor.count() == 1 && isFloating(constants_[*factor].tensor.dtype()) &&
                 readsOnlyResult(next, product.outputSlots[0], product)) {
                 product.arguments[kFoldedScale] = {{*factor}, false};
@@ -328,7 +328,7 @@ void CompiledFunction::foldIntoProducts() {
         if (k + 1 < steps_.size() && steps_[k + 1].site.type == "add") {
             const Step& next = steps_[k + 1];
             const auto addend = otherOperand(next, product.outputSlots[0]);
-            if (addend && *addend != product.outputSlots[0] && readsOnlyResult(next, product.outputSlots[0], product) &&
+            if (addend && readsOnlyResult(next, product.outputSlots[0], product) &&
                 next.outputTypes[0].kind == productType.kind && next.outputTypes[0].shape == productType.shape) {
                 product.arguments[kFoldedAddend] = {{*addend}, false};
                 takeResultOf(next);

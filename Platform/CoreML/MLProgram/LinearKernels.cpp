@@ -2,25 +2,9 @@
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/BroadcastRows.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
-#include "Platform/Accelerate/HalfFloat.hpp"
 
 namespace coreml::mlprogram {
 namespace {
-
-// x + y with y broadcast into x's shape or x into y's, rounded for a half-precision `type`: a
-// folded sum whose addend did not have the product's shape when the step ran.
-Tensor broadcastSum(const OpInputs& op, const Tensor& x, const Tensor& y, DType type) {
-    const Shape shape = broadcastShapes(op, x.shape(), y.shape());
-    Tensor result = Tensor::uninitialized(type, shape);
-    float* out = result.mutableFloats();
-    forEachBroadcastRow(shape, x.shape(), y.shape(), [&](const BroadcastRow& row) {
-        combineFloats(FloatOperation::add, x.floats() + row.a, row.aRepeated, y.floats() + row.b, row.bRepeated, out + row.out,
-                      row.length);
-        if (type == DType::float16) accelerate::roundToHalfPrecision({out + row.out, row.length});
-    });
-    if (type == DType::float16) result.markRoundedToHalf();
-    return result;
-}
 
 std::vector<Tensor> linear(const OpInputs& op) {
     const Tensor x = asFloats(op.tensor("x"));
@@ -57,21 +41,22 @@ std::vector<Tensor> linear(const OpInputs& op) {
                                    .scale = scale,
                                    .addend = addendFits ? addend.floats() : nullptr,
                                    .addendStride = outFeatures};
-    if (inFeatures > 0) {
-        multiplyMatrices(x.floats(), false, matrixElements(weight), true, result.mutableFloats(), rows, inFeatures, outFeatures,
-                         epilogue);
-        if (roundToHalf) result.markRoundedToHalf();
-    } else {
+    multiplyMatrices(x.floats(), false, matrixElements(weight), true, result.mutableFloats(), rows, inFeatures, outFeatures,
+                     inFeatures > 0 ? epilogue : ProductEpilogue{.columns = epilogue.columns});
+    if (roundToHalf) result.markRoundedToHalf();
+    if (inFeatures == 0) {
         // A product of depth 0 is its bias alone, rounded before what was folded in reads it.
-        multiplyMatrices(x.floats(), false, matrixElements(weight), true, result.mutableFloats(), rows, inFeatures, outFeatures,
-                         {.columns = epilogue.columns});
         result.roundToHalf();
         ProductEpilogue after = epilogue;
         after.columns = nullptr, after.roundToHalf = result.dtype() == DType::float16;
         for (std::size_t row = 0; after.finishesResults() && row < rows; ++row)
             finishProductResults(after, result.mutableFloats() + row * outFeatures, row, 0, outFeatures);
     }
-    if (!addend.empty() && !addendFits) return {broadcastSum(op, result, addend, result.dtype())};
+    if (!addend.empty() && !addendFits) {
+        Tensor sum = Tensor::uninitialized(result.dtype(), broadcastShapes(op, result.shape(), addend.shape()));
+        combineBroadcastFloats(FloatOperation::add, result, addend, sum);
+        return {sum};
+    }
     return {result};
 }
 

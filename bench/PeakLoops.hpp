@@ -4,8 +4,14 @@
 // float32 FMA), and the s8 × s16 panels' own inner loop on operands in the first-level cache
 // (per pair of depths of 16 weight rows widened from bytes to 16 bits, against 6 vectors' 16-bit
 // pairs: 2 vpmovsxbw, 6 broadcasts, 12 vpmaddwd, 12 vpaddd, 192 multiply-adds), each run by
-// `threads` threads at once. Rates are multiply-adds a second, over the wall time of them all
-// (GFLOP are twice that). Only on x86-64 with AVX2 and FMA; elsewhere NaN.
+// `threads` threads at once, each kept to a processor of its own among those the process may
+// run on (a fresh thread otherwise may share a core with another for some milliseconds before the
+// scheduler moves it, and the ceiling read as little as half of what the cores do). Rates are
+// multiply-adds a second, over the wall time of them all (GFLOP are twice that). Only on x86-64
+// with AVX2 and FMA; elsewhere NaN.
+#include <pthread.h>
+#include <sched.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -67,17 +73,38 @@ inline constexpr double kS8s16MultiplyAddsPerRound = double(coreml::mlprogram::p
 
 }  // namespace peakloops
 
+// The processors this process may run on.
+inline std::vector<int> allowedProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> processors;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set)) processors.push_back(cpu);
+    return processors;
+}
+
+// Keeps the calling thread to `processor`.
+inline void keepToProcessor(int processor) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one);
+}
+
 // Multiply-adds a second of `loop` on `threads` threads at once, each doing `multiplyAddsEach`
-// (about; whole rounds).
+// (about; whole rounds), thread t on the process's processor t (modulo their count).
 inline double peakMultiplyAddsPerSecond(PeakLoop loop, int threads, double multiplyAddsEach) {
     const bool fma = loop == PeakLoop::floatFma;
     const double perRound = fma ? peakloops::kFmaMultiplyAddsPerRound : peakloops::kS8s16MultiplyAddsPerRound;
     const auto rounds = static_cast<std::size_t>(multiplyAddsEach / perRound);
     std::vector<double> kept(std::size_t(threads), 0);
+    const std::vector<int> processors = allowedProcessors();
     std::vector<std::thread> team;
     const auto start = std::chrono::steady_clock::now();
     for (int t = 0; t < threads; ++t)
         team.emplace_back([&, t] {
+            if (!processors.empty()) keepToProcessor(processors[std::size_t(t) % processors.size()]);
             kept[std::size_t(t)] = fma ? double(peakloops::fmaChains(rounds)) : double(peakloops::s8s16Steps(rounds));
         });
     for (std::thread& thread : team) thread.join();

@@ -31,6 +31,13 @@ constexpr std::size_t kInlineWork = std::size_t(1) << 22;
 constexpr std::size_t kTargetTiles = 64;
 constexpr std::size_t kMinimumTileWork = std::size_t(1) << 20;
 constexpr std::size_t kRowGranule = 16;  // rows of a tile are a multiple of this (but for the last tile)
+// The most rows of a band of a single product on panels that several threads share
+// (ProductShares.hpp): a thread goes through each of its strips band by band, the strip's panels
+// staying in its second-level cache, and a thread that ran out takes a band of another's strip,
+// so the product ends at most a band's time after its first thread is done. With bands of a
+// window's whole height, that was a tile's time (about 170 µs on average in a real-size layer,
+// one thread in 13 idle), with these about half as long.
+constexpr std::size_t kSharedBandRows = 48;
 
 // One operand as the GEMM reads it: a row-major matrix `rows`×`columns` of stored elements
 // `leading` apart per row, read transposed when `transposed`.
@@ -83,6 +90,13 @@ TileGrid tileGrid(std::size_t m, std::size_t k, std::size_t n, bool halfA, bool 
         }
     }
     return *best;
+}
+
+// `grid` of a product of `rows` rows whose tiles are shared by place (ProductShares.hpp), its
+// bands of kSharedBandRows rows at most.
+TileGrid withSharedBands(const TileGrid& grid, std::size_t rows) {
+    const std::size_t bands = ceilingDivision(rows, std::min({kSharedBandRows, grid.rowBlock, rows}));
+    return {ceilingDivision(rows, bands), bands, grid.columnBlock, grid.columnTiles};
 }
 
 // oneDNN parallelizes with OpenMP on its own; here every call is one tile on one pool thread.
@@ -549,8 +563,11 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     const PanelProduct firstPanels = panelProduct(first.a, first.b, k);
     const bool onPanels = firstPanels.runs();
     const bool onFloatPanels = packRightPerTile && !onPanels && packsFloatPanels(first, m, k, epilogue);
-    const TileGrid grid = onFloatPanels ? floatPanelGrid(count, m, k, n)
-                                        : tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
+    const TileGrid tiles = onFloatPanels ? floatPanelGrid(count, m, k, n)
+                                         : tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
+    // A single product on a weight's panels, on several threads, is shared by place (below).
+    const bool sharedByPlace = onPanels && count == 1 && foundation::ComputePool::shared().concurrency() > 1;
+    const TileGrid grid = sharedByPlace ? withSharedBands(tiles, m) : tiles;
     const std::optional<IntegerProduct> integers = k > 0 && !onPanels ? integerProduct(first.a, first.b, k) : std::nullopt;
     // The product's own while it runs (their large arrays from the recycler, which serves the next
     // product with them), not each calling thread's for good at the most it ever needed.
@@ -595,7 +612,7 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     // A single product on a weight's panels, on several threads: each keeps to its share of the
     // weight's columns (ProductShares.hpp). One thread alone goes band by band as before, a band
     // of activations serving every strip while it is in cache.
-    if (onPanels && count == 1 && foundation::ComputePool::shared().concurrency() > 1)
+    if (sharedByPlace)
         return runShareByPlace(
             quantizingTasks, grid.columnTiles, rowTiles, [&](std::size_t task) { run(task, task + 1); },
             [&](std::size_t tile) { multiplyTask(tile % rowTiles * grid.columnTiles + tile / rowTiles); });
@@ -628,7 +645,8 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
         throw MLModelError(MLModelError::Code::generic, "A product of " + std::to_string(m) + "×" + std::to_string(k) +
                                                             " has no packed weight to run on.");
     // The transposed product's grid: its rows are b's vectors, its columns the weight's rows.
-    const TileGrid grid = tileGrid(n, k, m, false, true);
+    const TileGrid tiles = tileGrid(n, k, m, false, true);
+    const TileGrid grid = foundation::ComputePool::shared().concurrency() > 1 ? withSharedBands(tiles, n) : tiles;
     const std::size_t perChunk = std::max<std::size_t>(1, kWrittenPerChunk / k);
     const std::size_t writingTasks = ceilingDivision(n, perChunk);
     PhaseBarrier written(writingTasks);

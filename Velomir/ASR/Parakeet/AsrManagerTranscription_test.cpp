@@ -425,7 +425,7 @@ TEST(DeclaredShapesTranscription, AShortLengthTheEncoderRefusesRunsTheWholeWindo
     auto encoder = models.encoder;
     const auto frames = std::make_shared<std::vector<std::int64_t>>();
     models.encoder = coreml::MLModel::make(coreml::makeFunctionBackend(
-        encoder->modelDescription(), [encoder, frames, window](const coreml::MLFeatureProvider& input, coreml::MLState*) {
+        encoder->modelDescription(), [encoder, frames](const coreml::MLFeatureProvider& input, coreml::MLState*) {
             frames->push_back(input.featureValue("mel")->multiArrayValue()->shape().back());
             if (frames->back() < window)
                 throw coreml::MLModelError(coreml::MLModelError::Code::featureType, "The program input mel has shape ...");

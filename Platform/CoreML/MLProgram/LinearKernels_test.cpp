@@ -85,6 +85,8 @@ TEST(LinearKernels, MatmulBroadcastsItsBatchesAndDropsVectorAxes) {
         // Attention's shapes, in tiles across cores, a last panel of the columns part full.
         {.name = "queries by transposed keys", .x = {8, 64, 96}, .y = {8, 90, 96}, .transposeY = true, .expected = {8, 64, 90}},
         {.name = "weights by values", .x = {8, 80, 96}, .y = {8, 96, 72}, .expected = {8, 80, 72}},
+        // Heads of few columns: each product's rows cut into bands as well.
+        {.name = "narrow heads", .x = {2, 512, 256}, .y = {2, 16, 256}, .transposeY = true, .expected = {2, 512, 16}},
     };
     for (const auto& c : cases) {
         const auto x = sampleValues(elementCount(c.x), 1, DType::float32), y = sampleValues(elementCount(c.y), 2, DType::float32);
@@ -99,23 +101,34 @@ TEST(LinearKernels, MatmulBroadcastsItsBatchesAndDropsVectorAxes) {
 }
 
 // Each result of a batch is summed in the same order whatever the cores and the batch around it:
-// the same bits on one core and on four, and for a head multiplied alone.
+// the same bits on one core and on several (three and four: runs of strips of unequal and equal
+// lengths), and for a head multiplied alone; also for a batch of few columns, whose products
+// are cut into bands of rows as well.
 TEST(LinearKernels, MatmulGivesTheSameBitsWhateverTheCoresAndTheBatch) {
     auto& pool = foundation::ComputePool::shared();
     const std::size_t before = pool.concurrency();
     const MatmulCase batch{.name = "heads", .x = {8, 64, 96}, .y = {8, 90, 96}, .transposeY = true, .expected = {8, 64, 90}};
+    const MatmulCase narrow{.name = "narrow heads", .x = {2, 512, 256}, .y = {2, 16, 256}, .transposeY = true, .expected = {2, 512, 16}};
     const MatmulCase head{.name = "one head", .x = {1, 64, 96}, .y = {1, 90, 96}, .transposeY = true, .expected = {1, 64, 90}};
-    const auto x = sampleValues(elementCount(batch.x), 1, DType::float32), y = sampleValues(elementCount(batch.y), 2, DType::float32);
     const auto run = [](const MatmulCase& c, const std::vector<double>& xs, const std::vector<double>& ys, std::size_t cores) {
         foundation::ComputePool::shared().setConcurrency(cores);
         const Tensor out = DescribedFunction(describeMatmul(c), "ios18").run({{"x", floatTensor(c.x, xs)}, {"y", floatTensor(c.y, ys)}}).at("out");
         return std::vector<float>(out.floats(), out.floats() + elementCount(c.expected));
     };
-    const std::vector<float> alone = run(batch, x, y, 1), together = run(batch, x, y, std::max<std::size_t>(before, 4));
+    const auto samplesOf = [](const MatmulCase& c) {
+        return std::pair{sampleValues(elementCount(c.x), 1, DType::float32), sampleValues(elementCount(c.y), 2, DType::float32)};
+    };
+    const auto [x, y] = samplesOf(batch);
+    const std::vector<float> alone = run(batch, x, y, 1);
+    for (const MatmulCase& c : {batch, narrow}) {
+        const auto [xs, ys] = samplesOf(c);
+        const std::vector<float> one = run(c, xs, ys, 1);
+        for (const std::size_t cores : {std::size_t(3), std::max<std::size_t>(before, 4)})
+            EXPECT_EQ(one, run(c, xs, ys, cores)) << c.name << " on " << cores << " threads";
+    }
     const std::size_t lastHead = 7 * 64 * 96, lastKeys = 7 * 90 * 96;
     const std::vector<float> last = run(head, {x.begin() + lastHead, x.end()}, {y.begin() + lastKeys, y.end()}, 4);
     pool.setConcurrency(before);
-    EXPECT_EQ(alone, together);
     EXPECT_TRUE(std::equal(last.begin(), last.end(), alone.end() - 64 * 90)) << "the last head alone differs from it in the batch";
 }
 

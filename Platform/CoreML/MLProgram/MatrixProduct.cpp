@@ -611,11 +611,19 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     if (grid.count() == 1) return run(0, tasks);
     // A single product on a weight's panels, on several threads: each keeps to its share of the
     // weight's columns (ProductShares.hpp). One thread alone goes band by band as before, a band
-    // of activations serving every strip while it is in cache.
-    if (sharedByPlace)
+    // of activations serving every strip while it is in cache. A batch on float panels
+    // (attention's products, one a head) is shared out likewise, its products' strips one
+    // product after another: a thread keeps to a run of them, so mostly to products of its own,
+    // whose left operand then serves all their strips from its cache (with tiles claimed in turn,
+    // several cores read each head's, and the batch took 23-35 % longer on eight threads).
+    const bool batchByPlace = onFloatPanels && count > 1 && foundation::ComputePool::shared().concurrency() > 1;
+    if (sharedByPlace || batchByPlace)
         return runShareByPlace(
-            quantizingTasks, grid.columnTiles, rowTiles, [&](std::size_t task) { run(task, task + 1); },
-            [&](std::size_t tile) { multiplyTask(tile % rowTiles * grid.columnTiles + tile / rowTiles); });
+            quantizingTasks, count * grid.columnTiles, rowTiles, [&](std::size_t task) { run(task, task + 1); },
+            [&](std::size_t tile) {
+                const std::size_t strip = tile / rowTiles, band = tile % rowTiles;
+                multiplyTask(strip / grid.columnTiles * tilesPerProduct + band * grid.columnTiles + strip % grid.columnTiles);
+            });
     parallelForLargeChunks(tasks, 1, run);
 }
 

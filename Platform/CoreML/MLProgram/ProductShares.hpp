@@ -1,6 +1,7 @@
 #pragma once
 // A product's tiles shared out among the compute pool's threads by their places
-// (ComputePool::threadPlace): the result's column strips are cut into as many equal runs as
+// (ComputePool::threadPlace): the result's column strips (a batch's, one product's after
+// another's) are cut into as many equal runs as
 // the pool has threads (its tiles, strip by strip, when there are fewer strips than threads),
 // and the thread in place p multiplies run p, every band of rows of each strip, before it helps
 // with the tiles left in the others' runs. Every product of the same width

@@ -64,7 +64,7 @@ template <typename Function> std::vector<Tensor> mapChannels(const OpInputs& op,
     const float* in = x.floats();
     float* out = result.mutableFloats();
     const std::size_t rows = split.outer * split.extent;
-    parallelFor(rows, std::max<std::size_t>(1, kElementsPerTask / std::max<std::size_t>(1, split.inner)),
+    parallelFor(rows, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(1, split.inner)),
                 [&](std::size_t begin, std::size_t end) {
                     for (std::size_t row = begin; row < end; ++row) {
                         const std::size_t channel = row % split.extent;

@@ -8,8 +8,6 @@
 namespace coreml::mlprogram {
 namespace {
 
-// Output elements one task handles.
-constexpr std::size_t kBroadcastElementsPerTask = 1 << 15;
 
 // One axis of the output with each operand's stride along it (0 where it broadcasts).
 struct Axis {
@@ -47,7 +45,7 @@ void forEachBroadcastRow(const Shape& output, const Shape& a, const Shape& b,
     if (axes.empty()) axes.push_back({1, 0, 0});
     const Axis row = axes.back();
     axes.pop_back();
-    parallelFor(count, kBroadcastElementsPerTask, [&](std::size_t begin, std::size_t end) {
+    parallelFor(count, kSmallStepElementsPerTask, [&](std::size_t begin, std::size_t end) {
         // The position of row begin / row.size along the outer axes.
         std::vector<std::size_t> index(axes.size());
         std::size_t rowIndex = begin / row.size, offsetA = 0, offsetB = 0;

@@ -10,17 +10,13 @@
 
 namespace coreml::mlprogram {
 
-// Elements one task of parallelFor handles: a window's [188, 1024] in six, as the other kernels
-// cut it (parallelFor shares a job from four chunks on).
-inline constexpr std::size_t kElementsPerTask = 1 << 15;
-
 // function(double) of every element (integers converted), in the declared floating type.
 template <typename Function> std::vector<Tensor> mapFloats(const OpInputs& op, const Tensor& input, Function function) {
     const Tensor x = asFloats(input);
     Tensor result = op.resultOver(x, floatingResultType(op));
     const float* in = x.floats();
     float* out = result.mutableFloats();
-    parallelFor(x.count(), kElementsPerTask, [&](std::size_t begin, std::size_t end) {
+    parallelFor(x.count(), kSmallStepElementsPerTask, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) out[i] = static_cast<float>(function(double(in[i])));
     });
     return {result};
@@ -35,7 +31,7 @@ inline std::vector<Tensor> mapFloats(const OpInputs& op, const Tensor& input, Fl
     float* out = result.mutableFloats();
     // A half result is rounded chunk by chunk as it is made, in the same parallel region.
     const bool rounds = result.dtype() == DType::float16;
-    parallelFor(x.count(), kElementsPerTask, [&](std::size_t begin, std::size_t end) {
+    parallelFor(x.count(), kSmallStepElementsPerTask, [&](std::size_t begin, std::size_t end) {
         applyFloatFunction(function, in + begin, out + begin, end - begin, parameters);
         if (rounds) accelerate::roundToHalfPrecision({out + begin, end - begin});
     });

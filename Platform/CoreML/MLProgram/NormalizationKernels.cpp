@@ -34,11 +34,9 @@ std::vector<float> perChannel(const OpInputs& op, const char* name, std::size_t 
     return values;
 }
 
-// Elements one task handles.
-constexpr std::size_t kNormalizationElementsPerTask = 1 << 15;
 
 // Groups per task when each holds `size` elements.
-std::size_t groupsPerTask(std::size_t size) { return std::max<std::size_t>(kNormalizationElementsPerTask / std::max<std::size_t>(size, 1), 1); }
+std::size_t groupsPerTask(std::size_t size) { return std::max<std::size_t>(kSmallStepElementsPerTask / std::max<std::size_t>(size, 1), 1); }
 
 // A half-precision result's values are rounded where they are made, in the kernel's one
 // parallel region; a float one's are kept as they are.

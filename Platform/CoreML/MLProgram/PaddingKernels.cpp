@@ -85,7 +85,7 @@ std::vector<Tensor> pad(const OpInputs& op) {
     const std::size_t rank = x.rank(), width = rank ? positions[rank - 1].size() : 1;
     const std::size_t rows = width ? result.count() / width : 0;
     const std::vector<Stretch> stretches = rank ? stretchesOf(positions[rank - 1]) : std::vector<Stretch>{};
-    parallelFor(rows, std::max<std::size_t>(1, (std::size_t(1) << 15) / std::max<std::size_t>(width, 1)),
+    parallelFor(rows, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(width, 1)),
                 [&](std::size_t begin, std::size_t end) {
         for (std::size_t row = begin; row < end; ++row) {
             std::int64_t base = 0;

@@ -38,6 +38,7 @@ void runShareByPlace(std::size_t preparing, std::size_t strips, std::size_t band
     };
     for (std::size_t p = 0; p < places; ++p) runs[p].next = firstTile(p), runs[p].end = firstTile(p + 1);
     std::atomic<std::size_t> nextPreparing{0};
+    std::atomic<bool> failed{false};
     pool.run(places, [&](std::size_t) {
         // Every preparing task is claimed before any tile is: a tile that waits for them waits
         // only for threads that are running them.
@@ -45,7 +46,15 @@ void runShareByPlace(std::size_t preparing, std::size_t strips, std::size_t band
         const std::size_t own = pool.threadPlace() % places;
         for (std::size_t k = 0; k < places; ++k) {
             PlaceRun& run = runs[(own + k) % places];
-            for (std::size_t t; (t = run.next.fetch_add(1, std::memory_order_relaxed)) < run.end;) tile(t);
+            for (std::size_t t; !failed.load(std::memory_order_relaxed) &&
+                                (t = run.next.fetch_add(1, std::memory_order_relaxed)) < run.end;) {
+                try {
+                    tile(t);
+                } catch (...) {
+                    failed.store(true, std::memory_order_relaxed);
+                    throw;  // the pool hands the first one to the caller
+                }
+            }
         }
     });
 }

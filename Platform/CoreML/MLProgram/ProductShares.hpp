@@ -9,7 +9,8 @@
 // weight's panels) from product to product and from prediction to prediction, where tiles
 // claimed in turn by whichever thread came first landed on a different core each time. The
 // tiles, and so the results, are the product's own whatever the cores: only which thread runs a
-// tile depends on them.
+// tile depends on them. A small step's chunks are shared out the same way (TensorMath.hpp's
+// parallelFor), as strips of one band.
 #include <cstddef>
 #include <functional>
 
@@ -18,8 +19,9 @@ namespace coreml::mlprogram {
 // Runs prepare(i) for every i < `preparing` (a product's first phase: its activations quantized
 // or its vectors written, claimed by any thread), then tile(t) for every t < strips · bands,
 // tile t being band t % bands of strip t / bands, shared out as above; in one parallel region of
-// the pool, or on the caller alone when the pool has one thread or there is one tile. Neither
-// function may throw.
+// the pool, or on the caller alone when the pool has one thread or there is one tile. `prepare`
+// must not throw; when a tile throws, no further tile starts and the first exception reaches the
+// caller once the running ones end.
 void runShareByPlace(std::size_t preparing, std::size_t strips, std::size_t bands,
                      const std::function<void(std::size_t)>& prepare, const std::function<void(std::size_t)>& tile);
 

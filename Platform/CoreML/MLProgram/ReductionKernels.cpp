@@ -81,7 +81,7 @@ bool foldsByRows(Reduction reduction) {
 void reduceByRows(Reduction reduction, const float* x, const RowSplit& split, float* out) {
     constexpr std::size_t kColumnsPerTask = 512;
     const std::size_t blocks = (split.inner + kColumnsPerTask - 1) / kColumnsPerTask;
-    const std::size_t perTask = std::max<std::size_t>(1, (std::size_t{1} << 15) / std::max<std::size_t>(split.extent * kColumnsPerTask, 1));
+    const std::size_t perTask = std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(split.extent * kColumnsPerTask, 1));
     parallelFor(split.outer * blocks, perTask, [&](std::size_t begin, std::size_t end) {
         double totals[kColumnsPerTask];
         for (std::size_t task = begin; task < end; ++task) {
@@ -248,7 +248,7 @@ Kernel reduce(Reduction reduction) {
             Tensor values = Tensor::uninitialized(DType::float32, groups.shape);
             float* out = values.mutableFloats();
             const std::size_t size = groups.offsets.size();
-            parallelFor(groups.bases.size(), std::max<std::size_t>(1, (1 << 15) / std::max<std::size_t>(size, 1)),
+            parallelFor(groups.bases.size(), std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(size, 1)),
                         [&](std::size_t begin, std::size_t end) {
                             for (std::size_t o = begin; o < end; ++o)
                                 out[o] = static_cast<float>(reduceSideBySide(reduction, x.floats() + groups.bases[o], size));

@@ -2,6 +2,7 @@
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -44,12 +45,18 @@ std::vector<Tensor> bandPart(const OpInputs& op) {
     if (x.rank() < 2) op.fail("x of shape " + shapeText(x.shape()) + " holds no matrices.");
     const auto rows = static_cast<std::size_t>(x.shape()[x.rank() - 2]), columns = static_cast<std::size_t>(x.shape()[x.rank() - 1]);
     Tensor result = Tensor::zeros(x.dtype(), x.shape());
+    if (rows == 0 || columns == 0) return {result};
     const char* from = elementBytes(x);
     char* to = mutableElementBytes(result);
-    for (std::size_t i = 0; i < x.count(); ++i) {
-        const auto m = static_cast<std::int64_t>(i / columns % rows), n = static_cast<std::int64_t>(i % columns);
-        if ((lower < 0 || m - n <= lower) && (upper < 0 || n - m <= upper))
-            std::memcpy(to + i * kStoredElementBytes, from + i * kStoredElementBytes, kStoredElementBytes);
+    // Row m keeps the columns n with m − lower <= n <= m + upper: one run of each row, copied whole.
+    const auto width = static_cast<std::int64_t>(columns);
+    for (std::size_t row = 0; row < x.count() / columns; ++row) {
+        const auto m = static_cast<std::int64_t>(row % rows);
+        const std::int64_t first = lower < 0 ? 0 : std::max<std::int64_t>(0, m - lower);
+        const std::int64_t end = upper < 0 ? width : std::min(width, m + upper + 1);
+        if (first >= end) continue;
+        const std::size_t at = (row * columns + static_cast<std::size_t>(first)) * kStoredElementBytes;
+        std::memcpy(to + at, from + at, static_cast<std::size_t>(end - first) * kStoredElementBytes);
     }
     return {result};
 }

@@ -12,34 +12,39 @@ using mlbundle::DataType;
 const Shape kSelectionShape{2, 3, 4};
 
 // band(m, n) = (lower < 0 or m - n <= lower) and (upper < 0 or n - m <= upper), per matrix.
-std::vector<double> referenceBand(const std::vector<double>& x, std::int64_t lower, std::int64_t upper) {
+std::vector<double> referenceBand(const std::vector<double>& x, const Shape& shape, std::int64_t lower, std::int64_t upper) {
     std::vector<double> out(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
-        const auto index = indexOf(i, kSelectionShape);
+        const auto index = indexOf(i, shape);
         const std::int64_t m = index[1], n = index[2];
         out[i] = (lower < 0 || m - n <= lower) && (upper < 0 || n - m <= upper) ? x[i] : 0;
     }
     return out;
 }
 
-ResultCase bandCase(const std::string& name, std::optional<std::int64_t> lower, std::optional<std::int64_t> upper) {
-    const auto x = iota(24, 1);
+ResultCase bandCase(const std::string& name, std::optional<std::int64_t> lower, std::optional<std::int64_t> upper,
+                    const Shape& shape = kSelectionShape) {
+    const auto x = iota(elementCount(shape), 1);
     return {name, [=](BundleBuilder& b) {
-                std::vector<Arg> arguments{{"x", b.input("x", F32, kSelectionShape)}};
+                std::vector<Arg> arguments{{"x", b.input("x", F32, shape)}};
                 if (lower) arguments.emplace_back("lower", b.integer("lower", *lower));
                 if (upper) arguments.emplace_back("upper", b.integer("upper", *upper));
-                b.output(b.op("band_part", arguments, {"z", F32, kSelectionShape}));
+                b.output(b.op("band_part", arguments, {"z", F32, shape}));
             },
-            {{"x", floatTensor(kSelectionShape, x)}}, kSelectionShape, referenceBand(x, lower.value_or(-1), upper.value_or(-1))};
+            {{"x", floatTensor(shape, x)}}, shape, referenceBand(x, shape, lower.value_or(-1), upper.value_or(-1))};
 }
 
 TEST(SelectionKernels, BandPartKeepsABandAroundEachDiagonal) {
+    const Shape tall{2, 6, 3};  // rows past the last column's diagonal keep nothing above it
     expectResults({
         bandCase("defaults keep everything", std::nullopt, std::nullopt),
         bandCase("upper triangle", 0, -1),
         bandCase("lower triangle", -1, 0),
         bandCase("diagonal", 0, 0),
         bandCase("one below, two above", 1, 2),
+        bandCase("bounds past the matrix keep it whole", 9, 9),
+        bandCase("tall, upper triangle", 0, -1, tall),
+        bandCase("tall, one below and none above", 1, 0, tall),
         {"integers", [](BundleBuilder& b) {
              b.output(b.op("band_part", {{"x", b.constant("x", I32, {2, 2}, {16777217, 2, 3, -16777217})}, {"lower", b.integer("lower", 0)}},
                            {"z", I32, {2, 2}}));

@@ -14,8 +14,7 @@ namespace coreml::mlprogram {
 namespace {
 
 constexpr std::size_t kCopyElementBytes = kStoredElementBytes;
-// Elements one task copies, and the side of a transposed tile.
-constexpr std::size_t kCopyElementsPerTask = 1 << 15;
+// The side of a transposed tile.
 constexpr std::size_t kTile = 32;
 
 struct Axis {
@@ -104,7 +103,7 @@ void copyTransposedTile(const char* from, std::int64_t source, std::int64_t stri
                         r * length + c);
 }
 
-// One view's copy cut into tasks of about kCopyElementsPerTask elements each, so that several
+// One view's copy cut into tasks of about kSmallStepElementsPerTask elements each, so that several
 // views' tasks can share one parallel region.
 struct CopyTasks {
     std::size_t count = 0;
@@ -122,12 +121,12 @@ CopyTasks copyTasks(const char* from, char* to, const Shape& shape, const std::v
     const auto length = static_cast<std::size_t>(inner.size);
     const std::size_t rows = count / length;
     if (inner.stride == 1) {
-        // Rows that lie whole in the source, copied in stretches of kCopyElementsPerTask elements
+        // Rows that lie whole in the source, copied in stretches of kSmallStepElementsPerTask elements
         // whatever the rows' length: a part of a split or a slice that is one block of the source
         // is copied on all cores too.
-        return {(count + kCopyElementsPerTask - 1) / kCopyElementsPerTask, [=](std::size_t task) {
-                    const std::size_t end = std::min(count, (task + 1) * kCopyElementsPerTask);
-                    for (std::size_t element = task * kCopyElementsPerTask; element < end;) {
+        return {(count + kSmallStepElementsPerTask - 1) / kSmallStepElementsPerTask, [=](std::size_t task) {
+                    const std::size_t end = std::min(count, (task + 1) * kSmallStepElementsPerTask);
+                    for (std::size_t element = task * kSmallStepElementsPerTask; element < end;) {
                         const std::size_t r = element / length, c = element % length, run = std::min(length - c, end - element);
                         std::memcpy(to + element * kCopyElementBytes,
                                     from + (static_cast<std::size_t>(base + offsetOf(axes, r)) + c) * kCopyElementBytes,
@@ -143,7 +142,10 @@ CopyTasks copyTasks(const char* from, char* to, const Shape& shape, const std::v
         const auto height = static_cast<std::size_t>(transposed.size);
         const std::size_t tileRows = (height + kTile - 1) / kTile, tileColumns = (length + kTile - 1) / kTile;
         const std::size_t tilesPerPlane = tileRows * tileColumns, tiles = rows / height * tilesPerPlane;
-        const std::size_t perTask = std::max<std::size_t>(1, kCopyElementsPerTask / (kTile * kTile));
+        // Tiles of about kSmallStepElementsPerTask elements a task, the planes' edge tiles counted
+        // at their size (a thin plane's tiles are all edges).
+        const std::size_t perTile = std::max<std::size_t>(1, height * length / tilesPerPlane);
+        const std::size_t perTask = std::max<std::size_t>(1, kSmallStepElementsPerTask / perTile);
         return {(tiles + perTask - 1) / perTask, [=](std::size_t task) {
                     for (std::size_t t = task * perTask; t < std::min(tiles, (task + 1) * perTask); ++t) {
                         const std::size_t plane = t / tilesPerPlane, tile = t % tilesPerPlane;
@@ -155,7 +157,7 @@ CopyTasks copyTasks(const char* from, char* to, const Shape& shape, const std::v
                 }};
     }
     // Any other view, row by row.
-    const std::size_t perTask = std::max<std::size_t>(1, kCopyElementsPerTask / length);
+    const std::size_t perTask = std::max<std::size_t>(1, kSmallStepElementsPerTask / length);
     return {(rows + perTask - 1) / perTask, [=](std::size_t task) {
                 for (std::size_t r = task * perTask; r < std::min(rows, (task + 1) * perTask); ++r) {
                     const std::int64_t start = base + offsetOf(axes, r);
@@ -199,9 +201,9 @@ void widenStrided(const accelerate::Float16* from, float* to, const Shape& shape
     if (!axes.empty()) axes.pop_back();
     const auto length = static_cast<std::size_t>(inner.size);
     if (inner.stride == 1) {
-        // Rows that lie whole in the source, in stretches of kCopyElementsPerTask elements
+        // Rows that lie whole in the source, in stretches of kSmallStepElementsPerTask elements
         // whatever the rows' length, as copyStrided's.
-        parallelFor(count, kCopyElementsPerTask, [&](std::size_t begin, std::size_t end) {
+        parallelFor(count, kSmallStepElementsPerTask, [&](std::size_t begin, std::size_t end) {
             for (std::size_t element = begin; element < end;) {
                 const std::size_t r = element / length, c = element % length, run = std::min(length - c, end - element);
                 const auto at = static_cast<std::size_t>(base + offsetOf(axes, r)) + c;
@@ -212,7 +214,7 @@ void widenStrided(const accelerate::Float16* from, float* to, const Shape& shape
         return;
     }
     // Any other view, row by row: each row's halves gathered, then widened together.
-    parallelFor(count / length, std::max<std::size_t>(1, kCopyElementsPerTask / length), [&](std::size_t begin, std::size_t end) {
+    parallelFor(count / length, std::max<std::size_t>(1, kSmallStepElementsPerTask / length), [&](std::size_t begin, std::size_t end) {
         std::vector<accelerate::Float16> row(length);
         for (std::size_t r = begin; r < end; ++r) {
             const std::int64_t start = base + offsetOf(axes, r);

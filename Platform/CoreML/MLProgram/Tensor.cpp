@@ -17,8 +17,6 @@ namespace coreml::mlprogram {
 namespace {
 
 constexpr std::size_t kTensorElementBytes = 4;  // float or int32, whatever the type
-// Elements one task of a floating conversion copies (and rounds): some tens of microseconds.
-constexpr std::size_t kConvertedPerChunk = std::size_t(1) << 15;
 
 }  // namespace
 
@@ -271,7 +269,7 @@ Tensor Tensor::converted(DType type) const {
             // Copied and, to half precision, rounded chunk by chunk, in one parallel region.
             const float* from = floats();
             const bool rounds = type == DType::float16;
-            parallelFor(count_, kConvertedPerChunk, [from, to, rounds](std::size_t begin, std::size_t end) {
+            parallelFor(count_, kSmallStepElementsPerTask, [from, to, rounds](std::size_t begin, std::size_t end) {
                 std::copy(from + begin, from + end, to + begin);
                 if (rounds) accelerate::roundToHalfPrecision({to + begin, end - begin});
             });

@@ -20,13 +20,18 @@ namespace {
 
 struct Worker;
 
-// How long a worker that ran out of work watches for its next job before it sleeps (a caller
-// sleeps on its join at once). The operations of a model come one
-// after another with a little work of the caller's alone between them (a small operation's, the
-// interpreter's own): a worker still watching starts at once, without the system calls of a wake-up
-// or the wait for the scheduler to put it on a core. After that the worker sleeps, so an idle
-// process keeps no core busy.
+// How long a worker that ran out of work watches for its next job before it sleeps. The
+// operations of a model come one after another with a little work of the caller's alone between
+// them (a small operation's, the interpreter's own): a worker still watching starts at once,
+// without the system calls of a wake-up or the wait for the scheduler to put it on a core. After
+// that the worker sleeps, so an idle process keeps no core busy.
 constexpr std::chrono::microseconds kWatchForNextJob{50};
+// How long a caller that ran out of its job's tasks watches for the job's last workers before it
+// sleeps on the join: they mostly end within a few microseconds of it, and a caller asleep woke
+// some 10 µs after the last one's post (at eight threads, a region's join took 12 µs). Against a
+// caller that slept at once, an encoder layer on eight threads took 2.5-3 % less time (fp16 and
+// int8 alike; the waits after speech on a machine half busy with other work, within the spread).
+constexpr std::chrono::microseconds kWatchForJoin{30};
 
 // One call of run(): its tasks are claimed by counting `next` up, without the pool's lock.
 struct Job {
@@ -326,7 +331,7 @@ void ComputePool::run(std::size_t count, const std::function<void(std::size_t)>&
     // The join comes before the lock: the job's workers have then left it behind them, and
     // the caller does not sleep on the lock while they take it to go idle.
     const std::size_t held = 1 + takenBack.size();
-    if (job.attached.fetch_sub(held, std::memory_order_acq_rel) != held) job.ended.wait();
+    if (job.attached.fetch_sub(held, std::memory_order_acq_rel) != held) job.ended.wait(kWatchForJoin);
     Worker* another = nullptr;
     lock.lock();
     s.unlist(job);

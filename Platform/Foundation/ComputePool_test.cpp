@@ -153,7 +153,8 @@ TEST(ComputePool, AFailingTaskStopsTheJobAndReachesTheCaller) {
 // of its tasks exactly once (a failed one at most once, its own exception reaching its caller),
 // the pool must never run more threads than its concurrency, and no wake-up may be lost (the
 // test would hang). Regions this short end before most of their workers wake, so the workers
-// reserved for them are taken back again and again while others are waking.
+// reserved for them are taken back again and again while others are waking; in some, one task
+// outlasts the caller's watch for its join, so that the caller sleeps on it.
 TEST(ComputePool, ManyShortRegionsFromSeveralThreadsEachRunWhole) {
     ComputePool pool(4);
     const std::size_t regionsBefore = pool.regionsOpened();
@@ -178,7 +179,7 @@ TEST(ComputePool, ManyShortRegionsFromSeveralThreadsEachRunWhole) {
     const auto caller = [&](int who) {
         for (int round = 0; round < kRounds; ++round) {
             const std::size_t count = 2 + std::size_t(round * 7 + who) % 8;  // one task would run outside the pool
-            const bool nests = round % 5 == 0, fails = round % 11 == 3;
+            const bool nests = round % 5 == 0, fails = round % 11 == 3, lasts = round % 13 == 6;
             const std::size_t failing = count / 2;
             std::vector<std::atomic<int>> hits(count * 4);
             ++regionsRun;
@@ -186,6 +187,7 @@ TEST(ComputePool, ManyShortRegionsFromSeveralThreadsEachRunWhole) {
                 pool.run(count, [&](std::size_t i) {
                     occupied([&] {
                         ++hits[i * 4];
+                        if (lasts && i == count - 1) std::this_thread::sleep_for(std::chrono::microseconds(200));
                         if (fails && i == failing) throw std::runtime_error(std::to_string(who));
                         if (nests) {
                             ++regionsRun;

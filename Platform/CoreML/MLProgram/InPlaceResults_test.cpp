@@ -110,6 +110,14 @@ TEST(InPlaceResults, ValuesStillNeededKeepTheirElements) {
          " tensor<fp32, [4]> b = relu(x = a)[name = string(\"b\")];\n"
          " tensor<fp32, [2]> c = add(x = h, y = fp32(1))[name = string(\"c\")];\n } -> (b, c);",
          {{"b", mappedFloats(kMixed, twiceRectified)}, {"c", {-6, 0.5f}}}},
+        {"read through the halves a split sees, one of them read last",
+         " tensor<fp32, [4]> a = mul(x = x, y = fp32(2))[name = string(\"a\")];\n"
+         " tensor<fp32, [2]> p, tensor<fp32, [2]> q = split(x = a, num_splits = int32(2), axis = int32(0))"
+         "[name = string(\"p\")];\n"
+         " tensor<fp32, [2]> b = relu(x = p)[name = string(\"b\")];\n"
+         " tensor<fp32, [4]> d = mul(x = a, y = fp32(1))[name = string(\"d\")];\n"
+         " tensor<fp32, [2]> c = add(x = q, y = fp32(1))[name = string(\"c\")];\n } -> (b, c, d);",
+         {{"b", {0, 0}}, {"c", {1, 4}}, {"d", mappedFloats(kMixed, twice)}}},
         {"the caller's input, also through a view of it",
          " tensor<fp32, [2, 2]> v = reshape(x = x, shape = tensor<int32, [2]>([2, 2]))[name = string(\"v\")];\n"
          " tensor<fp32, [2, 2]> b = relu(x = v)[name = string(\"b\")];\n"

@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/FloatPanels.hpp"
+#include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 #include "Platform/CoreML/MLProgram/ProductShares.hpp"
 #include "Platform/CoreML/MLProgram/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
@@ -36,8 +37,11 @@ constexpr std::size_t kRowGranule = 16;  // rows of a tile are a multiple of thi
 // staying in its second-level cache, and a thread that ran out takes a band of another's strip,
 // so the product ends at most a band's time after its first thread is done. With bands of a
 // window's whole height, that was a tile's time (about 170 µs on average in a real-size layer,
-// one thread in 13 idle), with these about half as long.
-constexpr std::size_t kSharedBandRows = 48;
+// one thread in 13 idle). A band's rows are whole groups of the kernel's (kPanelGroupVectors)
+// where the rows allow: against bands of at most 48 rows (47 in a 15 s window, seven groups and
+// one of five), these took 1-1.5 % less of the fp16 layer's time on eight threads, 5 % of the
+// int8 one's.
+constexpr std::size_t kSharedBandRows = 24;
 
 // One operand as the GEMM reads it: a row-major matrix `rows`×`columns` of stored elements
 // `leading` apart per row, read transposed when `transposed`.
@@ -92,11 +96,14 @@ TileGrid tileGrid(std::size_t m, std::size_t k, std::size_t n, bool halfA, bool 
     return *best;
 }
 
-// `grid` of a product of `rows` rows whose tiles are shared by place (ProductShares.hpp), its
-// bands of kSharedBandRows rows at most.
+// `grid` of a product of `rows` rows whose tiles are shared by place (ProductShares.hpp): bands
+// of about kSharedBandRows rows (or the grid's fewer), evened out and rounded up to whole groups
+// of the kernel's, the last band what is left.
 TileGrid withSharedBands(const TileGrid& grid, std::size_t rows) {
-    const std::size_t bands = ceilingDivision(rows, std::min({kSharedBandRows, grid.rowBlock, rows}));
-    return {ceilingDivision(rows, bands), bands, grid.columnBlock, grid.columnTiles};
+    const std::size_t most = std::min({kSharedBandRows, grid.rowBlock, rows});
+    const std::size_t even = ceilingDivision(rows, ceilingDivision(rows, most));
+    const std::size_t rowBlock = std::min(rows, ceilingDivision(even, kPanelGroupVectors) * kPanelGroupVectors);
+    return {rowBlock, ceilingDivision(rows, rowBlock), grid.columnBlock, grid.columnTiles};
 }
 
 // oneDNN parallelizes with OpenMP on its own; here every call is one tile on one pool thread.
@@ -578,9 +585,10 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     if (integers && count == 1) quantizing.emplace(*integers, integers->weightOnTheLeft ? n : m, k, callersVectors);
     if (firstPanels.quantized && count == 1) panelQuantizing.emplace(firstPanels.activations, m, k, callersActivations);
     const std::size_t quantizingTasks = quantizing ? quantizing->tasks() : panelQuantizing ? panelQuantizing->tasks() : 0;
-    // Tiles over the batch: the grid's bands cut each product's rows.
+    // Tiles over the batch: the grid's bands cut each product's rows, evened out (bands shared by
+    // place are cut as withSharedBands says).
     const std::size_t rowTiles = ceilingDivision(m, std::min(grid.rowBlock, m));
-    const std::size_t rowBlock = ceilingDivision(m, rowTiles);
+    const std::size_t rowBlock = sharedByPlace ? std::min(grid.rowBlock, m) : ceilingDivision(m, rowTiles);
     const std::size_t tilesPerProduct = rowTiles * grid.columnTiles;
     const auto multiplyTask = [&](std::size_t task) {
         const std::size_t index = task / tilesPerProduct, tile = task % tilesPerProduct;

@@ -126,21 +126,28 @@ TEST(MatrixProduct, AnEmptyInnerAxisGivesZerosOrTheBias) {
 
 // The tiles are fixed by the product's shape: any number of cores gives the very same bits,
 // with the weight widened per tile and on its packed panels, where each thread's share of the
-// columns changes with their number (3 and 5 threads do not divide the strips evenly).
+// columns changes with their number (3 and 5 threads do not divide the strips evenly) and the
+// rows are cut into bands of whole groups of vectors, the last band shorter (a window's 188
+// rows, a 10 s utterance's 125, a 3 s one's 38, a second's 13). Every entry must be written.
 TEST(MatrixProduct, GivesTheSameBitsOnAnyNumberOfCores) {
     auto& pool = foundation::ComputePool::shared();
     const std::size_t before = pool.concurrency();
-    const Operand a(188, 1024, 1, false), b(1000, 1024, 2, true);
-    for (const bool packed : {false, true}) {
-        std::vector<float> alone(188 * 1000), together(188 * 1000);
-        pool.setConcurrency(1);
-        multiplyMatrices(a.elements(), false, b.elements(packed), true, alone.data(), 188, 1024, 1000);
-        for (const std::size_t threads : {2, 3, 5, 8}) {
-            pool.setConcurrency(threads);
-            multiplyMatrices(a.elements(), false, b.elements(packed), true, together.data(), 188, 1024, 1000);
-            EXPECT_EQ(alone, together) << (packed ? "packed panels" : "widened per tile") << " on " << threads << " threads";
+    const Operand b(1000, 1024, 2, true);
+    for (const std::size_t rows : {188, 125, 38, 13}) {
+        const Operand a(rows, 1024, 1, false);
+        for (const bool packed : {false, true}) {
+            std::vector<float> alone(rows * 1000, std::nanf(""));
+            pool.setConcurrency(1);
+            multiplyMatrices(a.elements(), false, b.elements(packed), true, alone.data(), rows, 1024, 1000);
+            for (const std::size_t threads : {2, 3, 5, 8}) {
+                std::vector<float> together(rows * 1000, std::nanf(""));
+                pool.setConcurrency(threads);
+                multiplyMatrices(a.elements(), false, b.elements(packed), true, together.data(), rows, 1024, 1000);
+                EXPECT_EQ(alone, together) << rows << " rows, " << (packed ? "packed panels" : "widened per tile") << " on "
+                                           << threads << " threads";
+            }
+            pool.setConcurrency(before);
         }
-        pool.setConcurrency(before);
     }
 }
 

@@ -34,7 +34,7 @@
 
 namespace coreml::mlprogram::panelkernel {
 
-inline constexpr std::size_t kGroupVectors = 6;  // activation vectors multiplied by a panel at once
+inline constexpr std::size_t kGroupVectors = kPanelGroupVectors;
 // A group's sums run over this much of the depth before they are added to the result, in both
 // panel kinds (the summation order their results keep): its 24 KB of activations mostly stay in
 // the first-level cache while a panel streams past. Against blocks of 384, which fit it whole,

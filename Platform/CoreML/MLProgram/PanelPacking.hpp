@@ -20,6 +20,9 @@
 namespace coreml::mlprogram {
 
 inline constexpr std::size_t kRowsPerPanel = 16;
+// Activation vectors the panel kernels multiply by a panel at once: a smaller last group streams
+// the panel past as a full one does, for less work.
+inline constexpr std::size_t kPanelGroupVectors = 6;
 
 // Panels that hold `rows` stored rows.
 constexpr std::size_t panelCount(std::size_t rows) { return (rows + kRowsPerPanel - 1) / kRowsPerPanel; }

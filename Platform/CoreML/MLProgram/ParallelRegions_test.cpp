@@ -128,6 +128,7 @@ TEST(ParallelRegions, AnOperationOpensOneRegionAtMostAndASmallOneNone) {
         {"sigmoid over the convolution module's channels", channels,
          [](NetworkWriter& net, const Value& x) { return net.unary("sigmoid", x, "gate"); }, 1},
         {"cast to fp32, one window", frames, [](NetworkWriter& net, const Value& x) { return net.cast(x, DataType::float32, "wide"); }, 1},
+        // Views of x: nothing copied.
         {"split into the gated unit's halves, each one block of x", {1, 2048, 188},
          [](NetworkWriter& net, const Value& x) {
              auto& b = net.builder();
@@ -135,7 +136,7 @@ TEST(ParallelRegions, AnOperationOpensOneRegionAtMostAndASmallOneNone) {
                                       std::vector<mlbundle::Output>{{"a", F16, {1, 1024, 188}}, {"g", F16, {1, 1024, 188}}});
              return Value{halves[1], {1, 1024, 188}, F16};
          },
-         1},
+         0},
         // Small enough to run on the caller: a second's window of 13 frames.
         {"add, a second's window", second, [](NetworkWriter& net, const Value& x) { return net.binary("add", x, x, "sum"); }, 0},
         {"layer_norm, a second's window", second, [](NetworkWriter& net, const Value& x) { return net.layerNorm(x, 1e-5, "norm"); }, 0},

@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLProgram/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace coreml::mlprogram {
@@ -225,8 +226,22 @@ std::vector<Tensor> split(const OpInputs& op) {
     }
     if (total != extent || sizes.size() != op.outputCount())
         op.fail("split sizes must add up to " + std::to_string(extent) + " over the declared outputs.");
-    // Every part copied in one parallel region; moved half-precision values are rounded already.
+    // Parts that are each one run of x's elements at least half as long as x (a gated unit's two
+    // halves along its channels) are views of them, as such slices are (SliceKernels.cpp).
     const auto strides = denseStridesOf(x.shape());
+    const bool oneRunEach = std::all_of(x.shape().begin(), x.shape().begin() + std::ptrdiff_t(axis), [](std::int64_t e) { return e == 1; });
+    if (oneRunEach && std::all_of(sizes.begin(), sizes.end(), [&](std::int64_t size) { return 2 * size >= extent; })) {
+        std::vector<Tensor> views;
+        std::int64_t begin = 0;
+        for (auto size : sizes) {
+            Shape shape = x.shape();
+            shape[axis] = size;
+            if (auto view = x.part(static_cast<std::size_t>(begin * strides[axis]), shape)) views.push_back(std::move(*view));
+            begin += size;
+        }
+        if (views.size() == sizes.size()) return views;
+    }
+    // Every part copied in one parallel region; moved half-precision values are rounded already.
     std::vector<Tensor> parts;
     std::vector<StridedView> views;
     parts.reserve(sizes.size());

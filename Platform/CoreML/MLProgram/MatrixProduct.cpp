@@ -39,8 +39,8 @@ constexpr std::size_t kRowGranule = 16;  // rows of a tile are a multiple of thi
 // window's whole height, that was a tile's time (about 170 µs on average in a real-size layer,
 // one thread in 13 idle). A band's rows are whole groups of the kernel's (kPanelGroupVectors)
 // where the rows allow: against bands of at most 48 rows (47 in a 15 s window, seven groups and
-// one of five), these took 1-1.5 % less of the fp16 layer's time on eight threads, 5 % of the
-// int8 one's.
+// one of five), these took 0.6-1.4 % less of the fp16 layer's time on eight threads, 5 % of the
+// int8 one's; bands whose last group was short (27 or 32 rows) took more.
 constexpr std::size_t kSharedBandRows = 24;
 
 // One operand as the GEMM reads it: a row-major matrix `rows`×`columns` of stored elements

@@ -13,6 +13,8 @@
 // positions its window covers (col2im).
 #include "Platform/CoreML/MLProgram/ConvolutionKernels.hpp"
 
+#include "Platform/Accelerate/HalfFloat.hpp"
+#include "Platform/CoreML/MLProgram/ChannelAffine.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/SlidingWindow.hpp"
@@ -20,6 +22,7 @@
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -106,6 +109,9 @@ struct DirectConv {
     float* out;
     std::int64_t batch, channels, outChannels, groups;
     WindowAxis h, w;
+    // Called on each task's output planes once they are whole (the planes [first, first + count)
+    // of the output, batch by batch), or nothing.
+    const std::function<void(std::size_t first, std::size_t count)>* finish = nullptr;
 };
 
 // Planes of one group a task takes: a thirty-second of the group's (so that a front's first conv
@@ -192,6 +198,7 @@ void directConv(const DirectConv& conv) {
                     const float value = conv.bias[oc];
                     for (std::size_t p = 0; p < outputPlane; ++p) plane[p] += value;
                 }
+            if (conv.finish) (*conv.finish)(n * sizeOf(conv.outChannels) + firstOut, endOut - firstOut);
         }
     });
 }
@@ -247,9 +254,31 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const auto groupChannels = sizeOf(channels / groups);
     const auto groupOut = sizeOf(outChannels / groups);
     const auto taps = sizeOf(h.kernel * w.kernel);
+    // A batch_norm and an activation the interpreter folded in, applied to each output plane
+    // as the steps would, in the result's type: the convolution's values rounded (for a
+    // half-precision result), normalized, rounded, activated, rounded.
+    const std::optional<ChannelAffine> norm =
+        op.has(std::string(kFoldedNormPrefix) + "mean") ? std::optional(batchNormAffine(op, sizeOf(outChannels), kFoldedNormPrefix))
+                                                        : std::nullopt;
+    const std::optional<FloatFunction> activation = op.followedBy();
+    const bool half = result.dtype() == DType::float16;
+    float* const planesOut = result.mutableFloats();
+    const std::function<void(std::size_t, std::size_t)> finishPlanes = [&](std::size_t first, std::size_t count) {
+        for (std::size_t index = first; index < first + count; ++index) {
+            float* plane = planesOut + index * positions;
+            const auto rounded = [&] {
+                if (half) accelerate::roundToHalfPrecision({plane, positions});
+            };
+            rounded();
+            if (norm) norm->apply(index % sizeOf(outChannels), plane, plane, positions), rounded();
+            if (activation) applyFloatFunction(*activation, plane, plane, positions), rounded();
+        }
+    };
+    const bool finishes = norm || activation;
     if ((groups == channels && groups > 1) || groupChannels * taps <= kDirectConvDepth) {
         directConv({x.floats(), weight.floats(), bias.empty() ? nullptr : bias.floats(), result.mutableFloats(), batch,
-                    channels, outChannels, groups, h, w});
+                    channels, outChannels, groups, h, w, finishes ? &finishPlanes : nullptr});
+        if (finishes && half) result.markRoundedToHalf();
         return {result};
     }
     const auto inputPlane = sizeOf(h.input * w.input);
@@ -310,6 +339,12 @@ std::vector<Tensor> conv(const OpInputs& op) {
             }
         }
     if (roundToHalf) result.markRoundedToHalf();
+    if (finishes) {
+        const std::size_t planes = sizeOf(batch * outChannels);
+        parallelFor(planes, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(positions, 1)),
+                    [&](std::size_t begin, std::size_t end) { finishPlanes(begin, end - begin); });
+        if (half) result.markRoundedToHalf();
+    }
     return {result};
 }
 

@@ -1,5 +1,6 @@
 // An activation that alone reads a linear's result runs inside the linear's step, and so do a
-// scaling by a constant and a sum after it (a residual branch's): their values must be the bits
+// scaling by a constant and a sum after it (a residual branch's), and a batch_norm and an
+// activation after a convolution: their values must be the bits
 // of the operations run one after the other, which the same program computes when it also returns
 // the linear's result (the steps after it are then left steps of their own). Each case takes one
 // of the product's roads: fp16 weights on their panels, int8 ones on theirs, float32 ones on
@@ -127,6 +128,27 @@ std::pair<Tensor, std::size_t> residualBranch(const ResidualCase& c, const Tenso
     return runBranch(c.type, c.int8Weights, x, branch, "sum");
 }
 
+// Each case's run with its steps folded (`run(c, x, false)`) against the steps apart (`run(c,
+// x, true)`), on four threads: the same bits, and where the case's steps are large enough to
+// share, the steps folded in run inside the product's region, not in regions of their own.
+template <typename Case, typename Run>
+void expectFoldedLikeApart(const std::vector<Case>& cases, Run run) {
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t threads = pool.concurrency();
+    pool.setConcurrency(4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Tensor x = drawnInput(c.type, c.input);
+        const auto [folded, foldedRegions] = run(c, x, false);
+        const auto [apart, apartRegions] = run(c, x, true);
+        expectSameBits(folded, apart);
+        if (c.shared) {
+            EXPECT_LT(foldedRegions, apartRegions);
+        }
+    }
+    pool.setConcurrency(threads);
+}
+
 TEST(FoldedActivations, AFoldedScalingAndSumGiveTheBitsOfTheirOwnSteps) {
     const std::vector<ResidualCase> cases = {
         {"fp16 panels, x + 0.5 · linear(x)", DataType::float16, false, {188, 1024}, nullptr, 0.5, false, true, false, true},
@@ -139,21 +161,46 @@ TEST(FoldedActivations, AFoldedScalingAndSumGiveTheBitsOfTheirOwnSteps) {
         {"an addend broadcast along the frames, added apart", DataType::float16, false, {188, 512}, nullptr, 0.5, false, false, true,
          false},
     };
-    foundation::ComputePool& pool = foundation::ComputePool::shared();
-    const std::size_t threads = pool.concurrency();
-    pool.setConcurrency(4);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Tensor x = drawnInput(c.type, c.input);
-        const auto [folded, foldedRegions] = residualBranch(c, x, false);
-        const auto [apart, apartRegions] = residualBranch(c, x, true);
-        expectSameBits(folded, apart);
-        // The scaling and the sum run inside the product's region, not in regions of their own.
-        if (c.shared) {
-            EXPECT_LT(foldedRegions, apartRegions);
-        }
-    }
-    pool.setConcurrency(threads);
+    expectFoldedLikeApart(cases, residualBranch);
+}
+
+struct NormCase {
+    const char* name;
+    DataType type;
+    mlbundle::Shape input;  // [1, channels, frames]
+    std::int64_t outChannels;
+    std::int64_t kernel;
+    bool depthwise;
+    const char* activation;  // or none
+    bool shared;             // its steps large enough to run on several threads
+};
+
+// activation(batch_norm(conv(x))) as the case writes it, and the parallel regions it opened; with
+// `alsoReturnProduct`, the convolution's result is an output too.
+std::pair<Tensor, std::size_t> normalizedConvolution(const NormCase& c, const Tensor& x, bool alsoReturnProduct) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+        const std::int64_t pad = c.kernel / 2;
+        const Value product = net.conv(in, c.outChannels, {c.kernel},
+                                       {.pads = {pad, pad}, .groups = c.depthwise ? c.input[1] : 1}, "product");
+        const Value normalized = net.batchNorm(product, 1e-5, "normalized");
+        b.output((c.activation ? net.unary(c.activation, normalized, "out") : normalized).name);
+        if (alsoReturnProduct) b.output(product.name);
+    };
+    return runBranch(c.type, false, x, branch, c.activation ? "out" : "normalized");
+}
+
+// A batch_norm of constant statistics and an activation after a convolution (a convolution
+// module's depthwise step) run inside the convolution's step, on its direct road and on a
+// product's.
+TEST(FoldedActivations, AFoldedBatchNormGivesTheBitsOfItsOwnStep) {
+    const std::vector<NormCase> cases = {
+        {"depthwise at the layer's width, silu", DataType::float16, {1, 1024, 188}, 1024, 9, true, "silu", true},
+        {"depthwise in float32, silu", DataType::float32, {1, 256, 188}, 256, 9, true, "silu", true},
+        {"depthwise, no activation", DataType::float16, {1, 256, 188}, 256, 31, true, nullptr, true},
+        {"pointwise on the product's road, relu", DataType::float16, {1, 256, 188}, 512, 1, false, "relu", true},
+        {"a second's window, on the caller", DataType::float16, {1, 64, 13}, 64, 9, true, "silu", false},
+    };
+    expectFoldedLikeApart(cases, normalizedConvolution);
 }
 
 }  // namespace

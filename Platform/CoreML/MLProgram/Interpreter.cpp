@@ -295,7 +295,8 @@ void CompiledFunction::foldIntoProducts() {
         Step& step = steps_[k];
         kept.push_back(std::move(step));
         Step& product = kept.back();
-        if (product.site.type != "linear" || product.outputSlots.size() != 1 || !isFloating(product.outputDTypes[0])) continue;
+        const bool linear = product.site.type == "linear", convolution = product.site.type == "conv";
+        if ((!linear && !convolution) || product.outputSlots.size() != 1 || !isFloating(product.outputDTypes[0])) continue;
         const ValueType productType = product.outputTypes[0];
         // Each step folded in hands its result on to the next, in the product's place.
         const auto takeResultOf = [&](const Step& next) {
@@ -304,6 +305,25 @@ void CompiledFunction::foldIntoProducts() {
             product.outputDTypes = next.outputDTypes;
             ++k;
         };
+        // A batch_norm of constant statistics, one of each a channel, over a convolution's result.
+        if (convolution && k + 1 < steps_.size() && steps_[k + 1].site.type == "batch_norm") {
+            const Step& next = steps_[k + 1];
+            const Shape& shape = productType.shape;
+            const std::int64_t channels = shape.size() >= 2 ? shape[1] : 0;
+            bool constants = channels > 0 && next.arguments.count("mean") && next.arguments.count("variance");
+            for (const auto& [name, argument] : next.arguments) {
+                if (name == "x") continue;
+                const auto slot = single(next, name.c_str());
+                constants = constants && slot && isKnownValue(constants_[*slot]);
+                if (constants && name != "epsilon")
+                    constants = constants_[*slot].tensor.count() == static_cast<std::size_t>(channels);
+            }
+            if (constants && single(next, "x") == product.outputSlots[0] && readsOnlyResult(next, product.outputSlots[0], product)) {
+                for (const auto& [name, argument] : next.arguments)
+                    if (name != "x") product.arguments[kFoldedNormPrefix + name] = argument;
+                takeResultOf(next);
+            }
+        }
         if (k + 1 < steps_.size()) {
             const Step& next = steps_[k + 1];
             const auto function = activations.find(next.site.type);
@@ -313,6 +333,7 @@ void CompiledFunction::foldIntoProducts() {
                 takeResultOf(next);
             }
         }
+        if (!linear) continue;
         // A scaling by a constant of one value (a half-step residual branch's 0.5).
         if (k + 1 < steps_.size() && steps_[k + 1].site.type == "mul") {
             const Step& next = steps_[k + 1];

@@ -77,9 +77,11 @@ private:
     std::optional<std::vector<Tensor>> foldedResults(const Step& step) const;
     // Folds the steps that alone read a linear's result, one after another, into the linear:
     // an activation, then a scaling by a constant of one value, then a sum with a value of the
-    // result's shape (a residual branch's `x + 0.5 · linear(h)`). The linear's step then makes
-    // the last one's result as it writes its own, tile by tile (one parallel region, not four),
-    // with the same values as the steps run one after another.
+    // result's shape (a residual branch's `x + 0.5 · linear(h)`); and into a convolution, a
+    // batch_norm of constant statistics, then an activation (a convolution module's depthwise
+    // step). The product's step then makes the last one's result as it writes its own, tile by
+    // tile or plane by plane (one parallel region, not several), with the same values as the
+    // steps run one after another.
     void foldIntoProducts();
     void planReleases();
     // Runs one operation and checks its results against the declared types, converting and

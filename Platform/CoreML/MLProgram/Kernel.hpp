@@ -39,6 +39,9 @@ struct OperationSite {
 // this constant of one value, then a sum with this value): the program's own steps never name them.
 inline constexpr const char* kFoldedScale = "folded_scale";
 inline constexpr const char* kFoldedAddend = "folded_addend";
+// The arguments of a batch_norm folded into the convolution before it, each batch_norm's own
+// name after this prefix (folded_norm_mean, ...).
+inline constexpr const char* kFoldedNormPrefix = "folded_norm_";
 
 // Every argument an operation is given must be read by its kernel (a kernel that does not
 // handle an input or option must not drop it silently); `unreadArgument` tells which was not.
@@ -73,8 +76,8 @@ public:
     std::size_t outputCount() const noexcept { return outputTypes_.size(); }
     // The activation the interpreter folded into this operation (the program's next operation,
     // of this one's result alone): the kernel applies it to its result before handing it out, in
-    // the declared type (a half-precision result rounded before and after it). Only a linear is
-    // given one (Interpreter.cpp).
+    // the declared type (a half-precision result rounded before and after it). Only a linear or
+    // a convolution is given one (Interpreter.cpp).
     std::optional<FloatFunction> followedBy() const noexcept { return followedBy_; }
 
     // The state a state operation names, under the prediction's lock.

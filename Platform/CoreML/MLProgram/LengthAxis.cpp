@@ -95,7 +95,8 @@ std::optional<CompiledFunction::StepTypes> CompiledFunction::typesAtLength(std::
             for (std::size_t k = 0; k < of.size(); ++k) elements.mutableInts()[k] = std::int32_t(of[k]);
             results.push_back(elements.converted(step.outputDTypes.at(0)));
             shapes = std::vector<Shape>{results[0].shape()};
-        } else if (allKnown && !step.followedBy && !step.arguments.count(kFoldedScale) && !step.arguments.count(kFoldedAddend)) {
+        } else if (allKnown && !step.followedBy && !step.arguments.count(kFoldedScale) && !step.arguments.count(kFoldedAddend) &&
+                   !step.arguments.count(std::string(kFoldedNormPrefix) + "mean")) {
             std::vector<ValueType> openTypes;
             for (const auto& type : step.outputTypes) openTypes.push_back(withOpenShape(type));
             try {
@@ -106,12 +107,14 @@ std::optional<CompiledFunction::StepTypes> CompiledFunction::typesAtLength(std::
             shapes.emplace();
             for (const auto& result : results) shapes->push_back(result.shape());
         } else {
-            // A linear with steps folded in: the product's rule, its sum's addend of the product's shape.
+            // A product with steps folded in: the product's rule, its sum's addend of the product's
+            // shape (a batch_norm's and an activation's results have their input's).
             auto arguments = step.arguments;
             const auto addend = arguments.find(kFoldedAddend);
             std::optional<std::size_t> addendSlot;
             if (addend != arguments.end()) addendSlot = addend->second.slots.at(0), arguments.erase(addend);
             arguments.erase(kFoldedScale);
+            std::erase_if(arguments, [](const auto& argument) { return argument.first.starts_with(kFoldedNormPrefix); });
             shapes = lengthGenericShapes(step.site.type, LengthArguments(arguments, values), declared);
             if (shapes && addendSlot && (shapes->size() != 1 || values[*addendSlot].shape != shapes->front())) shapes.reset();
         }

@@ -2,6 +2,7 @@
 // with given per-channel statistics, l2_norm over the last three axes, and local_response_norm
 // across neighbouring channels.
 #include "Platform/Accelerate/HalfFloat.hpp"
+#include "Platform/CoreML/MLProgram/ChannelAffine.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
@@ -21,19 +22,6 @@ std::vector<float> parameterOr(const OpInputs& op, const char* name, const Shape
     std::copy(floats.floats(), floats.floats() + values.size(), values.begin());
     return values;
 }
-
-// One value per channel of the parameter `name` (any shape holding that many), or `fallback`
-// for each when it is optional and not given.
-std::vector<float> perChannel(const OpInputs& op, const char* name, std::size_t channels, bool required, float fallback) {
-    std::vector<float> values(channels, fallback);
-    const Tensor* given = required ? &op.tensor(name) : op.optionalTensor(name);
-    if (!given) return values;
-    if (given->count() != channels) op.fail(std::string(name) + " must have one value per channel.");
-    const Tensor floats = asFloats(*given);
-    std::copy(floats.floats(), floats.floats() + channels, values.begin());
-    return values;
-}
-
 
 // Groups per task when each holds `size` elements.
 std::size_t groupsPerTask(std::size_t size) { return std::max<std::size_t>(kSmallStepElementsPerTask / std::max<std::size_t>(size, 1), 1); }
@@ -127,7 +115,7 @@ std::vector<Tensor> instanceNorm(const OpInputs& op) {
     const Tensor x = asFloats(op.tensor("x"));
     if (x.rank() < 3) op.fail("x must be [N, C] followed by spatial axes, not " + shapeText(x.shape()) + ".");
     const auto channels = static_cast<std::size_t>(x.shape()[1]);
-    const auto gamma = perChannel(op, "gamma", channels, false, 1), beta = perChannel(op, "beta", channels, false, 0);
+    const auto gamma = channelValues(op, "gamma", channels, false, 1), beta = channelValues(op, "beta", channels, false, 0);
     const double epsilon = op.real("epsilon", 1e-5);
     // Group g, batch g / C and channel g % C, is the g-th run of the spatial axes' elements.
     const AxisSplit split = splitAt(x.shape(), 1);
@@ -152,17 +140,13 @@ std::vector<Tensor> batchNorm(const OpInputs& op) {
     const Tensor x = asFloats(op.tensor("x"));
     if (x.rank() < 2) op.fail("x needs a channel axis.");
     const AxisSplit split = splitAt(x.shape(), 1);
-    const auto mean = perChannel(op, "mean", split.extent, true, 0), variance = perChannel(op, "variance", split.extent, true, 1);
-    const auto gamma = perChannel(op, "gamma", split.extent, false, 1), beta = perChannel(op, "beta", split.extent, false, 0);
-    const double epsilon = op.real("epsilon", 1e-5);
+    const ChannelAffine affine = batchNormAffine(op, split.extent);
     Tensor result = Tensor::uninitialized(floatingResultType(op), x.shape());
     const float* in = x.floats();
     float* out = result.mutableFloats();
     parallelFor(split.outer * split.extent, groupsPerTask(split.inner), [&](std::size_t begin, std::size_t end) {
         for (std::size_t row = begin; row < end; ++row) {
-            const std::size_t c = row % split.extent;
-            const auto scale = static_cast<float>(gamma[c] / std::sqrt(double(variance[c]) + epsilon));
-            shiftAndScaleFloats(in + row * split.inner, out + row * split.inner, split.inner, mean[c], scale, beta[c]);
+            affine.apply(row % split.extent, in + row * split.inner, out + row * split.inner, split.inner);
             roundIfHalf(result, out + row * split.inner, split.inner);
         }
     });

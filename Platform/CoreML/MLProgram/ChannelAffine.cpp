@@ -7,6 +7,7 @@
 #include <cmath>
 
 namespace coreml::mlprogram {
+
 std::vector<float> channelValues(const OpInputs& op, const std::string& name, std::size_t channels, bool required,
                                  float fallback) {
     std::vector<float> values(channels, fallback);

@@ -256,20 +256,22 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const auto taps = sizeOf(h.kernel * w.kernel);
     // A batch_norm and an activation the interpreter folded in, applied to each output plane
     // as the steps would, in the result's type: the convolution's values rounded (for a
-    // half-precision result), normalized, rounded, activated, rounded.
+    // half-precision result, unless its products rounded them as they wrote them), normalized,
+    // rounded, activated, rounded.
     const std::optional<ChannelAffine> norm =
         op.has(std::string(kFoldedNormPrefix) + "mean") ? std::optional(batchNormAffine(op, sizeOf(outChannels), kFoldedNormPrefix))
                                                         : std::nullopt;
     const std::optional<FloatFunction> activation = op.followedBy();
     const bool half = result.dtype() == DType::float16;
     float* const planesOut = result.mutableFloats();
+    bool productsRounded = false;
     const std::function<void(std::size_t, std::size_t)> finishPlanes = [&](std::size_t first, std::size_t count) {
         for (std::size_t index = first; index < first + count; ++index) {
             float* plane = planesOut + index * positions;
             const auto rounded = [&] {
                 if (half) accelerate::roundToHalfPrecision({plane, positions});
             };
-            rounded();
+            if (!productsRounded) rounded();
             if (norm) norm->apply(index % sizeOf(outChannels), plane, plane, positions), rounded();
             if (activation) applyFloatFunction(*activation, plane, plane, positions), rounded();
         }
@@ -339,6 +341,7 @@ std::vector<Tensor> conv(const OpInputs& op) {
             }
         }
     if (roundToHalf) result.markRoundedToHalf();
+    productsRounded = roundToHalf;
     if (finishes) {
         const std::size_t planes = sizeOf(batch * outChannels);
         parallelFor(planes, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(positions, 1)),

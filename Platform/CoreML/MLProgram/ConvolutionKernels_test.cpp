@@ -207,6 +207,69 @@ TEST(ConvolutionKernels, MatchTheReference) {
     expectResults(results);
 }
 
+// conv in float32 as a direct convolution sums it: each output from zero, over the group's input
+// channels, then the kernel rows and columns in order, each product rounded and then added, the
+// bias last.
+std::vector<float> inOrderSums(const ConvCase& c, const Operands& v) {
+    const auto axes = referenceAxes(c);
+    const ReferenceAxis &h = axes[0], &w = axes[1];
+    const std::int64_t channels = c.x[1], outs = outChannels(c), groupIn = channels / groupsOf(c), groupOut = outs / groupsOf(c);
+    std::vector<float> out;
+    for (std::int64_t n = 0; n < c.x[0]; ++n)
+        for (std::int64_t o = 0; o < outs; ++o)
+            for (std::int64_t oh = 0; oh < h.output; ++oh)
+                for (std::int64_t ow = 0; ow < w.output; ++ow) {
+                    float sum = 0.0f;
+                    const std::int64_t g = o / groupOut;
+                    for (std::int64_t ci = 0; ci < groupIn; ++ci)
+                        for (std::int64_t kh = 0; kh < h.kernel; ++kh)
+                            for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
+                                const std::int64_t ih = oh * h.stride + kh * h.dilation - h.before;
+                                const std::int64_t iw = ow * w.stride + kw * w.dilation - w.before;
+                                if (ih < 0 || ih >= h.input || iw < 0 || iw >= w.input) continue;
+                                const auto x = float(v.x[std::size_t(((n * channels + g * groupIn + ci) * h.input + ih) * w.input + iw)]);
+                                const auto weight = float(v.weight[std::size_t(((o * groupIn + ci) * h.kernel + kh) * w.kernel + kw)]);
+                                const float product = weight * x;
+                                sum += product;
+                            }
+                    out.push_back(c.bias ? sum + float(v.bias[std::size_t(o)]) : sum);
+                }
+    return out;
+}
+
+// A direct convolution (few inputs to each output: depthwise, or of one or two input channels)
+// sums each output's taps in order, whatever the tasks: over strided, dilated and padded rows,
+// the same bits as that order on one core and on eight.
+TEST(ConvolutionKernels, ADirectConvolutionSumsEachOutputsTapsInOrderWhateverTheCores) {
+    const ConvCase cases[] = {
+        {"one input channel to 16, 3 × 3, strides 2, padding 1, bias", "conv", {1, 1, 37, 90}, {16, 1, 3, 3}, {2, 2}, {},
+         "custom", {1, 1, 1, 1}, 0, true},
+        {"depthwise 2-D, two outputs a channel, 3 × 3, strides 2, padding 1, bias", "conv", {2, 5, 21, 70}, {10, 1, 3, 3},
+         {2, 2}, {}, "custom", {1, 1, 1, 1}, 5, true},
+        {"depthwise 1-D, kernel 9, dilation 2, padding 8", "conv", {1, 6, 61}, {6, 1, 9}, {}, {2}, "custom", {8, 8}, 6},
+        {"two input channels, kernel 3, stride 3, padding 2 and 1", "conv", {1, 2, 100}, {7, 2, 3}, {3}, {}, "custom", {2, 1}, 0, true},
+        {"a small image padded on every side", "conv", {1, 1, 4, 9}, {3, 1, 3, 3}, {1, 1}, {}, "custom", {1, 1, 1, 1}},
+    };
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Operands v = operandsOf(c, DType::float32);
+        const DescribedFunction function(describeConv(c, DType::float32, v, referenceShape(c)), "ios18");
+        const std::map<std::string, Tensor> inputs{{"x", floatTensor(c.x, v.x, DType::float32)}};
+        const std::vector<float> expected = inOrderSums(c, v);
+        for (const std::size_t cores : {std::size_t{1}, std::size_t{8}}) {
+            pool.setConcurrency(cores);
+            const Tensor z = function.run(inputs).at("z");
+            pool.setConcurrency(concurrency);
+            ASSERT_EQ(z.count(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(z.floats()[i]), std::bit_cast<std::uint32_t>(expected[i]))
+                    << "output " << i << " on " << cores << " cores: " << z.floats()[i] << " against " << expected[i];
+        }
+    }
+}
+
 TEST(ConvolutionKernels, ScratchStaysWithinItsBoundHoweverLongTheInput) {
     struct Case {
         const char* name;

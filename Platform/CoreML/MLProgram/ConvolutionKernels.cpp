@@ -171,22 +171,41 @@ public:
     // The scratch a task's row phases take.
     std::vector<float> phases() const { return std::vector<float>(stride_ > 1 ? stride_ * phaseWidth_ : 0); }
 
+    // The floats a row's phases take (splitImage).
+    std::size_t splitRow() const { return stride_ * phaseWidth_; }
+    // Input planes [first, first + count) of the convolution's input split by column phase row
+    // by row, as convolve splits each row it reads, into `split` (count · input rows · splitRow()
+    // floats): for an image many tasks read, split once.
+    void splitImage(std::size_t first, std::size_t count, float* split) const {
+        const std::size_t rows = sizeOf(conv_.h.input), width = sizeOf(conv_.w.input);
+        parallelFor(count * rows, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(width, 1)),
+                    [&](std::size_t begin, std::size_t end) {
+                        for (std::size_t row = begin; row < end; ++row)
+                            splitPhases(conv_.in + first * inputPlane_ + row * width, width, stride_, split + row * splitRow(),
+                                        phaseWidth_);
+                    });
+    }
+
     // The output planes [firstOut, endOut) of one group, into `planes`, from the group's input
-    // planes `image`: zeroed, each input row's taps added in order, then the bias.
-    void convolve(const float* image, std::size_t firstOut, std::size_t endOut, float* planes, std::vector<float>& phases) const {
+    // planes `image` (or their rows split already, `split`, from splitImage): zeroed, each input
+    // row's taps added in order, then the bias.
+    void convolve(const float* image, std::size_t firstOut, std::size_t endOut, float* planes, std::vector<float>& phases,
+                  const float* split = nullptr) const {
         const WindowAxis& w = conv_.w;
+        const std::size_t rows = sizeOf(conv_.h.input);
         std::fill(planes, planes + (endOut - firstOut) * outputPlane_, 0.0f);
         for (std::size_t ic = 0; ic < groupIn_; ++ic, image += inputPlane_) {
-            for (std::size_t ih = 0; ih < sizeOf(conv_.h.input); ++ih) {
+            for (std::size_t ih = 0; ih < rows; ++ih) {
                 if (reachesFrom_[ih] == reachesFrom_[ih + 1]) continue;
                 const float* row = image + ih * sizeOf(w.input);
-                if (stride_ > 1) splitPhases(row, sizeOf(w.input), stride_, phases.data(), phaseWidth_);
+                const float* rowPhases = split ? split + (ic * rows + ih) * splitRow() : phases.data();
+                if (stride_ > 1 && !split) splitPhases(row, sizeOf(w.input), stride_, phases.data(), phaseWidth_);
                 for (std::size_t r = reachesFrom_[ih]; r < reachesFrom_[ih + 1]; ++r) {
                     const RowReach reach = reaches_[r];
                     for (std::size_t kw = 0; kw < columnTaps_.size(); ++kw) {
                         const ColumnTap& tap = columnTaps_[kw];
                         if (tap.first == tap.last) continue;
-                        const float* source = (stride_ > 1 ? phases.data() + tap.phase * phaseWidth_ : row) + tap.first + tap.shift;
+                        const float* source = (stride_ > 1 ? rowPhases + tap.phase * phaseWidth_ : row) + tap.first + tap.shift;
                         const std::size_t at = reach.outputRow * sizeOf(w.output) + tap.first;
                         const float* weight = conv_.weights + (firstOut * groupIn_ + ic) * taps_ + reach.kernelRow * sizeOf(w.kernel) + kw;
                         for (std::size_t oc = firstOut; oc < endOut; ++oc, weight += groupIn_ * taps_)
@@ -247,6 +266,16 @@ void directConvThenDepthwise(const DirectConv& first, const std::function<void(s
                              const DirectConv& second) {
     const DirectConvPlan firstPlan(first), secondPlan(second);
     const std::size_t planes = sizeOf(first.batch * first.outChannels), groupOut = secondPlan.groupOut();
+    // Every output plane of a group reads all of the group's input: under a stride, its rows
+    // are split by phase once, not once a plane (a front's first convolution: 256 planes of one
+    // input).
+    const bool splitOnce = first.w.stride > 1 && firstPlan.groupOut() > 1;
+    const std::size_t inputPlanes = sizeOf(first.batch * first.channels), splitPlane = sizeOf(first.h.input) * firstPlan.splitRow();
+    Tensor split;
+    if (splitOnce) {
+        split = Tensor::uninitialized(DType::float32, {std::int64_t(inputPlanes * splitPlane)});
+        firstPlan.splitImage(0, inputPlanes, split.mutableFloats());
+    }
     const std::size_t planeWork = std::max<std::size_t>(
         firstPlan.outputPlane() * firstPlan.taps() * firstPlan.groupIn() + secondPlan.outputPlane() * secondPlan.taps() * groupOut, 1);
     parallelFor(planes, std::max<std::size_t>(1, kDirectConvWorkPerChunk / planeWork), [&](std::size_t begin, std::size_t end) {
@@ -257,7 +286,10 @@ void directConvThenDepthwise(const DirectConv& first, const std::function<void(s
         float* const plane = scratch.mutableFloats();
         for (std::size_t index = begin; index < end; ++index) {
             const std::size_t n = index / sizeOf(first.outChannels), oc = index % sizeOf(first.outChannels);
-            firstPlan.convolve(firstPlan.groupImage(n, oc), oc, oc + 1, plane, phases);
+            const float* splitGroup =
+                splitOnce ? split.floats() + (n * sizeOf(first.channels) + oc / firstPlan.groupOut() * firstPlan.groupIn()) * splitPlane
+                          : nullptr;
+            firstPlan.convolve(firstPlan.groupImage(n, oc), oc, oc + 1, plane, phases, splitGroup);
             finishPlane(index, plane);
             const std::size_t firstOut = oc * groupOut;
             secondPlan.convolve(plane, firstOut, firstOut + groupOut,

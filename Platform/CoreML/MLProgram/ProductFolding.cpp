@@ -159,17 +159,20 @@ void CompiledFunction::foldIntoProducts() {
                 takeResultOf(next);
             }
         }
-        // A multiplication by a factor that broadcasts to the result (a length mask), which keeps
-        // the result's shape and type.
-        if (convolution && k + 1 < steps_.size() && steps_[k + 1].site.type == "mul") {
+        // The binary step of `type` next, when its result keeps the product's kind and shape: its
+        // other operand becomes the product's argument `name`.
+        const auto foldKeepingShape = [&](const char* type, const char* name) {
+            if (k + 1 >= steps_.size() || steps_[k + 1].site.type != type) return;
             const Step& next = steps_[k + 1];
-            const auto factor = otherOperand(next, product.outputSlots[0]);
-            if (factor && readsOnlyResult(next, product.outputSlots[0], product) &&
+            const auto operand = otherOperand(next, product.outputSlots[0]);
+            if (operand && readsOnlyResult(next, product.outputSlots[0], product) &&
                 next.outputTypes[0].kind == productType.kind && next.outputTypes[0].shape == productType.shape) {
-                product.arguments[kFoldedMask] = {{*factor}, false};
+                product.arguments[name] = {{*operand}, false};
                 takeResultOf(next);
             }
-        }
+        };
+        // A multiplication by a factor that broadcasts to the result (a length mask).
+        if (convolution) foldKeepingShape("mul", kFoldedMask);
         if (k + 1 < steps_.size()) {
             const Step& next = steps_[k + 1];
             const auto function = activations.find(next.site.type);
@@ -205,15 +208,7 @@ void CompiledFunction::foldIntoProducts() {
             }
         }
         // The sum with a value of the product's type (a residual connection's).
-        if (k + 1 < steps_.size() && steps_[k + 1].site.type == "add") {
-            const Step& next = steps_[k + 1];
-            const auto addend = otherOperand(next, product.outputSlots[0]);
-            if (addend && readsOnlyResult(next, product.outputSlots[0], product) &&
-                next.outputTypes[0].kind == productType.kind && next.outputTypes[0].shape == productType.shape) {
-                product.arguments[kFoldedAddend] = {{*addend}, false};
-                takeResultOf(next);
-            }
-        }
+        foldKeepingShape("add", kFoldedAddend);
     }
     steps_ = std::move(kept);
 }

@@ -6,7 +6,10 @@
 // transposed, in the product's region; so does an int8 kernel), except a depthwise conv (one
 // input channel per group, several groups) or one of a few inputs an output (a subsampling
 // front's first, one channel by 3 × 3 taps), which adds each tap's weighted input row into its
-// output row directly, output channels on all cores. A conv of one input channel and a long
+// output row directly, output channels on all cores. A depthwise conv the interpreter folded into
+// the conv before it (a subsampling front's next stage) runs on each of the first's output planes
+// as it is made, in a task's own scratch, when the first is direct; after the whole result
+// otherwise. A conv of one input channel and a long
 // kernel (a Fourier front over raw audio: hundreds of output channels, a large stride) is one
 // product over the sliding windows. conv_transpose
 // multiplies the transposed weights by the input and adds each product into the output
@@ -132,73 +135,165 @@ struct RowReach {
     std::size_t kernelRow, outputRow;
 };
 
-void directConv(const DirectConv& conv) {
-    const WindowAxis &h = conv.h, &w = conv.w;
-    const auto groupIn = sizeOf(conv.channels / conv.groups), groupOut = sizeOf(conv.outChannels / conv.groups);
-    const auto inputPlane = sizeOf(h.input * w.input), outputPlane = sizeOf(h.output * w.output);
-    const auto taps = sizeOf(h.kernel * w.kernel);
-    const auto stride = sizeOf(w.stride);
-    const std::size_t phaseWidth = (sizeOf(w.input) + stride - 1) / stride;
-    // Output ow reads column ow · stride + offset: phase p of it, at place ow + shift there.
-    std::vector<ColumnTap> columnTaps;
-    for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
-        const std::int64_t offset = kw * w.dilation - w.padBegin;
-        const auto [first, last] = outputsInside(offset, w.stride, w.input, w.output);
-        const std::int64_t phase = ((offset % w.stride) + w.stride) % w.stride;
-        columnTaps.push_back({sizeOf(first), sizeOf(last), sizeOf(phase), (offset - phase) / w.stride});
-    }
-    // The output rows each input row reaches, kernel row by kernel row (in order, so that each
-    // output element meets its taps in order).
-    std::vector<std::size_t> reachesFrom(sizeOf(h.input) + 1, 0);
-    std::vector<RowReach> reaches;
-    for (std::int64_t ih = 0; ih < h.input; ++ih) {
-        for (std::int64_t kh = 0; kh < h.kernel; ++kh) {
-            const std::int64_t reach = ih - kh * h.dilation + h.padBegin;
-            if (reach >= 0 && reach % h.stride == 0 && reach / h.stride < h.output)
-                reaches.push_back({sizeOf(kh), sizeOf(reach / h.stride)});
+// The column taps and row reaches of one direct convolution, worked out once for its tasks.
+class DirectConvPlan {
+public:
+    explicit DirectConvPlan(const DirectConv& conv)
+        : conv_(conv), groupIn_(sizeOf(conv.channels / conv.groups)), groupOut_(sizeOf(conv.outChannels / conv.groups)),
+          inputPlane_(sizeOf(conv.h.input * conv.w.input)), outputPlane_(sizeOf(conv.h.output * conv.w.output)),
+          taps_(sizeOf(conv.h.kernel * conv.w.kernel)), stride_(sizeOf(conv.w.stride)),
+          phaseWidth_((sizeOf(conv.w.input) + stride_ - 1) / stride_), reachesFrom_(sizeOf(conv.h.input) + 1, 0) {
+        const WindowAxis &h = conv.h, &w = conv.w;
+        // Output ow reads column ow · stride + offset: phase p of it, at place ow + shift there.
+        for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
+            const std::int64_t offset = kw * w.dilation - w.padBegin;
+            const auto [first, last] = outputsInside(offset, w.stride, w.input, w.output);
+            const std::int64_t phase = ((offset % w.stride) + w.stride) % w.stride;
+            columnTaps_.push_back({sizeOf(first), sizeOf(last), sizeOf(phase), (offset - phase) / w.stride});
         }
-        reachesFrom[sizeOf(ih) + 1] = reaches.size();
+        // The output rows each input row reaches, kernel row by kernel row (in order, so that each
+        // output element meets its taps in order).
+        for (std::int64_t ih = 0; ih < h.input; ++ih) {
+            for (std::int64_t kh = 0; kh < h.kernel; ++kh) {
+                const std::int64_t reach = ih - kh * h.dilation + h.padBegin;
+                if (reach >= 0 && reach % h.stride == 0 && reach / h.stride < h.output)
+                    reaches_.push_back({sizeOf(kh), sizeOf(reach / h.stride)});
+            }
+            reachesFrom_[sizeOf(ih) + 1] = reaches_.size();
+        }
     }
+
+    std::size_t groupIn() const { return groupIn_; }
+    std::size_t groupOut() const { return groupOut_; }
+    std::size_t inputPlane() const { return inputPlane_; }
+    std::size_t outputPlane() const { return outputPlane_; }
+    std::size_t taps() const { return taps_; }
+    // The scratch a task's row phases take.
+    std::vector<float> phases() const { return std::vector<float>(stride_ > 1 ? stride_ * phaseWidth_ : 0); }
+
+    // The floats a row's phases take (splitImage).
+    std::size_t splitRow() const { return stride_ * phaseWidth_; }
+    // Input planes [first, first + count) of the convolution's input split by column phase row
+    // by row, as convolve splits each row it reads, into `split` (count · input rows · splitRow()
+    // floats): for an image many tasks read, split once.
+    void splitImage(std::size_t first, std::size_t count, float* split) const {
+        const std::size_t rows = sizeOf(conv_.h.input), width = sizeOf(conv_.w.input);
+        parallelFor(count * rows, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(width, 1)),
+                    [&](std::size_t begin, std::size_t end) {
+                        for (std::size_t row = begin; row < end; ++row)
+                            splitPhases(conv_.in + first * inputPlane_ + row * width, width, stride_, split + row * splitRow(),
+                                        phaseWidth_);
+                    });
+    }
+
+    // The output planes [firstOut, endOut) of one group, into `planes`, from the group's input
+    // planes `image` (or their rows split already, `split`, from splitImage): zeroed, each input
+    // row's taps added in order, then the bias.
+    void convolve(const float* image, std::size_t firstOut, std::size_t endOut, float* planes, std::vector<float>& phases,
+                  const float* split = nullptr) const {
+        const WindowAxis& w = conv_.w;
+        const std::size_t rows = sizeOf(conv_.h.input);
+        std::fill(planes, planes + (endOut - firstOut) * outputPlane_, 0.0f);
+        for (std::size_t ic = 0; ic < groupIn_; ++ic, image += inputPlane_) {
+            for (std::size_t ih = 0; ih < rows; ++ih) {
+                if (reachesFrom_[ih] == reachesFrom_[ih + 1]) continue;
+                const float* row = image + ih * sizeOf(w.input);
+                const float* rowPhases = split ? split + (ic * rows + ih) * splitRow() : phases.data();
+                if (stride_ > 1 && !split) splitPhases(row, sizeOf(w.input), stride_, phases.data(), phaseWidth_);
+                for (std::size_t r = reachesFrom_[ih]; r < reachesFrom_[ih + 1]; ++r) {
+                    const RowReach reach = reaches_[r];
+                    for (std::size_t kw = 0; kw < columnTaps_.size(); ++kw) {
+                        const ColumnTap& tap = columnTaps_[kw];
+                        if (tap.first == tap.last) continue;
+                        const float* source = (stride_ > 1 ? rowPhases + tap.phase * phaseWidth_ : row) + tap.first + tap.shift;
+                        const std::size_t at = reach.outputRow * sizeOf(w.output) + tap.first;
+                        const float* weight = conv_.weights + (firstOut * groupIn_ + ic) * taps_ + reach.kernelRow * sizeOf(w.kernel) + kw;
+                        for (std::size_t oc = firstOut; oc < endOut; ++oc, weight += groupIn_ * taps_)
+                            accumulateScaled(planes + (oc - firstOut) * outputPlane_ + at, source, 1, *weight, tap.last - tap.first);
+                    }
+                }
+            }
+        }
+        if (conv_.bias)
+            for (std::size_t oc = firstOut; oc < endOut; ++oc) {
+                float* plane = planes + (oc - firstOut) * outputPlane_;
+                const float value = conv_.bias[oc];
+                for (std::size_t p = 0; p < outputPlane_; ++p) plane[p] += value;
+            }
+    }
+
+    // The input planes of output plane `oc`'s group, batch item n.
+    const float* groupImage(std::size_t n, std::size_t oc) const {
+        return conv_.in + (n * sizeOf(conv_.channels) + oc / groupOut_ * groupIn_) * inputPlane_;
+    }
+
+private:
+    const DirectConv& conv_;
+    std::size_t groupIn_, groupOut_, inputPlane_, outputPlane_, taps_, stride_, phaseWidth_;
+    std::vector<ColumnTap> columnTaps_;
+    std::vector<std::size_t> reachesFrom_;
+    std::vector<RowReach> reaches_;
+};
+
+void directConv(const DirectConv& conv) {
+    const DirectConvPlan plan(conv);
+    const std::size_t groupOut = plan.groupOut();
     const std::size_t planesPerTask = std::max<std::size_t>(1, groupOut / kDirectConvTasksPerGroup);
     const std::size_t tasksPerGroup = (groupOut + planesPerTask - 1) / planesPerTask;
     const std::size_t tasks = sizeOf(conv.batch * conv.groups) * tasksPerGroup;
-    const std::size_t taskWork = std::max<std::size_t>(planesPerTask * outputPlane * taps * groupIn, 1);
+    const std::size_t taskWork = std::max<std::size_t>(planesPerTask * plan.outputPlane() * plan.taps() * plan.groupIn(), 1);
     parallelFor(tasks, std::max<std::size_t>(1, kDirectConvWorkPerChunk / taskWork), [&](std::size_t begin, std::size_t end) {
         // A row's phases, the chunk's own (a one-dimensional input's row is the whole signal).
-        std::vector<float> phases(stride > 1 ? stride * phaseWidth : 0);
+        std::vector<float> phases = plan.phases();
         for (std::size_t task = begin; task < end; ++task) {
             const std::size_t group = task / tasksPerGroup, n = group / sizeOf(conv.groups), g = group % sizeOf(conv.groups);
             const std::size_t firstOut = g * groupOut + task % tasksPerGroup * planesPerTask;
             const std::size_t endOut = std::min(firstOut + planesPerTask, (g + 1) * groupOut);
-            float* planes = conv.out + (n * sizeOf(conv.outChannels) + firstOut) * outputPlane;
-            std::fill(planes, planes + (endOut - firstOut) * outputPlane, 0.0f);
-            for (std::size_t ic = 0; ic < groupIn; ++ic) {
-                const float* image = conv.in + (n * sizeOf(conv.channels) + g * groupIn + ic) * inputPlane;
-                for (std::size_t ih = 0; ih < sizeOf(h.input); ++ih) {
-                    if (reachesFrom[ih] == reachesFrom[ih + 1]) continue;
-                    const float* row = image + ih * sizeOf(w.input);
-                    if (stride > 1) splitPhases(row, sizeOf(w.input), stride, phases.data(), phaseWidth);
-                    for (std::size_t r = reachesFrom[ih]; r < reachesFrom[ih + 1]; ++r) {
-                        const RowReach reach = reaches[r];
-                        for (std::size_t kw = 0; kw < columnTaps.size(); ++kw) {
-                            const ColumnTap& tap = columnTaps[kw];
-                            if (tap.first == tap.last) continue;
-                            const float* source = (stride > 1 ? phases.data() + tap.phase * phaseWidth : row) + tap.first + tap.shift;
-                            const std::size_t at = reach.outputRow * sizeOf(w.output) + tap.first;
-                            const float* weight = conv.weights + (firstOut * groupIn + ic) * taps + reach.kernelRow * sizeOf(w.kernel) + kw;
-                            for (std::size_t oc = firstOut; oc < endOut; ++oc, weight += groupIn * taps)
-                                accumulateScaled(planes + (oc - firstOut) * outputPlane + at, source, 1, *weight, tap.last - tap.first);
-                        }
-                    }
-                }
-            }
-            if (conv.bias)
-                for (std::size_t oc = firstOut; oc < endOut; ++oc) {
-                    float* plane = planes + (oc - firstOut) * outputPlane;
-                    const float value = conv.bias[oc];
-                    for (std::size_t p = 0; p < outputPlane; ++p) plane[p] += value;
-                }
+            float* planes = conv.out + (n * sizeOf(conv.outChannels) + firstOut) * plan.outputPlane();
+            plan.convolve(plan.groupImage(n, firstOut), firstOut, endOut, planes, phases);
             if (conv.finish) (*conv.finish)(n * sizeOf(conv.outChannels) + firstOut, endOut - firstOut);
+        }
+    });
+}
+
+// A direct convolution `first` and a depthwise one `second` over its result (one input channel
+// a group, a group for each of the first's output channels), plane by plane: a task makes one
+// of the first's output planes in its own scratch, finishes it there (`finishPlane`, the
+// steps folded in between) and makes the second's planes of that group from it, so that the
+// first's result is never whole. Each output gets its taps in the order the two convolutions
+// run one after the other give them. `first.out` is unused.
+void directConvThenDepthwise(const DirectConv& first, const std::function<void(std::size_t, float*)>& finishPlane,
+                             const DirectConv& second) {
+    const DirectConvPlan firstPlan(first), secondPlan(second);
+    const std::size_t planes = sizeOf(first.batch * first.outChannels), groupOut = secondPlan.groupOut();
+    // Every output plane of a group reads all of the group's input: under a stride, its rows
+    // are split by phase once, not once a plane (a front's first convolution: 256 planes of one
+    // input).
+    const bool splitOnce = first.w.stride > 1 && firstPlan.groupOut() > 1;
+    const std::size_t inputPlanes = sizeOf(first.batch * first.channels), splitPlane = sizeOf(first.h.input) * firstPlan.splitRow();
+    Tensor split;
+    if (splitOnce) {
+        split = Tensor::uninitialized(DType::float32, {std::int64_t(inputPlanes * splitPlane)});
+        firstPlan.splitImage(0, inputPlanes, split.mutableFloats());
+    }
+    const std::size_t planeWork = std::max<std::size_t>(
+        firstPlan.outputPlane() * firstPlan.taps() * firstPlan.groupIn() + secondPlan.outputPlane() * secondPlan.taps() * groupOut, 1);
+    parallelFor(planes, std::max<std::size_t>(1, kDirectConvWorkPerChunk / planeWork), [&](std::size_t begin, std::size_t end) {
+        std::vector<float> phases = firstPlan.phases(), secondPhases = secondPlan.phases();
+        // A tensor's storage, which the process's recycler keeps for the next chunk: a plane is
+        // some hundreds of kilobytes, which the heap would map afresh each time.
+        Tensor scratch = Tensor::uninitialized(DType::float32, {std::int64_t(firstPlan.outputPlane())});
+        float* const plane = scratch.mutableFloats();
+        for (std::size_t index = begin; index < end; ++index) {
+            const std::size_t n = index / sizeOf(first.outChannels), oc = index % sizeOf(first.outChannels);
+            const float* splitGroup =
+                splitOnce ? split.floats() + (n * sizeOf(first.channels) + oc / firstPlan.groupOut() * firstPlan.groupIn()) * splitPlane
+                          : nullptr;
+            firstPlan.convolve(firstPlan.groupImage(n, oc), oc, oc + 1, plane, phases, splitGroup);
+            finishPlane(index, plane);
+            const std::size_t firstOut = oc * groupOut;
+            secondPlan.convolve(plane, firstOut, firstOut + groupOut,
+                                second.out + (n * sizeOf(second.outChannels) + firstOut) * secondPlan.outputPlane(), secondPhases);
         }
     });
 }
@@ -234,6 +329,86 @@ void unfoldWindows(const float* image, float* columns, std::size_t channels, std
             }
 }
 
+// A factor that broadcasts to a convolution's result [N, C, spatial...] (a folded mask), plane by
+// plane: each of its axes is 1 or the result's.
+class PlaneFactor {
+public:
+    PlaneFactor(const OpInputs& op, Tensor factor, const Shape& result) : factor_(asFloats(factor)) {
+        const Shape& given = factor_.shape();
+        if (given.size() > result.size()) op.fail("the mask " + shapeText(given) + " does not fit the result " + shapeText(result) + ".");
+        Shape shape(result.size() - given.size(), 1);
+        shape.insert(shape.end(), given.begin(), given.end());
+        for (std::size_t k = 0; k < shape.size(); ++k)
+            if (shape[k] != 1 && shape[k] != result[k])
+                op.fail("the mask " + shapeText(given) + " does not fit the result " + shapeText(result) + ".");
+        batch_ = sizeOf(shape[0]);
+        channels_ = sizeOf(shape[1]);
+        rows_ = shape.size() > 3 ? sizeOf(shape[2]) : 1;
+        columns_ = sizeOf(shape.back());
+        resultChannels_ = sizeOf(result[1]);
+        resultColumns_ = sizeOf(result.back());
+    }
+
+    // Output plane `index` (of batch item index / C, channel index % C), `positions` long,
+    // multiplied in place.
+    void apply(std::size_t index, float* plane, std::size_t positions) const {
+        const std::size_t n = index / resultChannels_, c = index % resultChannels_;
+        const float* values = factor_.floats() + ((batch_ > 1 ? n : 0) * channels_ + (channels_ > 1 ? c : 0)) * rows_ * columns_;
+        for (std::size_t at = 0, row = 0; at < positions; at += resultColumns_, ++row) {
+            const float* factors = values + (rows_ > 1 ? row : 0) * columns_;
+            float* out = plane + at;
+            if (columns_ == 1)
+                for (std::size_t k = 0; k < resultColumns_; ++k) out[k] *= factors[0];
+            else
+                for (std::size_t k = 0; k < resultColumns_; ++k) out[k] *= factors[k];
+        }
+    }
+
+private:
+    Tensor factor_;
+    std::size_t batch_ = 1, channels_ = 1, rows_ = 1, columns_ = 1, resultChannels_ = 1, resultColumns_ = 1;
+};
+
+// A depthwise convolution folded into the convolution before it (kFoldedDepthwisePrefix): its
+// weight, bias and windows over the first's result of `inputShape`, and its result.
+struct FoldedDepthwise {
+    Tensor weight, bias;
+    WindowAxis h, w;
+    std::int64_t outChannels = 0;
+    Tensor result;
+};
+
+FoldedDepthwise foldedDepthwise(const OpInputs& op, DType type, const Shape& inputShape) {
+    const OpInputs depthwise = op.folded(kFoldedDepthwisePrefix);
+    FoldedDepthwise folded;
+    folded.weight = asFloats(depthwise.tensor("weight"));
+    const Shape& kernel = folded.weight.shape();
+    const std::int64_t channels = inputShape[1], groups = depthwise.integer("groups", 1);
+    if (kernel.size() != inputShape.size() || groups != channels || kernel[1] != 1 || kernel[0] % channels)
+        depthwise.fail("the folded depthwise weight " + shapeText(kernel) + " with groups " + std::to_string(groups) +
+                       " does not fit its input " + shapeText(inputShape) + ".");
+    folded.outChannels = kernel[0];
+    std::vector<WindowAxis> spatial =
+        windowAxes(depthwise, inputShape, std::vector<std::int64_t>(kernel.begin() + 2, kernel.end()), true);
+    slideWindows(depthwise, spatial);
+    const auto axes = withUnitAxes(spatial, 2);
+    folded.h = axes[0];
+    folded.w = axes[1];
+    folded.bias = biasOf(depthwise, folded.outChannels);
+    folded.result = Tensor::uninitialized(type, outputShape(inputShape[0], folded.outChannels, spatial));
+    return folded;
+}
+
+// The folded depthwise convolution over all of the first's result, which is first rounded to its
+// type as the first step's result would be.
+Tensor depthwiseOver(FoldedDepthwise& folded, Tensor& input) {
+    input.roundToHalf();
+    const Shape& shape = input.shape();
+    directConv({input.floats(), folded.weight.floats(), folded.bias.empty() ? nullptr : folded.bias.floats(),
+                folded.result.mutableFloats(), shape[0], shape[1], folded.outChannels, shape[1], folded.h, folded.w});
+    return std::move(folded.result);
+}
+
 std::vector<Tensor> conv(const OpInputs& op) {
     const Operands operands = readOperands(op);
     const Tensor &x = operands.x, &weight = operands.weight;
@@ -248,39 +423,59 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const WindowAxis &h = axes[0], &w = axes[1];
 
     const auto positions = sizeOf(h.output * w.output);
-    // Every element is written by a product, which adds the bias tile by tile, or by directConv.
-    Tensor result = Tensor::uninitialized(floatingResultType(op), outputShape(batch, outChannels, spatial));
+    const DType type = floatingResultType(op);
+    const Shape shape = outputShape(batch, outChannels, spatial);
+    std::optional<FoldedDepthwise> depthwise;
+    if (op.has(std::string(kFoldedDepthwisePrefix) + "weight")) depthwise = foldedDepthwise(op, type, shape);
     const Tensor bias = biasOf(op, outChannels);
     const auto groupChannels = sizeOf(channels / groups);
     const auto groupOut = sizeOf(outChannels / groups);
     const auto taps = sizeOf(h.kernel * w.kernel);
-    // A batch_norm and an activation the interpreter folded in, applied to each output plane
-    // as the steps would, in the result's type: the convolution's values rounded (for a
+    // A batch_norm, a mask and an activation the interpreter folded in, applied to each output
+    // plane as the steps would, in the result's type: the convolution's values rounded (for a
     // half-precision result, unless its products rounded them as they wrote them), normalized,
-    // rounded, activated, rounded.
+    // rounded, multiplied, rounded, activated, rounded.
     const std::optional<ChannelAffine> norm =
         op.has(std::string(kFoldedNormPrefix) + "mean") ? std::optional(batchNormAffine(op, sizeOf(outChannels), kFoldedNormPrefix))
                                                         : std::nullopt;
+    const std::optional<PlaneFactor> mask =
+        op.has(kFoldedMask) ? std::optional<PlaneFactor>(std::in_place, op, op.tensor(kFoldedMask), shape) : std::nullopt;
     const std::optional<FloatFunction> activation = op.followedBy();
-    const bool half = result.dtype() == DType::float16;
-    float* const planesOut = result.mutableFloats();
+    const bool half = type == DType::float16;
     bool productsRounded = false;
-    const std::function<void(std::size_t, std::size_t)> finishPlanes = [&](std::size_t first, std::size_t count) {
-        for (std::size_t index = first; index < first + count; ++index) {
-            float* plane = planesOut + index * positions;
-            const auto rounded = [&] {
-                if (half) accelerate::roundToHalfPrecision({plane, positions});
-            };
-            if (!productsRounded) rounded();
-            if (norm) norm->apply(index % sizeOf(outChannels), plane, plane, positions), rounded();
-            if (activation) applyFloatFunction(*activation, plane, plane, positions), rounded();
-        }
+    const std::function<void(std::size_t, float*)> finishPlane = [&](std::size_t index, float* plane) {
+        const auto rounded = [&] {
+            if (half) accelerate::roundToHalfPrecision({plane, positions});
+        };
+        if (!productsRounded) rounded();
+        if (norm) norm->apply(index % sizeOf(outChannels), plane, plane, positions), rounded();
+        if (mask) mask->apply(index, plane, positions), rounded();
+        if (activation) applyFloatFunction(*activation, plane, plane, positions), rounded();
     };
-    const bool finishes = norm || activation;
-    if ((groups == channels && groups > 1) || groupChannels * taps <= kDirectConvDepth) {
-        directConv({x.floats(), weight.floats(), bias.empty() ? nullptr : bias.floats(), result.mutableFloats(), batch,
-                    channels, outChannels, groups, h, w, finishes ? &finishPlanes : nullptr});
+    const bool finishes = norm || mask || activation;
+    const bool direct = (groups == channels && groups > 1) || groupChannels * taps <= kDirectConvDepth;
+    // Only the direct road reads the weight as floats (a compact weight's floats are a copy).
+    const auto directly = [&](float* out, const std::function<void(std::size_t, std::size_t)>* finish) {
+        return DirectConv{x.floats(), weight.floats(), bias.empty() ? nullptr : bias.floats(), out, batch,
+                          channels, outChannels, groups, h, w, finish};
+    };
+    if (direct && depthwise) {
+        const auto& d = *depthwise;
+        directConvThenDepthwise(directly(nullptr, nullptr), finishPlane,
+                                {nullptr, d.weight.floats(), d.bias.empty() ? nullptr : d.bias.floats(),
+                                 depthwise->result.mutableFloats(), batch, outChannels, d.outChannels, outChannels, d.h, d.w});
+        return {std::move(depthwise->result)};
+    }
+    // Every element is written by a product, which adds the bias tile by tile, or by directConv.
+    Tensor result = Tensor::uninitialized(type, shape);
+    float* const planesOut = result.mutableFloats();
+    const std::function<void(std::size_t, std::size_t)> finishPlanes = [&](std::size_t from, std::size_t count) {
+        for (std::size_t index = from; index < from + count; ++index) finishPlane(index, planesOut + index * positions);
+    };
+    if (direct) {
+        directConv(directly(planesOut, finishes ? &finishPlanes : nullptr));
         if (finishes && half) result.markRoundedToHalf();
+        if (depthwise) return {depthwiseOver(*depthwise, result)};
         return {result};
     }
     const auto inputPlane = sizeOf(h.input * w.input);
@@ -348,6 +543,7 @@ std::vector<Tensor> conv(const OpInputs& op) {
                     [&](std::size_t begin, std::size_t end) { finishPlanes(begin, end - begin); });
         if (half) result.markRoundedToHalf();
     }
+    if (depthwise) return {depthwiseOver(*depthwise, result)};
     return {result};
 }
 
@@ -449,7 +645,30 @@ std::vector<Tensor> convTranspose(const OpInputs& op) {
     return {result};
 }
 
+// The shape of conv's result: [N, output channels, spatial sizes...].
+std::vector<Tensor> convolutionShape(const OpInputs& op) {
+    const Tensor &x = op.tensor("x"), &weight = op.tensor("weight");
+    if (x.rank() != 3 && x.rank() != 4) op.fail("x must be [N, C, W] or [N, C, H, W], not " + shapeText(x.shape()) + ".");
+    if (weight.rank() != x.rank()) op.fail("the weight " + shapeText(weight.shape()) + " must have x's rank.");
+    const std::int64_t groups = op.integer("groups", 1);
+    if (groups < 1 || x.shape()[1] % groups || weight.shape()[1] != x.shape()[1] / groups)
+        op.fail("x " + shapeText(x.shape()) + ", weight " + shapeText(weight.shape()) + " and groups " +
+                std::to_string(groups) + " disagree.");
+    std::vector<WindowAxis> spatial =
+        windowAxes(op, x.shape(), std::vector<std::int64_t>(weight.shape().begin() + 2, weight.shape().end()), true);
+    slideWindows(op, spatial);
+    const Shape shape = outputShape(x.shape()[0], weight.shape()[0], spatial);
+    Tensor result = Tensor::zeros(DType::int32, {std::int64_t(shape.size())});
+    for (std::size_t k = 0; k < shape.size(); ++k) result.mutableInts()[k] = int32Result(op, shape[k]);
+    return {result};
+}
+
 }  // namespace
+
+const Kernel& convolutionShapeKernel() {
+    static const Kernel kernel = convolutionShape;
+    return kernel;
+}
 
 std::size_t convolutionTilePositions(std::size_t columnRows, std::size_t outChannels, std::size_t positions) {
     if (columnRows == 0 || positions <= kConvolutionScratchFloats / columnRows) return positions;

@@ -4,9 +4,12 @@
 // of the operations run one after the other, which the same program computes when it also returns
 // the linear's result (the steps after it are then left steps of their own). Each case takes one
 // of the product's roads: fp16 weights on their panels, int8 ones on theirs, float32 ones on
-// oneDNN's tiles, and a window too small to share, which runs on its caller.
+// oneDNN's tiles, and a window too small to share, which runs on its caller. A subsampling
+// front's convolution, its length mask (worked out from the result's shape between them), relu
+// and the next stage's depthwise convolution run as one step likewise.
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
+#include "tools/mlbundle/ConformerLayers.hpp"
 #include "tools/mlbundle/NetworkWriter.hpp"
 
 #include <gtest/gtest.h>
@@ -30,24 +33,27 @@ struct FoldCase {
     const char* activation;
 };
 
-// The function `branch` writes on a network of `type` over an input x of x's shape, run on x:
-// its output `output`, and the parallel regions the run opened.
+// The function `branch` writes on a network of `type` over an input x of `declared` shape (x's
+// own when empty), run on x and the other inputs given: its output `output`, and the parallel
+// regions the run opened.
 using Branch = std::function<void(mlbundle::BundleBuilder&, NetworkWriter&, const Value& in)>;
 std::pair<Tensor, std::size_t> runBranch(DataType type, bool int8Weights, const Tensor& x, const Branch& branch,
-                                         const char* output) {
+                                         const char* output, std::map<std::string, Tensor> others = {},
+                                         mlbundle::Shape declared = {}) {
+    if (declared.empty()) declared.assign(x.shape().begin(), x.shape().end());
     const testing::DescribedFunction function(
         [&](mlbundle::BundleBuilder& b) {
             mlbundle::NetworkDescription description;
             description.computeType = type;
             NetworkWriter net(b, description);
             net.writeProductWeightsInInt8(int8Weights);
-            const mlbundle::Shape shape(x.shape().begin(), x.shape().end());
-            branch(b, net, Value{b.input("x", type, shape), shape, type});
+            branch(b, net, Value{b.input("x", type, declared), declared, type});
         },
         "ios18");
     foundation::ComputePool& pool = foundation::ComputePool::shared();
     const std::size_t before = pool.regionsOpened();
-    Tensor result = function.run({{"x", x}}).at(output);
+    others["x"] = x;
+    Tensor result = function.run(others).at(output);
     return {std::move(result), pool.regionsOpened() - before};
 }
 
@@ -201,6 +207,41 @@ TEST(FoldedActivations, AFoldedBatchNormGivesTheBitsOfItsOwnStep) {
         {"a second's window, on the caller", DataType::float16, {1, 64, 13}, 64, 9, true, "silu", false},
     };
     expectFoldedLikeApart(cases, normalizedConvolution);
+}
+
+struct FrontCase {
+    const char* name;
+    DataType type;
+    mlbundle::Shape input;  // the mel features run, [1, bands, frames]
+    std::int64_t channels;
+    std::int64_t declaredFrames;  // the program's
+    std::int32_t length;          // the valid frames
+    bool shared;                  // its steps large enough to run on several threads
+};
+
+// A subsampling front over mel features x with a length, as the recognizer's set writes it, and
+// the parallel regions it opened; with `alsoReturnProduct`, the first convolution's result is an
+// output too.
+std::pair<Tensor, std::size_t> subsamplingFront(const FrontCase& c, const Tensor& x, bool alsoReturnProduct) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+        const Value length{b.input("length", DataType::int32, {1}), {1}, DataType::int32};
+        const auto front = mlbundle::writeConvolutionSubsampling(net, in, {.bands = c.input[1], .channels = c.channels}, 32, length);
+        b.output(net.op("identity", {{"x", front.frames.name}}, "frames", front.frames.shape).name);
+        if (alsoReturnProduct) b.output("subsampling_conv1");
+    };
+    Tensor length = Tensor::zeros(DType::int32, {1});
+    length.mutableInts()[0] = c.length;
+    return runBranch(c.type, false, x, branch, "frames", {{"length", length}}, {1, c.input[1], c.declaredFrames});
+}
+
+TEST(FoldedActivations, ASubsamplingFrontsFirstStagesFoldedGiveTheBitsOfTheirOwnSteps) {
+    const std::vector<FrontCase> cases = {
+        {"fp16, frames past the length masked", DataType::float16, {1, 64, 400}, 32, 400, 287, true},
+        {"float32, every frame valid", DataType::float32, {1, 32, 200}, 16, 200, 200, true},
+        {"fp16, a window shorter than the program's, at its own length", DataType::float16, {1, 64, 250}, 32, 400, 231, true},
+        {"a tenth of a second, on the caller", DataType::float16, {1, 16, 10}, 4, 10, 7, false},
+    };
+    expectFoldedLikeApart(cases, subsamplingFront);
 }
 
 }  // namespace

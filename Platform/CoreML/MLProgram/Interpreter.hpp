@@ -78,11 +78,26 @@ private:
     // Folds the steps that alone read a linear's result, one after another, into the linear:
     // an activation, then a scaling by a constant of one value, then a sum with a value of the
     // result's shape (a residual branch's `x + 0.5 · linear(h)`); and into a convolution, a
-    // batch_norm of constant statistics, then an activation (a convolution module's depthwise
-    // step). The product's step then makes the last one's result as it writes its own, tile by
-    // tile or plane by plane (one parallel region, not several), with the same values as the
-    // steps run one after another.
+    // batch_norm of constant statistics, then a multiplication by a factor that keeps its shape
+    // (a length mask), then an activation (a convolution module's depthwise step, a subsampling
+    // front's stage), then a depthwise convolution of it (the front's next stage). The product's
+    // step then makes the last one's result as it writes its own, tile by tile or plane by plane
+    // (one parallel region, not several), with the same values as the steps run one after
+    // another.
     void foldIntoProducts();
+    // Moves a convolution whose result is read first for its shape alone (a mask worked out from
+    // it) to just before the step that multiplies it by that mask, when a depthwise convolution
+    // follows, so that foldIntoProducts folds them (ProductFolding.cpp).
+    void deferConvolutionsToTheirMasks();
+    // How many steps (and function outputs) read each slot.
+    std::map<std::size_t, std::size_t> readCounts() const;
+    // The single slot of argument `name`, if it is one.
+    static std::optional<std::size_t> singleSlot(const Step& step, const char* name);
+    // Of a binary step's x and y, the slot that is not `slot` when the other is it.
+    static std::optional<std::size_t> otherOperandOf(const Step& step, std::size_t slot);
+    // Whether `step` is a depthwise convolution of the result in `slot`, of `type`: its weight a
+    // constant of the result's rank, [channels × m, 1, taps...], and its groups the channels.
+    bool isDepthwiseOf(const Step& step, std::size_t slot, const ValueType& type) const;
     void planReleases();
     // Runs one operation and checks its results against the declared types, converting and
     // rounding them. At load a result over the tensor limit is rethrown as TensorTooLargeError

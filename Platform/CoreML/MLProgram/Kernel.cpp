@@ -50,17 +50,25 @@ void OpInputs::fail(const std::string& reason) const {
                                                         std::to_string(site_.line) + "): " + reason);
 }
 
+OpInputs OpInputs::folded(const std::string& prefix) const {
+    OpInputs view = *this;
+    view.prefix_ = prefix_ + prefix;
+    view.overwritable_.clear();
+    view.followedBy_.reset();
+    return view;
+}
+
 const ArgumentSlots& OpInputs::argument(const std::string& name) const {
-    auto found = arguments_.find(name);
-    if (found == arguments_.end()) fail("the argument " + name + " is missing.");
-    read_[static_cast<std::size_t>(std::distance(arguments_.begin(), found))] = true;
+    auto found = arguments_.find(prefix_ + name);
+    if (found == arguments_.end()) fail("the argument " + prefix_ + name + " is missing.");
+    (*read_)[static_cast<std::size_t>(std::distance(arguments_.begin(), found))] = true;
     return found->second;
 }
 
 std::optional<std::string> OpInputs::unreadArgument() const {
     std::size_t index = 0;
     for (const auto& entry : arguments_)
-        if (!read_[index++]) return entry.first;
+        if (!(*read_)[index++]) return entry.first;
     return std::nullopt;
 }
 

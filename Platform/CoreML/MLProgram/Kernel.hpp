@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,15 @@ inline constexpr const char* kFoldedAddend = "folded_addend";
 // The arguments of a batch_norm folded into the convolution before it, each batch_norm's own
 // name after this prefix (folded_norm_mean, ...).
 inline constexpr const char* kFoldedNormPrefix = "folded_norm_";
+// The factor a convolution's result is multiplied by, folded in from the mul after it (a length
+// mask over its positions); it broadcasts to the result's shape.
+inline constexpr const char* kFoldedMask = "folded_mask";
+// The arguments of a depthwise convolution folded into the convolution whose result it alone
+// reads, each its own name after this prefix (folded_depthwise_weight, ...).
+inline constexpr const char* kFoldedDepthwisePrefix = "folded_depthwise_";
+// The step that stands for a program's shape of a convolution's result that is folded away: the
+// shape worked out from the convolution's own arguments (its bias aside).
+inline constexpr const char* kConvolutionShape = "folded_conv_shape";
 
 // Every argument an operation is given must be read by its kernel (a kernel that does not
 // handle an input or option must not drop it silently); `unreadArgument` tells which was not.
@@ -56,7 +66,10 @@ public:
           overwritable_(std::move(overwritable)), followedBy_(followedBy) {}
 
     // Whether the argument is given; does not count as reading it.
-    bool has(const std::string& name) const { return arguments_.count(name) != 0; }
+    bool has(const std::string& name) const { return arguments_.count(prefix_ + name) != 0; }
+    // The arguments of a step folded into this one under `prefix` (kFoldedDepthwisePrefix), by
+    // their own names; reading one there reads it here. The view must not outlive this.
+    OpInputs folded(const std::string& prefix) const;
     const Tensor& tensor(const std::string& name) const;
     const Tensor* optionalTensor(const std::string& name) const;
     std::vector<const Tensor*> tensors(const std::string& name) const;  // a tuple
@@ -100,7 +113,9 @@ private:
     MLState* state_;
     mutable std::vector<const Tensor*> overwritable_;  // each cleared once handed out
     std::optional<FloatFunction> followedBy_;
-    mutable std::vector<bool> read_ = std::vector<bool>(arguments_.size());
+    std::string prefix_;  // of every name looked up (folded)
+    // Shared with the views of folded steps.
+    std::shared_ptr<std::vector<bool>> read_ = std::make_shared<std::vector<bool>>(arguments_.size());
 };
 
 using Kernel = std::function<std::vector<Tensor>(const OpInputs&)>;

@@ -40,6 +40,63 @@ ValueType withOpenShape(ValueType type) {
     return type;
 }
 
+bool hasFoldedSteps(const std::map<std::string, ArgumentSlots>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(), [](const auto& argument) {
+        return argument.first == kFoldedScale || argument.first == kFoldedAddend || argument.first == kFoldedMask ||
+               argument.first.starts_with(kFoldedNormPrefix) || argument.first.starts_with(kFoldedDepthwisePrefix);
+    });
+}
+
+// The shapes of a product with steps folded in (Interpreter.cpp's foldIntoProducts), step by
+// step: the product's rule; its sum's addend and its mask, which keep the product's shape (a
+// batch_norm's and an activation's results have their input's); then the depthwise
+// convolution's rule over that result. The result between two folded steps is no value of the
+// program: it stands here as a value of its own, whose batch and channels (all a convolution's
+// rule reads of its variation) do not move with the length.
+std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, std::map<std::string, ArgumentSlots> arguments,
+                                                      std::vector<LengthValue>& values, const std::vector<Shape>& declared) {
+    const auto take = [&](const char* name) -> std::optional<std::size_t> {
+        const auto found = arguments.find(name);
+        if (found == arguments.end()) return std::nullopt;
+        const std::size_t slot = found->second.slots.at(0);
+        arguments.erase(found);
+        return slot;
+    };
+    const auto addend = take(kFoldedAddend), mask = take(kFoldedMask);
+    take(kFoldedScale);
+    std::map<std::string, ArgumentSlots> depthwise;
+    for (auto it = arguments.begin(); it != arguments.end();) {
+        if (it->first.starts_with(kFoldedDepthwisePrefix)) {
+            depthwise[it->first.substr(std::string_view(kFoldedDepthwisePrefix).size())] = it->second;
+            it = arguments.erase(it);
+        } else if (it->first.starts_with(kFoldedNormPrefix)) {
+            it = arguments.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto shapes = lengthGenericShapes(type, LengthArguments(arguments, values), declared);
+    if (!shapes || (!addend && !mask && depthwise.empty())) return shapes;
+    if (shapes->size() != 1) return std::nullopt;
+    if (addend && values[*addend].shape != shapes->front()) return std::nullopt;
+    const auto over = [&](std::map<std::string, ArgumentSlots> next, const char* operand, const std::string& nextType) {
+        LengthValue result;
+        result.shape = result.declaredShape = shapes->front();
+        result.varies = true;
+        values.push_back(std::move(result));
+        next[operand] = {{values.size() - 1}, false};
+        auto nextShapes = lengthGenericShapes(nextType, LengthArguments(next, values), declared);
+        values.pop_back();
+        return nextShapes;
+    };
+    if (mask) {
+        const auto masked = over({{"y", {{*mask}, false}}}, "x", "mul");
+        if (!masked || *masked != *shapes) return std::nullopt;
+    }
+    if (!depthwise.empty()) shapes = over(std::move(depthwise), "x", "conv");
+    return shapes;
+}
+
 }  // namespace
 
 std::optional<CompiledFunction::StepTypes> CompiledFunction::typesAtLength(std::size_t input, std::size_t axis,
@@ -87,16 +144,20 @@ std::optional<CompiledFunction::StepTypes> CompiledFunction::typesAtLength(std::
         std::optional<std::vector<Shape>> shapes;
         if (!varies && !open) {
             shapes = declared;
-        } else if (step.site.type == "shape") {
+        } else if (step.site.type == "shape" || step.site.type == kConvolutionShape) {
             const auto& x = step.arguments.find("x");
             if (x == step.arguments.end() || x->second.slots.size() != 1) return std::nullopt;
-            const Shape& of = values[x->second.slots[0]].shape;
+            Shape of = values[x->second.slots[0]].shape;
+            if (step.site.type == kConvolutionShape) {
+                const auto convolved = lengthGenericShapes("conv", LengthArguments(step.arguments, values), declared);
+                if (!convolved || convolved->size() != 1) return std::nullopt;
+                of = convolved->front();
+            }
             Tensor elements = Tensor::zeros(DType::int32, {std::int64_t(of.size())});
             for (std::size_t k = 0; k < of.size(); ++k) elements.mutableInts()[k] = std::int32_t(of[k]);
             results.push_back(elements.converted(step.outputDTypes.at(0)));
             shapes = std::vector<Shape>{results[0].shape()};
-        } else if (allKnown && !step.followedBy && !step.arguments.count(kFoldedScale) && !step.arguments.count(kFoldedAddend) &&
-                   !step.arguments.count(std::string(kFoldedNormPrefix) + "mean")) {
+        } else if (allKnown && !step.followedBy && !hasFoldedSteps(step.arguments)) {
             std::vector<ValueType> openTypes;
             for (const auto& type : step.outputTypes) openTypes.push_back(withOpenShape(type));
             try {
@@ -107,16 +168,7 @@ std::optional<CompiledFunction::StepTypes> CompiledFunction::typesAtLength(std::
             shapes.emplace();
             for (const auto& result : results) shapes->push_back(result.shape());
         } else {
-            // A product with steps folded in: the product's rule, its sum's addend of the product's
-            // shape (a batch_norm's and an activation's results have their input's).
-            auto arguments = step.arguments;
-            const auto addend = arguments.find(kFoldedAddend);
-            std::optional<std::size_t> addendSlot;
-            if (addend != arguments.end()) addendSlot = addend->second.slots.at(0), arguments.erase(addend);
-            arguments.erase(kFoldedScale);
-            std::erase_if(arguments, [](const auto& argument) { return argument.first.starts_with(kFoldedNormPrefix); });
-            shapes = lengthGenericShapes(step.site.type, LengthArguments(arguments, values), declared);
-            if (shapes && addendSlot && (shapes->size() != 1 || values[*addendSlot].shape != shapes->front())) shapes.reset();
+            shapes = foldedProductShapes(step.site.type, step.arguments, values, declared);
         }
         if (!shapes || shapes->size() != step.outputSlots.size()) return std::nullopt;
         std::vector<ValueType> stepTypes;

@@ -90,7 +90,7 @@ public:
     // The activation the interpreter folded into this operation (the program's next operation,
     // of this one's result alone): the kernel applies it to its result before handing it out, in
     // the declared type (a half-precision result rounded before and after it). Only a linear or
-    // a convolution is given one (Interpreter.cpp).
+    // a convolution is given one (ProductFolding.cpp).
     std::optional<FloatFunction> followedBy() const noexcept { return followedBy_; }
 
     // The state a state operation names, under the prediction's lock.

@@ -47,7 +47,7 @@ bool hasFoldedSteps(const std::map<std::string, ArgumentSlots>& arguments) {
     });
 }
 
-// The shapes of a product with steps folded in (Interpreter.cpp's foldIntoProducts), step by
+// The shapes of a product with steps folded in (ProductFolding.cpp's foldIntoProducts), step by
 // step: the product's rule; its sum's addend and its mask, which keep the product's shape (a
 // batch_norm's and an activation's results have their input's); then the depthwise
 // convolution's rule over that result. The result between two folded steps is no value of the

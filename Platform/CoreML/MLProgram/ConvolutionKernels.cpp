@@ -50,13 +50,26 @@ struct Operands {
     std::vector<std::int64_t> kernels;  // the weight's spatial sizes
 };
 
+// x [N, C, W] or [N, C, H, W] and a weight of its rank.
+void checkRanks(const OpInputs& op, const Shape& x, const Shape& weight) {
+    if (x.size() != 3 && x.size() != 4) op.fail("x must be [N, C, W] or [N, C, H, W], not " + shapeText(x) + ".");
+    if (weight.size() != x.size()) op.fail("the weight " + shapeText(weight) + " must have x's rank.");
+}
+
 Operands readOperands(const OpInputs& op) {
     Operands operands{asFloats(op.tensor("x")), asFloats(op.tensor("weight")), {}};
-    const Tensor &x = operands.x, &weight = operands.weight;
-    if (x.rank() != 3 && x.rank() != 4) op.fail("x must be [N, C, W] or [N, C, H, W], not " + shapeText(x.shape()) + ".");
-    if (weight.rank() != x.rank()) op.fail("the weight " + shapeText(weight.shape()) + " must have x's rank.");
-    operands.kernels.assign(weight.shape().begin() + 2, weight.shape().end());
+    checkRanks(op, operands.x.shape(), operands.weight.shape());
+    operands.kernels.assign(operands.weight.shape().begin() + 2, operands.weight.shape().end());
     return operands;
+}
+
+// conv's groups, which must divide x's channels and the weight's output channels, the weight
+// holding each group's input channels.
+std::int64_t convolutionGroups(const OpInputs& op, const Shape& x, const Shape& weight) {
+    const std::int64_t groups = op.integer("groups", 1);
+    if (groups < 1 || x[1] % groups || weight[0] % groups || weight[1] != x[1] / groups)
+        op.fail("x " + shapeText(x) + ", weight " + shapeText(weight) + " and groups " + std::to_string(groups) + " disagree.");
+    return groups;
 }
 
 Shape outputShape(std::int64_t batch, std::int64_t channels, const std::vector<WindowAxis>& axes) {
@@ -165,7 +178,6 @@ public:
 
     std::size_t groupIn() const { return groupIn_; }
     std::size_t groupOut() const { return groupOut_; }
-    std::size_t inputPlane() const { return inputPlane_; }
     std::size_t outputPlane() const { return outputPlane_; }
     std::size_t taps() const { return taps_; }
     // The scratch a task's row phases take.
@@ -173,16 +185,15 @@ public:
 
     // The floats a row's phases take (splitImage).
     std::size_t splitRow() const { return stride_ * phaseWidth_; }
-    // Input planes [first, first + count) of the convolution's input split by column phase row
-    // by row, as convolve splits each row it reads, into `split` (count · input rows · splitRow()
-    // floats): for an image many tasks read, split once.
-    void splitImage(std::size_t first, std::size_t count, float* split) const {
+    // The first `count` planes of the convolution's input split by column phase row by row, as
+    // convolve splits each row it reads, into `split` (count · input rows · splitRow() floats):
+    // for an image many tasks read, split once.
+    void splitImage(std::size_t count, float* split) const {
         const std::size_t rows = sizeOf(conv_.h.input), width = sizeOf(conv_.w.input);
         parallelFor(count * rows, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(width, 1)),
                     [&](std::size_t begin, std::size_t end) {
                         for (std::size_t row = begin; row < end; ++row)
-                            splitPhases(conv_.in + first * inputPlane_ + row * width, width, stride_, split + row * splitRow(),
-                                        phaseWidth_);
+                            splitPhases(conv_.in + row * width, width, stride_, split + row * splitRow(), phaseWidth_);
                     });
     }
 
@@ -274,7 +285,7 @@ void directConvThenDepthwise(const DirectConv& first, const std::function<void(s
     Tensor split;
     if (splitOnce) {
         split = Tensor::uninitialized(DType::float32, {std::int64_t(inputPlanes * splitPlane)});
-        firstPlan.splitImage(0, inputPlanes, split.mutableFloats());
+        firstPlan.splitImage(inputPlanes, split.mutableFloats());
     }
     const std::size_t planeWork = std::max<std::size_t>(
         firstPlan.outputPlane() * firstPlan.taps() * firstPlan.groupIn() + secondPlan.outputPlane() * secondPlan.taps() * groupOut, 1);
@@ -399,24 +410,25 @@ FoldedDepthwise foldedDepthwise(const OpInputs& op, DType type, const Shape& inp
     return folded;
 }
 
+// The folded depthwise convolution over `in`, `batch` items of `channels` planes, into its result.
+DirectConv depthwiseConv(FoldedDepthwise& folded, const float* in, std::int64_t batch, std::int64_t channels) {
+    return {in, folded.weight.floats(), folded.bias.empty() ? nullptr : folded.bias.floats(), folded.result.mutableFloats(),
+            batch, channels, folded.outChannels, channels, folded.h, folded.w};
+}
+
 // The folded depthwise convolution over all of the first's result, which is first rounded to its
 // type as the first step's result would be.
 Tensor depthwiseOver(FoldedDepthwise& folded, Tensor& input) {
     input.roundToHalf();
-    const Shape& shape = input.shape();
-    directConv({input.floats(), folded.weight.floats(), folded.bias.empty() ? nullptr : folded.bias.floats(),
-                folded.result.mutableFloats(), shape[0], shape[1], folded.outChannels, shape[1], folded.h, folded.w});
+    directConv(depthwiseConv(folded, input.floats(), input.shape()[0], input.shape()[1]));
     return std::move(folded.result);
 }
 
 std::vector<Tensor> conv(const OpInputs& op) {
     const Operands operands = readOperands(op);
     const Tensor &x = operands.x, &weight = operands.weight;
-    const std::int64_t groups = op.integer("groups", 1);
+    const std::int64_t groups = convolutionGroups(op, x.shape(), weight.shape());
     const std::int64_t batch = x.shape()[0], channels = x.shape()[1], outChannels = weight.shape()[0];
-    if (groups < 1 || channels % groups || outChannels % groups || weight.shape()[1] != channels / groups)
-        op.fail("x " + shapeText(x.shape()) + ", weight " + shapeText(weight.shape()) + " and groups " +
-                std::to_string(groups) + " disagree.");
     std::vector<WindowAxis> spatial = windowAxes(op, x.shape(), operands.kernels, true);
     slideWindows(op, spatial);
     const auto axes = withUnitAxes(spatial, 2);  // height, width; 1-D convolutions have a height of 1
@@ -460,10 +472,7 @@ std::vector<Tensor> conv(const OpInputs& op) {
                           channels, outChannels, groups, h, w, finish};
     };
     if (direct && depthwise) {
-        const auto& d = *depthwise;
-        directConvThenDepthwise(directly(nullptr, nullptr), finishPlane,
-                                {nullptr, d.weight.floats(), d.bias.empty() ? nullptr : d.bias.floats(),
-                                 depthwise->result.mutableFloats(), batch, outChannels, d.outChannels, outChannels, d.h, d.w});
+        directConvThenDepthwise(directly(nullptr, nullptr), finishPlane, depthwiseConv(*depthwise, nullptr, batch, outChannels));
         return {std::move(depthwise->result)};
     }
     // Every element is written by a product, which adds the bias tile by tile, or by directConv.
@@ -648,12 +657,8 @@ std::vector<Tensor> convTranspose(const OpInputs& op) {
 // The shape of conv's result: [N, output channels, spatial sizes...].
 std::vector<Tensor> convolutionShape(const OpInputs& op) {
     const Tensor &x = op.tensor("x"), &weight = op.tensor("weight");
-    if (x.rank() != 3 && x.rank() != 4) op.fail("x must be [N, C, W] or [N, C, H, W], not " + shapeText(x.shape()) + ".");
-    if (weight.rank() != x.rank()) op.fail("the weight " + shapeText(weight.shape()) + " must have x's rank.");
-    const std::int64_t groups = op.integer("groups", 1);
-    if (groups < 1 || x.shape()[1] % groups || weight.shape()[1] != x.shape()[1] / groups)
-        op.fail("x " + shapeText(x.shape()) + ", weight " + shapeText(weight.shape()) + " and groups " +
-                std::to_string(groups) + " disagree.");
+    checkRanks(op, x.shape(), weight.shape());
+    convolutionGroups(op, x.shape(), weight.shape());
     std::vector<WindowAxis> spatial =
         windowAxes(op, x.shape(), std::vector<std::int64_t>(weight.shape().begin() + 2, weight.shape().end()), true);
     slideWindows(op, spatial);

@@ -53,22 +53,23 @@ void OpInputs::fail(const std::string& reason) const {
 OpInputs OpInputs::folded(const std::string& prefix) const {
     OpInputs view = *this;
     view.prefix_ = prefix_ + prefix;
+    view.viewed_ = viewed_ ? viewed_ : this;
     view.overwritable_.clear();
     view.followedBy_.reset();
     return view;
 }
 
 const ArgumentSlots& OpInputs::argument(const std::string& name) const {
-    auto found = arguments_.find(prefix_ + name);
+    auto found = find(name);
     if (found == arguments_.end()) fail("the argument " + prefix_ + name + " is missing.");
-    (*read_)[static_cast<std::size_t>(std::distance(arguments_.begin(), found))] = true;
+    (viewed_ ? viewed_ : this)->read_[static_cast<std::size_t>(std::distance(arguments_.begin(), found))] = true;
     return found->second;
 }
 
 std::optional<std::string> OpInputs::unreadArgument() const {
     std::size_t index = 0;
     for (const auto& entry : arguments_)
-        if (!(*read_)[index++]) return entry.first;
+        if (!read_[index++]) return entry.first;
     return std::nullopt;
 }
 

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,7 +65,7 @@ public:
           overwritable_(std::move(overwritable)), followedBy_(followedBy) {}
 
     // Whether the argument is given; does not count as reading it.
-    bool has(const std::string& name) const { return arguments_.count(prefix_ + name) != 0; }
+    bool has(const std::string& name) const { return find(name) != arguments_.end(); }
     // The arguments of a step folded into this one under `prefix` (kFoldedDepthwisePrefix), by
     // their own names; reading one there reads it here. The view must not outlive this.
     OpInputs folded(const std::string& prefix) const;
@@ -113,9 +112,14 @@ private:
     MLState* state_;
     mutable std::vector<const Tensor*> overwritable_;  // each cleared once handed out
     std::optional<FloatFunction> followedBy_;
-    std::string prefix_;  // of every name looked up (folded)
-    // Shared with the views of folded steps.
-    std::shared_ptr<std::vector<bool>> read_ = std::make_shared<std::vector<bool>>(arguments_.size());
+    // The argument named `name` after the view's prefix.
+    std::map<std::string, ArgumentSlots>::const_iterator find(const std::string& name) const {
+        return prefix_.empty() ? arguments_.find(name) : arguments_.find(prefix_ + name);
+    }
+
+    mutable std::vector<bool> read_ = std::vector<bool>(arguments_.size());
+    std::string prefix_;                // of every name a view looks up (folded)
+    const OpInputs* viewed_ = nullptr;  // a view's: the inputs whose reads it marks
 };
 
 using Kernel = std::function<std::vector<Tensor>(const OpInputs&)>;

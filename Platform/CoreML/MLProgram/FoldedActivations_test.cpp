@@ -6,7 +6,8 @@
 // of the product's roads: fp16 weights on their panels, int8 ones on theirs, float32 ones on
 // oneDNN's tiles, and a window too small to share, which runs on its caller. A subsampling
 // front's convolution, its length mask (worked out from the result's shape between them), relu
-// and the next stage's depthwise convolution run as one step likewise.
+// and the next stage's depthwise convolution run as one step likewise, and so do attention's heads'
+// transposes in the matmuls that read them or whose results they transpose.
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 #include "tools/mlbundle/ConformerLayers.hpp"
@@ -242,6 +243,60 @@ TEST(FoldedActivations, ASubsamplingFrontsFirstStagesFoldedGiveTheBitsOfTheirOwn
         {"a tenth of a second, on the caller", DataType::float16, {1, 16, 10}, 4, 10, 7, false},
     };
     expectFoldedLikeApart(cases, subsamplingFront);
+}
+
+struct HeadsCase {
+    const char* name;
+    DataType type;
+    mlbundle::Shape input;  // [1, frames, width]
+    std::int64_t heads;
+    std::int64_t declaredFrames;  // the program's
+    bool biasAfterHeads;  // the queries' bias added to their heads, as the converter writes it
+    bool shared;          // its steps large enough to run on several threads
+};
+
+// Self-attention's heads over x: each projection's [1, T, H, d] transposed to [1, H, T, d] for
+// the heads' matmuls, softmax(q · kᵀ) · v, and the heads' results transposed back and joined;
+// and the parallel regions it opened. With `alsoReturnHeads`, the transposed values are outputs
+// too, so that each transpose stays a step of its own.
+std::pair<Tensor, std::size_t> attentionHeads(const HeadsCase& c, const Tensor& x, bool alsoReturnHeads) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+        const std::int64_t T = c.declaredFrames, D = c.input[2], H = c.heads, d = D / H;
+        const auto heads = [&](const std::string& name) {
+            const Value projected = net.linear(in, D, name);
+            return net.transpose(net.reshape(projected, {1, -1, H, d}, name + "_heads"), {0, 2, 1, 3}, name + "_t");
+        };
+        const auto matmul = [&](const Value& x, const Value& y, bool transposeY, const mlbundle::Shape& shape,
+                                const std::string& name) {
+            return net.op("matmul", {{"x", x.name}, {"y", y.name}, {"transpose_x", b.flag(name + "_transpose_x", false)},
+                                     {"transpose_y", b.flag(name + "_transpose_y", transposeY)}},
+                          name, shape);
+        };
+        Value q = heads("q");
+        const Value k = heads("k"), v = heads("v");
+        if (c.biasAfterHeads) q = net.binary("add", q, net.weight("bias_u", {1, H, 1, d}, 0.5), "q_biased");
+        const Value scores = matmul(q, k, true, {1, H, T, T}, "scores");
+        const Value weights =
+            net.op("softmax", {{"x", scores.name}, {"axis", b.integer("softmax_axis", -1)}}, "weights", scores.shape);
+        const Value context = matmul(weights, v, false, {1, H, T, d}, "context");
+        const Value back = net.transpose(context, {0, 2, 1, 3}, "context_t");
+        b.output(net.reshape(back, {1, -1, D}, "joined").name);
+        if (alsoReturnHeads)
+            for (const Value& value : {q, k, v, back}) b.output(value.name);
+    };
+    return runBranch(c.type, false, x, branch, "joined", {}, {1, c.declaredFrames, c.input[2]});
+}
+
+// The transposes of attention's heads run inside the heads' matmuls, which read the projections'
+// rows where they lie and write their results in the joined order.
+TEST(FoldedActivations, AttentionsHeadsTransposedInTheirMatmulsGiveTheBitsOfTheirOwnSteps) {
+    const std::vector<HeadsCase> cases = {
+        {"fp16, a 15 s window's 188 frames, 8 heads", DataType::float16, {1, 188, 1024}, 8, 188, false, true},
+        {"float32, the queries' bias after their heads", DataType::float32, {1, 188, 256}, 4, 188, true, true},
+        {"fp16, a window shorter than the program's, at its own length", DataType::float16, {1, 126, 512}, 8, 188, true, true},
+        {"a second's window, on the caller", DataType::float16, {1, 13, 64}, 2, 13, false, false},
+    };
+    expectFoldedLikeApart(cases, attentionHeads);
 }
 
 }  // namespace

@@ -89,6 +89,13 @@ private:
     // it) to just before the step that multiplies it by that mask, when a depthwise convolution
     // follows, so that foldIntoProducts folds them (ProductFolding.cpp).
     void deferConvolutionsToTheirMasks();
+    // Folds into each matmul the transposes of its operands and of its result (attention's heads
+    // moved before it and back after it) that keep the last axis last and whose value nothing
+    // else reads: the matmul reads and writes those values in place (kFoldedTransposeX, ...).
+    void foldTransposesIntoMatmuls();
+    // Whether `step` transposes the value in `slot` (or, with no slot, any value) keeping its
+    // last axis last, its axis order a constant.
+    bool keepsLastAxisTransposing(const Step& step, std::optional<std::size_t> slot = std::nullopt) const;
     // How many steps (and function outputs) read each slot.
     std::map<std::size_t, std::size_t> readCounts() const;
     // The single slot of argument `name`, if it is one.

@@ -48,6 +48,12 @@ inline constexpr const char* kFoldedMask = "folded_mask";
 // The arguments of a depthwise convolution folded into the convolution whose result it alone
 // reads, each its own name after this prefix (folded_depthwise_weight, ...).
 inline constexpr const char* kFoldedDepthwisePrefix = "folded_depthwise_";
+// The axis orders (each a transpose's perm) of the transposes the interpreter folded into a
+// matmul: of its x or y before it, read in place in that order, and of its result after it,
+// written in place in that order. Each keeps the last axis last.
+inline constexpr const char* kFoldedTransposeX = "folded_transpose_x";
+inline constexpr const char* kFoldedTransposeY = "folded_transpose_y";
+inline constexpr const char* kFoldedResultTranspose = "folded_result_transpose";
 // The step that stands for a program's shape of a convolution's result that is folded away: the
 // shape worked out from the convolution's own arguments (its bias aside).
 inline constexpr const char* kConvolutionShape = "folded_conv_shape";

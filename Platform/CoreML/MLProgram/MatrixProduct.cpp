@@ -766,11 +766,58 @@ void multiplyStridedMatrices(const float* a, std::size_t strideA, const float* b
     multiplyTiled(1, [&](std::size_t) { return BatchedProduct{storedA, storedB, c}; }, strideC, m, k, n);
 }
 
+namespace {
+
+// A tensor of `shape` read in the axis order `order` (a transpose's perm; empty for its own): the
+// shape it is read as, and each of those axes' strides in the tensor's elements.
+struct OrderedAxes {
+    Shape shape;
+    std::vector<std::int64_t> strides;
+};
+
+OrderedAxes orderedAxes(const OpInputs& op, const Shape& shape, const std::vector<std::int64_t>& order) {
+    const std::vector<std::int64_t> dense = denseStridesOf(shape);
+    if (order.empty()) return {shape, dense};
+    if (order.size() != shape.size()) op.fail("a folded transpose must name each of the " + std::to_string(shape.size()) + " axes.");
+    OrderedAxes axes;
+    std::vector<bool> seen(shape.size(), false);
+    for (const std::int64_t axis : order) {
+        const std::size_t k = normalizedAxis(op, axis, shape.size());
+        if (seen[k]) op.fail("a folded transpose names an axis twice.");
+        seen[k] = true;
+        axes.shape.push_back(shape[k]);
+        axes.strides.push_back(dense[k]);
+    }
+    if (axes.strides.back() != 1) op.fail("a folded transpose must keep the last axis last.");
+    return axes;
+}
+
+// The order that undoes the transpose by `order`.
+std::vector<std::int64_t> inverseOrder(const OpInputs& op, const std::vector<std::int64_t>& order) {
+    std::vector<std::int64_t> inverse(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) inverse[normalizedAxis(op, order[k], order.size())] = std::int64_t(k);
+    return inverse;
+}
+
+// Where batch item `index` of the leading axes `batch` (counted in their own order) starts, those
+// axes `strides` apart.
+std::size_t batchOffset(std::size_t index, const Shape& batch, const std::vector<std::int64_t>& strides) {
+    std::size_t offset = 0;
+    for (std::size_t axis = batch.size(); axis-- > 0;) {
+        const auto extent = static_cast<std::size_t>(batch[axis]);
+        offset += index % extent * static_cast<std::size_t>(strides[axis]);
+        index /= extent;
+    }
+    return offset;
+}
+
+}  // namespace
+
 Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, const Tensor& y, bool transposeY,
-                      DType type) {
-    const Shape& xs = x.shape();
-    const Shape& ys = y.shape();
-    if (xs.size() < 2 || ys.size() < 2) op.fail("needs matrices of rank 2 or more.");
+                      DType type, const StackOrders& orders) {
+    if (x.rank() < 2 || y.rank() < 2) op.fail("needs matrices of rank 2 or more.");
+    const OrderedAxes ax = orderedAxes(op, x.shape(), orders.x), ay = orderedAxes(op, y.shape(), orders.y);
+    const Shape &xs = ax.shape, &ys = ay.shape;
     const auto m = static_cast<std::size_t>(transposeX ? xs[xs.size() - 1] : xs[xs.size() - 2]);
     const auto k = static_cast<std::size_t>(transposeX ? xs[xs.size() - 2] : xs[xs.size() - 1]);
     const auto ky = static_cast<std::size_t>(transposeY ? ys[ys.size() - 1] : ys[ys.size() - 2]);
@@ -781,21 +828,34 @@ Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, cons
     Shape shape = batch;
     shape.push_back(static_cast<std::int64_t>(m));
     shape.push_back(static_cast<std::int64_t>(n));
-    Tensor result = Tensor::uninitialized(type, shape);
-    std::vector<std::size_t> offsetsX, offsetsY;
-    const std::size_t batches = limitedElementCount(batch, 2 * sizeof(std::size_t));
+    // The result is stored in its transposed order; `written` is that storage read as the product.
+    Shape stored = shape;
+    if (!orders.result.empty()) {
+        if (orders.result.size() != shape.size())
+            op.fail("a folded transpose of the result must name each of its " + std::to_string(shape.size()) + " axes.");
+        for (std::size_t axis = 0; axis < shape.size(); ++axis) stored[axis] = shape[normalizedAxis(op, orders.result[axis], shape.size())];
+    }
+    const OrderedAxes written =
+        orders.result.empty() ? OrderedAxes{shape, denseStridesOf(shape)} : orderedAxes(op, stored, inverseOrder(op, orders.result));
+    Tensor result = Tensor::uninitialized(type, stored);
+    std::vector<std::size_t> offsetsX, offsetsY, offsetsC;
+    const std::size_t batches = limitedElementCount(batch, 3 * sizeof(std::size_t));
     offsetsX.reserve(batches);
     offsetsY.reserve(batches);
-    forEachBroadcast(batch, batchX, batchY, [&](std::size_t, std::size_t i, std::size_t j) {
-        offsetsX.push_back(i * m * k);
-        offsetsY.push_back(j * k * n);
+    offsetsC.reserve(batches);
+    forEachBroadcast(batch, batchX, batchY, [&](std::size_t item, std::size_t i, std::size_t j) {
+        offsetsX.push_back(batchOffset(i, batchX, ax.strides));
+        offsetsY.push_back(batchOffset(j, batchY, ay.strides));
+        offsetsC.push_back(batchOffset(item, batch, written.strides));
     });
     const MatrixElements px = matrixElements(x), py = matrixElements(y);
+    const auto leading = [](const OrderedAxes& axes) { return static_cast<std::size_t>(axes.strides[axes.strides.size() - 2]); };
+    const std::size_t leadingX = leading(ax), leadingY = leading(ay), strideC = leading(written);
     float* out = result.mutableFloats();
     multiplyTiled(offsetsX.size(), [&](std::size_t b) {
-        return BatchedProduct{{px.from(offsetsX[b]), transposeX ? m : k, transposeX},
-                              {py.from(offsetsY[b]), transposeY ? k : n, transposeY}, out + b * m * n};
-    }, n, m, k, n, {.roundToHalf = type == DType::float16 && k > 0}, true);
+        return BatchedProduct{{px.from(offsetsX[b]), leadingX, transposeX}, {py.from(offsetsY[b]), leadingY, transposeY},
+                              out + offsetsC[b]};
+    }, strideC, m, k, n, {.roundToHalf = type == DType::float16 && k > 0}, true);
     if (type == DType::float16 && k > 0) result.markRoundedToHalf();
     return result;
 }

@@ -112,9 +112,74 @@ void CompiledFunction::deferConvolutionsToTheirMasks() {
     }
 }
 
+bool CompiledFunction::keepsLastAxisTransposing(const Step& step, std::optional<std::size_t> slot) const {
+    const auto x = singleSlot(step, "x"), perm = singleSlot(step, "perm");
+    if (step.site.type != "transpose" || step.arguments.size() != 2 || !x || (slot && *x != *slot) || !perm ||
+        !isKnownValue(constants_[*perm]) || step.outputSlots.size() != 1 || !isFloating(step.outputDTypes[0]))
+        return false;
+    const Tensor& order = constants_[*perm].tensor;
+    const std::size_t rank = order.count();
+    if (rank < 2 || step.outputTypes[0].shape.size() != rank) return false;
+    const double last = order.number(rank - 1);
+    return last == double(rank - 1) || last == -1.0;
+}
+
+void CompiledFunction::foldTransposesIntoMatmuls() {
+    // Attention's heads as programs write them: a projection's [1, T, H, d] transposed to
+    // [1, H, T, d] for each head's matmul, and the matmuls' results transposed back to [1, T, H,
+    // d]. Each transpose was a copy of its whole value; the matmul reads each head's rows where
+    // they lie instead, a head's width apart, and writes its results there.
+    const auto reads = readCounts();
+    const auto readOnce = [&](std::size_t slot) {
+        const auto found = reads.find(slot);
+        return found != reads.end() && found->second == 1;
+    };
+    std::map<std::size_t, std::size_t> producers;
+    for (std::size_t k = 0; k < steps_.size(); ++k)
+        for (auto slot : steps_[k].outputSlots) producers[slot] = k;
+    std::vector<bool> folded(steps_.size(), false);
+    for (std::size_t k = 0; k < steps_.size(); ++k) {
+        Step& matmul = steps_[k];
+        if (matmul.site.type != "matmul" || matmul.outputSlots.size() != 1 || !isFloating(matmul.outputDTypes[0])) continue;
+        for (const auto& [operand, folding] : {std::pair{"x", kFoldedTransposeX}, std::pair{"y", kFoldedTransposeY}}) {
+            const auto slot = singleSlot(matmul, operand);
+            const auto producer = slot ? producers.find(*slot) : producers.end();
+            if (producer == producers.end() || folded[producer->second] || !readOnce(*slot)) continue;
+            const Step& transpose = steps_[producer->second];
+            if (!keepsLastAxisTransposing(transpose) || transpose.outputDTypes[0] != matmul.outputDTypes[0]) continue;
+            matmul.arguments[operand] = transpose.arguments.at("x");
+            matmul.arguments[folding] = transpose.arguments.at("perm");
+            folded[producer->second] = true;
+        }
+        // The one step that reads the result, when it transposes it.
+        const std::size_t result = matmul.outputSlots[0];
+        if (!readOnce(result)) continue;
+        for (std::size_t j = k + 1; j < steps_.size(); ++j) {
+            const Step& reader = steps_[j];
+            const bool reads = std::any_of(reader.arguments.begin(), reader.arguments.end(), [&](const auto& argument) {
+                return std::count(argument.second.slots.begin(), argument.second.slots.end(), result) > 0;
+            });
+            if (!reads) continue;
+            if (keepsLastAxisTransposing(reader, result) && reader.outputDTypes[0] == matmul.outputDTypes[0]) {
+                matmul.arguments[kFoldedResultTranspose] = reader.arguments.at("perm");
+                matmul.outputSlots = reader.outputSlots;
+                matmul.outputTypes = reader.outputTypes;
+                folded[j] = true;
+            }
+            break;
+        }
+    }
+    std::vector<Step> kept;
+    kept.reserve(steps_.size());
+    for (std::size_t k = 0; k < steps_.size(); ++k)
+        if (!folded[k]) kept.push_back(std::move(steps_[k]));
+    steps_ = std::move(kept);
+}
+
 void CompiledFunction::foldIntoProducts() {
     const auto& activations = foldedActivations();
     deferConvolutionsToTheirMasks();
+    foldTransposesIntoMatmuls();
     std::map<std::size_t, std::size_t> reads = readCounts();
     const auto single = singleSlot;
     // Whether `next` reads only the result in `slot` (read by nothing else) and makes one of

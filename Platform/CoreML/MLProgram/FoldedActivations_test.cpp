@@ -6,8 +6,9 @@
 // of the product's roads: fp16 weights on their panels, int8 ones on theirs, float32 ones on
 // oneDNN's tiles, and a window too small to share, which runs on its caller. A subsampling
 // front's convolution, its length mask (worked out from the result's shape between them), relu
-// and the next stage's depthwise convolution run as one step likewise, and so do attention's heads'
-// transposes in the matmuls that read them or whose results they transpose.
+// and the next stage's depthwise convolution run as one step likewise, and so do the transposes of
+// attention's heads in their matmuls and of a convolution module's frames in its pointwise
+// convolutions.
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 #include "tools/mlbundle/ConformerLayers.hpp"
@@ -297,6 +298,47 @@ TEST(FoldedActivations, AttentionsHeadsTransposedInTheirMatmulsGiveTheBitsOfThei
         {"a second's window, on the caller", DataType::float16, {1, 13, 64}, 2, 13, false, false},
     };
     expectFoldedLikeApart(cases, attentionHeads);
+}
+
+struct ChannelsCase {
+    const char* name;
+    DataType type;
+    bool int8Weights;
+    mlbundle::Shape input;  // [1, frames, channels]
+    std::int64_t declaredFrames;  // the program's
+    bool shared;                  // its steps large enough to run on several threads
+};
+
+// A convolution module's pointwise convolutions as programs write them: the frames [1, T, C]
+// transposed to channels [1, C, T], a pointwise convolution to 2C channels and its relu, one back
+// to C, and the result transposed to frames again; and the parallel regions it opened. With
+// `alsoReturnChannels`, the transposed values are outputs too, so that each transpose stays a step
+// of its own.
+std::pair<Tensor, std::size_t> pointwiseConvolutions(const ChannelsCase& c, const Tensor& x, bool alsoReturnChannels) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+        const std::int64_t C = c.input[2];
+        const Value channels = net.transpose(in, {0, 2, 1}, "channels");
+        const Value wide = net.unary("relu", net.conv(channels, 2 * C, {1}, {}, "wide"), "wide_relu");
+        const Value narrow = net.conv(wide, C, {1}, {}, "narrow");
+        b.output(net.transpose(narrow, {0, 2, 1}, "frames").name);
+        if (alsoReturnChannels)
+            for (const Value& value : {channels, narrow}) b.output(value.name);
+    };
+    return runBranch(c.type, c.int8Weights, x, branch, "frames", {}, {1, c.declaredFrames, c.input[2]});
+}
+
+// The transposes around a convolution module's pointwise convolutions run inside them: the first
+// reads the frames as the vectors it multiplies, the last writes its results by frame.
+TEST(FoldedActivations, FramesTransposedInTheirPointwiseConvolutionsGiveTheBitsOfTheirOwnSteps) {
+    const std::vector<ChannelsCase> cases = {
+        {"fp16 weights on their panels, 188 frames", DataType::float16, false, {1, 188, 512}, 188, true},
+        {"int8 weights on their panels", DataType::float16, true, {1, 188, 512}, 188, true},
+        {"float32 weights on oneDNN's tiles", DataType::float32, false, {1, 188, 256}, 188, true},
+        {"fp16 over a 60 s window's 752 frames, on oneDNN's tiles", DataType::float16, false, {1, 752, 256}, 752, true},
+        {"fp16, a window shorter than the program's, at its own length", DataType::float16, false, {1, 126, 512}, 188, true},
+        {"a second's window, on the caller", DataType::float16, false, {1, 13, 64}, 13, false},
+    };
+    expectFoldedLikeApart(cases, pointwiseConvolutions);
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ inline constexpr const char* kFoldedMask = "folded_mask";
 // reads, each its own name after this prefix (folded_depthwise_weight, ...).
 inline constexpr const char* kFoldedDepthwisePrefix = "folded_depthwise_";
 // The axis orders (each a transpose's perm) of the transposes the interpreter folded into a
-// matmul: of its x or y before it, read in place in that order, and of its result after it,
-// written in place in that order. Each keeps the last axis last.
+// matmul or a pointwise convolution: of its x or y before it, read in place in that order, and
+// of its result after it, written in that order (foldTransposesIntoProducts).
 inline constexpr const char* kFoldedTransposeX = "folded_transpose_x";
 inline constexpr const char* kFoldedTransposeY = "folded_transpose_y";
 inline constexpr const char* kFoldedResultTranspose = "folded_result_transpose";

@@ -677,7 +677,7 @@ bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k) {
 
 void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::size_t k, std::size_t n,
                              const VectorWriter& write, float* vectors, float* c, std::size_t strideC,
-                             const ProductEpilogue& epilogue) {
+                             const ProductEpilogue& epilogue, ResultLayout layout) {
     if (m == 0 || n == 0) return;
     // The vectors as the panels' activations, vector v from vectors[v · k] on; for quantized
     // panels, quantized by the task that writes them.
@@ -707,13 +707,24 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
         const std::size_t row = tile % grid.rowTiles * grid.rowBlock, column = tile / grid.rowTiles * grid.columnBlock;
         const std::size_t height = std::min(grid.rowBlock, n - row), width = std::min(grid.columnBlock, m - column);
         thread_local std::vector<float> block;
-        block.resize(std::min(height, kWrittenBackVectors) * width);
+        const bool byVector = layout == ResultLayout::byVector;
+        if (!byVector) block.resize(std::min(height, kWrittenBackVectors) * width);
         for (std::size_t done = 0; done < height; done += kWrittenBackVectors) {
             const std::size_t count = std::min(kWrittenBackVectors, height - done);
+            // The kernel's results for these vectors, a vector a row: c's own rows by vector.
+            float* const rows = byVector ? c + (row + done) * strideC + column : block.data();
+            const std::size_t rowStride = byVector ? strideC : width;
             for (std::size_t v = 0; v < count; ++v)
-                if (epilogue.rows) std::copy_n(epilogue.rows + column, width, block.data() + v * width);
-                else std::fill_n(block.data() + v * width, width, 0.0f);
-            multiplyTileOnPanels(panels, block.data(), width, row + done, count, column, width);
+                if (epilogue.rows) std::copy_n(epilogue.rows + column, width, rows + v * rowStride);
+                else std::fill_n(rows + v * rowStride, width, 0.0f);
+            multiplyTileOnPanels(panels, rows, rowStride, row + done, count, column, width);
+            if (byVector) {
+                for (std::size_t v = 0; v < count; ++v) {
+                    if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({rows + v * rowStride, width});
+                    applyActivation(epilogue, rows + v * rowStride, width);
+                }
+                continue;
+            }
             // Back into c's layout: weight row w's results for these vectors lie together there.
             float* const to = c + column * strideC + row + done;
             transposeFloats(block.data(), width, width, count, to, strideC);

@@ -111,12 +111,17 @@ bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k);
 // c[m×n] = weight[m×k] · b[k×n] plus `epilogue.rows`, c's rows `strideC` apart, for a weight that
 // leftWeightRunsOnVectors: computed as its transpose, cᵀ = bᵀ · weightᵀ, on the weight's panels.
 // b is given by its n columns, which `write` puts in `vectors` (n·k floats of the caller's) as
-// rows; each tile's result is written transposed into c, its bias added and, with
-// `epilogue.roundToHalf`, rounded on the way, then its activation applied (ProductEpilogue). The
-// writing and the tiles are one parallel region.
+// rows; each tile's result is written transposed into c (or, by `layout`, as it is made: then
+// c is n×m, its rows the vectors'), its bias added and, with `epilogue.roundToHalf`, rounded on
+// the way, then its activation applied (ProductEpilogue). The writing and the tiles are one
+// parallel region.
+enum class ResultLayout {
+    byWeightRow,  // c's rows are the weight's rows, cᵀ's the vectors (a convolution's planes)
+    byVector,     // c's rows are the vectors: the product's own transpose, written as it is made
+};
 void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::size_t k, std::size_t n,
                              const VectorWriter& write, float* vectors, float* c, std::size_t strideC,
-                             const ProductEpilogue& epilogue = {});
+                             const ProductEpilogue& epilogue = {}, ResultLayout layout = ResultLayout::byWeightRow);
 
 // c[m×n] = a[m×k] · b[k×n] for matrices cut out of larger tensors: consecutive rows of a, b and c
 // lie `strideA`, `strideB` and `strideC` elements apart (at least k, n and n).

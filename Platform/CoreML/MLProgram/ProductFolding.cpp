@@ -112,23 +112,40 @@ void CompiledFunction::deferConvolutionsToTheirMasks() {
     }
 }
 
-bool CompiledFunction::keepsLastAxisTransposing(const Step& step, std::optional<std::size_t> slot) const {
+std::optional<std::vector<std::int64_t>> CompiledFunction::transposeOrder(const Step& step, std::optional<std::size_t> slot) const {
     const auto x = singleSlot(step, "x"), perm = singleSlot(step, "perm");
     if (step.site.type != "transpose" || step.arguments.size() != 2 || !x || (slot && *x != *slot) || !perm ||
         !isKnownValue(constants_[*perm]) || step.outputSlots.size() != 1 || !isFloating(step.outputDTypes[0]))
-        return false;
+        return std::nullopt;
     const Tensor& order = constants_[*perm].tensor;
-    const std::size_t rank = order.count();
-    if (rank < 2 || step.outputTypes[0].shape.size() != rank) return false;
-    const double last = order.number(rank - 1);
-    return last == double(rank - 1) || last == -1.0;
+    const auto rank = std::int64_t(order.count());
+    if (rank < 2 || std::int64_t(step.outputTypes[0].shape.size()) != rank) return std::nullopt;
+    std::vector<std::int64_t> axes;
+    for (std::size_t k = 0; k < order.count(); ++k) {
+        const auto axis = std::int64_t(order.number(k));
+        axes.push_back(axis < 0 ? axis + rank : axis);
+    }
+    return axes;
 }
 
-void CompiledFunction::foldTransposesIntoMatmuls() {
+bool CompiledFunction::isPointwiseConvolution(const Step& step) const {
+    const auto weight = singleSlot(step, "weight"), groups = singleSlot(step, "groups");
+    if (step.site.type != "conv" || !weight || !isKnownValue(constants_[*weight]) || step.outputSlots.size() != 1 ||
+        (groups && (!isKnownValue(constants_[*groups]) || constants_[*groups].tensor.number(0) != 1.0)))
+        return false;
+    const Shape& kernel = constants_[*weight].tensor.shape();
+    return kernel.size() == 3 && kernel[2] == 1 && step.outputTypes[0].shape.size() == 3 && step.outputTypes[0].shape[0] == 1;
+}
+
+void CompiledFunction::foldTransposesIntoProducts() {
     // Attention's heads as programs write them: a projection's [1, T, H, d] transposed to
     // [1, H, T, d] for each head's matmul, and the matmuls' results transposed back to [1, T, H,
-    // d]. Each transpose was a copy of its whole value; the matmul reads each head's rows where
-    // they lie instead, a head's width apart, and writes its results there.
+    // d]; a convolution module's frames [1, T, C] transposed to channels [1, C, T] for its first
+    // pointwise convolution, and its last one's result transposed back. Each transpose was a copy
+    // of its whole value: a matmul reads each head's rows where they lie instead, a head's width
+    // apart, and writes its results there (the last axis stays last); a pointwise convolution
+    // reads the frames as the vectors it multiplies and writes its results by frame, as its
+    // kernel makes them.
     const auto reads = readCounts();
     const auto readOnce = [&](std::size_t slot) {
         const auto found = reads.find(slot);
@@ -138,32 +155,50 @@ void CompiledFunction::foldTransposesIntoMatmuls() {
     for (std::size_t k = 0; k < steps_.size(); ++k)
         for (auto slot : steps_[k].outputSlots) producers[slot] = k;
     std::vector<bool> folded(steps_.size(), false);
+    const auto keepsLastAxis = [](const std::vector<std::int64_t>& order) { return order.back() == std::int64_t(order.size() - 1); };
+    const std::vector<std::int64_t> channelsAndFrames{0, 2, 1};
     for (std::size_t k = 0; k < steps_.size(); ++k) {
-        Step& matmul = steps_[k];
-        if (matmul.site.type != "matmul" || matmul.outputSlots.size() != 1 || !isFloating(matmul.outputDTypes[0])) continue;
+        Step& product = steps_[k];
+        const bool matmul = product.site.type == "matmul" && product.outputSlots.size() == 1 && isFloating(product.outputDTypes[0]);
+        const bool pointwise = isPointwiseConvolution(product) && isFloating(product.outputDTypes[0]);
+        if (!matmul && !pointwise) continue;
+        // Whether a transpose by `order` folds into this product's operand or result.
+        const auto folds = [&](const std::vector<std::int64_t>& order) {
+            return matmul ? keepsLastAxis(order) : order == channelsAndFrames;
+        };
         for (const auto& [operand, folding] : {std::pair{"x", kFoldedTransposeX}, std::pair{"y", kFoldedTransposeY}}) {
-            const auto slot = singleSlot(matmul, operand);
+            const auto slot = singleSlot(product, operand);
             const auto producer = slot ? producers.find(*slot) : producers.end();
-            if (producer == producers.end() || folded[producer->second] || !readOnce(*slot)) continue;
+            if ((!matmul && std::string_view(operand) == "y") || producer == producers.end() || folded[producer->second] ||
+                !readOnce(*slot))
+                continue;
             const Step& transpose = steps_[producer->second];
-            if (!keepsLastAxisTransposing(transpose) || transpose.outputDTypes[0] != matmul.outputDTypes[0]) continue;
-            matmul.arguments[operand] = transpose.arguments.at("x");
-            matmul.arguments[folding] = transpose.arguments.at("perm");
+            const auto order = transposeOrder(transpose);
+            if (!order || !folds(*order) || transpose.outputDTypes[0] != product.outputDTypes[0]) continue;
+            product.arguments[operand] = transpose.arguments.at("x");
+            product.arguments[folding] = transpose.arguments.at("perm");
             folded[producer->second] = true;
         }
-        // The one step that reads the result, when it transposes it.
-        const std::size_t result = matmul.outputSlots[0];
-        if (!readOnce(result)) continue;
+        // The one step that reads the result, when it transposes it (a convolution's result only
+        // when nothing else was folded into it).
+        const std::size_t result = product.outputSlots[0];
+        const bool finishedAlone = matmul || (!product.followedBy && std::none_of(product.arguments.begin(), product.arguments.end(),
+                                                                                 [](const auto& argument) {
+                                                                                     return argument.first.starts_with("folded_") &&
+                                                                                            argument.first != kFoldedTransposeX;
+                                                                                 }));
+        if (!readOnce(result) || !finishedAlone) continue;
         for (std::size_t j = k + 1; j < steps_.size(); ++j) {
             const Step& reader = steps_[j];
             const bool reads = std::any_of(reader.arguments.begin(), reader.arguments.end(), [&](const auto& argument) {
                 return std::count(argument.second.slots.begin(), argument.second.slots.end(), result) > 0;
             });
             if (!reads) continue;
-            if (keepsLastAxisTransposing(reader, result) && reader.outputDTypes[0] == matmul.outputDTypes[0]) {
-                matmul.arguments[kFoldedResultTranspose] = reader.arguments.at("perm");
-                matmul.outputSlots = reader.outputSlots;
-                matmul.outputTypes = reader.outputTypes;
+            const auto order = transposeOrder(reader, result);
+            if (order && folds(*order) && reader.outputDTypes[0] == product.outputDTypes[0]) {
+                product.arguments[kFoldedResultTranspose] = reader.arguments.at("perm");
+                product.outputSlots = reader.outputSlots;
+                product.outputTypes = reader.outputTypes;
                 folded[j] = true;
             }
             break;
@@ -179,7 +214,6 @@ void CompiledFunction::foldTransposesIntoMatmuls() {
 void CompiledFunction::foldIntoProducts() {
     const auto& activations = foldedActivations();
     deferConvolutionsToTheirMasks();
-    foldTransposesIntoMatmuls();
     std::map<std::size_t, std::size_t> reads = readCounts();
     const auto single = singleSlot;
     // Whether `next` reads only the result in `slot` (read by nothing else) and makes one of
@@ -276,6 +310,7 @@ void CompiledFunction::foldIntoProducts() {
         foldKeepingShape("add", kFoldedAddend);
     }
     steps_ = std::move(kept);
+    foldTransposesIntoProducts();
 }
 
 }  // namespace coreml::mlprogram

@@ -8,7 +8,7 @@
 // front's convolution, its length mask (worked out from the result's shape between them), relu
 // and the next stage's depthwise convolution run as one step likewise, and so do the transposes of
 // attention's heads in their matmuls and of a convolution module's frames in its pointwise
-// convolutions.
+// convolutions, and the elementwise steps before a softmax in it.
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 #include "tools/mlbundle/ConformerLayers.hpp"
@@ -339,6 +339,50 @@ TEST(FoldedActivations, FramesTransposedInTheirPointwiseConvolutionsGiveTheBitsO
         {"a second's window, on the caller", DataType::float16, false, {1, 13, 64}, 13, false},
     };
     expectFoldedLikeApart(cases, pointwiseConvolutions);
+}
+
+struct ScoresCase {
+    const char* name;
+    DataType type;
+    mlbundle::Shape input;  // [1, frames, width], whose products with itself are the scores
+    mlbundle::Shape mask;   // what is added last, broadcast to the scores
+    bool maskSubtracted;
+    std::int64_t declaredFrames;  // the program's
+    bool shared;                  // its steps large enough to run on several threads
+};
+
+// Attention's scores as programs write them: two scores of the whole shape (x's products with
+// itself, and their tanh) summed, scaled, a mask added (or subtracted), then the softmax over the
+// last axis; and the parallel regions it opened. With `alsoReturnSums`, every step's result is an
+// output too, so that each stays a step of its own.
+std::pair<Tensor, std::size_t> maskedScores(const ScoresCase& c, const Tensor& x, bool alsoReturnSums) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+        const std::int64_t T = c.declaredFrames;
+        const Value content = net.op("matmul", {{"x", in.name}, {"y", in.name}, {"transpose_x", b.flag("content_transpose_x", false)},
+                                                {"transpose_y", b.flag("content_transpose_y", true)}},
+                                     "content", {1, T, T});
+        const Value position = net.unary("tanh", content, "position");
+        const Value sum = net.binary("add", content, position, "sum");
+        const Value scaled = net.withScalar("mul", sum, 0.125, "scaled");
+        const Value mask = net.weight("mask", c.mask, 2.0);
+        const Value masked = net.binary(c.maskSubtracted ? "sub" : "add", scaled, mask, "masked");
+        b.output(net.op("softmax", {{"x", masked.name}, {"axis", b.integer("softmax_axis", -1)}}, "weights", masked.shape).name);
+        if (alsoReturnSums)
+            for (const Value& value : {sum, scaled, masked}) b.output(value.name);
+    };
+    return runBranch(c.type, false, x, branch, "weights", {}, {1, c.declaredFrames, c.input[2]});
+}
+
+// The sum, scaling and mask before a softmax run inside it, as it takes each row.
+TEST(FoldedActivations, StepsBeforeASoftmaxFoldedGiveTheBitsOfTheirOwnSteps) {
+    const std::vector<ScoresCase> cases = {
+        {"fp16, a 15 s window's 188 frames, a mask of frames by frames", DataType::float16, {1, 188, 128}, {1, 188, 188}, false,
+         188, true},
+        {"float32, a mask of one value a row, subtracted", DataType::float32, {1, 126, 64}, {1, 126, 1}, true, 126, false},
+        {"fp16, a window shorter than the program's, one value masked", DataType::float16, {1, 126, 128}, {1}, false, 188, false},
+        {"a second's window, on the caller", DataType::float16, {1, 13, 16}, {13}, false, 13, false},
+    };
+    expectFoldedLikeApart(cases, maskedScores);
 }
 
 }  // namespace

@@ -97,6 +97,10 @@ private:
     // The axis order (each axis counted from the front) by which `step` transposes the value in
     // `slot` (or, with no slot, any value), when it is a transpose by a constant order.
     std::optional<std::vector<std::int64_t>> transposeOrder(const Step& step, std::optional<std::size_t> slot = std::nullopt) const;
+    // Folds into each softmax the add, sub and mul steps before it (up to four, each of the
+    // result of the one before alone) whose other operand broadcasts to the softmax's rows:
+    // the softmax makes each row from them as it takes it (kFoldedTermPrefix).
+    void foldElementwiseIntoSoftmax();
     // Whether `step` is a one-dimensional convolution of one batch item, one group and kernel
     // size 1, its weight a constant.
     bool isPointwiseConvolution(const Step& step) const;

@@ -44,7 +44,8 @@ bool hasFoldedSteps(const std::map<std::string, ArgumentSlots>& arguments) {
     return std::any_of(arguments.begin(), arguments.end(), [](const auto& argument) {
         return argument.first == kFoldedScale || argument.first == kFoldedAddend || argument.first == kFoldedMask ||
                argument.first == kFoldedTransposeX || argument.first == kFoldedTransposeY ||
-               argument.first == kFoldedResultTranspose || argument.first.starts_with(kFoldedNormPrefix) ||
+               argument.first == kFoldedResultTranspose || argument.first.starts_with(kFoldedTermPrefix) ||
+               argument.first.starts_with(kFoldedNormPrefix) ||
                argument.first.starts_with(kFoldedDepthwisePrefix);
     });
 }
@@ -124,8 +125,12 @@ std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, s
         return std::vector<Shape>{*shape};
     }
     std::map<std::string, ArgumentSlots> depthwise;
+    std::vector<std::size_t> terms;  // a softmax's folded steps' other operands
     for (auto it = arguments.begin(); it != arguments.end();) {
-        if (it->first.starts_with(kFoldedDepthwisePrefix)) {
+        if (it->first.starts_with(kFoldedTermPrefix)) {
+            terms.push_back(it->second.slots.at(0));
+            it = arguments.erase(it);
+        } else if (it->first.starts_with(kFoldedDepthwisePrefix)) {
             depthwise[it->first.substr(std::string_view(kFoldedDepthwisePrefix).size())] = it->second;
             it = arguments.erase(it);
         } else if (it->first.starts_with(kFoldedNormPrefix)) {
@@ -135,7 +140,7 @@ std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, s
         }
     }
     auto shapes = lengthGenericShapes(type, LengthArguments(arguments, values), declared);
-    if (!shapes || (!addend && !mask && depthwise.empty())) return shapes;
+    if (!shapes || (!addend && !mask && depthwise.empty() && terms.empty())) return shapes;
     if (shapes->size() != 1) return std::nullopt;
     if (addend && values[*addend].shape != shapes->front()) return std::nullopt;
     const auto over = [&](std::map<std::string, ArgumentSlots> next, const char* operand, const std::string& nextType) {
@@ -151,6 +156,11 @@ std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, s
     if (mask) {
         const auto masked = over({{"y", {{*mask}, false}}}, "x", "mul");
         if (!masked || *masked != *shapes) return std::nullopt;
+    }
+    // Each folded step keeps the shape it is given (the softmax's, a softmax's own rule).
+    for (const std::size_t term : terms) {
+        const auto combined = over({{"y", {{term}, false}}}, "x", "add");
+        if (!combined || *combined != *shapes) return std::nullopt;
     }
     if (!depthwise.empty()) shapes = over(std::move(depthwise), "x", "conv");
     return shapes;

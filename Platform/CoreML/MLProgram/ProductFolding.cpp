@@ -211,6 +211,81 @@ void CompiledFunction::foldTransposesIntoProducts() {
     steps_ = std::move(kept);
 }
 
+void CompiledFunction::foldElementwiseIntoSoftmax() {
+    // Attention's scores as programs write them: the content and position scores summed, scaled
+    // and masked, each a step over the whole [1, H, T, T], then the softmax. The softmax makes
+    // each row of their last result as it takes the row: the steps' operations one after
+    // another, each result rounded as the step's would be.
+    constexpr std::size_t kMostTerms = 4;
+    const auto reads = readCounts();
+    const auto readOnce = [&](std::size_t slot) {
+        const auto found = reads.find(slot);
+        return found != reads.end() && found->second == 1;
+    };
+    std::map<std::size_t, std::size_t> producers;
+    for (std::size_t k = 0; k < steps_.size(); ++k)
+        for (auto slot : steps_[k].outputSlots) producers[slot] = k;
+    std::map<std::size_t, Shape> declaredShapes;
+    for (const auto& [name, slot] : slotByName_) declaredShapes[slot] = typeByName_.at(name).shape;
+    std::vector<bool> folded(steps_.size(), false);
+    for (Step& softmax : steps_) {
+        const auto x = singleSlot(softmax, "x");
+        if (softmax.site.type != "softmax" || !x || softmax.outputSlots.size() != 1 || !isFloating(softmax.outputDTypes[0]))
+            continue;
+        const Shape& shape = softmax.outputTypes[0].shape;
+        // Only along the last axis, whose rows lie together.
+        const auto axis = singleSlot(softmax, "axis");
+        if (axis && (!isKnownValue(constants_[*axis]) || constants_[*axis].tensor.count() != 1)) continue;
+        const double along = axis ? constants_[*axis].tensor.number(0) : -1.0;
+        if (along != -1.0 && along != double(shape.size()) - 1) continue;
+        // Whether the value in `slot` broadcasts along the rows of `shape`: no more axes, each
+        // one or the rows' own size (the last one or the rows' width).
+        const auto broadcastsToRows = [&](std::size_t slot) {
+            const Shape& operand = declaredShapes.at(slot);
+            if (operand.size() > shape.size() || shape.empty()) return false;
+            const std::size_t offset = shape.size() - operand.size();
+            for (std::size_t axis = 0; axis < operand.size(); ++axis)
+                if (operand[axis] != 1 && operand[axis] != shape[axis + offset]) return false;
+            return true;
+        };
+        // From the softmax back, each step whose result only the step after it reads.
+        std::vector<std::pair<std::string, std::size_t>> terms;  // outermost first
+        std::vector<std::size_t> chain;
+        std::size_t running = *x;
+        while (terms.size() < kMostTerms && readOnce(running)) {
+            const auto producer = producers.find(running);
+            if (producer == producers.end() || folded[producer->second]) break;
+            const Step& step = steps_[producer->second];
+            const auto a = singleSlot(step, "x"), b = singleSlot(step, "y");
+            const bool commutes = step.site.type == "add" || step.site.type == "mul";
+            if ((!commutes && step.site.type != "sub") || step.arguments.size() != 2 || !a || !b || *a == *b ||
+                step.outputSlots.size() != 1 || step.outputDTypes[0] != softmax.outputDTypes[0] ||
+                step.outputTypes[0].shape != shape)
+                break;
+            // The operand that goes on has the result's shape; the other broadcasts to its rows.
+            std::optional<std::pair<std::size_t, std::size_t>> split;  // {going on, other}
+            if (declaredShapes.at(*a) == shape && broadcastsToRows(*b)) split = {*a, *b};
+            else if (commutes && declaredShapes.at(*b) == shape && broadcastsToRows(*a)) split = {*b, *a};
+            if (!split) break;
+            terms.emplace_back(step.site.type, split->second);
+            chain.push_back(producer->second);
+            running = split->first;
+        }
+        if (terms.empty()) continue;
+        softmax.arguments["x"] = {{running}, false};
+        for (std::size_t k = 0; k < terms.size(); ++k) {
+            const auto& [operation, operand] = terms[terms.size() - 1 - k];
+            softmax.arguments[kFoldedTermPrefix + std::to_string(k) + "_" + operation] = {{operand}, false};
+        }
+        for (const std::size_t step : chain) folded[step] = true;
+    }
+    std::vector<Step> kept;
+    kept.reserve(steps_.size());
+    for (std::size_t k = 0; k < steps_.size(); ++k)
+        if (!folded[k]) kept.push_back(std::move(steps_[k]));
+    steps_ = std::move(kept);
+}
+
 void CompiledFunction::foldIntoProducts() {
     const auto& activations = foldedActivations();
     deferConvolutionsToTheirMasks();
@@ -311,6 +386,7 @@ void CompiledFunction::foldIntoProducts() {
     }
     steps_ = std::move(kept);
     foldTransposesIntoProducts();
+    foldElementwiseIntoSoftmax();
 }
 
 }  // namespace coreml::mlprogram

@@ -1,11 +1,14 @@
 // Activations applied element by element, those with a parameter per channel, and the softmax
 // family. The common ones compute in float in the vector loops, the rest in double; each gives
 // float.
+#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/ElementwiseMap.hpp"
 #include "Platform/CoreML/MLProgram/Softmax.hpp"
+#include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace coreml::mlprogram {
 namespace {
@@ -91,14 +94,91 @@ std::vector<Tensor> softplusParametric(const OpInputs& op) {
     return mapChannels(op, x, [&](double value, std::size_t c) { return scales[c] * softplus(slopes[c] * value); });
 }
 
-// Softmax (or its logarithm) along one axis, computed stably from the maximum.
+// An elementwise step folded into a softmax (kFoldedTermPrefix): its operation and its other
+// operand, broadcast to the softmax's rows.
+class FoldedTerm {
+public:
+    FoldedTerm(const OpInputs& op, FloatOperation operation, const std::string& name, const Shape& rows)
+        : operation_(operation), operand_(asFloats(op.tensor(name))) {
+        const Shape& shape = operand_.shape();
+        if (shape.size() > rows.size() || rows.empty())
+            op.fail("the folded " + name + " " + shapeText(shape) + " does not broadcast to " + shapeText(rows) + ".");
+        const std::size_t offset = rows.size() - shape.size();
+        const auto dense = denseStridesOf(shape);
+        for (std::size_t axis = 0; axis + 1 < rows.size(); ++axis) {
+            const std::int64_t size = axis < offset ? 1 : shape[axis - offset];
+            if (size != 1 && size != rows[axis])
+                op.fail("the folded " + name + " " + shapeText(shape) + " does not broadcast to " + shapeText(rows) + ".");
+            extents_.push_back(static_cast<std::size_t>(rows[axis]));
+            strides_.push_back(size == 1 ? 0 : static_cast<std::size_t>(dense[axis - offset]));
+        }
+        const std::int64_t last = shape.empty() ? 1 : shape.back();
+        if (last != 1 && last != rows.back())
+            op.fail("the folded " + name + " " + shapeText(shape) + " does not broadcast to " + shapeText(rows) + ".");
+        repeated_ = last == 1;
+    }
+
+    // out = in `operation` the operand's values for row `row` (its elements in row-major order
+    // of the softmax's leading axes), `extent` of them.
+    void combine(std::size_t row, const float* in, float* out, std::size_t extent) const {
+        std::size_t at = 0;
+        for (std::size_t axis = extents_.size(); axis-- > 0;) {
+            at += row % extents_[axis] * strides_[axis];
+            row /= extents_[axis];
+        }
+        combineFloats(operation_, in, false, operand_.floats() + at, repeated_, out, extent);
+    }
+
+private:
+    FloatOperation operation_;
+    Tensor operand_;
+    std::vector<std::size_t> extents_, strides_;  // of the softmax's leading axes; 0 where broadcast
+    bool repeated_ = false;                       // one value a row
+};
+
+// The terms folded into a softmax over x, innermost first.
+std::vector<FoldedTerm> foldedTerms(const OpInputs& op, const Shape& shape) {
+    static const std::pair<const char*, FloatOperation> kOperations[] = {
+        {"add", FloatOperation::add}, {"sub", FloatOperation::sub}, {"mul", FloatOperation::mul}};
+    std::vector<FoldedTerm> terms;
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto& [suffix, operation] : kOperations) {
+            const std::string name = kFoldedTermPrefix + std::to_string(terms.size()) + "_" + suffix;
+            if (!op.has(name)) continue;
+            terms.emplace_back(op, operation, name, shape);
+            found = true;
+            break;
+        }
+    }
+    return terms;
+}
+
+// Softmax (or its logarithm) along one axis, computed stably from the maximum. The elementwise
+// steps folded in before it (foldElementwiseIntoSoftmax) make each row as they would have, in
+// the result's type, as the row is taken.
 Kernel softmax(bool logarithm) {
     return [logarithm](const OpInputs& op) {
         const Tensor x = asFloats(op.tensor("x"));
         const auto axis = normalizedAxis(op, op.integer("axis", -1), x.rank());
         Tensor result = Tensor::uninitialized(floatingResultType(op), x.shape());
         const bool half = result.dtype() == DType::float16;
-        softmaxAlongAxis(x.floats(), result.mutableFloats(), splitAt(x.shape(), axis), logarithm, half);
+        const std::vector<FoldedTerm> terms = foldedTerms(op, x.shape());
+        if (terms.empty()) {
+            softmaxAlongAxis(x.floats(), result.mutableFloats(), splitAt(x.shape(), axis), logarithm, half);
+        } else {
+            if (axis + 1 != x.rank()) op.fail("folds the steps before it only along its last axis.");
+            const std::size_t extent = static_cast<std::size_t>(x.shape().back());
+            const auto input = [&](std::size_t row, float* out) {
+                const float* from = x.floats() + row * extent;
+                for (const FoldedTerm& term : terms) {
+                    term.combine(row, from, out, extent);
+                    if (half) accelerate::roundToHalfPrecision({out, extent});
+                    from = out;
+                }
+            };
+            softmaxOfRows(input, result.mutableFloats(), extent ? x.count() / extent : 0, extent, logarithm, half);
+        }
         if (half) result.markRoundedToHalf();
         return std::vector<Tensor>{result};
     };

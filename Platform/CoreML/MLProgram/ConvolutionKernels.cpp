@@ -425,11 +425,21 @@ Tensor depthwiseOver(FoldedDepthwise& folded, Tensor& input) {
 }
 
 std::vector<Tensor> conv(const OpInputs& op) {
-    const Operands operands = readOperands(op);
+    Operands operands = readOperands(op);
+    // Transposes folded in (foldTransposesIntoProducts): x as the program made it before its
+    // transpose, and the order the result is written in. The pointwise road on the kernel's
+    // panels reads such an x's positions where they lie and writes such a result's positions as
+    // its rows; any other road runs on x transposed here and transposes its result at the end.
+    const std::vector<std::int64_t> inputOrder = op.has(kFoldedTransposeX) ? op.integers(kFoldedTransposeX) : std::vector<std::int64_t>{};
+    const std::vector<std::int64_t> resultOrder =
+        op.has(kFoldedResultTranspose) ? op.integers(kFoldedResultTranspose) : std::vector<std::int64_t>{};
+    const Tensor stored = operands.x;
+    const Shape xShape = inputOrder.empty() ? stored.shape() : transposedShape(op, stored.shape(), inputOrder);
+    checkRanks(op, xShape, operands.weight.shape());
     const Tensor &x = operands.x, &weight = operands.weight;
-    const std::int64_t groups = convolutionGroups(op, x.shape(), weight.shape());
-    const std::int64_t batch = x.shape()[0], channels = x.shape()[1], outChannels = weight.shape()[0];
-    std::vector<WindowAxis> spatial = windowAxes(op, x.shape(), operands.kernels, true);
+    const std::int64_t groups = convolutionGroups(op, xShape, weight.shape());
+    const std::int64_t batch = xShape[0], channels = xShape[1], outChannels = weight.shape()[0];
+    std::vector<WindowAxis> spatial = windowAxes(op, xShape, operands.kernels, true);
     slideWindows(op, spatial);
     const auto axes = withUnitAxes(spatial, 2);  // height, width; 1-D convolutions have a height of 1
     const WindowAxis &h = axes[0], &w = axes[1];
@@ -466,6 +476,15 @@ std::vector<Tensor> conv(const OpInputs& op) {
     };
     const bool finishes = norm || mask || activation;
     const bool direct = (groups == channels && groups > 1) || groupChannels * taps <= kDirectConvDepth;
+    bool inputAsStored = !inputOrder.empty();
+    const auto materializeInput = [&] {
+        if (inputAsStored) operands.x = transposedCopy(op, stored, inputOrder), inputAsStored = false;
+    };
+    // A result in the order it was made, then transposed to the order folded in.
+    const auto inResultOrder = [&](Tensor result) {
+        return resultOrder.empty() ? result : transposedCopy(op, result, resultOrder);
+    };
+    if (direct) materializeInput();
     // Only the direct road reads the weight as floats (a compact weight's floats are a copy).
     const auto directly = [&](float* out, const std::function<void(std::size_t, std::size_t)>* finish) {
         return DirectConv{x.floats(), weight.floats(), bias.empty() ? nullptr : bias.floats(), out, batch,
@@ -473,19 +492,24 @@ std::vector<Tensor> conv(const OpInputs& op) {
     };
     if (direct && depthwise) {
         directConvThenDepthwise(directly(nullptr, nullptr), finishPlane, depthwiseConv(*depthwise, nullptr, batch, outChannels));
-        return {std::move(depthwise->result)};
+        return {inResultOrder(std::move(depthwise->result))};
     }
     // Every element is written by a product, which adds the bias tile by tile, or by directConv.
-    Tensor result = Tensor::uninitialized(type, shape);
-    float* const planesOut = result.mutableFloats();
+    Tensor result;
+    float* planesOut = nullptr;
+    const auto makeResult = [&](const Shape& resultShape) {
+        result = Tensor::uninitialized(type, resultShape);
+        planesOut = result.mutableFloats();
+    };
     const std::function<void(std::size_t, std::size_t)> finishPlanes = [&](std::size_t from, std::size_t count) {
         for (std::size_t index = from; index < from + count; ++index) finishPlane(index, planesOut + index * positions);
     };
     if (direct) {
+        makeResult(shape);
         directConv(directly(planesOut, finishes ? &finishPlanes : nullptr));
         if (finishes && half) result.markRoundedToHalf();
-        if (depthwise) return {depthwiseOver(*depthwise, result)};
-        return {result};
+        if (depthwise) return {inResultOrder(depthwiseOver(*depthwise, result))};
+        return {inResultOrder(result)};
     }
     const auto inputPlane = sizeOf(h.input * w.input);
     // A pointwise convolution (one tap, stride 1, no padding) reads its image as the columns.
@@ -509,6 +533,11 @@ std::vector<Tensor> conv(const OpInputs& op) {
         (kernel.quantized || groupOut >= kPanelKernelRowsPerPosition * positions) && leftWeightRunsOnVectors(kernel, columnRows);
     const std::size_t span = pointwise && !onVectors ? positions : convolutionTilePositions(columnRows, groupOut, positions);
     const bool tiled = span < positions;
+    // The roads that read a folded transpose's x in place and write its result's positions as rows.
+    const bool asPositions = pointwise && batch == 1 && groups == 1 && !tiled;
+    if (!asPositions) materializeInput();
+    const bool resultAsPositions = asPositions && onVectors && !resultOrder.empty() && !finishes && !depthwise;
+    makeResult(resultAsPositions ? transposedShape(op, shape, resultOrder) : shape);
     // Every element of the scratch is written before it is read.
     const auto columns = std::make_unique_for_overwrite<float[]>(pointwise && !onVectors ? 0 : columnRows * span);
     std::vector<float> tileResult(tiled && !onVectors ? groupOut * span : 0);
@@ -525,6 +554,7 @@ std::vector<Tensor> conv(const OpInputs& op) {
                 const std::size_t length = std::min(span, positions - first);
                 if (onVectors) {
                     const auto writeWindows = [&](std::size_t from, std::size_t count, float* rows) {
+                        if (inputAsStored) return std::copy_n(in + (first + from) * columnRows, count * columnRows, rows), void();
                         if (pointwise) return transposeFloats(image + first + from, positions, count, columnRows, rows, columnRows);
                         thread_local std::vector<float> unfolded;
                         unfolded.resize(columnRows * count);
@@ -532,19 +562,22 @@ std::vector<Tensor> conv(const OpInputs& op) {
                         transposeFloats(unfolded.data(), count, count, columnRows, rows, columnRows);
                     };
                     multiplyWeightByVectors(kernel.from(sizeOf(g) * groupOut * columnRows), groupOut, columnRows, length,
-                                            writeWindows, columns.get(), planes + first, positions, groupBias);
+                                            writeWindows, columns.get(), resultAsPositions ? out : planes + first,
+                                            resultAsPositions ? sizeOf(outChannels) : positions, groupBias,
+                                            resultAsPositions ? ResultLayout::byVector : ResultLayout::byWeightRow);
                     continue;
                 }
                 if (!pointwise) unfoldWindows(image, columns.get(), groupChannels, inputPlane, h, w, first, length);
                 multiplyMatrices(kernel.from(sizeOf(g) * groupOut * columnRows), false,
-                                 pointwise ? image : columns.get(), false, tiled ? tileResult.data() : planes, groupOut,
-                                 columnRows, length, groupBias);
+                                 pointwise ? (inputAsStored ? in : image) : columns.get(), inputAsStored,
+                                 tiled ? tileResult.data() : planes, groupOut, columnRows, length, groupBias);
                 if (tiled)
                     for (std::size_t oc = 0; oc < groupOut; ++oc)
                         std::copy_n(tileResult.data() + oc * length, length, planes + oc * positions + first);
             }
         }
     if (roundToHalf) result.markRoundedToHalf();
+    if (resultAsPositions) return {result};
     productsRounded = roundToHalf;
     if (finishes) {
         const std::size_t planes = sizeOf(batch * outChannels);
@@ -552,8 +585,8 @@ std::vector<Tensor> conv(const OpInputs& op) {
                     [&](std::size_t begin, std::size_t end) { finishPlanes(begin, end - begin); });
         if (half) result.markRoundedToHalf();
     }
-    if (depthwise) return {depthwiseOver(*depthwise, result)};
-    return {result};
+    if (depthwise) return {inResultOrder(depthwiseOver(*depthwise, result))};
+    return {inResultOrder(result)};
 }
 
 // The output size of each axis of a transposed convolution and the padding cropped from the

@@ -6,7 +6,9 @@
 // of the product's roads: fp16 weights on their panels, int8 ones on theirs, float32 ones on
 // oneDNN's tiles, and a window too small to share, which runs on its caller. A subsampling
 // front's convolution, its length mask (worked out from the result's shape between them), relu
-// and the next stage's depthwise convolution run as one step likewise.
+// and the next stage's depthwise convolution run as one step likewise, and so do the transposes of
+// attention's heads in their matmuls and of a convolution module's frames in its pointwise
+// convolutions, and the elementwise steps before a softmax in it.
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 #include "tools/mlbundle/ConformerLayers.hpp"
@@ -242,6 +244,145 @@ TEST(FoldedActivations, ASubsamplingFrontsFirstStagesFoldedGiveTheBitsOfTheirOwn
         {"a tenth of a second, on the caller", DataType::float16, {1, 16, 10}, 4, 10, 7, false},
     };
     expectFoldedLikeApart(cases, subsamplingFront);
+}
+
+struct HeadsCase {
+    const char* name;
+    DataType type;
+    mlbundle::Shape input;  // [1, frames, width]
+    std::int64_t heads;
+    std::int64_t declaredFrames;  // the program's
+    bool biasAfterHeads;  // the queries' bias added to their heads, as the converter writes it
+    bool shared;          // its steps large enough to run on several threads
+};
+
+// Self-attention's heads over x: each projection's [1, T, H, d] transposed to [1, H, T, d] for
+// the heads' matmuls, softmax(q · kᵀ) · v, and the heads' results transposed back and joined;
+// and the parallel regions it opened. With `alsoReturnHeads`, the transposed values are outputs
+// too, so that each transpose stays a step of its own.
+std::pair<Tensor, std::size_t> attentionHeads(const HeadsCase& c, const Tensor& x, bool alsoReturnHeads) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+        const std::int64_t T = c.declaredFrames, D = c.input[2], H = c.heads, d = D / H;
+        const auto heads = [&](const std::string& name) {
+            const Value projected = net.linear(in, D, name);
+            return net.transpose(net.reshape(projected, {1, -1, H, d}, name + "_heads"), {0, 2, 1, 3}, name + "_t");
+        };
+        const auto matmul = [&](const Value& x, const Value& y, bool transposeY, const mlbundle::Shape& shape,
+                                const std::string& name) {
+            return net.op("matmul", {{"x", x.name}, {"y", y.name}, {"transpose_x", b.flag(name + "_transpose_x", false)},
+                                     {"transpose_y", b.flag(name + "_transpose_y", transposeY)}},
+                          name, shape);
+        };
+        Value q = heads("q");
+        const Value k = heads("k"), v = heads("v");
+        if (c.biasAfterHeads) q = net.binary("add", q, net.weight("bias_u", {1, H, 1, d}, 0.5), "q_biased");
+        const Value scores = matmul(q, k, true, {1, H, T, T}, "scores");
+        const Value weights =
+            net.op("softmax", {{"x", scores.name}, {"axis", b.integer("softmax_axis", -1)}}, "weights", scores.shape);
+        const Value context = matmul(weights, v, false, {1, H, T, d}, "context");
+        const Value back = net.transpose(context, {0, 2, 1, 3}, "context_t");
+        b.output(net.reshape(back, {1, -1, D}, "joined").name);
+        if (alsoReturnHeads)
+            for (const Value& value : {q, k, v, back}) b.output(value.name);
+    };
+    return runBranch(c.type, false, x, branch, "joined", {}, {1, c.declaredFrames, c.input[2]});
+}
+
+// The transposes of attention's heads run inside the heads' matmuls, which read the projections'
+// rows where they lie and write their results in the joined order.
+TEST(FoldedActivations, AttentionsHeadsTransposedInTheirMatmulsGiveTheBitsOfTheirOwnSteps) {
+    const std::vector<HeadsCase> cases = {
+        {"fp16, a 15 s window's 188 frames, 8 heads", DataType::float16, {1, 188, 1024}, 8, 188, false, true},
+        {"float32, the queries' bias after their heads", DataType::float32, {1, 188, 256}, 4, 188, true, true},
+        {"fp16, a window shorter than the program's, at its own length", DataType::float16, {1, 126, 512}, 8, 188, true, true},
+        {"a second's window, on the caller", DataType::float16, {1, 13, 64}, 2, 13, false, false},
+    };
+    expectFoldedLikeApart(cases, attentionHeads);
+}
+
+struct ChannelsCase {
+    const char* name;
+    DataType type;
+    bool int8Weights;
+    mlbundle::Shape input;  // [1, frames, channels]
+    std::int64_t declaredFrames;  // the program's
+    bool shared;                  // its steps large enough to run on several threads
+};
+
+// A convolution module's pointwise convolutions as programs write them: the frames [1, T, C]
+// transposed to channels [1, C, T], a pointwise convolution to 2C channels and its relu, one back
+// to C, and the result transposed to frames again; and the parallel regions it opened. With
+// `alsoReturnChannels`, the transposed values are outputs too, so that each transpose stays a step
+// of its own.
+std::pair<Tensor, std::size_t> pointwiseConvolutions(const ChannelsCase& c, const Tensor& x, bool alsoReturnChannels) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+        const std::int64_t C = c.input[2];
+        const Value channels = net.transpose(in, {0, 2, 1}, "channels");
+        const Value wide = net.unary("relu", net.conv(channels, 2 * C, {1}, {}, "wide"), "wide_relu");
+        const Value narrow = net.conv(wide, C, {1}, {}, "narrow");
+        b.output(net.transpose(narrow, {0, 2, 1}, "frames").name);
+        if (alsoReturnChannels)
+            for (const Value& value : {channels, narrow}) b.output(value.name);
+    };
+    return runBranch(c.type, c.int8Weights, x, branch, "frames", {}, {1, c.declaredFrames, c.input[2]});
+}
+
+// The transposes around a convolution module's pointwise convolutions run inside them: the first
+// reads the frames as the vectors it multiplies, the last writes its results by frame.
+TEST(FoldedActivations, FramesTransposedInTheirPointwiseConvolutionsGiveTheBitsOfTheirOwnSteps) {
+    const std::vector<ChannelsCase> cases = {
+        {"fp16 weights on their panels, 188 frames", DataType::float16, false, {1, 188, 512}, 188, true},
+        {"int8 weights on their panels", DataType::float16, true, {1, 188, 512}, 188, true},
+        {"float32 weights on oneDNN's tiles", DataType::float32, false, {1, 188, 256}, 188, true},
+        {"fp16 over a 60 s window's 752 frames, on oneDNN's tiles", DataType::float16, false, {1, 752, 256}, 752, true},
+        {"fp16, a window shorter than the program's, at its own length", DataType::float16, false, {1, 126, 512}, 188, true},
+        {"a second's window, on the caller", DataType::float16, false, {1, 13, 64}, 13, false},
+    };
+    expectFoldedLikeApart(cases, pointwiseConvolutions);
+}
+
+struct ScoresCase {
+    const char* name;
+    DataType type;
+    mlbundle::Shape input;  // [1, frames, width], whose products with itself are the scores
+    mlbundle::Shape mask;   // what is added last, broadcast to the scores
+    bool maskSubtracted;
+    std::int64_t declaredFrames;  // the program's
+    bool shared;                  // its steps large enough to run on several threads
+};
+
+// Attention's scores as programs write them: two scores of the whole shape (x's products with
+// itself, and their tanh) summed, scaled, a mask added (or subtracted), then the softmax over the
+// last axis; and the parallel regions it opened. With `alsoReturnSums`, every step's result is an
+// output too, so that each stays a step of its own.
+std::pair<Tensor, std::size_t> maskedScores(const ScoresCase& c, const Tensor& x, bool alsoReturnSums) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+        const std::int64_t T = c.declaredFrames;
+        const Value content = net.op("matmul", {{"x", in.name}, {"y", in.name}, {"transpose_x", b.flag("content_transpose_x", false)},
+                                                {"transpose_y", b.flag("content_transpose_y", true)}},
+                                     "content", {1, T, T});
+        const Value position = net.unary("tanh", content, "position");
+        const Value sum = net.binary("add", content, position, "sum");
+        const Value scaled = net.withScalar("mul", sum, 0.125, "scaled");
+        const Value mask = net.weight("mask", c.mask, 2.0);
+        const Value masked = net.binary(c.maskSubtracted ? "sub" : "add", scaled, mask, "masked");
+        b.output(net.op("softmax", {{"x", masked.name}, {"axis", b.integer("softmax_axis", -1)}}, "weights", masked.shape).name);
+        if (alsoReturnSums)
+            for (const Value& value : {sum, scaled, masked}) b.output(value.name);
+    };
+    return runBranch(c.type, false, x, branch, "weights", {}, {1, c.declaredFrames, c.input[2]});
+}
+
+// The sum, scaling and mask before a softmax run inside it, as it takes each row.
+TEST(FoldedActivations, StepsBeforeASoftmaxFoldedGiveTheBitsOfTheirOwnSteps) {
+    const std::vector<ScoresCase> cases = {
+        {"fp16, a 15 s window's 188 frames, a mask of frames by frames", DataType::float16, {1, 188, 128}, {1, 188, 188}, false,
+         188, true},
+        {"float32, a mask of one value a row, subtracted", DataType::float32, {1, 126, 64}, {1, 126, 1}, true, 126, false},
+        {"fp16, a window shorter than the program's, one value masked", DataType::float16, {1, 126, 128}, {1}, false, 188, false},
+        {"a second's window, on the caller", DataType::float16, {1, 13, 16}, {13}, false, 13, false},
+    };
+    expectFoldedLikeApart(cases, maskedScores);
 }
 
 }  // namespace

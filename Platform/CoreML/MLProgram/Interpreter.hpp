@@ -89,6 +89,21 @@ private:
     // it) to just before the step that multiplies it by that mask, when a depthwise convolution
     // follows, so that foldIntoProducts folds them (ProductFolding.cpp).
     void deferConvolutionsToTheirMasks();
+    // Folds into each matmul the transposes of its operands and of its result (attention's heads
+    // moved before it and back after it) that keep the last axis last, and into a pointwise
+    // convolution those that swap its channels and frames, when nothing else reads their
+    // values: the product reads and writes those values in place (kFoldedTransposeX, ...).
+    void foldTransposesIntoProducts();
+    // The axis order (each axis counted from the front) by which `step` transposes the value in
+    // `slot` (or, with no slot, any value), when it is a transpose by a constant order.
+    std::optional<std::vector<std::int64_t>> transposeOrder(const Step& step, std::optional<std::size_t> slot = std::nullopt) const;
+    // Folds into each softmax the add, sub and mul steps before it (up to four, each of the
+    // result of the one before alone) whose other operand broadcasts to the softmax's rows:
+    // the softmax makes each row from them as it takes it (kFoldedTermPrefix).
+    void foldElementwiseIntoSoftmax();
+    // Whether `step` is a one-dimensional convolution of one batch item, one group and kernel
+    // size 1, its weight a constant.
+    bool isPointwiseConvolution(const Step& step) const;
     // How many steps (and function outputs) read each slot.
     std::map<std::size_t, std::size_t> readCounts() const;
     // The single slot of argument `name`, if it is one.

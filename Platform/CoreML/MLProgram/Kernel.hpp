@@ -48,6 +48,16 @@ inline constexpr const char* kFoldedMask = "folded_mask";
 // The arguments of a depthwise convolution folded into the convolution whose result it alone
 // reads, each its own name after this prefix (folded_depthwise_weight, ...).
 inline constexpr const char* kFoldedDepthwisePrefix = "folded_depthwise_";
+// The axis orders (each a transpose's perm) of the transposes the interpreter folded into a
+// matmul or a pointwise convolution: of its x or y before it, read in place in that order, and
+// of its result after it, written in that order (foldTransposesIntoProducts).
+inline constexpr const char* kFoldedTransposeX = "folded_transpose_x";
+inline constexpr const char* kFoldedTransposeY = "folded_transpose_y";
+inline constexpr const char* kFoldedResultTranspose = "folded_result_transpose";
+// The elementwise steps the interpreter folded into a softmax, innermost first: argument
+// folded_term_<k>_<operation> (add, sub or mul) is the other operand of the k-th, whose first
+// operand is what the steps before it made (the softmax's x for the first).
+inline constexpr const char* kFoldedTermPrefix = "folded_term_";
 // The step that stands for a program's shape of a convolution's result that is folded away: the
 // shape worked out from the convolution's own arguments (its bias aside).
 inline constexpr const char* kConvolutionShape = "folded_conv_shape";

@@ -43,7 +43,10 @@ ValueType withOpenShape(ValueType type) {
 bool hasFoldedSteps(const std::map<std::string, ArgumentSlots>& arguments) {
     return std::any_of(arguments.begin(), arguments.end(), [](const auto& argument) {
         return argument.first == kFoldedScale || argument.first == kFoldedAddend || argument.first == kFoldedMask ||
-               argument.first.starts_with(kFoldedNormPrefix) || argument.first.starts_with(kFoldedDepthwisePrefix);
+               argument.first == kFoldedTransposeX || argument.first == kFoldedTransposeY ||
+               argument.first == kFoldedResultTranspose || argument.first.starts_with(kFoldedTermPrefix) ||
+               argument.first.starts_with(kFoldedNormPrefix) ||
+               argument.first.starts_with(kFoldedDepthwisePrefix);
     });
 }
 
@@ -53,6 +56,40 @@ bool hasFoldedSteps(const std::map<std::string, ArgumentSlots>& arguments) {
 // convolution's rule over that result. The result between two folded steps is no value of the
 // program: it stands here as a value of its own, whose batch and channels (all a convolution's
 // rule reads of its variation) do not move with the length.
+// `shape` transposed by the axis order in slot `order`; nothing when that is unknown or does not
+// fit the shape.
+std::optional<Shape> transposedShape(const Shape& shape, std::size_t order, const std::vector<LengthValue>& values) {
+    const std::map<std::string, ArgumentSlots> arguments{{"perm", {{order}, false}}};
+    const auto axes = LengthArguments(arguments, values).integers("perm");
+    if (!axes || axes->size() != shape.size()) return std::nullopt;
+    Shape transposed;
+    for (const std::int64_t axis : *axes) {
+        const std::int64_t k = axis < 0 ? axis + std::int64_t(shape.size()) : axis;
+        if (k < 0 || k >= std::int64_t(shape.size())) return std::nullopt;
+        transposed.push_back(shape[std::size_t(k)]);
+    }
+    return transposed;
+}
+
+// Values an analysis of one step adds for the results between its folded steps, dropped again
+// when it is done.
+class ScratchValues {
+public:
+    explicit ScratchValues(std::vector<LengthValue>& values) : values_(values), first_(values.size()) {}
+    ~ScratchValues() { values_.resize(first_); }
+    ScratchValues(const ScratchValues&) = delete;
+    ScratchValues& operator=(const ScratchValues&) = delete;
+    // Adds `value`; returns its slot.
+    std::size_t add(LengthValue value) {
+        values_.push_back(std::move(value));
+        return values_.size() - 1;
+    }
+
+private:
+    std::vector<LengthValue>& values_;
+    std::size_t first_;
+};
+
 std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, std::map<std::string, ArgumentSlots> arguments,
                                                       std::vector<LengthValue>& values, const std::vector<Shape>& declared) {
     const auto take = [&](const char* name) -> std::optional<std::size_t> {
@@ -64,9 +101,36 @@ std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, s
     };
     const auto addend = take(kFoldedAddend), mask = take(kFoldedMask);
     take(kFoldedScale);
+    // A matmul's operands read transposed stand as the transposes' results, values of their own;
+    // its result is transposed after its rule.
+    ScratchValues scratch(values);
+    const auto resultOrder = take(kFoldedResultTranspose);
+    for (const auto& [operand, folding] : {std::pair{"x", kFoldedTransposeX}, std::pair{"y", kFoldedTransposeY}}) {
+        const auto order = take(folding);
+        const auto found = arguments.find(operand);
+        if (!order) continue;
+        if (found == arguments.end() || found->second.slots.size() != 1) return std::nullopt;
+        LengthValue transposed = values[found->second.slots[0]];
+        const auto shape = transposedShape(transposed.shape, *order, values);
+        const auto declaredShape = transposedShape(transposed.declaredShape, *order, values);
+        if (!shape || !declaredShape) return std::nullopt;
+        transposed.shape = *shape, transposed.declaredShape = *declaredShape, transposed.contents = Tensor();
+        found->second = {{scratch.add(std::move(transposed))}, false};
+    }
+    if (resultOrder) {
+        auto shapes = lengthGenericShapes(type, LengthArguments(arguments, values), declared);
+        if (!shapes || shapes->size() != 1) return std::nullopt;
+        const auto shape = transposedShape(shapes->front(), *resultOrder, values);
+        if (!shape) return std::nullopt;
+        return std::vector<Shape>{*shape};
+    }
     std::map<std::string, ArgumentSlots> depthwise;
+    std::vector<std::size_t> terms;  // a softmax's folded steps' other operands
     for (auto it = arguments.begin(); it != arguments.end();) {
-        if (it->first.starts_with(kFoldedDepthwisePrefix)) {
+        if (it->first.starts_with(kFoldedTermPrefix)) {
+            terms.push_back(it->second.slots.at(0));
+            it = arguments.erase(it);
+        } else if (it->first.starts_with(kFoldedDepthwisePrefix)) {
             depthwise[it->first.substr(std::string_view(kFoldedDepthwisePrefix).size())] = it->second;
             it = arguments.erase(it);
         } else if (it->first.starts_with(kFoldedNormPrefix)) {
@@ -76,7 +140,7 @@ std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, s
         }
     }
     auto shapes = lengthGenericShapes(type, LengthArguments(arguments, values), declared);
-    if (!shapes || (!addend && !mask && depthwise.empty())) return shapes;
+    if (!shapes || (!addend && !mask && depthwise.empty() && terms.empty())) return shapes;
     if (shapes->size() != 1) return std::nullopt;
     if (addend && values[*addend].shape != shapes->front()) return std::nullopt;
     const auto over = [&](std::map<std::string, ArgumentSlots> next, const char* operand, const std::string& nextType) {
@@ -92,6 +156,11 @@ std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, s
     if (mask) {
         const auto masked = over({{"y", {{*mask}, false}}}, "x", "mul");
         if (!masked || *masked != *shapes) return std::nullopt;
+    }
+    // Each folded step keeps the shape it is given (the softmax's, a softmax's own rule).
+    for (const std::size_t term : terms) {
+        const auto combined = over({{"y", {{term}, false}}}, "x", "add");
+        if (!combined || *combined != *shapes) return std::nullopt;
     }
     if (!depthwise.empty()) shapes = over(std::move(depthwise), "x", "conv");
     return shapes;

@@ -64,11 +64,17 @@ std::vector<Tensor> matmul(const OpInputs& op) {
     Tensor x = asFloats(op.tensor("x")), y = asFloats(op.tensor("y"));
     bool transposeX = op.flag("transpose_x", false), transposeY = op.flag("transpose_y", false);
     if (x.rank() == 0 || y.rank() == 0) op.fail("needs tensors of rank 1 or more.");
+    // Transposes the interpreter folded in (foldTransposesIntoMatmuls), of matrices alone.
+    const auto order = [&](const char* name) { return op.has(name) ? op.integers(name) : std::vector<std::int64_t>{}; };
+    const StackOrders orders{order(kFoldedTransposeX), order(kFoldedTransposeY), order(kFoldedResultTranspose)};
+    if ((!orders.x.empty() && x.rank() < 2) || (!orders.y.empty() && y.rank() < 2) ||
+        (!orders.result.empty() && (x.rank() < 2 || y.rank() < 2)))
+        op.fail("a folded transpose needs matrices on both sides.");
     // Vectors become matrices (a row on the left, a column on the right) and lose that axis after.
     const bool vectorX = x.rank() == 1, vectorY = y.rank() == 1;
     if (vectorX) { x = x.reshaped({1, x.shape()[0]}); transposeX = false; }
     if (vectorY) { y = y.reshaped({y.shape()[0], 1}); transposeY = false; }
-    Tensor result = multiplyStacks(op, x, transposeX, y, transposeY, floatingResultType(op));
+    Tensor result = multiplyStacks(op, x, transposeX, y, transposeY, floatingResultType(op), orders);
     if (vectorX || vectorY) {
         Shape squeezed = result.shape();
         if (vectorX) squeezed.erase(squeezed.end() - 2);  // m, then n

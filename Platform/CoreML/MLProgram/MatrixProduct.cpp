@@ -106,6 +106,34 @@ TileGrid withSharedBands(const TileGrid& grid, std::size_t rows) {
     return {rowBlock, ceilingDivision(rows, rowBlock), grid.columnBlock, grid.columnTiles};
 }
 
+// Rows ahead of the one being finished whose addend is asked for: a tile's rows lie a whole row
+// of the addend apart, beyond the hardware's prefetching, and read one after the other each
+// stalled the finishing on memory (a residual's sum took 2.6 % of the fp16 layer's time on eight
+// threads, 1.0 % with the rows asked for ahead).
+constexpr std::size_t kAddendRowsAhead = 6;
+
+// Asks for row `row`'s `width` addend values from column `column` on.
+void prefetchAddendRow(const ProductEpilogue& epilogue, std::size_t row, std::size_t column, std::size_t width) {
+    constexpr std::size_t kLineFloats = 64 / sizeof(float);
+    const float* first = epilogue.addend + row * epilogue.addendStride + column;
+    for (std::size_t at = 0; at < width; at += kLineFloats) __builtin_prefetch(first + at, 0, 3);
+    __builtin_prefetch(first + width - 1, 0, 3);
+}
+
+// What `epilogue` does after a tile's sums to its rows [row, row + height) × columns [column,
+// column + width) of `c` (rows `strideC` apart), the addend asked for some rows ahead.
+void finishTile(const ProductEpilogue& epilogue, float* c, std::size_t strideC, std::size_t row, std::size_t height,
+                std::size_t column, std::size_t width) {
+    if (!epilogue.finishesResults()) return;
+    for (std::size_t r = 0; r < height; ++r) {
+        // The first row asks for the rows up to kAddendRowsAhead, each later one for the row that
+        // far ahead of it (in the loop that finishes them: a loop of prefetches alone is dropped).
+        for (std::size_t ahead = r == 0 ? 0 : kAddendRowsAhead; epilogue.addend && ahead <= kAddendRowsAhead; ++ahead)
+            if (r + ahead < height) prefetchAddendRow(epilogue, row + r + ahead, column, width);
+        finishProductResults(epilogue, c + (row + r) * strideC + column, row + r, column, width);
+    }
+}
+
 // oneDNN parallelizes with OpenMP on its own; here every call is one tile on one pool thread.
 void keepLibrarySerialOnThisThread() {
     thread_local const bool serial = [] {
@@ -606,8 +634,7 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
         else
             multiplyTile(p.a, p.b, own, p.c, strideC, k, epilogue, row, height, column, width,
                          panelQuantizing ? panelQuantizing->awaitVectors() : nullptr);
-        for (std::size_t r = 0; epilogue.finishesResults() && r < height; ++r)
-            finishProductResults(epilogue, p.c + (row + r) * strideC + column, row + r, column, width);
+        finishTile(epilogue, p.c, strideC, row, height, column, width);
     };
     const auto run = [&](std::size_t begin, std::size_t end) {
         for (std::size_t task = begin; task < end; ++task)
@@ -650,7 +677,7 @@ bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k) {
 
 void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::size_t k, std::size_t n,
                              const VectorWriter& write, float* vectors, float* c, std::size_t strideC,
-                             const ProductEpilogue& epilogue) {
+                             const ProductEpilogue& epilogue, ResultLayout layout) {
     if (m == 0 || n == 0) return;
     // The vectors as the panels' activations, vector v from vectors[v · k] on; for quantized
     // panels, quantized by the task that writes them.
@@ -680,13 +707,24 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
         const std::size_t row = tile % grid.rowTiles * grid.rowBlock, column = tile / grid.rowTiles * grid.columnBlock;
         const std::size_t height = std::min(grid.rowBlock, n - row), width = std::min(grid.columnBlock, m - column);
         thread_local std::vector<float> block;
-        block.resize(std::min(height, kWrittenBackVectors) * width);
+        const bool byVector = layout == ResultLayout::byVector;
+        if (!byVector) block.resize(std::min(height, kWrittenBackVectors) * width);
         for (std::size_t done = 0; done < height; done += kWrittenBackVectors) {
             const std::size_t count = std::min(kWrittenBackVectors, height - done);
+            // The kernel's results for these vectors, a vector a row: c's own rows by vector.
+            float* const rows = byVector ? c + (row + done) * strideC + column : block.data();
+            const std::size_t rowStride = byVector ? strideC : width;
             for (std::size_t v = 0; v < count; ++v)
-                if (epilogue.rows) std::copy_n(epilogue.rows + column, width, block.data() + v * width);
-                else std::fill_n(block.data() + v * width, width, 0.0f);
-            multiplyTileOnPanels(panels, block.data(), width, row + done, count, column, width);
+                if (epilogue.rows) std::copy_n(epilogue.rows + column, width, rows + v * rowStride);
+                else std::fill_n(rows + v * rowStride, width, 0.0f);
+            multiplyTileOnPanels(panels, rows, rowStride, row + done, count, column, width);
+            if (byVector) {
+                for (std::size_t v = 0; v < count; ++v) {
+                    if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({rows + v * rowStride, width});
+                    applyActivation(epilogue, rows + v * rowStride, width);
+                }
+                continue;
+            }
             // Back into c's layout: weight row w's results for these vectors lie together there.
             float* const to = c + column * strideC + row + done;
             transposeFloats(block.data(), width, width, count, to, strideC);
@@ -739,11 +777,58 @@ void multiplyStridedMatrices(const float* a, std::size_t strideA, const float* b
     multiplyTiled(1, [&](std::size_t) { return BatchedProduct{storedA, storedB, c}; }, strideC, m, k, n);
 }
 
+namespace {
+
+// A tensor of `shape` read in the axis order `order` (a transpose's perm; empty for its own): the
+// shape it is read as, and each of those axes' strides in the tensor's elements.
+struct OrderedAxes {
+    Shape shape;
+    std::vector<std::int64_t> strides;
+};
+
+OrderedAxes orderedAxes(const OpInputs& op, const Shape& shape, const std::vector<std::int64_t>& order) {
+    const std::vector<std::int64_t> dense = denseStridesOf(shape);
+    if (order.empty()) return {shape, dense};
+    if (order.size() != shape.size()) op.fail("a folded transpose must name each of the " + std::to_string(shape.size()) + " axes.");
+    OrderedAxes axes;
+    std::vector<bool> seen(shape.size(), false);
+    for (const std::int64_t axis : order) {
+        const std::size_t k = normalizedAxis(op, axis, shape.size());
+        if (seen[k]) op.fail("a folded transpose names an axis twice.");
+        seen[k] = true;
+        axes.shape.push_back(shape[k]);
+        axes.strides.push_back(dense[k]);
+    }
+    if (axes.strides.back() != 1) op.fail("a folded transpose must keep the last axis last.");
+    return axes;
+}
+
+// The order that undoes the transpose by `order`.
+std::vector<std::int64_t> inverseOrder(const OpInputs& op, const std::vector<std::int64_t>& order) {
+    std::vector<std::int64_t> inverse(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) inverse[normalizedAxis(op, order[k], order.size())] = std::int64_t(k);
+    return inverse;
+}
+
+// Where batch item `index` of the leading axes `batch` (counted in their own order) starts, those
+// axes `strides` apart.
+std::size_t batchOffset(std::size_t index, const Shape& batch, const std::vector<std::int64_t>& strides) {
+    std::size_t offset = 0;
+    for (std::size_t axis = batch.size(); axis-- > 0;) {
+        const auto extent = static_cast<std::size_t>(batch[axis]);
+        offset += index % extent * static_cast<std::size_t>(strides[axis]);
+        index /= extent;
+    }
+    return offset;
+}
+
+}  // namespace
+
 Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, const Tensor& y, bool transposeY,
-                      DType type) {
-    const Shape& xs = x.shape();
-    const Shape& ys = y.shape();
-    if (xs.size() < 2 || ys.size() < 2) op.fail("needs matrices of rank 2 or more.");
+                      DType type, const StackOrders& orders) {
+    if (x.rank() < 2 || y.rank() < 2) op.fail("needs matrices of rank 2 or more.");
+    const OrderedAxes ax = orderedAxes(op, x.shape(), orders.x), ay = orderedAxes(op, y.shape(), orders.y);
+    const Shape &xs = ax.shape, &ys = ay.shape;
     const auto m = static_cast<std::size_t>(transposeX ? xs[xs.size() - 1] : xs[xs.size() - 2]);
     const auto k = static_cast<std::size_t>(transposeX ? xs[xs.size() - 2] : xs[xs.size() - 1]);
     const auto ky = static_cast<std::size_t>(transposeY ? ys[ys.size() - 1] : ys[ys.size() - 2]);
@@ -754,21 +839,34 @@ Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, cons
     Shape shape = batch;
     shape.push_back(static_cast<std::int64_t>(m));
     shape.push_back(static_cast<std::int64_t>(n));
-    Tensor result = Tensor::uninitialized(type, shape);
-    std::vector<std::size_t> offsetsX, offsetsY;
-    const std::size_t batches = limitedElementCount(batch, 2 * sizeof(std::size_t));
+    // The result is stored in its transposed order; `written` is that storage read as the product.
+    Shape stored = shape;
+    if (!orders.result.empty()) {
+        if (orders.result.size() != shape.size())
+            op.fail("a folded transpose of the result must name each of its " + std::to_string(shape.size()) + " axes.");
+        for (std::size_t axis = 0; axis < shape.size(); ++axis) stored[axis] = shape[normalizedAxis(op, orders.result[axis], shape.size())];
+    }
+    const OrderedAxes written =
+        orders.result.empty() ? OrderedAxes{shape, denseStridesOf(shape)} : orderedAxes(op, stored, inverseOrder(op, orders.result));
+    Tensor result = Tensor::uninitialized(type, stored);
+    std::vector<std::size_t> offsetsX, offsetsY, offsetsC;
+    const std::size_t batches = limitedElementCount(batch, 3 * sizeof(std::size_t));
     offsetsX.reserve(batches);
     offsetsY.reserve(batches);
-    forEachBroadcast(batch, batchX, batchY, [&](std::size_t, std::size_t i, std::size_t j) {
-        offsetsX.push_back(i * m * k);
-        offsetsY.push_back(j * k * n);
+    offsetsC.reserve(batches);
+    forEachBroadcast(batch, batchX, batchY, [&](std::size_t item, std::size_t i, std::size_t j) {
+        offsetsX.push_back(batchOffset(i, batchX, ax.strides));
+        offsetsY.push_back(batchOffset(j, batchY, ay.strides));
+        offsetsC.push_back(batchOffset(item, batch, written.strides));
     });
     const MatrixElements px = matrixElements(x), py = matrixElements(y);
+    const auto leading = [](const OrderedAxes& axes) { return static_cast<std::size_t>(axes.strides[axes.strides.size() - 2]); };
+    const std::size_t leadingX = leading(ax), leadingY = leading(ay), strideC = leading(written);
     float* out = result.mutableFloats();
     multiplyTiled(offsetsX.size(), [&](std::size_t b) {
-        return BatchedProduct{{px.from(offsetsX[b]), transposeX ? m : k, transposeX},
-                              {py.from(offsetsY[b]), transposeY ? k : n, transposeY}, out + b * m * n};
-    }, n, m, k, n, {.roundToHalf = type == DType::float16 && k > 0}, true);
+        return BatchedProduct{{px.from(offsetsX[b]), leadingX, transposeX}, {py.from(offsetsY[b]), leadingY, transposeY},
+                              out + offsetsC[b]};
+    }, strideC, m, k, n, {.roundToHalf = type == DType::float16 && k > 0}, true);
     if (type == DType::float16 && k > 0) result.markRoundedToHalf();
     return result;
 }

@@ -111,23 +111,37 @@ bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k);
 // c[m×n] = weight[m×k] · b[k×n] plus `epilogue.rows`, c's rows `strideC` apart, for a weight that
 // leftWeightRunsOnVectors: computed as its transpose, cᵀ = bᵀ · weightᵀ, on the weight's panels.
 // b is given by its n columns, which `write` puts in `vectors` (n·k floats of the caller's) as
-// rows; each tile's result is written transposed into c, its bias added and, with
-// `epilogue.roundToHalf`, rounded on the way, then its activation applied (ProductEpilogue). The
-// writing and the tiles are one parallel region.
+// rows; each tile's result is written transposed into c (or, by `layout`, as it is made: then
+// c is n×m, its rows the vectors'), its bias added and, with `epilogue.roundToHalf`, rounded on
+// the way, then its activation applied (ProductEpilogue). The writing and the tiles are one
+// parallel region.
+enum class ResultLayout {
+    byWeightRow,  // c's rows are the weight's rows, cᵀ's the vectors (a convolution's planes)
+    byVector,     // c's rows are the vectors: the product's own transpose, written as it is made
+};
 void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::size_t k, std::size_t n,
                              const VectorWriter& write, float* vectors, float* c, std::size_t strideC,
-                             const ProductEpilogue& epilogue = {});
+                             const ProductEpilogue& epilogue = {}, ResultLayout layout = ResultLayout::byWeightRow);
 
 // c[m×n] = a[m×k] · b[k×n] for matrices cut out of larger tensors: consecutive rows of a, b and c
 // lie `strideA`, `strideB` and `strideC` elements apart (at least k, n and n).
 void multiplyStridedMatrices(const float* a, std::size_t strideA, const float* b, std::size_t strideB, float* c,
                              std::size_t strideC, std::size_t m, std::size_t k, std::size_t n);
 
+// The axis orders in which multiplyStacks reads its operands and writes its result, each a
+// transpose's perm (empty: the tensor's own order) that keeps the last axis last: x is read as
+// the transpose of x by `x`, y as y's by `y`, and the result is written as the transpose by
+// `result` of the product (its rows then lie apart in place, one matrix's beside another's).
+struct StackOrders {
+    std::vector<std::int64_t> x, y, result;
+};
+
 // numpy's matmul of two stacks of matrices, each of rank 2 or more: x holds m×k matrices (stored
 // k×m when transposeX), y k×n ones (n×k when transposeY), and their leading axes broadcast. The
-// result, of `type`, is [broadcast leading axes..., m, n]. Fails the operation when the matrices
-// do not multiply or the leading axes do not broadcast.
+// result, of `type`, is [broadcast leading axes..., m, n], or its transpose by `orders.result`.
+// Fails the operation when the matrices do not multiply, the leading axes do not broadcast or an
+// order is not one of the axes that keeps the last one last.
 Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, const Tensor& y, bool transposeY,
-                      DType type);
+                      DType type, const StackOrders& orders = {});
 
 }  // namespace coreml::mlprogram

@@ -112,6 +112,180 @@ void CompiledFunction::deferConvolutionsToTheirMasks() {
     }
 }
 
+std::optional<std::vector<std::int64_t>> CompiledFunction::transposeOrder(const Step& step, std::optional<std::size_t> slot) const {
+    const auto x = singleSlot(step, "x"), perm = singleSlot(step, "perm");
+    if (step.site.type != "transpose" || step.arguments.size() != 2 || !x || (slot && *x != *slot) || !perm ||
+        !isKnownValue(constants_[*perm]) || step.outputSlots.size() != 1 || !isFloating(step.outputDTypes[0]))
+        return std::nullopt;
+    const Tensor& order = constants_[*perm].tensor;
+    const auto rank = std::int64_t(order.count());
+    if (rank < 2 || std::int64_t(step.outputTypes[0].shape.size()) != rank) return std::nullopt;
+    std::vector<std::int64_t> axes;
+    for (std::size_t k = 0; k < order.count(); ++k) {
+        const auto axis = std::int64_t(order.number(k));
+        axes.push_back(axis < 0 ? axis + rank : axis);
+    }
+    return axes;
+}
+
+bool CompiledFunction::isPointwiseConvolution(const Step& step) const {
+    const auto weight = singleSlot(step, "weight"), groups = singleSlot(step, "groups");
+    if (step.site.type != "conv" || !weight || !isKnownValue(constants_[*weight]) || step.outputSlots.size() != 1 ||
+        (groups && (!isKnownValue(constants_[*groups]) || constants_[*groups].tensor.number(0) != 1.0)))
+        return false;
+    const Shape& kernel = constants_[*weight].tensor.shape();
+    return kernel.size() == 3 && kernel[2] == 1 && step.outputTypes[0].shape.size() == 3 && step.outputTypes[0].shape[0] == 1;
+}
+
+void CompiledFunction::foldTransposesIntoProducts() {
+    // Attention's heads as programs write them: a projection's [1, T, H, d] transposed to
+    // [1, H, T, d] for each head's matmul, and the matmuls' results transposed back to [1, T, H,
+    // d]; a convolution module's frames [1, T, C] transposed to channels [1, C, T] for its first
+    // pointwise convolution, and its last one's result transposed back. Each transpose was a copy
+    // of its whole value: a matmul reads each head's rows where they lie instead, a head's width
+    // apart, and writes its results there (the last axis stays last); a pointwise convolution
+    // reads the frames as the vectors it multiplies and writes its results by frame, as its
+    // kernel makes them.
+    const auto reads = readCounts();
+    const auto readOnce = [&](std::size_t slot) {
+        const auto found = reads.find(slot);
+        return found != reads.end() && found->second == 1;
+    };
+    std::map<std::size_t, std::size_t> producers;
+    for (std::size_t k = 0; k < steps_.size(); ++k)
+        for (auto slot : steps_[k].outputSlots) producers[slot] = k;
+    std::vector<bool> folded(steps_.size(), false);
+    const auto keepsLastAxis = [](const std::vector<std::int64_t>& order) { return order.back() == std::int64_t(order.size() - 1); };
+    const std::vector<std::int64_t> channelsAndFrames{0, 2, 1};
+    for (std::size_t k = 0; k < steps_.size(); ++k) {
+        Step& product = steps_[k];
+        const bool matmul = product.site.type == "matmul" && product.outputSlots.size() == 1 && isFloating(product.outputDTypes[0]);
+        const bool pointwise = isPointwiseConvolution(product) && isFloating(product.outputDTypes[0]);
+        if (!matmul && !pointwise) continue;
+        // Whether a transpose by `order` folds into this product's operand or result.
+        const auto folds = [&](const std::vector<std::int64_t>& order) {
+            return matmul ? keepsLastAxis(order) : order == channelsAndFrames;
+        };
+        for (const auto& [operand, folding] : {std::pair{"x", kFoldedTransposeX}, std::pair{"y", kFoldedTransposeY}}) {
+            const auto slot = singleSlot(product, operand);
+            const auto producer = slot ? producers.find(*slot) : producers.end();
+            if ((!matmul && std::string_view(operand) == "y") || producer == producers.end() || folded[producer->second] ||
+                !readOnce(*slot))
+                continue;
+            const Step& transpose = steps_[producer->second];
+            const auto order = transposeOrder(transpose);
+            if (!order || !folds(*order) || transpose.outputDTypes[0] != product.outputDTypes[0]) continue;
+            product.arguments[operand] = transpose.arguments.at("x");
+            product.arguments[folding] = transpose.arguments.at("perm");
+            folded[producer->second] = true;
+        }
+        // The one step that reads the result, when it transposes it (a convolution's result only
+        // when nothing else was folded into it).
+        const std::size_t result = product.outputSlots[0];
+        const bool finishedAlone = matmul || (!product.followedBy && std::none_of(product.arguments.begin(), product.arguments.end(),
+                                                                                 [](const auto& argument) {
+                                                                                     return argument.first.starts_with("folded_") &&
+                                                                                            argument.first != kFoldedTransposeX;
+                                                                                 }));
+        if (!readOnce(result) || !finishedAlone) continue;
+        for (std::size_t j = k + 1; j < steps_.size(); ++j) {
+            const Step& reader = steps_[j];
+            const bool reads = std::any_of(reader.arguments.begin(), reader.arguments.end(), [&](const auto& argument) {
+                return std::count(argument.second.slots.begin(), argument.second.slots.end(), result) > 0;
+            });
+            if (!reads) continue;
+            const auto order = transposeOrder(reader, result);
+            if (order && folds(*order) && reader.outputDTypes[0] == product.outputDTypes[0]) {
+                product.arguments[kFoldedResultTranspose] = reader.arguments.at("perm");
+                product.outputSlots = reader.outputSlots;
+                product.outputTypes = reader.outputTypes;
+                folded[j] = true;
+            }
+            break;
+        }
+    }
+    std::vector<Step> kept;
+    kept.reserve(steps_.size());
+    for (std::size_t k = 0; k < steps_.size(); ++k)
+        if (!folded[k]) kept.push_back(std::move(steps_[k]));
+    steps_ = std::move(kept);
+}
+
+void CompiledFunction::foldElementwiseIntoSoftmax() {
+    // Attention's scores as programs write them: the content and position scores summed, scaled
+    // and masked, each a step over the whole [1, H, T, T], then the softmax. The softmax makes
+    // each row of their last result as it takes the row: the steps' operations one after
+    // another, each result rounded as the step's would be.
+    constexpr std::size_t kMostTerms = 4;
+    const auto reads = readCounts();
+    const auto readOnce = [&](std::size_t slot) {
+        const auto found = reads.find(slot);
+        return found != reads.end() && found->second == 1;
+    };
+    std::map<std::size_t, std::size_t> producers;
+    for (std::size_t k = 0; k < steps_.size(); ++k)
+        for (auto slot : steps_[k].outputSlots) producers[slot] = k;
+    std::map<std::size_t, Shape> declaredShapes;
+    for (const auto& [name, slot] : slotByName_) declaredShapes[slot] = typeByName_.at(name).shape;
+    std::vector<bool> folded(steps_.size(), false);
+    for (Step& softmax : steps_) {
+        const auto x = singleSlot(softmax, "x");
+        if (softmax.site.type != "softmax" || !x || softmax.outputSlots.size() != 1 || !isFloating(softmax.outputDTypes[0]))
+            continue;
+        const Shape& shape = softmax.outputTypes[0].shape;
+        // Only along the last axis, whose rows lie together.
+        const auto axis = singleSlot(softmax, "axis");
+        if (axis && (!isKnownValue(constants_[*axis]) || constants_[*axis].tensor.count() != 1)) continue;
+        const double along = axis ? constants_[*axis].tensor.number(0) : -1.0;
+        if (along != -1.0 && along != double(shape.size()) - 1) continue;
+        // Whether the value in `slot` broadcasts along the rows of `shape`: no more axes, each
+        // one or the rows' own size (the last one or the rows' width).
+        const auto broadcastsToRows = [&](std::size_t slot) {
+            const Shape& operand = declaredShapes.at(slot);
+            if (operand.size() > shape.size() || shape.empty()) return false;
+            const std::size_t offset = shape.size() - operand.size();
+            for (std::size_t axis = 0; axis < operand.size(); ++axis)
+                if (operand[axis] != 1 && operand[axis] != shape[axis + offset]) return false;
+            return true;
+        };
+        // From the softmax back, each step whose result only the step after it reads.
+        std::vector<std::pair<std::string, std::size_t>> terms;  // outermost first
+        std::vector<std::size_t> chain;
+        std::size_t running = *x;
+        while (terms.size() < kMostTerms && readOnce(running)) {
+            const auto producer = producers.find(running);
+            if (producer == producers.end() || folded[producer->second]) break;
+            const Step& step = steps_[producer->second];
+            const auto a = singleSlot(step, "x"), b = singleSlot(step, "y");
+            const bool commutes = step.site.type == "add" || step.site.type == "mul";
+            if ((!commutes && step.site.type != "sub") || step.arguments.size() != 2 || !a || !b || *a == *b ||
+                step.outputSlots.size() != 1 || step.outputDTypes[0] != softmax.outputDTypes[0] ||
+                step.outputTypes[0].shape != shape)
+                break;
+            // The operand that goes on has the result's shape; the other broadcasts to its rows.
+            std::optional<std::pair<std::size_t, std::size_t>> split;  // {going on, other}
+            if (declaredShapes.at(*a) == shape && broadcastsToRows(*b)) split = {*a, *b};
+            else if (commutes && declaredShapes.at(*b) == shape && broadcastsToRows(*a)) split = {*b, *a};
+            if (!split) break;
+            terms.emplace_back(step.site.type, split->second);
+            chain.push_back(producer->second);
+            running = split->first;
+        }
+        if (terms.empty()) continue;
+        softmax.arguments["x"] = {{running}, false};
+        for (std::size_t k = 0; k < terms.size(); ++k) {
+            const auto& [operation, operand] = terms[terms.size() - 1 - k];
+            softmax.arguments[kFoldedTermPrefix + std::to_string(k) + "_" + operation] = {{operand}, false};
+        }
+        for (const std::size_t step : chain) folded[step] = true;
+    }
+    std::vector<Step> kept;
+    kept.reserve(steps_.size());
+    for (std::size_t k = 0; k < steps_.size(); ++k)
+        if (!folded[k]) kept.push_back(std::move(steps_[k]));
+    steps_ = std::move(kept);
+}
+
 void CompiledFunction::foldIntoProducts() {
     const auto& activations = foldedActivations();
     deferConvolutionsToTheirMasks();
@@ -211,6 +385,8 @@ void CompiledFunction::foldIntoProducts() {
         foldKeepingShape("add", kFoldedAddend);
     }
     steps_ = std::move(kept);
+    foldTransposesIntoProducts();
+    foldElementwiseIntoSoftmax();
 }
 
 }  // namespace coreml::mlprogram

@@ -70,23 +70,7 @@ std::vector<Tensor> reshapeLike(const OpInputs& op) {
     return {x.reshaped(shape)};
 }
 
-std::vector<Tensor> transpose(const OpInputs& op) {
-    const Tensor& x = op.tensor("x");
-    const auto perm = op.integers("perm");
-    if (perm.size() != x.rank()) op.fail("perm must name each of the " + std::to_string(x.rank()) + " axes.");
-    const auto strides = denseStridesOf(x.shape());
-    std::vector<bool> seen(x.rank(), false);
-    Shape shape;
-    std::vector<std::int64_t> permuted;
-    for (auto axis : perm) {
-        const auto k = normalizedAxis(op, axis, x.rank());
-        if (seen[k]) op.fail("perm names an axis twice.");
-        seen[k] = true;
-        shape.push_back(x.shape()[k]);
-        permuted.push_back(strides[k]);
-    }
-    return {stridedCopy(x, shape, permuted, 0)};
-}
+std::vector<Tensor> transpose(const OpInputs& op) { return {transposedCopy(op, op.tensor("x"), op.integers("perm"))}; }
 
 std::vector<Tensor> expandDims(const OpInputs& op) {
     const Tensor& x = op.tensor("x");

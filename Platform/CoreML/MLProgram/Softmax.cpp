@@ -12,6 +12,20 @@ namespace {
 constexpr std::size_t kSoftmaxElementsPerTask = 1 << 14;
 }  // namespace
 
+void softmaxOfRows(const SoftmaxRowInput& input, float* out, std::size_t rows, std::size_t extent, bool logarithm,
+                   bool roundToHalf) {
+    if (extent == 0) return;
+    // Chunks of a small step's size: with the softmax's own, attention's 1504 rows of 188 made
+    // from three steps' operands came in 17 chunks for 8 threads and took a fifth longer.
+    parallelFor(rows, std::max<std::size_t>(1, kSmallStepElementsPerTask / extent), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) {
+            input(r, out + r * extent);
+            softmaxRow(out + r * extent, out + r * extent, extent, logarithm);
+        }
+        if (roundToHalf) accelerate::roundToHalfPrecision({out + begin * extent, (end - begin) * extent});
+    });
+}
+
 void softmaxAlongAxis(const float* in, float* out, const AxisSplit& split, bool logarithm, bool roundToHalf) {
     const std::size_t extent = split.extent, inner = split.inner;
     if (extent == 0) return;

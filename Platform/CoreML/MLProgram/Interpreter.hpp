@@ -104,8 +104,13 @@ private:
     // Whether `step` is a one-dimensional convolution of one batch item, one group and kernel
     // size 1, its weight a constant.
     bool isPointwiseConvolution(const Step& step) const;
-    // How many steps (and function outputs) read each slot.
+    // How many steps (and function outputs) read each slot, and of those counts slot's.
     std::map<std::size_t, std::size_t> readCounts() const;
+    static std::size_t readsOf(const std::map<std::size_t, std::size_t>& reads, std::size_t slot);
+    // The step that makes each slot a step makes.
+    std::map<std::size_t, std::size_t> producersOfSlots() const;
+    // Drops the steps marked, the others kept in order.
+    void dropSteps(const std::vector<bool>& dropped);
     // The single slot of argument `name`, if it is one.
     static std::optional<std::size_t> singleSlot(const Step& step, const char* name);
     // Of a binary step's x and y, the slot that is not `slot` when the other is it.

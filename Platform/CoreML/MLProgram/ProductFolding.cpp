@@ -42,6 +42,26 @@ std::map<std::size_t, std::size_t> CompiledFunction::readCounts() const {
     return reads;
 }
 
+std::size_t CompiledFunction::readsOf(const std::map<std::size_t, std::size_t>& reads, std::size_t slot) {
+    const auto found = reads.find(slot);
+    return found == reads.end() ? 0 : found->second;
+}
+
+std::map<std::size_t, std::size_t> CompiledFunction::producersOfSlots() const {
+    std::map<std::size_t, std::size_t> producers;
+    for (std::size_t k = 0; k < steps_.size(); ++k)
+        for (auto slot : steps_[k].outputSlots) producers[slot] = k;
+    return producers;
+}
+
+void CompiledFunction::dropSteps(const std::vector<bool>& dropped) {
+    std::vector<Step> kept;
+    kept.reserve(steps_.size());
+    for (std::size_t k = 0; k < steps_.size(); ++k)
+        if (!dropped[k]) kept.push_back(std::move(steps_[k]));
+    steps_ = std::move(kept);
+}
+
 bool CompiledFunction::isDepthwiseOf(const Step& step, std::size_t slot, const ValueType& type) const {
     const auto x = singleSlot(step, "x"), weight = singleSlot(step, "weight"), groups = singleSlot(step, "groups");
     if (step.site.type != "conv" || !x || *x != slot || !weight || !groups || !isKnownValue(constants_[*weight]) ||
@@ -62,10 +82,6 @@ void CompiledFunction::deferConvolutionsToTheirMasks() {
     // from its input (kConvolutionShape), so that the steps after it fold into it and its result
     // is never whole.
     const auto reads = readCounts();
-    const auto readsOf = [&](std::size_t slot) {
-        const auto found = reads.find(slot);
-        return found == reads.end() ? std::size_t(0) : found->second;
-    };
     for (std::size_t k = 0; k < steps_.size(); ++k) {
         const Step& convolution = steps_[k];
         if (convolution.site.type != "conv" || convolution.outputSlots.size() != 1 || !isFloating(convolution.outputDTypes[0]))
@@ -84,18 +100,18 @@ void CompiledFunction::deferConvolutionsToTheirMasks() {
             if (step.site.type == "shape" && step.arguments.size() == 1 && singleSlot(step, "x") == result) shapeReaders.push_back(j);
             else masking = j;
         }
-        if (!masking || *masking == k + 1 || readsOf(result) != shapeReaders.size() + 1) continue;
+        if (!masking || *masking == k + 1 || readsOf(reads, result) != shapeReaders.size() + 1) continue;
         const Step& mul = steps_[*masking];
         if (mul.site.type != "mul" || !otherOperandOf(mul, result) || mul.outputSlots.size() != 1 ||
             mul.outputDTypes[0] != convolution.outputDTypes[0] || mul.outputTypes[0].kind != type.kind ||
-            mul.outputTypes[0].shape != type.shape || readsOf(mul.outputSlots[0]) != 1 || *masking + 1 >= steps_.size())
+            mul.outputTypes[0].shape != type.shape || readsOf(reads, mul.outputSlots[0]) != 1 || *masking + 1 >= steps_.size())
             continue;
         // Perhaps an activation of the product alone, then a depthwise convolution of what came.
         std::size_t next = *masking + 1, input = mul.outputSlots[0];
         const Step& activation = steps_[next];
         if (foldedActivations().count(activation.site.type) && activation.arguments.size() == 1 &&
             singleSlot(activation, "x") == input && activation.outputSlots.size() == 1 &&
-            activation.outputDTypes[0] == mul.outputDTypes[0] && next + 1 < steps_.size() && readsOf(activation.outputSlots[0]) == 1)
+            activation.outputDTypes[0] == mul.outputDTypes[0] && next + 1 < steps_.size() && readsOf(reads, activation.outputSlots[0]) == 1)
             input = activation.outputSlots[0], ++next;
         if (!isDepthwiseOf(steps_[next], input, type)) continue;
         for (const std::size_t reader : shapeReaders) {
@@ -147,13 +163,8 @@ void CompiledFunction::foldTransposesIntoProducts() {
     // reads the frames as the vectors it multiplies and writes its results by frame, as its
     // kernel makes them.
     const auto reads = readCounts();
-    const auto readOnce = [&](std::size_t slot) {
-        const auto found = reads.find(slot);
-        return found != reads.end() && found->second == 1;
-    };
-    std::map<std::size_t, std::size_t> producers;
-    for (std::size_t k = 0; k < steps_.size(); ++k)
-        for (auto slot : steps_[k].outputSlots) producers[slot] = k;
+    const auto readOnce = [&](std::size_t slot) { return readsOf(reads, slot) == 1; };
+    const auto producers = producersOfSlots();
     std::vector<bool> folded(steps_.size(), false);
     const auto keepsLastAxis = [](const std::vector<std::int64_t>& order) { return order.back() == std::int64_t(order.size() - 1); };
     const std::vector<std::int64_t> channelsAndFrames{0, 2, 1};
@@ -204,11 +215,7 @@ void CompiledFunction::foldTransposesIntoProducts() {
             break;
         }
     }
-    std::vector<Step> kept;
-    kept.reserve(steps_.size());
-    for (std::size_t k = 0; k < steps_.size(); ++k)
-        if (!folded[k]) kept.push_back(std::move(steps_[k]));
-    steps_ = std::move(kept);
+    dropSteps(folded);
 }
 
 void CompiledFunction::foldElementwiseIntoSoftmax() {
@@ -218,13 +225,8 @@ void CompiledFunction::foldElementwiseIntoSoftmax() {
     // another, each result rounded as the step's would be.
     constexpr std::size_t kMostTerms = 4;
     const auto reads = readCounts();
-    const auto readOnce = [&](std::size_t slot) {
-        const auto found = reads.find(slot);
-        return found != reads.end() && found->second == 1;
-    };
-    std::map<std::size_t, std::size_t> producers;
-    for (std::size_t k = 0; k < steps_.size(); ++k)
-        for (auto slot : steps_[k].outputSlots) producers[slot] = k;
+    const auto readOnce = [&](std::size_t slot) { return readsOf(reads, slot) == 1; };
+    const auto producers = producersOfSlots();
     std::map<std::size_t, Shape> declaredShapes;
     for (const auto& [name, slot] : slotByName_) declaredShapes[slot] = typeByName_.at(name).shape;
     std::vector<bool> folded(steps_.size(), false);
@@ -279,11 +281,7 @@ void CompiledFunction::foldElementwiseIntoSoftmax() {
         }
         for (const std::size_t step : chain) folded[step] = true;
     }
-    std::vector<Step> kept;
-    kept.reserve(steps_.size());
-    for (std::size_t k = 0; k < steps_.size(); ++k)
-        if (!folded[k]) kept.push_back(std::move(steps_[k]));
-    steps_ = std::move(kept);
+    dropSteps(folded);
 }
 
 void CompiledFunction::foldIntoProducts() {

@@ -434,7 +434,7 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const std::vector<std::int64_t> resultOrder =
         op.has(kFoldedResultTranspose) ? op.integers(kFoldedResultTranspose) : std::vector<std::int64_t>{};
     const Tensor stored = operands.x;
-    const Shape xShape = inputOrder.empty() ? stored.shape() : transposedShape(op, stored.shape(), inputOrder);
+    const Shape xShape = inputOrder.empty() ? stored.shape() : permutedAxes(op, stored.shape(), inputOrder).shape;
     checkRanks(op, xShape, operands.weight.shape());
     const Tensor &x = operands.x, &weight = operands.weight;
     const std::int64_t groups = convolutionGroups(op, xShape, weight.shape());
@@ -537,7 +537,7 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const bool asPositions = pointwise && batch == 1 && groups == 1 && !tiled;
     if (!asPositions) materializeInput();
     const bool resultAsPositions = asPositions && onVectors && !resultOrder.empty() && !finishes && !depthwise;
-    makeResult(resultAsPositions ? transposedShape(op, shape, resultOrder) : shape);
+    makeResult(resultAsPositions ? permutedAxes(op, shape, resultOrder).shape : shape);
     // Every element of the scratch is written before it is read.
     const auto columns = std::make_unique_for_overwrite<float[]>(pointwise && !onVectors ? 0 : columnRows * span);
     std::vector<float> tileResult(tiled && !onVectors ? groupOut * span : 0);

@@ -246,6 +246,14 @@ TEST(FoldedActivations, ASubsamplingFrontsFirstStagesFoldedGiveTheBitsOfTheirOwn
     expectFoldedLikeApart(cases, subsamplingFront);
 }
 
+// x · y (yᵀ when `transposeY`) as a matmul step of `shape`.
+Value matmulOf(mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& x, const Value& y, bool transposeY,
+               const mlbundle::Shape& shape, const std::string& name) {
+    return net.op("matmul", {{"x", x.name}, {"y", y.name}, {"transpose_x", b.flag(name + "_transpose_x", false)},
+                             {"transpose_y", b.flag(name + "_transpose_y", transposeY)}},
+                  name, shape);
+}
+
 struct HeadsCase {
     const char* name;
     DataType type;
@@ -267,19 +275,13 @@ std::pair<Tensor, std::size_t> attentionHeads(const HeadsCase& c, const Tensor& 
             const Value projected = net.linear(in, D, name);
             return net.transpose(net.reshape(projected, {1, -1, H, d}, name + "_heads"), {0, 2, 1, 3}, name + "_t");
         };
-        const auto matmul = [&](const Value& x, const Value& y, bool transposeY, const mlbundle::Shape& shape,
-                                const std::string& name) {
-            return net.op("matmul", {{"x", x.name}, {"y", y.name}, {"transpose_x", b.flag(name + "_transpose_x", false)},
-                                     {"transpose_y", b.flag(name + "_transpose_y", transposeY)}},
-                          name, shape);
-        };
         Value q = heads("q");
         const Value k = heads("k"), v = heads("v");
         if (c.biasAfterHeads) q = net.binary("add", q, net.weight("bias_u", {1, H, 1, d}, 0.5), "q_biased");
-        const Value scores = matmul(q, k, true, {1, H, T, T}, "scores");
+        const Value scores = matmulOf(b, net, q, k, true, {1, H, T, T}, "scores");
         const Value weights =
             net.op("softmax", {{"x", scores.name}, {"axis", b.integer("softmax_axis", -1)}}, "weights", scores.shape);
-        const Value context = matmul(weights, v, false, {1, H, T, d}, "context");
+        const Value context = matmulOf(b, net, weights, v, false, {1, H, T, d}, "context");
         const Value back = net.transpose(context, {0, 2, 1, 3}, "context_t");
         b.output(net.reshape(back, {1, -1, D}, "joined").name);
         if (alsoReturnHeads)
@@ -358,9 +360,7 @@ struct ScoresCase {
 std::pair<Tensor, std::size_t> maskedScores(const ScoresCase& c, const Tensor& x, bool alsoReturnSums) {
     const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
         const std::int64_t T = c.declaredFrames;
-        const Value content = net.op("matmul", {{"x", in.name}, {"y", in.name}, {"transpose_x", b.flag("content_transpose_x", false)},
-                                                {"transpose_y", b.flag("content_transpose_y", true)}},
-                                     "content", {1, T, T});
+        const Value content = matmulOf(b, net, in, in, true, {1, T, T}, "content");
         const Value position = net.unary("tanh", content, "position");
         const Value sum = net.binary("add", content, position, "sum");
         const Value scaled = net.withScalar("mul", sum, 0.125, "scaled");

@@ -64,7 +64,7 @@ std::vector<Tensor> matmul(const OpInputs& op) {
     Tensor x = asFloats(op.tensor("x")), y = asFloats(op.tensor("y"));
     bool transposeX = op.flag("transpose_x", false), transposeY = op.flag("transpose_y", false);
     if (x.rank() == 0 || y.rank() == 0) op.fail("needs tensors of rank 1 or more.");
-    // Transposes the interpreter folded in (foldTransposesIntoMatmuls), of matrices alone.
+    // Transposes the interpreter folded in (foldTransposesIntoProducts), of matrices alone.
     const auto order = [&](const char* name) { return op.has(name) ? op.integers(name) : std::vector<std::int64_t>{}; };
     const StackOrders orders{order(kFoldedTransposeX), order(kFoldedTransposeY), order(kFoldedResultTranspose)};
     if ((!orders.x.empty() && x.rank() < 2) || (!orders.y.empty() && y.rank() < 2) ||

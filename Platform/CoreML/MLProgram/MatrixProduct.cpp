@@ -781,24 +781,9 @@ namespace {
 
 // A tensor of `shape` read in the axis order `order` (a transpose's perm; empty for its own): the
 // shape it is read as, and each of those axes' strides in the tensor's elements.
-struct OrderedAxes {
-    Shape shape;
-    std::vector<std::int64_t> strides;
-};
-
-OrderedAxes orderedAxes(const OpInputs& op, const Shape& shape, const std::vector<std::int64_t>& order) {
-    const std::vector<std::int64_t> dense = denseStridesOf(shape);
-    if (order.empty()) return {shape, dense};
-    if (order.size() != shape.size()) op.fail("a folded transpose must name each of the " + std::to_string(shape.size()) + " axes.");
-    OrderedAxes axes;
-    std::vector<bool> seen(shape.size(), false);
-    for (const std::int64_t axis : order) {
-        const std::size_t k = normalizedAxis(op, axis, shape.size());
-        if (seen[k]) op.fail("a folded transpose names an axis twice.");
-        seen[k] = true;
-        axes.shape.push_back(shape[k]);
-        axes.strides.push_back(dense[k]);
-    }
+PermutedAxes orderedAxes(const OpInputs& op, const Shape& shape, const std::vector<std::int64_t>& order) {
+    if (order.empty()) return {shape, denseStridesOf(shape)};
+    PermutedAxes axes = permutedAxes(op, shape, order);
     if (axes.strides.back() != 1) op.fail("a folded transpose must keep the last axis last.");
     return axes;
 }
@@ -827,7 +812,7 @@ std::size_t batchOffset(std::size_t index, const Shape& batch, const std::vector
 Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, const Tensor& y, bool transposeY,
                       DType type, const StackOrders& orders) {
     if (x.rank() < 2 || y.rank() < 2) op.fail("needs matrices of rank 2 or more.");
-    const OrderedAxes ax = orderedAxes(op, x.shape(), orders.x), ay = orderedAxes(op, y.shape(), orders.y);
+    const PermutedAxes ax = orderedAxes(op, x.shape(), orders.x), ay = orderedAxes(op, y.shape(), orders.y);
     const Shape &xs = ax.shape, &ys = ay.shape;
     const auto m = static_cast<std::size_t>(transposeX ? xs[xs.size() - 1] : xs[xs.size() - 2]);
     const auto k = static_cast<std::size_t>(transposeX ? xs[xs.size() - 2] : xs[xs.size() - 1]);
@@ -846,8 +831,8 @@ Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, cons
             op.fail("a folded transpose of the result must name each of its " + std::to_string(shape.size()) + " axes.");
         for (std::size_t axis = 0; axis < shape.size(); ++axis) stored[axis] = shape[normalizedAxis(op, orders.result[axis], shape.size())];
     }
-    const OrderedAxes written =
-        orders.result.empty() ? OrderedAxes{shape, denseStridesOf(shape)} : orderedAxes(op, stored, inverseOrder(op, orders.result));
+    const PermutedAxes written =
+        orders.result.empty() ? PermutedAxes{shape, denseStridesOf(shape)} : orderedAxes(op, stored, inverseOrder(op, orders.result));
     Tensor result = Tensor::uninitialized(type, stored);
     std::vector<std::size_t> offsetsX, offsetsY, offsetsC;
     const std::size_t batches = limitedElementCount(batch, 3 * sizeof(std::size_t));
@@ -860,7 +845,7 @@ Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, cons
         offsetsC.push_back(batchOffset(item, batch, written.strides));
     });
     const MatrixElements px = matrixElements(x), py = matrixElements(y);
-    const auto leading = [](const OrderedAxes& axes) { return static_cast<std::size_t>(axes.strides[axes.strides.size() - 2]); };
+    const auto leading = [](const PermutedAxes& axes) { return static_cast<std::size_t>(axes.strides[axes.strides.size() - 2]); };
     const std::size_t leadingX = leading(ax), leadingY = leading(ay), strideC = leading(written);
     float* out = result.mutableFloats();
     multiplyTiled(offsetsX.size(), [&](std::size_t b) {

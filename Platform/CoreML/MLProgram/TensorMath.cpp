@@ -142,11 +142,7 @@ std::vector<std::int64_t> denseStridesOf(const Shape& shape) {
     return strides;
 }
 
-namespace {
-
-// The axes of `shape` in the order `perm`, each named once, and the strides its dense layout
-// gives them.
-std::pair<Shape, std::vector<std::int64_t>> permutedAxes(const OpInputs& op, const Shape& shape, const std::vector<std::int64_t>& perm) {
+PermutedAxes permutedAxes(const OpInputs& op, const Shape& shape, const std::vector<std::int64_t>& perm) {
     if (perm.size() != shape.size()) op.fail("perm must name each of the " + std::to_string(shape.size()) + " axes.");
     const auto strides = denseStridesOf(shape);
     std::vector<bool> seen(shape.size(), false);
@@ -162,15 +158,9 @@ std::pair<Shape, std::vector<std::int64_t>> permutedAxes(const OpInputs& op, con
     return {permuted, permutedStrides};
 }
 
-}  // namespace
-
-Shape transposedShape(const OpInputs& op, const Shape& shape, const std::vector<std::int64_t>& perm) {
-    return permutedAxes(op, shape, perm).first;
-}
-
 Tensor transposedCopy(const OpInputs& op, const Tensor& x, const std::vector<std::int64_t>& perm) {
-    const auto [shape, strides] = permutedAxes(op, x.shape(), perm);
-    return stridedCopy(x, shape, strides, 0);
+    const PermutedAxes axes = permutedAxes(op, x.shape(), perm);
+    return stridedCopy(x, axes.shape, axes.strides, 0);
 }
 
 Tensor stridedCopy(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base) {

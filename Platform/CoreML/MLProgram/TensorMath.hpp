@@ -95,8 +95,13 @@ void forEachStrided(const Shape& shape, const std::vector<std::int64_t>& strides
 // A tensor of `shape` whose element (i0, i1, ...) is x's element at base + sum(ik * strides[k]);
 // of half precision, it is marked rounded (x's values are).
 Tensor stridedCopy(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base);
-// A transpose's: `shape` with its axes in the order `perm` (each named once), and x copied so.
-Shape transposedShape(const OpInputs& op, const Shape& shape, const std::vector<std::int64_t>& perm);
+// A transpose's: the axes of `shape` in the order `perm` (each named once), each with the stride
+// its dense layout gives it; and x copied so.
+struct PermutedAxes {
+    Shape shape;
+    std::vector<std::int64_t> strides;
+};
+PermutedAxes permutedAxes(const OpInputs& op, const Shape& shape, const std::vector<std::int64_t>& perm);
 Tensor transposedCopy(const OpInputs& op, const Tensor& x, const std::vector<std::int64_t>& perm);
 
 // Runs body(begin, end) over [0, count) in chunks of `grain`, on the process's compute pool when

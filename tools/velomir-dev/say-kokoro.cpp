@@ -49,7 +49,7 @@ void runKokoro(commandline::CommandArguments& arguments) {
     const auto text = arguments.positional("TEXT");
     arguments.finish();
     const auto version = velomir::fromRawValue<velomir::KokoroAneVersion>(modelSet);
-    if (!version) throw commandline::UsageError("--model-set is legacy or v3, not '" + modelSet + "'");
+    if (!version) throw commandline::UsageError("--model-set is legacy, v3 or onnx, not '" + modelSet + "'");
     if (pins && *version != velomir::KokoroAneVersion::v3)
         throw commandline::UsageError("--pins goes with --model-set v3");
     const auto variant = velomir::fromRawValue<velomir::KokoroAneVariant>(variantName);

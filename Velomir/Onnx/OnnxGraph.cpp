@@ -264,11 +264,14 @@ const OnnxAttribute* OnnxNode::attribute(const std::string& attributeName) const
     return nullptr;
 }
 
+void OnnxNode::fail(const std::string& what) const {
+    throw OnnxError("node '" + name + "' (" + opType + "): " + what);
+}
+
 namespace {
 const OnnxAttribute* ofKind(const OnnxNode& node, const std::string& name, OnnxAttribute::Kind kind) {
     const auto* found = node.attribute(name);
-    if (found && found->kind != kind)
-        throw OnnxError("node '" + node.name + "' (" + node.opType + "): the attribute '" + name + "' is of another kind");
+    if (found && found->kind != kind) node.fail("the attribute '" + name + "' is of another kind");
     return found;
 }
 }  // namespace

@@ -77,6 +77,8 @@ struct OnnxNode {
     double real(const std::string& attributeName, double fallback) const;
     std::string text(const std::string& attributeName, const std::string& fallback) const;
     std::optional<std::vector<std::int64_t>> integers(const std::string& attributeName) const;
+    // Throws OnnxError("node '<name>' (<op>): <what>").
+    [[noreturn]] void fail(const std::string& what) const;
 };
 
 // A declared tensor type: its element type and, when the file gives one, its shape (a size per

@@ -9,10 +9,6 @@ namespace {
 using Dim = std::optional<std::int64_t>;
 using T = OnnxElementType;
 
-[[noreturn]] void fail(const OnnxNode& node, const std::string& what) {
-    throw OnnxError("node '" + node.name + "' (" + node.opType + "): " + what);
-}
-
 Dim broadcastDim(const Dim& a, const Dim& b) {
     if (a == std::int64_t(1)) return b;
     if (b == std::int64_t(1)) return a;
@@ -34,7 +30,7 @@ OnnxDims broadcast(const std::vector<const OnnxDims*>& all) {
 
 std::int64_t normalizedAxis(const OnnxNode& node, std::int64_t axis, std::size_t rank) {
     const auto r = std::int64_t(rank);
-    if (axis < -r || axis >= r) fail(node, "the axis " + std::to_string(axis) + " is outside rank " + std::to_string(rank));
+    if (axis < -r || axis >= r) node.fail("the axis " + std::to_string(axis) + " is outside rank " + std::to_string(rank));
     return axis < 0 ? axis + r : axis;
 }
 
@@ -105,13 +101,13 @@ void OnnxShapes::set(const std::string& value, OnnxShape shape) {
 void OnnxShapes::infer(const OnnxNode& node) {
     const std::string& op = node.opType;
     auto input = [&](std::size_t k) -> const OnnxShape& {
-        if (k >= node.inputs.size() || node.inputs[k].empty()) fail(node, "input " + std::to_string(k) + " is missing");
+        if (k >= node.inputs.size() || node.inputs[k].empty()) node.fail("input " + std::to_string(k) + " is missing");
         return of(node.inputs[k]);
     };
     auto hasInput = [&](std::size_t k) { return k < node.inputs.size() && !node.inputs[k].empty(); };
     auto constant = [&](std::size_t k) -> std::vector<std::int64_t> {
         auto values = hasInput(k) ? constantIntegers(node.inputs[k]) : std::nullopt;
-        if (!values) fail(node, "input " + std::to_string(k) + " is not a constant");
+        if (!values) node.fail("input " + std::to_string(k) + " is not a constant");
         return *values;
     };
     auto out = [&](OnnxShape shape, std::size_t k = 0) {
@@ -157,7 +153,7 @@ void OnnxShapes::infer(const OnnxNode& node) {
             perm.emplace();
             for (std::size_t k = x.dims.size(); k-- > 0;) perm->push_back(std::int64_t(k));
         }
-        if (perm->size() != x.dims.size()) fail(node, "the permutation does not fit the rank");
+        if (perm->size() != x.dims.size()) node.fail("the permutation does not fit the rank");
         OnnxDims dims;
         for (const auto axis : *perm) dims.push_back(x.dims[std::size_t(normalizedAxis(node, axis, x.dims.size()))]);
         return out({x.elementType, dims});
@@ -165,7 +161,7 @@ void OnnxShapes::infer(const OnnxNode& node) {
     if (op == "Reshape") {
         const auto& x = input(0);
         const auto& target = input(1);
-        if (target.dims.size() != 1 || !target.dims[0]) fail(node, "the target shape's length is unknown");
+        if (target.dims.size() != 1 || !target.dims[0]) node.fail("the target shape's length is unknown");
         const auto values = constantIntegers(node.inputs[1]);
         if (!values) return out({x.elementType, OnnxDims(std::size_t(*target.dims[0]))});
         OnnxDims dims;
@@ -173,7 +169,7 @@ void OnnxShapes::infer(const OnnxNode& node) {
         for (std::size_t k = 0; k < values->size(); ++k) {
             const auto v = (*values)[k];
             if (v == 0) {
-                if (k >= x.dims.size()) fail(node, "a size 0 copies a dimension the input lacks");
+                if (k >= x.dims.size()) node.fail("a size 0 copies a dimension the input lacks");
                 dims.push_back(x.dims[k]);
             } else if (v == -1) {
                 inferred = k;
@@ -202,7 +198,7 @@ void OnnxShapes::infer(const OnnxNode& node) {
         Dim total = std::int64_t(0);
         for (std::size_t k = 0; k < node.inputs.size(); ++k) {
             const auto& part = input(k);
-            if (part.dims.size() != dims.size()) fail(node, "its inputs differ in rank");
+            if (part.dims.size() != dims.size()) node.fail("its inputs differ in rank");
             total = total && part.dims[axis] ? Dim(*total + *part.dims[axis]) : std::nullopt;
             for (std::size_t d = 0; d < dims.size(); ++d)
                 if (d != axis && !dims[d]) dims[d] = part.dims[d];
@@ -229,7 +225,7 @@ void OnnxShapes::infer(const OnnxNode& node) {
             axes = constant(3);
         } else {
             const auto& s = input(1);
-            if (s.dims.size() != 1 || !s.dims[0]) fail(node, "the count of its bounds is unknown");
+            if (s.dims.size() != 1 || !s.dims[0]) node.fail("the count of its bounds is unknown");
             for (std::int64_t k = 0; k < *s.dims[0]; ++k) axes.push_back(k);
         }
         const auto steps = hasInput(4) ? constant(4) : std::vector<std::int64_t>(axes.size(), 1);
@@ -275,7 +271,7 @@ void OnnxShapes::infer(const OnnxNode& node) {
         const bool vectorA = a.size() == 1, vectorB = b.size() == 1;
         if (vectorA) a.insert(a.begin(), std::int64_t(1));
         if (vectorB) b.push_back(std::int64_t(1));
-        if (a.size() < 2 || b.size() < 2) fail(node, "its inputs have no matrix");
+        if (a.size() < 2 || b.size() < 2) node.fail("its inputs have no matrix");
         OnnxDims batchA(a.begin(), a.end() - 2), batchB(b.begin(), b.end() - 2);
         OnnxDims dims = broadcast({&batchA, &batchB});
         if (!vectorA) dims.push_back(a[a.size() - 2]);
@@ -285,7 +281,7 @@ void OnnxShapes::infer(const OnnxNode& node) {
     if (op == "Gemm") {
         const auto& a = input(0).dims;
         const auto& b = input(1).dims;
-        if (a.size() != 2 || b.size() != 2) fail(node, "its inputs are not matrices");
+        if (a.size() != 2 || b.size() != 2) node.fail("its inputs are not matrices");
         const Dim rows = node.integer("transA", 0) ? a[1] : a[0];
         const Dim columns = node.integer("transB", 0) ? b[0] : b[1];
         return out({input(0).elementType, {rows, columns}});
@@ -293,16 +289,16 @@ void OnnxShapes::infer(const OnnxNode& node) {
     if (op == "Conv" || op == "ConvTranspose") {
         const auto& x = input(0);
         const auto& w = input(1).dims;
-        if (w.size() < 3 || x.dims.size() != w.size()) fail(node, "its input and weight differ in rank");
+        if (w.size() < 3 || x.dims.size() != w.size()) node.fail("its input and weight differ in rank");
         const std::size_t spatial = w.size() - 2;
         const auto strides = node.integers("strides").value_or(std::vector<std::int64_t>(spatial, 1));
         const auto dilations = node.integers("dilations").value_or(std::vector<std::int64_t>(spatial, 1));
         const auto pads = node.integers("pads").value_or(std::vector<std::int64_t>(2 * spatial, 0));
         const auto extra = node.integers("output_padding").value_or(std::vector<std::int64_t>(spatial, 0));
-        if (node.text("auto_pad", "NOTSET") != "NOTSET") fail(node, "auto_pad is not read");
+        if (node.text("auto_pad", "NOTSET") != "NOTSET") node.fail("auto_pad is not read");
         if (strides.size() != spatial || dilations.size() != spatial || pads.size() != 2 * spatial ||
             extra.size() != spatial)
-            fail(node, "its strides, dilations or pads do not fit the weight");
+            node.fail("its strides, dilations or pads do not fit the weight");
         const auto group = node.integer("group", 1);
         OnnxDims dims{x.dims[0], op == "Conv" ? w[0] : mapped(w[1], [&](std::int64_t c) { return c * group; })};
         for (std::size_t k = 0; k < spatial; ++k) {
@@ -325,7 +321,7 @@ void OnnxShapes::infer(const OnnxNode& node) {
     }
     if (op == "LSTM") {
         const auto& x = input(0).dims;
-        if (x.size() != 3 || node.integer("layout", 0) != 0) fail(node, "only [steps, batch, features] inputs are read");
+        if (x.size() != 3 || node.integer("layout", 0) != 0) node.fail("only [steps, batch, features] inputs are read");
         const auto hidden = node.integer("hidden_size", 0);
         const std::int64_t directions = node.text("direction", "forward") == "bidirectional" ? 2 : 1;
         out({input(0).elementType, {x[0], directions, x[1], hidden}}, 0);
@@ -337,7 +333,7 @@ void OnnxShapes::infer(const OnnxNode& node) {
         const auto* value = node.attribute("value");
         const auto type = value && value->tensor ? value->tensor->type : T::float32;
         const auto& shape = input(0).dims;
-        if (shape.size() != 1 || !shape[0]) fail(node, "the length of its shape is unknown");
+        if (shape.size() != 1 || !shape[0]) node.fail("the length of its shape is unknown");
         OnnxDims dims{}; dims.resize(std::size_t(*shape[0]));
         if (const auto values = constantIntegers(node.inputs[0]))
             for (std::size_t k = 0; k < values->size(); ++k) dims[k] = (*values)[k];
@@ -346,7 +342,7 @@ void OnnxShapes::infer(const OnnxNode& node) {
     if (op == "Expand") {
         const auto& x = input(0);
         const auto& shape = input(1).dims;
-        if (shape.size() != 1 || !shape[0]) fail(node, "the length of its shape is unknown");
+        if (shape.size() != 1 || !shape[0]) node.fail("the length of its shape is unknown");
         OnnxDims target{}; target.resize(std::size_t(*shape[0]));
         if (const auto values = constantIntegers(node.inputs[1]))
             for (std::size_t k = 0; k < values->size(); ++k) target[k] = (*values)[k];
@@ -363,7 +359,7 @@ void OnnxShapes::infer(const OnnxNode& node) {
     if (op == "Pad") {
         const auto& x = input(0);
         const auto pads = hasInput(1) ? constantIntegers(node.inputs[1]) : node.integers("pads");
-        if (!pads || pads->size() != 2 * x.dims.size()) fail(node, "its pads are not constant or do not fit");
+        if (!pads || pads->size() != 2 * x.dims.size()) node.fail("its pads are not constant or do not fit");
         OnnxDims dims = x.dims;
         for (std::size_t k = 0; k < dims.size(); ++k)
             dims[k] = mapped(dims[k], [&](std::int64_t d) { return d + (*pads)[k] + (*pads)[k + dims.size()]; });
@@ -371,9 +367,9 @@ void OnnxShapes::infer(const OnnxNode& node) {
     }
     if (op == "Resize") {
         const auto& x = input(0);
-        if (!hasInput(2) || !graph_.isInitializer(node.inputs[2])) fail(node, "only constant scales are read");
+        if (!hasInput(2) || !graph_.isInitializer(node.inputs[2])) node.fail("only constant scales are read");
         const auto scales = graph_.initializer(node.inputs[2]).floats;
-        if (scales.size() != x.dims.size()) fail(node, "its scales do not fit the rank");
+        if (scales.size() != x.dims.size()) node.fail("its scales do not fit the rank");
         OnnxDims dims = x.dims;
         for (std::size_t k = 0; k < dims.size(); ++k)
             dims[k] = mapped(dims[k], [&](std::int64_t d) { return std::int64_t(double(d) * double(scales[k])); });
@@ -384,13 +380,13 @@ void OnnxShapes::infer(const OnnxNode& node) {
         const auto step = constant(1);
         const auto& window = input(2).dims;
         if (signal.size() < 2 || signal.size() > 3 || step.size() != 1 || window.size() != 1 || !window[0])
-            fail(node, "only a [batch, length, 1] signal with a window is read");
+            node.fail("only a [batch, length, 1] signal with a window is read");
         const auto length = *window[0];
         const auto bins = node.integer("onesided", 1) ? length / 2 + 1 : length;
         const Dim frames = mapped(signal[1], [&](std::int64_t l) { return (l - length) / step[0] + 1; });
         return out({input(0).elementType, {signal[0], frames, bins, std::int64_t(2)}});
     }
-    fail(node, "no rule gives its output types");
+    node.fail("no rule gives its output types");
 }
 
 }  // namespace velomir

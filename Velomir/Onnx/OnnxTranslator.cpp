@@ -8,14 +8,13 @@
 namespace velomir {
 namespace {
 
-using mlbundle::Arg;
-using mlbundle::DataType;
-using mlbundle::Shape;
-constexpr std::int64_t F = mlbundle::kFlexible;
-
-[[noreturn]] void fail(const OnnxNode& node, const std::string& what) {
-    throw OnnxError("node '" + node.name + "' (" + node.opType + "): " + what);
-}
+namespace programwriter = coreml::programwriter;
+using programwriter::Arg;
+using DataType = programwriter::DType;
+using programwriter::Shape;
+constexpr std::int64_t F = programwriter::kFlexible;
+// The most values a constant keeps in the program text (more go to the weight file).
+constexpr std::size_t kInlineValues = 16;
 
 DataType programType(OnnxElementType type) {
     if (isFloating(type)) return DataType::float32;
@@ -62,7 +61,7 @@ std::vector<float> transposed(const std::vector<float>& values, std::size_t rows
 
 }  // namespace
 
-OnnxTranslator::OnnxTranslator(const OnnxGraph& graph, const OnnxShapes& shapes, mlbundle::BundleBuilder& builder)
+OnnxTranslator::OnnxTranslator(const OnnxGraph& graph, const OnnxShapes& shapes, coreml::programwriter::BundleBuilder& builder)
     : graph_(graph), shapes_(shapes), b_(builder) {}
 
 std::vector<const OnnxNode*> OnnxTranslator::neededNodes(const OnnxGraph& graph, const std::vector<std::string>& outputs,
@@ -182,8 +181,11 @@ std::string OnnxTranslator::weight(const std::string& value, const std::string& 
                                    const std::vector<float>& values) {
     const std::string id = value + "\n" + key;
     if (const auto found = weights_.find(id); found != weights_.end()) return found->second;
-    const auto name = b_.constant(fresh("w"), DataType::float32, shape,
-                                  std::vector<double>(values.begin(), values.end()));
+    // In the weight file as it is added, so the program is written in the memory of its largest
+    // tensor; a handful of values stays in the text.
+    const auto name = values.size() > kInlineValues
+                          ? b_.weight(fresh("w"), DataType::float32, shape, values)
+                          : b_.constant(fresh("w"), DataType::float32, shape, std::vector<double>(values.begin(), values.end()));
     types_[name] = {DataType::float32, std::move(shape)};
     weights_[id] = name;
     return name;
@@ -223,7 +225,7 @@ void OnnxTranslator::translate(const std::vector<const OnnxNode*>& nodes) {
 
 void OnnxTranslator::translate(const OnnxNode& node) {
     const std::string& t = node.opType;
-    if (node.outputs.empty()) fail(node, "it has no output");
+    if (node.outputs.empty()) node.fail("it has no output");
     if (t == "Shape") {
         const auto& shape = shapes_.of(node.inputs.at(0));
         if (shape.fullyKnown()) {
@@ -238,7 +240,7 @@ void OnnxTranslator::translate(const OnnxNode& node) {
         return;
     }
     if (std::all_of(node.inputs.begin(), node.inputs.end(), [&](const std::string& v) { return isConstant(v); }))
-        fail(node, "all its inputs are constants (such a node is left for the exporter to fold)");
+        node.fail("all its inputs are constants (such a node is left for the exporter to fold)");
 
     static const std::map<std::string, std::string> kBinary = {{"Add", "add"}, {"Sub", "sub"}, {"Mul", "mul"},
                                                                {"Pow", "pow"}};
@@ -286,7 +288,7 @@ void OnnxTranslator::translate(const OnnxNode& node) {
     }
     if (t == "Unsqueeze" || t == "Squeeze") {
         const auto x = input(node.inputs.at(0));
-        if (node.inputs.size() < 2 || !isConstant(node.inputs[1])) fail(node, "its axes are not constant");
+        if (node.inputs.size() < 2 || !isConstant(node.inputs[1])) node.fail("its axes are not constant");
         emit(node, t == "Unsqueeze" ? "expand_dims" : "squeeze",
              {{"x", x}, {"axes", integers(constantIntegers(node.inputs[1]))}}, typeOf(x));
         return;
@@ -294,7 +296,7 @@ void OnnxTranslator::translate(const OnnxNode& node) {
     if (t == "Transpose") {
         const auto x = input(node.inputs.at(0));
         const auto perm = node.integers("perm");
-        if (!perm) fail(node, "it has no permutation");
+        if (!perm) node.fail("it has no permutation");
         emit(node, "transpose", {{"x", x}, {"perm", integers(*perm)}}, typeOf(x));
         return;
     }
@@ -353,7 +355,7 @@ void OnnxTranslator::translate(const OnnxNode& node) {
     if (t == "Pad") return pad(node);
     if (t == "Resize") return resize(node);
     if (t == "STFT") return stft(node);
-    fail(node, "there is no translation for this operator");
+    node.fail("there is no translation for this operator");
 }
 
 void OnnxTranslator::unary(const OnnxNode& node, const std::string& kind) {
@@ -397,7 +399,7 @@ void OnnxTranslator::reshape(const OnnxNode& node) {
         std::vector<std::size_t> copied;
         for (std::size_t k = 0; k < target.size(); ++k) {
             if (target[k] != 0) continue;
-            if (k >= given.size()) fail(node, "a size 0 copies a dimension the input lacks");
+            if (k >= given.size()) node.fail("a size 0 copies a dimension the input lacks");
             if (given[k])
                 target[k] = *given[k];
             else
@@ -448,7 +450,7 @@ void OnnxTranslator::gather(const OnnxNode& node) {
         const auto at = std::size_t(axis < 0 ? axis + std::int64_t(dims.size()) : axis);
         for (auto& i : indices)
             if (i < 0) {
-                if (!dims.at(at)) fail(node, "a negative index on a flexible axis");
+                if (!dims.at(at)) node.fail("a negative index on a flexible axis");
                 i += *dims[at];
             }
         const Shape shape(values.dims.begin(), values.dims.end());
@@ -470,12 +472,12 @@ void OnnxTranslator::slice(const OnnxNode& node) {
         axes = constantIntegers(node.inputs[3]);
     } else {
         const auto& count = shapes_.of(node.inputs.at(1)).dims;
-        if (count.size() != 1 || !count[0]) fail(node, "the count of its bounds is unknown");
+        if (count.size() != 1 || !count[0]) node.fail("the count of its bounds is unknown");
         for (std::int64_t k = 0; k < *count[0]; ++k) axes.push_back(k);
     }
     if (hasSteps)
         for (const auto step : constantIntegers(node.inputs[4]))
-            if (step != 1) fail(node, "a slice with a step");
+            if (step != 1) node.fail("a slice with a step");
     std::vector<bool> beginMask(rank, true), endMask(rank, true);
     auto vector = [&](const std::string& bound, bool isEnd) -> std::string {
         std::vector<std::int64_t> values(rank, 0);
@@ -499,7 +501,7 @@ void OnnxTranslator::slice(const OnnxNode& node) {
             pieces = op("cast", {{"x", pieces}, {"dtype", text("int32")}}, DataType::int32, {std::int64_t(axes.size())});
         for (const auto a : axes) mask[std::size_t((a % std::int64_t(rank) + std::int64_t(rank)) % std::int64_t(rank))] = false;
         if (rank == 1 && axes.size() == 1) return pieces;
-        if (axes.size() != 1) fail(node, "computed bounds on several axes");
+        if (axes.size() != 1) node.fail("computed bounds on several axes");
         const auto only = std::size_t((axes[0] % std::int64_t(rank) + std::int64_t(rank)) % std::int64_t(rank));
         std::vector<std::string> parts;
         for (std::size_t k = 0; k < rank; ++k) parts.push_back(k == only ? pieces : integers({0}));
@@ -518,7 +520,7 @@ void OnnxTranslator::reduce(const OnnxNode& node, const std::string& kind) {
     const auto x = input(node.inputs.at(0));
     auto axes = node.integers("axes");
     if (!axes && node.inputs.size() > 1 && !node.inputs[1].empty()) axes = constantIntegers(node.inputs[1]);
-    if (!axes) fail(node, "a reduction over every axis");
+    if (!axes) node.fail("a reduction over every axis");
     emit(node, kind, {{"x", x}, {"axes", integers(*axes)}, {"keep_dims", flag(node.integer("keepdims", 1) != 0)}},
          typeOf(x));
 }
@@ -539,9 +541,9 @@ void OnnxTranslator::matmul(const OnnxNode& node) {
 
 void OnnxTranslator::gemm(const OnnxNode& node) {
     if (node.integer("transA", 0) || node.real("alpha", 1.0) != 1.0 || node.real("beta", 1.0) != 1.0)
-        fail(node, "Gemm with transA, alpha or beta");
+        node.fail("Gemm with transA, alpha or beta");
     const auto& name = node.inputs.at(1);
-    if (!graph_.isInitializer(name)) fail(node, "its weight is not constant");
+    if (!graph_.isInitializer(name)) node.fail("its weight is not constant");
     const auto dims = graph_.initializerDims(name);
     const bool transB = node.integer("transB", 0) != 0;
     const auto values = graph_.initializer(name).floats;
@@ -558,7 +560,7 @@ void OnnxTranslator::gemm(const OnnxNode& node) {
 
 void OnnxTranslator::convolution(const OnnxNode& node, bool transposedConvolution) {
     const auto& name = node.inputs.at(1);
-    if (!graph_.isInitializer(name)) fail(node, "its weight is not constant");
+    if (!graph_.isInitializer(name)) node.fail("its weight is not constant");
     const auto dims = graph_.initializerDims(name);
     const std::size_t spatial = dims.size() - 2;
     std::vector<Arg> args{{"x", input(node.inputs[0])},
@@ -573,7 +575,7 @@ void OnnxTranslator::convolution(const OnnxNode& node, bool transposedConvolutio
         // output_padding adds positions at the end of the full result: the same as cropping less there.
         const auto extra = node.integers("output_padding").value_or(std::vector<std::int64_t>(spatial, 0));
         for (std::size_t k = 0; k < extra.size() && k < spatial; ++k) {
-            if (extra[k] > pads[2 * k + 1]) fail(node, "output padding beyond the end padding");
+            if (extra[k] > pads[2 * k + 1]) node.fail("output padding beyond the end padding");
             pads[2 * k + 1] -= extra[k];
         }
     }
@@ -606,17 +608,17 @@ void OnnxTranslator::layerNorm(const OnnxNode& node) {
 }
 
 void OnnxTranslator::lstm(const OnnxNode& node) {
-    if (node.text("direction", "forward") != "bidirectional") fail(node, "only bidirectional LSTM layers are translated");
+    if (node.text("direction", "forward") != "bidirectional") node.fail("only bidirectional LSTM layers are translated");
     const auto hidden = node.integer("hidden_size", 0);
-    if (hidden <= 0) fail(node, "no hidden size");
-    if (node.inputs.size() > 4 && !node.inputs[4].empty()) fail(node, "sequence lengths");
+    if (hidden <= 0) node.fail("no hidden size");
+    if (node.inputs.size() > 4 && !node.inputs[4].empty()) node.fail("sequence lengths");
     // Initial states of zeros only (the operation set's zeros are written below).
     for (std::size_t k = 5; k < node.inputs.size(); ++k) {
         const auto& state = node.inputs[k];
         if (state.empty() || zeroFilled_.count(state)) continue;
         const auto zero = isConstant(state) ? constantValues(state) : OnnxTensor{};
         if (!isConstant(state) || std::any_of(zero.floats.begin(), zero.floats.end(), [](float f) { return f != 0; }))
-            fail(node, "an initial state other than zeros");
+            node.fail("an initial state other than zeros");
     }
     const auto W = graph_.initializer(node.inputs.at(1));
     const auto R = graph_.initializer(node.inputs.at(2));
@@ -656,7 +658,7 @@ void OnnxTranslator::lstm(const OnnxNode& node) {
     args.emplace_back("activation", text("tanh"));
     const auto steps = outputType(node).shape.at(0);
     const auto name = fresh("lstm");
-    const auto outs = b_.op("lstm", args, std::vector<mlbundle::Output>{{name, DataType::float32, {steps, 1, 2 * hidden}},
+    const auto outs = b_.op("lstm", args, std::vector<programwriter::Output>{{name, DataType::float32, {steps, 1, 2 * hidden}},
                                                                         {name + "_h", DataType::float32, {1, 2 * hidden}},
                                                                         {name + "_c", DataType::float32, {1, 2 * hidden}}});
     types_[outs[0]] = {DataType::float32, {steps, 1, 2 * hidden}};
@@ -680,9 +682,9 @@ void OnnxTranslator::pad(const OnnxNode& node) {
     const auto mode = node.text("mode", "constant");
     if (node.inputs.size() > 2 && !node.inputs[2].empty()) {
         const auto fill = constantValues(node.inputs[2]);
-        if (!fill.floats.empty() && fill.floats[0] != 0) fail(node, "a constant other than 0");
+        if (!fill.floats.empty() && fill.floats[0] != 0) node.fail("a constant other than 0");
     }
-    if (node.inputs.size() > 3 && !node.inputs[3].empty()) fail(node, "padding of chosen axes");
+    if (node.inputs.size() > 3 && !node.inputs[3].empty()) node.fail("padding of chosen axes");
     emit(node, "pad",
          {{"x", input(node.inputs.at(0))}, {"pad", integers(pairs(constantIntegers(node.inputs.at(1))))},
           {"mode", text(mode)}, {"constant_val", real(0.0)}},
@@ -690,11 +692,11 @@ void OnnxTranslator::pad(const OnnxNode& node) {
 }
 
 void OnnxTranslator::resize(const OnnxNode& node) {
-    if (node.inputs.size() < 3 || !graph_.isInitializer(node.inputs[2])) fail(node, "only constant scales are read");
+    if (node.inputs.size() < 3 || !graph_.isInitializer(node.inputs[2])) node.fail("only constant scales are read");
     const auto scales = graph_.initializer(node.inputs[2]).floats;
     const auto mode = node.text("mode", "nearest");
     const auto transform = node.text("coordinate_transformation_mode", "half_pixel");
-    if (scales.size() != 3 || scales[0] != 1.0f || scales[1] != 1.0f) fail(node, "a resize of other than the last axis");
+    if (scales.size() != 3 || scales[0] != 1.0f || scales[1] != 1.0f) node.fail("a resize of other than the last axis");
     const auto x = input(node.inputs[0]);
     const double factor = scales[2];
     const bool whole = factor == std::floor(factor);
@@ -716,7 +718,7 @@ void OnnxTranslator::resize(const OnnxNode& node) {
         // Downsampling by an even whole factor k with half-pixel centres: each output is the mean
         // of the two middle inputs of its k.
         const auto channels = shapes_.of(node.inputs[0]).dims.at(1);
-        if (!channels) fail(node, "a downsampling of an unknown channel count");
+        if (!channels) node.fail("a downsampling of an unknown channel count");
         const auto frames = op("reshape", {{"x", x}, {"shape", integers({1, *channels, -1, k})}}, DataType::float32,
                                {1, *channels, F, k});
         const auto middle = op("slice_by_index",
@@ -727,7 +729,7 @@ void OnnxTranslator::resize(const OnnxNode& node) {
         emit(node, "reduce_mean", {{"x", middle}, {"axes", integers({3})}, {"keep_dims", flag(false)}}, DataType::float32);
         return;
     }
-    fail(node, "a resize of mode " + mode + " (" + transform + ") by " + std::to_string(factor));
+    node.fail("a resize of mode " + mode + " (" + transform + ") by " + std::to_string(factor));
 }
 
 void OnnxTranslator::stft(const OnnxNode& node) {
@@ -736,8 +738,8 @@ void OnnxTranslator::stft(const OnnxNode& node) {
     const auto step = constantIntegers(node.inputs.at(1)).at(0);
     const auto window = graph_.initializer(node.inputs.at(2)).floats;
     if (node.inputs.size() > 3 && !node.inputs[3].empty() && constantIntegers(node.inputs[3]).at(0) != std::int64_t(window.size()))
-        fail(node, "a frame length other than the window's");
-    if (node.integer("onesided", 1) != 1) fail(node, "a two-sided transform");
+        node.fail("a frame length other than the window's");
+    if (node.integer("onesided", 1) != 1) node.fail("a two-sided transform");
     const auto length = window.size();
     const auto bins = length / 2 + 1;
     std::vector<float> basis(2 * bins * length);

@@ -77,10 +77,8 @@ void writeModelSet(const fs::path& onnxModel, const fs::path& tokenizer, const f
                                           KokoroAneStage::tail};
     for (std::size_t k = 0; k < std::size(kStages); ++k) {
         const auto bundle = std::string(modelFileName(kStages[k]));
-        auto program = KokoroOnnxStages::stageProgram(graph, shapes, kStages[k]);
-        program.metadata("source", "onnx-community/Kokoro-82M-v1.0-ONNX (Apache-2.0), after hexgrad/Kokoro-82M");
         fs::remove_all(folder / bundle);
-        program.write(folder / bundle);
+        KokoroOnnxStages::writeStage(graph, shapes, kStages[k], folder / bundle);
         report(0.2 + 0.75 * double(k + 1) / double(std::size(kStages)), "wrote " + bundle);
     }
     writeBytes(folder / "vocab.json", vocabulary.data(), vocabulary.size());

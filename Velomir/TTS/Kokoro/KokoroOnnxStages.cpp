@@ -3,6 +3,7 @@
 #include "Velomir/Onnx/OnnxShapes.hpp"
 #include "Velomir/Onnx/OnnxTranslator.hpp"
 
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
@@ -11,11 +12,11 @@
 namespace velomir::KokoroOnnxStages {
 namespace {
 
-using mlbundle::Arg;
-using mlbundle::BundleBuilder;
-using mlbundle::DataType;
-using mlbundle::Shape;
-constexpr std::int64_t F = mlbundle::kFlexible;
+using coreml::programwriter::Arg;
+using coreml::programwriter::BundleBuilder;
+using coreml::programwriter::Shape;
+using DataType = coreml::programwriter::DType;
+constexpr std::int64_t F = coreml::programwriter::kFlexible;
 constexpr std::int64_t kMaxTokens = 512;
 constexpr std::int64_t kHop = 5, kTrim = 10;
 
@@ -89,9 +90,8 @@ void declare(BundleBuilder& b, const StageInput& input) {
     b.rangeShapes(input.name, ranges);
 }
 
-BundleBuilder translatedStage(const OnnxGraph& graph, const OnnxShapes& shapes, KokoroAneStage stage) {
+void translatedStage(BundleBuilder& b, const OnnxGraph& graph, const OnnxShapes& shapes, KokoroAneStage stage) {
     const auto table = graphStage(stage);
-    BundleBuilder b("main", "ios17");
     OnnxTranslator translator(graph, shapes, b);
     std::set<std::string> stops;
     for (const auto& input : table.inputs) {
@@ -112,13 +112,11 @@ BundleBuilder translatedStage(const OnnxGraph& graph, const OnnxShapes& shapes, 
         b.op("identity", {{"x", value}}, {output.name, translator.typeOf(value), translator.shapeOf(value)});
         b.output(output.name, output.described);
     }
-    return b;
 }
 
 // en and asr: frame f takes the column of the token whose durations' running sum first passes f
 // (the product with the alignment matrix that the graph builds, as a gather).
-BundleBuilder alignmentStage() {
-    BundleBuilder b("main", "ios17");
+void alignmentStage(BundleBuilder& b) {
     declare(b, {"pred_dur", DataType::int32, kTokens, {1, 8}, std::nullopt});
     b.input("d", DataType::float16, {1, F, 640}, {1, 8, 640});
     b.rangeShapes("d", {{1, 1}, {1, kMaxTokens}, {640, 640}});
@@ -154,15 +152,13 @@ BundleBuilder alignmentStage() {
     b.op("gather", {{"x", t32}, {"indices", token}, {"axis", b.integer("asr_axis", 2)}}, {"asr", DataType::float32, {1, 512, F}});
     b.output("en", {1, 640, 16});
     b.output("asr", {1, 512, 16});
-    return b;
 }
 
 // The inverse transform: magnitude exp(x[:11]) and phase sin(x[11:]) through the graph's inverse
 // basis, overlap-added with hop 5; as the graph does, only the first 20 samples are divided by
 // its window sum (where that is above the smallest normal float), everything is scaled by 4 and
 // 10 samples are trimmed from each end.
-BundleBuilder tailStage(const OnnxGraph& graph) {
-    BundleBuilder b("main", "ios17");
+void tailStage(BundleBuilder& b, const OnnxGraph& graph) {
     b.input("x_pre", DataType::float32, {1, 22, F}, {1, 22, 1921});
     b.rangeShapes("x_pre", {{1, 1}, {22, 22}, {1, -1}});
     const auto basis = graph.initializer(values::inverseBasis);
@@ -194,8 +190,7 @@ BundleBuilder tailStage(const OnnxGraph& graph) {
     const auto spectrum = b.op("concat", {Arg("values", std::vector<std::string>{real, imag}), {"axis", b.integer("bins_axis", 1)},
                                           {"interleave", b.flag("no_interleave", false)}},
                                {"spectrum", DataType::float32, {1, 22, F}});
-    const auto weight = b.constant("inverse_basis", DataType::float32, {22, 1, frames},
-                                   std::vector<double>(basis.floats.begin(), basis.floats.end()));
+    const auto weight = b.weight("inverse_basis", DataType::float32, {22, 1, frames}, basis.floats);
     const auto signal = b.op("conv_transpose", {{"x", spectrum}, {"weight", weight}, {"strides", b.integers("hop", {kHop})},
                                                 {"pad_type", b.text("pad_type", "valid")}, {"pad", b.integers("no_pad", {0, 0})},
                                                 {"dilations", b.integers("dilations", {1})}, {"groups", b.integer("groups", 1)}},
@@ -215,7 +210,6 @@ BundleBuilder tailStage(const OnnxGraph& graph) {
     const auto scaled = b.op("mul", {{"x", joined}, {"y", b.real("scale", 4.0)}}, {"scaled", DataType::float32, {1, 1, F}});
     b.op("reshape", {{"x", scaled}, {"shape", b.integers("audio_shape", {1, -1})}}, {"audio", DataType::float32, {1, F}});
     b.output("audio", {1, 9600});
-    return b;
 }
 
 }  // namespace
@@ -226,10 +220,18 @@ OnnxShapes graphShapes(const OnnxGraph& graph) {
                               {"speed", {OnnxElementType::float32, {1}}}});
 }
 
-BundleBuilder stageProgram(const OnnxGraph& graph, const OnnxShapes& shapes, KokoroAneStage stage) {
-    if (stage == KokoroAneStage::alignment) return alignmentStage();
-    if (stage == KokoroAneStage::tail) return tailStage(graph);
-    return translatedStage(graph, shapes, stage);
+void writeStage(const OnnxGraph& graph, const OnnxShapes& shapes, KokoroAneStage stage,
+                const std::filesystem::path& bundle) {
+    BundleBuilder b("main", "ios17");
+    b.streamWeightsInto(bundle);
+    if (stage == KokoroAneStage::alignment)
+        alignmentStage(b);
+    else if (stage == KokoroAneStage::tail)
+        tailStage(b, graph);
+    else
+        translatedStage(b, graph, shapes, stage);
+    b.metadata("source", kSource);
+    b.finish();
 }
 
 }  // namespace velomir::KokoroOnnxStages

@@ -24,8 +24,8 @@
 #include "Velomir/Onnx/OnnxGraph.hpp"
 #include "Velomir/Onnx/OnnxShapes.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesisTypes.hpp"
-#include "tools/mlbundle/BundleBuilder.hpp"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,8 +54,14 @@ inline const std::string inverseBasis = "decoder.decoder.generator.stft.istft.st
 
 // The value types of the export's graph, its token count flexible.
 OnnxShapes graphShapes(const OnnxGraph& graph);
-// The stage's program. OnnxError when the graph lacks a value the stage needs or has a node
-// whose translation is not written.
-mlbundle::BundleBuilder stageProgram(const OnnxGraph& graph, const OnnxShapes& shapes, KokoroAneStage stage);
+// What every bundle's metadata names as its source.
+inline constexpr const char* kSource = "onnx-community/Kokoro-82M-v1.0-ONNX (Apache-2.0), after hexgrad/Kokoro-82M";
+
+// Writes the stage's compiled bundle into `bundle` (created), its weights streamed to the weight
+// file as they are translated. OnnxError when the graph lacks a value the stage needs or has a
+// node whose translation is not written; foundation::Error or std::runtime_error when a file
+// cannot be written.
+void writeStage(const OnnxGraph& graph, const OnnxShapes& shapes, KokoroAneStage stage,
+                const std::filesystem::path& bundle);
 
 }  // namespace velomir::KokoroOnnxStages

@@ -199,7 +199,7 @@ int runMode(const Options& options) {
     if (options.downloadOnly) return 0;
     if (options.memory) printMemory("before loading");
     start = Clock::now();
-    const auto manager = PocketVoice::shared().manager(pack);
+    const auto manager = PocketVoice::shared().manager(pack)->pocket();
     print("load " + fixedDecimal(foundation::secondsSince(start), 2) + "s");
     if (options.memory) printMemory("loaded, idle");
     if (options.pieces) {

@@ -77,9 +77,10 @@ public:
     // english, the export's 325,535,729 bytes.
     static Pack kokoro(const std::string& voice = kKokoroVoice);
     static constexpr const char* kKokoroVoice = "af_heart";
-    // The pack that reads `language`: its Pocket pack when installed, else for English Kokoro in
-    // the voice the settings name (naturalVoiceName, when that voice's file is in the set);
-    // nothing for a language without a natural voice.
+    // The pack that reads `language`: its Pocket pack when installed or when a mirror of the
+    // product's model sets is given (QUENDRA_MODELS), else for English Kokoro in the voice the
+    // settings name (naturalVoiceName, when that voice's file is in the set); nothing for a
+    // language without a natural voice.
     static std::optional<Pack> readingPack(const std::string& language, const Settings& settings);
     // "Pocket" or "Kokoro", as the read's log lines name the engine.
     static std::string engineName(const Pack& pack) { return pack.engine == Engine::kokoro ? "Kokoro" : "Pocket"; }

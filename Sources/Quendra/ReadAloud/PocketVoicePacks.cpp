@@ -94,7 +94,8 @@ PocketVoice::Pack PocketVoice::kokoro(const std::string& voice) {
 std::optional<PocketVoice::Pack> PocketVoice::readingPack(const std::string& language, const Settings& settings) {
     const auto found = packs().find(language);
     if (found == packs().end()) return std::nullopt;
-    if (language != "en" || isInstalled(found->second)) return found->second;
+    if (language != "en" || isInstalled(found->second) || ModelSources::fromEnvironment().mirrorGiven())
+        return found->second;
     const std::string given = settings.naturalVoiceName.get();
     if (!given.empty() && isInstalled(kokoro(given))) return kokoro(given);
     return kokoro();
@@ -199,15 +200,17 @@ void PocketVoice::download(const Pack& pack, const std::function<void(double)>& 
     if (pack.engine == Engine::kokoro) {
         appLog("natural voice: downloading " + pack.language + " (" + velomir::KokoroOnnxSet::kRepository +
                ", made into " + velomir::KokoroOnnxSet::kFolder + ")");
-        withModelSources(
-            "Natural voice: " + pack.language,
-            [&](const velomir::DownloadProgressHandler& report) {
-                velomir::KokoroOnnxSet::ensure(modelsFolder(root), [&](const velomir::DownloadProgress& step) {
-                    if (report) report(step);
-                    if (progress) progress(step.fractionCompleted);
-                });
-            },
-            sources);
+        const auto attempt = [&](const velomir::DownloadProgressHandler& report) {
+            velomir::KokoroOnnxSet::ensure(modelsFolder(root), [&](const velomir::DownloadProgress& step) {
+                if (report) report(step);
+                if (progress) progress(step.fractionCompleted);
+            });
+        };
+        // The export is on the public hub; our own copy is asked only as a mirror.
+        if (sources.mirrorGiven())
+            withModelSources("Natural voice: " + pack.language, attempt, sources);
+        else
+            withModelSource("Natural voice: " + pack.language, attempt, sources.fallback);
         if (!isInstalled(pack))
             throw velomir::KokoroAneError::voicePackMissing(folder(pack, root) / (pack.voice + ".bin"));
         foundation::checkCancellation();

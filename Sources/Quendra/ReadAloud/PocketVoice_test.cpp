@@ -200,11 +200,15 @@ TEST_F(PocketVoiceDownload, OurModelCopyAtAClosedPortFallsBackToTheHub) {
     EXPECT_EQ(velomir::ModelRegistry::baseURL(), processBase);  // the process-wide base never moved
 }
 
-TEST_F(PocketVoiceDownload, EnglishReadsWithKokoroUntilAPocketPackIsInstalled) {
+TEST_F(PocketVoiceDownload, EnglishReadsWithKokoroWithoutAMirrorUntilAPocketPackIsInstalled) {
     MemoryStore store;
     SideFiles sideFiles{folder.path() / "side"};
     Settings settings{store, sideFiles, [] { return false; }};
     const auto kokoro = PocketVoice::kokoro();
+    // A mirror of the product's sets holds the Pocket pack: it reads, downloaded on first use.
+    environment.set("QUENDRA_MODELS", hub->baseURL());
+    EXPECT_EQ(PocketVoice::readingPack("en", settings), pack);
+    environment.set("QUENDRA_MODELS", std::nullopt);
     EXPECT_EQ(PocketVoice::readingPack("en", settings), kokoro);
     EXPECT_EQ(PocketVoice::readingPack("de", settings), std::nullopt);
     EXPECT_FALSE(PocketVoice::isInstalled(kokoro));

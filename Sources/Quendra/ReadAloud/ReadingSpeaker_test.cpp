@@ -49,6 +49,7 @@ protected:
         environment.set("QUENDRA_POCKET_VOICE", std::nullopt);
         environment.set("QUENDRA_SILENT", std::nullopt);
         environment.set("QUENDRA_KEEP_VOICE_READY", "0");
+        environment.set("QUENDRA_MODELS", std::nullopt);
         const auto& pack = PocketVoice::english();
         const fs::path root = PocketVoice::packsFolder();
         mlbundle::writePocketBundles(root / "Models" / velomir::folderName(velomir::Repo::pocketTts));

@@ -62,6 +62,22 @@ std::set<std::string> descendantNames(qint64 root) {
     return names;
 }
 
+// Starts the application in `session`, a fresh home past the setup with Read Aloud on and the
+// natural voice's own switches unset, and returns its tray item once the item shows Read Aloud;
+// empty when it never does.
+QString startWithReadAloud(quendra::desktoptesting::Session& session) {
+    for (const char* name : {"QUENDRA_POCKET_DIR", "QUENDRA_POCKET_VOICE", "QUENDRA_SILENT", "QUENDRA_CLIP_DIR"})
+        session.environment().remove(name);
+    session.writeDefaults("{\"onboarded\": true, \"readAloud\": true}");
+    if (!session.startFirst()) return {};
+    const QString item = session.trayItem();
+    const bool shown = !item.isEmpty() && waitUntil([&] {
+        const auto lines = shownLines(item);
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("Read Aloud", 0) == 0; });
+    }, 10);
+    return shown ? item : QString();
+}
+
 TEST(DesktopReadAloud, TheTraysReadAloudReadsTheSelectionWithTheNaturalVoiceFromTheHub) {
     SKIP_WITHOUT_DESKTOP();
     SKIP_WITHOUT_SOUND_SERVER();
@@ -74,21 +90,12 @@ TEST(DesktopReadAloud, TheTraysReadAloudReadsTheSelectionWithTheNaturalVoiceFrom
     quendra::desktoptesting::TextFieldWindow window({"--text", "Hello there"});
     ASSERT_TRUE(window.waitUntilReady()) << "the text window did not take the focus";
 
-    // A fresh home past the setup, Read Aloud on, every model from the hub.
+    // Every model from the hub, a mirror of the product's sets.
     quendra::desktoptesting::Session session;
     session.environment().insert("QUENDRA_MODELS", QString::fromStdString(hub.baseURL()));
     session.environment().insert("QUENDRA_MODELS_FALLBACK", QString::fromStdString(hub.baseURL()));
-    for (const char* name : {"QUENDRA_POCKET_DIR", "QUENDRA_POCKET_VOICE", "QUENDRA_SILENT", "QUENDRA_CLIP_DIR"})
-        session.environment().remove(name);
-    session.writeDefaults("{\"onboarded\": true, \"readAloud\": true}");
-
-    ASSERT_TRUE(session.startFirst()) << session.log();
-    const QString item = session.trayItem();
-    ASSERT_FALSE(item.isEmpty()) << "no tray item registered";
-    ASSERT_TRUE(waitUntil([&] {
-        const auto lines = shownLines(item);
-        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("Read Aloud", 0) == 0; });
-    }, 10)) << "no Read Aloud entry";
+    const QString item = startWithReadAloud(session);
+    ASSERT_FALSE(item.isEmpty()) << "no tray item with Read Aloud\n" << session.log();
 
     bool finished = false;
     const auto heard = soundtesting::recordMonitor(soundtesting::speakers(), 0.5, [&] {
@@ -126,16 +133,8 @@ TEST(DesktopRealReadAloud, ASelectedParagraphWithNumbersIsReadByKokoroAfterItsFi
     quendra::desktoptesting::Session session;
     session.environment().remove("QUENDRA_MODELS");
     session.environment().insert("QUENDRA_MODELS_FALLBACK", hub);
-    for (const char* name : {"QUENDRA_POCKET_DIR", "QUENDRA_POCKET_VOICE", "QUENDRA_SILENT", "QUENDRA_CLIP_DIR"})
-        session.environment().remove(name);
-    session.writeDefaults("{\"onboarded\": true, \"readAloud\": true}");
-    ASSERT_TRUE(session.startFirst()) << session.log();
-    const QString item = session.trayItem();
-    ASSERT_FALSE(item.isEmpty()) << "no tray item registered";
-    ASSERT_TRUE(waitUntil([&] {
-        const auto lines = shownLines(item);
-        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("Read Aloud", 0) == 0; });
-    }, 10)) << "no Read Aloud entry";
+    const QString item = startWithReadAloud(session);
+    ASSERT_FALSE(item.isEmpty()) << "no tray item with Read Aloud\n" << session.log();
 
     bool finished = false;
     std::set<std::string> started;

@@ -10,6 +10,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace velomir::KokoroEspeakFrontEnd {
@@ -108,6 +109,9 @@ std::vector<std::string> espeakReadings(const std::vector<std::string>& words, c
 
 WordPhonemes lexiconFromText(std::string_view text) {
     WordPhonemes lexicon;
+    // The keys whose reading is a lower-case headword's own: "in" over "IN" (the state) and "In"
+    // (the element), "it" over "IT", whichever the word list puts first.
+    std::unordered_set<std::string> ownReadings;
     for (std::size_t start = 0; start < text.size();) {
         auto end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
@@ -118,9 +122,13 @@ WordPhonemes lexiconFromText(std::string_view text) {
         const auto rest = line.substr(tab + 1);
         const auto form = rest.substr(0, rest.find('\t'));
         if (form.empty()) continue;
-        const auto key = KokoroAneEnglishPhonemizer::lexiconKey(line.substr(0, tab));
-        if (key.empty() || lexicon.count(key)) continue;
-        lexicon.emplace(key, tokensOf(kokoroPhonemes(form)));
+        const auto headword = line.substr(0, tab);
+        const auto key = KokoroAneEnglishPhonemizer::lexiconKey(headword);
+        if (key.empty() || ownReadings.count(key)) continue;
+        const bool own = headword == key;
+        if (lexicon.count(key) && !own) continue;
+        lexicon.insert_or_assign(key, tokensOf(kokoroPhonemes(form)));
+        if (own) ownReadings.insert(key);
     }
     return lexicon;
 }

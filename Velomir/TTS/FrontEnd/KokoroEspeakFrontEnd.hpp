@@ -34,7 +34,8 @@ std::vector<std::string> espeakReadings(const std::vector<std::string>& words, c
 // The package's English lexicon (headword, lower-cased, to its running-speech form) in Kokoro's
 // set, split into the vocabulary's tokens; empty when the package ships none. Read once.
 std::shared_ptr<const WordPhonemes> shippedLexicon();
-// The same from the lexicon's text (tab-separated lines: headword, running form, ...).
+// The same from the lexicon's text (tab-separated lines: headword, running form, ...); a
+// lower-case headword's reading wins over those of its capitalized forms.
 WordPhonemes lexiconFromText(std::string_view text);
 
 // The phoneme string of a normalized English text; the user's words (word -> phoneme string)

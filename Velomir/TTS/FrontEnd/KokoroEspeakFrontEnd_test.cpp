@@ -34,11 +34,16 @@ TEST(KokoroEspeakFrontEndTest, EspeakSymbolsBecomeKokorosAmericanSet) {
     for (const auto& row : cases) EXPECT_EQ(KokoroEspeakFrontEnd::kokoroPhonemes(row.ipa), row.kokoro) << row.ipa;
 }
 
-TEST(KokoroEspeakFrontEndTest, TheLexiconTakesEachHeadwordsRunningForm) {
-    const auto lexicon = KokoroEspeakFrontEnd::lexiconFromText("the\tðə\tðˈə\nWater\twˈɔːɾɚ\nno-tab\n\tðə\nthe\tðiː\n");
-    ASSERT_EQ(lexicon.size(), 2u);
+TEST(KokoroEspeakFrontEndTest, TheLexiconTakesEachHeadwordsRunningFormTheLowerCaseOneFirst) {
+    const auto lexicon = KokoroEspeakFrontEnd::lexiconFromText(
+        "the\tðə\tðˈə\nWater\twˈɔːɾɚ\nno-tab\n\tðə\nthe\tðiː\n"
+        "IN\tˈɪn\nIT\tˌaɪtˈiː\nIn\tɪn\tˈɪn\nin\tɪn\tˈɪn\nit\tɪt\nIt\tˈɪt\n");
+    ASSERT_EQ(lexicon.size(), 4u);
     EXPECT_EQ(lexicon.at("the"), (std::vector<std::string>{"ð", "ə"}));
     EXPECT_EQ(lexicon.at("water"), (std::vector<std::string>{"w", "ˈ", "ɔ", "T", "ə", "ɹ"}));
+    // Not the state's nor the abbreviation's readings, whichever came first.
+    EXPECT_EQ(lexicon.at("in"), (std::vector<std::string>{"ɪ", "n"}));
+    EXPECT_EQ(lexicon.at("it"), (std::vector<std::string>{"ɪ", "t"}));
 }
 
 TEST(KokoroEspeakFrontEndTest, TextsKeepTheirClauseMarksAndWordsTheLexiconLacksGoToEspeak) {

@@ -25,6 +25,13 @@ ScriptedLanguageModel::Formatter echo() {
     return [](const std::string&, const std::string& prompt) { return dictationOf(prompt); };
 }
 
+// The correction applied, as a model should.
+ScriptedLanguageModel::Formatter corrected() {
+    return [](const std::string&, const std::string& prompt) {
+        return unicode::replacingOccurrences(dictationOf(prompt), "Tuesday, no wait, ", "");
+    };
+}
+
 class CleanerTest : public ::testing::Test {
 protected:
     void SetUp() override { setTimeLimitOverride(5.0); }
@@ -65,7 +72,7 @@ TEST_F(CleanerTest, UnavailableModelGivesTheRulesTextWithoutANote) {
     Cleaner cleaner;  // the system model: unavailable here
     EXPECT_EQ(cleaner.clean(correction, CleanupLevel::light, "Notes", false),
               (CleanResult{applyRules(correction), false, std::nullopt}));
-    EXPECT_FALSE(cleaner.edit("Some text.", "make it shorter"));
+    EXPECT_EQ(cleaner.edit("Some text.", "make it shorter"), (EditResult{std::nullopt, "no language model"}));
 }
 
 TEST_F(CleanerTest, BusyComputerSkipsTheModelAndSaysWhy) {
@@ -93,7 +100,7 @@ TEST_F(CleanerTest, AModelThatNeverAnswersTimesOutAtTheLimit) {
 
 TEST_F(CleanerTest, NoLimitAwaitsTheAnswerHoweverLong) {
     setTimeLimitOverride(0.0);
-    ScriptedLanguageModel model(echo(), ScriptedLanguageModel::Behaviour::slow);
+    ScriptedLanguageModel model(corrected(), ScriptedLanguageModel::Behaviour::slow);
     Cleaner cleaner(model);
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -227,9 +234,10 @@ TEST_F(CleanerTest, ASlowLastChunkAloneFallsBack) {
 }
 
 TEST_F(CleanerTest, CleanLinesKeepsMarksAndSkipsPunctuationOnlyLines) {
-    // Drops the brackets, keeps every word.
-    ScriptedLanguageModel model([](const std::string&, const std::string& prompt) {
-        return unicode::replacingOccurrences(unicode::replacingOccurrences(dictationOf(prompt), "(", ""), ")", "");
+    // Applies the correction and drops the brackets.
+    ScriptedLanguageModel model([](const std::string& instructions, const std::string& prompt) {
+        std::string text = corrected()(instructions, prompt);
+        return unicode::replacingOccurrences(unicode::replacingOccurrences(text, "(", ""), ")", "");
     });
     Cleaner cleaner(model);
     PowerWords::Formatted formatted;
@@ -302,10 +310,11 @@ TEST_F(CleanerTest, EditSendsTheInstructionAndTextAndCapsTheSelection) {
         return "Here is the edited text:\n\n" + prompt.substr(prompt.find("Text:\n") + 6) + " Shorter.";
     });
     Cleaner cleaner(model);
-    EXPECT_EQ(cleaner.edit("Long words.", "make it shorter"), "Long words. Shorter.");
+    EXPECT_EQ(cleaner.edit("Long words.", "make it shorter"), (EditResult{"Long words. Shorter.", std::nullopt}));
     EXPECT_EQ(model.prompts().back(), "Instruction: make it shorter\n\nText:\nLong words.");
-    EXPECT_FALSE(cleaner.edit(std::string(6001, 'a'), "make it shorter"));
-    EXPECT_TRUE(cleaner.edit(std::string(6000, 'a'), "make it shorter"));
+    EXPECT_EQ(cleaner.edit(std::string(6001, 'a'), "make it shorter"),
+              (EditResult{std::nullopt, "selection over 6000 characters"}));
+    EXPECT_NE(cleaner.edit(std::string(6000, 'a'), "make it shorter").note, "selection over 6000 characters");
     EXPECT_EQ(model.prompts().size(), 2u);
 }
 

@@ -85,7 +85,7 @@ TEST(CleanupTestModes, CommandTestWithoutAModelPrintsFailed) {
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_THAT(result.standardOutput,
                 MatchesRegex("is instruction: true\nlanguage model: no model server answers at http://127.0.0.1:[0-9]+\n"
-                             "rewrite=[0-9]+ms\n\\(failed\\)\n"));
+                             "rewrite=[0-9]+ms\n\\(failed\\)\nwhy: no language model\n"));
     const auto plain = runProgram(folder, {"--command-test", "hello there", "Some text."});
     EXPECT_EQ(plain.standardOutput.rfind("is instruction: false\n", 0), 0u) << plain.standardOutput;
     for (const std::vector<std::string>& tooFew : {std::vector<std::string>{"--command-test", "make this shorter"},
@@ -106,7 +106,8 @@ TEST(CleanupTestModes, CommandTestEditsWithTheConfiguredServerAndNamesItsModel) 
     const auto result = runProgram(folder, {"--command-test", "make this shorter", "Some longer text."});
     EXPECT_THAT(result.standardOutput,
                 MatchesRegex("is instruction: true\nlanguage model: qwen2.5:1.5b at " + server.baseURL() +
-                             "\nrewrite=[0-9]+ms\nShort text.\n"));
+                             "\nmodel answer for \"Some longer text.\" \\([0-9.]+ s, \\? tokens of [0-9]+, ended\\):\n"
+                             "  \\| Short text.\n  fact guard: kept\nrewrite=[0-9]+ms\nShort text.\n"));
     ASSERT_EQ(server.requests().size(), 2u);  // the list, then the edit
     EXPECT_EQ(fakechat::userMessage(server.requests()[1]), "Instruction: make this shorter\n\nText:\nSome longer text.");
 }

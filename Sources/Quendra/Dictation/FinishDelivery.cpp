@@ -126,6 +126,7 @@ void FinishPipeline::deliver(const RunPtr& run) {
         outcome = "failed";
     } else if (result.text.empty() && result.isCommand) {
         services.bar.finish({DictationBar::Outcome::Kind::failed, "Couldn't rewrite that"});
+        keepUnappliedEdit(r);
         outcome = "failed";
     } else if (result.text.empty()) {
         services.bar.finish({DictationBar::Outcome::Kind::nothingHeard, {}});
@@ -140,6 +141,23 @@ void FinishPipeline::deliver(const RunPtr& run) {
         r.switchedApp ? "switched to " + *r.switchedApp + " and typed your words there." : std::string();
     OutcomeRecord{r.heardText, r.outcome, outcome, detail, q.startedByWake, q.handsFree}.post(s_.notifications);
     compareModels(run);
+}
+
+void FinishPipeline::keepUnappliedEdit(const Run& r) {
+    if (!session_.core().services().settings.keepHistory) return;
+    const auto& q = r.request;
+    HistoryItem item;
+    item.date = now();
+    item.app = q.appName;
+    item.raw = r.decidedText;
+    item.command = true;
+    item.scores = r.recognition.scores;
+    item.timing = HistoryItem::Timing{std::round(double(q.samples.size()) / 1600) / 10,
+                                      wholeMilliseconds(secondsBetween(r.start, r.finishStart)).value_or(0),
+                                      wholeMilliseconds(r.cleanupSeconds).value_or(0), r.result.how};
+    item.notPasted = true;
+    item.notPastedReason = "no rewrite" + (r.result.why ? " (" + *r.result.why + ")" : std::string());
+    appendHistory(std::move(item));
 }
 
 std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {

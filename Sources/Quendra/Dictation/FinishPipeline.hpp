@@ -141,6 +141,8 @@ private:
     void fail(const RunPtr& run, const std::string& description);
     void deliver(const RunPtr& run);
     std::string deliverText(const RunPtr& run, bool pressReturn);
+    // An edit that gave nothing, in History with why (History on).
+    void keepUnappliedEdit(const Run& r);
     void logTimingLine(const Run& run);
     void backToIdle();
     void compareModels(const RunPtr& run);

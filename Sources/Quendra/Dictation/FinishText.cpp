@@ -27,7 +27,7 @@ Result finishText(const FinishInput& input, Cleaner& cleaner) {
         if (input.showRewriting) input.showRewriting();
         EditResult edited = cleaner.edit(*input.selection, input.text);
         std::string how = edited.text || !edited.note ? "command" : "command (ai " + *edited.note + ")";
-        return {edited.text.value_or(""), how, true};
+        return {edited.text.value_or(""), how, true, false, false, edited.text ? std::nullopt : edited.note};
     }
     if (auto snippet = Snippet::matching(input.text, input.snippets)) return {snippet->text, "snippet"};
 

@@ -23,6 +23,7 @@ struct Result {
     bool isCommand = false;
     bool isReadRequest = false;
     bool isReadOff = false;
+    std::optional<std::string> why = std::nullopt;  // why a spoken edit gave nothing, when it says
     bool operator==(const Result&) const = default;
 };
 

@@ -287,6 +287,28 @@ TEST(SpokenEdit, InstructionsAreToldFromOrdinarySentences) {
     }
 }
 
+TEST(SpokenEdit, OnlyAnInstructionThatKeepsTheContentIsHeldToTheFacts) {
+    for (const auto& [instruction, keeps] : std::vector<std::pair<const char*, bool>>{
+             {"make this shorter", true},
+             {"make it more formal", true},
+             {"fix the grammar", true},
+             {"turn this into a list", true},
+             {"translate it into French", false},
+             {"rewrite it in German", false},
+             {"add a line about the budget", false},
+             {"summarize this", false},
+             {"change Tuesday to Friday", false}})
+        EXPECT_EQ(Cleaner::editKeepsContent(instruction), keeps) << instruction;
+
+    ScriptedLanguageModel model([](const std::string&, const std::string& prompt) {
+        return prompt.find("French") != std::string::npos ? "Rendez-vous mardi." : "Meet on Friday.";
+    });
+    Cleaner cleaner(model);
+    EXPECT_EQ(cleaner.edit("Meet on Tuesday.", "translate it into French"),
+              (EditResult{"Rendez-vous mardi.", std::nullopt}));
+    EXPECT_EQ(cleaner.edit("Meet on Tuesday.", "make it shorter"), (EditResult{std::nullopt, "facts changed (day)"}));
+}
+
 TEST(SpokenEdit, AnswersAreTidied) {
     struct Case {
         const char* answer;
@@ -299,6 +321,7 @@ TEST(SpokenEdit, AnswersAreTidied) {
              {"```markdown\n- One\n- Two\n```", "one two", "- One\n- Two"},
              {"\u201CQuoted answer\u201D", "plain", "Quoted answer"},
              {"\u201CQuoted answer\u201D", "\u201Cquoted", "\u201CQuoted answer\u201D"},
+             {"Text:\nShort.", "Long.", "Short."},
              {"  \n plain \n", "x", "plain"}}) {
         EXPECT_EQ(Cleaner::tidyEditAnswer(answer, selection), tidied) << answer;
     }

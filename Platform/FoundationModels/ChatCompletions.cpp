@@ -59,15 +59,24 @@ const json* firstChoice(const json& document) {
     return choices->empty() ? nullptr : &choices->front();
 }
 
-// The finish reason of a choice and the completion tokens of the document's usage, where given.
+// A count of tokens under `key` of the document's `figures` object, where given.
+std::optional<int> tokenCount(const json& document, const char* figures, const char* key) {
+    auto object = document.find(figures);
+    if (object == document.end() || !object->is_object()) return std::nullopt;
+    auto tokens = object->find(key);
+    if (tokens == object->end() || !tokens->is_number_integer() || *tokens < 0 || *tokens > INT32_MAX) return std::nullopt;
+    return tokens->get<int>();
+}
+
+// The finish reason of a choice and the answer's tokens: the API's usage, or llama-server's own
+// timings, which it sends when usage is not asked for.
 void readEnding(const json& document, const json& choice, Ending& ending) {
     if (auto reason = choice.find("finish_reason"); reason != choice.end() && reason->is_string())
         ending.finishReason = reason->get<std::string>();
-    auto usage = document.find("usage");
-    if (usage == document.end() || !usage->is_object()) return;
-    auto tokens = usage->find("completion_tokens");
-    if (tokens != usage->end() && tokens->is_number_integer() && *tokens >= 0 && *tokens <= INT32_MAX)
-        ending.completionTokens = tokens->get<int>();
+    if (auto tokens = tokenCount(document, "usage", "completion_tokens"))
+        ending.completionTokens = tokens;
+    else if (auto predicted = tokenCount(document, "timings", "predicted_n"))
+        ending.completionTokens = predicted;
 }
 
 void checkAnswerSize(size_t bytes) {

@@ -31,7 +31,8 @@ struct Request {
 };
 
 // How a reply said its answer ended: the finish reason ("stop", "length", ...; empty when it
-// gave none) and the answer's tokens as the server counted them (llama-server's "usage").
+// gave none) and the answer's tokens as the server counted them ("usage", or llama-server's
+// "timings" when usage was not asked for).
 struct Ending {
     std::string finishReason;
     std::optional<int> completionTokens;

@@ -76,11 +76,16 @@ TEST(ChatStream, TheEndingTellsTheFinishReasonAndTheTokensCounted) {
     // OpenAI's form: the figures in a chunk of their own, with no choices.
     const std::string usageApart = chunk("a") + R"(data: {"choices":[{"finish_reason":"stop","index":0,"delta":{}}]})" "\n\n" +
                                    R"(data: {"choices":[],"usage":{"completion_tokens":1}})" "\n\ndata: [DONE]\n\n";
+    // llama-server without usage asked for: its timings count the tokens.
+    const std::string timingsOnly =
+        chunk("a") +
+        R"(data: {"choices":[{"finish_reason":"length","index":0,"delta":{}}],"object":"chat.completion.chunk","timings":{"cache_n":4,"prompt_n":28,"prompt_ms":73.2,"predicted_n":5,"predicted_ms":47.6}})"
+        "\n\ndata: [DONE]\n\n";
     const struct {
         const std::string* body;
         Ending ending;
     } cases[] = {{&llamaStream, {"stop", 6}}, {&ollamaStream, {"stop", std::nullopt}},
-                 {&cutAtTheBound, {"length", 3}}, {&usageApart, {"stop", 1}}};
+                 {&cutAtTheBound, {"length", 3}}, {&usageApart, {"stop", 1}}, {&timingsOnly, {"length", 5}}};
     for (const auto& c : cases) {
         StreamReader reader;
         reader.feed(*c.body);

@@ -151,9 +151,10 @@ namespace {
 Reply llamaTokens(const std::vector<std::string>& pieces, const char* finishReason, size_t generated, size_t bytes) {
     std::string body = event(llamaChunk({{"role", "assistant"}, {"content", nullptr}}, nullptr));
     for (const auto& token : pieces) body += event(llamaChunk({{"content", token}}, nullptr));
+    // Without usage asked for, llama-server counts the tokens in its timings only.
     nlohmann::json last = llamaChunk(nlohmann::json::object(), finishReason);
-    last["usage"] = {{"completion_tokens", generated}, {"prompt_tokens", 310}, {"total_tokens", 310 + generated}};
-    last["timings"] = {{"prompt_n", 310}, {"prompt_ms", 120.5}, {"predicted_n", generated}, {"predicted_ms", 20.25 * double(generated)}};
+    last["timings"] = {{"cache_n", 0},           {"prompt_n", 310},        {"prompt_ms", 120.5},
+                       {"predicted_n", generated}, {"predicted_ms", 20.25 * double(generated)}};
     body += event(last);
     body += "data: [DONE]\n\n";
     return Reply::events(body, bytes);

@@ -11,6 +11,11 @@
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
 
 namespace quendra {
+namespace {
+
+std::string oneLine(const std::string& text) { return unicode::replacingOccurrences(text, "\n", " / "); }
+
+}  // namespace
 
 void Cleaner::Engine::setTrace(Trace value) {
     std::lock_guard guard(traceLock_);
@@ -78,6 +83,7 @@ PieceResult Cleaner::Engine::repaired(const std::string& raw, const std::string&
     std::string bare = stripCommentary(output, rules);
     if (bare != output) verdicts.push_back("commentary: what the model wrote around the text removed");
     output = tidyColons(bare);
+    if (output != unicode::trimmedWhitespace(raw)) verdicts.push_back("checked: " + oneLine(output));
     if (auto refusal = wordCheckRefusal(rules, output)) {
         verdicts.push_back("word check: " + *refusal);
         return PieceError{*refusal, false, true};

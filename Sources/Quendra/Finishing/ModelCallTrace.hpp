@@ -15,7 +15,9 @@ struct ModelCallTrace {
     std::optional<int> bound;  // the call's maximum of tokens
     std::optional<foundationmodels::Response> response;
     std::optional<std::string> failure;  // why there is no response
-    std::vector<std::string> verdicts;   // "word check: kept", "fact guard: facts changed (day): ..."
+    // "checked: <the answer as the checks saw it>" when the repairs changed it, then each check's
+    // verdict: "word check: kept", "fact guard: facts changed (day): ..."
+    std::vector<std::string> verdicts;
 
     // `model answer for "<sent>" (0.62 s, 14 tokens of 91, stop):`, the answer's lines after
     // "  | ", then the verdicts, one a line.

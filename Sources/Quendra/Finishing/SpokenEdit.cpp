@@ -92,6 +92,8 @@ EditResult editOutcome(const std::optional<ModelReply>& reply, const std::string
     }
     const bool keepsContent = Cleaner::editKeepsContent(instruction);
     std::string tidied = Cleaner::tidyEditAnswer(response.content, selection, keepsContent);
+    if (tidied != unicode::trimmedWhitespace(response.content))
+        call.verdicts.push_back("checked: " + unicode::replacingOccurrences(tidied, "\n", " / "));
     if (tidied.empty()) {
         call.verdicts.push_back("answer: refused: empty answer");
         return {std::nullopt, "refused: empty answer"};

@@ -112,5 +112,33 @@ TEST(CleanupTestModes, CommandTestEditsWithTheConfiguredServerAndNamesItsModel) 
     EXPECT_EQ(fakechat::userMessage(server.requests()[1]), "Instruction: make this shorter\n\nText:\nSome longer text.");
 }
 
+// What a dictation becomes, and why: the rules text, the reason, the model's answer with its
+// tokens and each check's verdict, then how the text came about and what would be pasted.
+TEST(CleanupTestModes, FinishTestShowsEachStepAndEachVerdict) {
+    fakechat::FakeChatServer server([](const fakechat::Request& request) {
+        if (request.path == "/v1/models") return fakechat::Reply::llamaModels("SmolLM2-135M-Instruct-F16.gguf");
+        return fakechat::Reply::llamaGeneration(request, "Let's meet on Tuesday at the cafe.\nApp: Notes");
+    });
+    const audiofixtures::TemporaryFolder folder;
+    useModelServer(folder, server.baseURL());
+    const auto result =
+        runProgram(folder, {"--finish-test", "Let's meet on Tuesday, no wait, Thursday at the cafe.", "Slack"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_THAT(result.standardOutput,
+                MatchesRegex("language model: SmolLM2-135M-Instruct-F16.gguf at .*\n"
+                             "app: Slack, level [A-Za-z]+\n"
+                             "rules: Let's meet on Tuesday, no wait, Thursday at the cafe.\n"
+                             "model pass: for \"no wait\"\n"
+                             "model answer for \"Let's meet on Tuesday, no wait, Thursday at the cafe.\" "
+                             "\\([0-9.]+ s, 12 tokens of [0-9]+, ended\\):\n"
+                             "  \\| Let's meet on Tuesday at the cafe.\n"
+                             "  word check: kept\n"
+                             "  fact guard: facts changed \\(day\\): day lost thursday; day kept withdrawn tuesday\n"
+                             "cleaned: Let's meet on Tuesday, no wait, Thursday at the cafe.\n"
+                             "finishing=[0-9]+ms\n"
+                             "how: rules \\(ai facts changed \\(day\\)\\)\n"
+                             "pasted: Let's meet on Tuesday, no wait, Thursday at the cafe.\n"));
+}
+
 }  // namespace
 }  // namespace quendra

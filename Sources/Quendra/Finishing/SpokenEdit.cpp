@@ -74,7 +74,7 @@ const std::set<std::string, std::less<>>& languageNames() {
 
 // What an edit's reply comes to, each verdict noted in `call`.
 EditResult editOutcome(const std::optional<ModelReply>& reply, const std::string& selection,
-                                std::string_view instruction, ModelCallTrace& call) {
+                       std::string_view instruction, ModelCallTrace& call) {
     if (!reply) {
         call.failure = "timed out after " + Cleaner::secondsText(Cleaner::editSeconds) + " s";
         return {std::nullopt, call.failure};

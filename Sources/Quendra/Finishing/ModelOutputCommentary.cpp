@@ -53,6 +53,32 @@ std::vector<Paragraph> paragraphsOf(const std::string& text) {
     return paragraphs;
 }
 
+// Whether fewer than half of the paragraph's carrying words are the source's.
+bool sharesLittle(std::string_view paragraph, const std::unordered_set<std::string>& sourceWords) {
+    auto own = carryingWords(paragraph);
+    size_t found = std::count_if(own.begin(), own.end(), [&](const std::string& w) { return sourceWords.count(w) > 0; });
+    return !own.empty() && 2 * found < own.size();
+}
+
+// A lead-in ends in a colon ("Here is the shorter version:") or is a short exclamation
+// ("Sure!", "Certainly!").
+bool readsAsLeadIn(std::string_view paragraph) {
+    std::string text = unicode::trimmedWhitespace(paragraph);
+    if (text.empty()) return false;
+    return text.back() == ':' || (text.back() == '!' && carryingWords(text).size() <= 3 && text.find('\n') == std::string::npos);
+}
+
+// A comment speaks of the text or to the reader: "This version...", "I replaced...", "Note:...",
+// "Let me know...", or stands in brackets.
+bool readsAsComment(std::string_view paragraph) {
+    static const std::unordered_set<std::string> openers{"this", "these", "i", "i've", "i'd", "i'll", "note", "notes",
+                                                         "explanation", "changes", "changed", "let", "feel", "hope", "if"};
+    std::string text = unicode::trimmedWhitespace(paragraph);
+    if (!text.empty() && text.front() == '(') return true;
+    auto words = unicode::runsWhere(unicode::lowercased(text), [](char32_t c) { return unicode::isLetter(c) || c == U'\''; });
+    return !words.empty() && openers.count(unicode::replacingOccurrences(words.front(), "\u2019", "'")) > 0;
+}
+
 }  // namespace
 
 std::string stripCommentary(std::string_view answer, std::string_view source) {
@@ -60,17 +86,13 @@ std::string stripCommentary(std::string_view answer, std::string_view source) {
     const auto words = carryingWords(source);
     const std::unordered_set<std::string> sourceWords(words.begin(), words.end());
     const auto paragraphs = paragraphsOf(text);
-    std::vector<bool> foreign;
-    for (const auto& paragraph : paragraphs) {
-        auto own = carryingWords(std::string_view(text).substr(paragraph.start, paragraph.end - paragraph.start));
-        size_t found = std::count_if(own.begin(), own.end(), [&](const std::string& w) { return sourceWords.count(w) > 0; });
-        foreign.push_back(!own.empty() && 2 * found < own.size());
-    }
-    // Nothing to tell the answer from when every paragraph is foreign.
-    if (std::all_of(foreign.begin(), foreign.end(), [](bool f) { return f; })) return text;
+    auto piece = [&](size_t index) {
+        return std::string_view(text).substr(paragraphs[index].start, paragraphs[index].end - paragraphs[index].start);
+    };
     size_t first = 0, last = paragraphs.size();
-    while (foreign[first]) ++first;
-    while (foreign[last - 1]) --last;
+    while (last - first > 1 && readsAsLeadIn(piece(first)) && sharesLittle(piece(first), sourceWords)) ++first;
+    while (last - first > 1 && readsAsComment(piece(last - 1)) && sharesLittle(piece(last - 1), sourceWords)) --last;
+    if (first == 0 && last == paragraphs.size()) return text;
     return unicode::trimmedWhitespace(
         std::string_view(text).substr(paragraphs[first].start, paragraphs[last - 1].end - paragraphs[first].start));
 }

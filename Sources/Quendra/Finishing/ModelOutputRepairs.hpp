@@ -23,10 +23,11 @@ std::string tidyColons(std::string_view answer);
 // "refused: empty answer", "refused: 3 words added", "refused: 5 words dropped" or
 // "refused: a negation dropped".
 std::optional<std::string> wordCheckRefusal(std::string_view rules, std::string_view tidied);
-// The answer without what a model writes around it: a lead-in ("I would suggest rephrasing it
-// to:", "Sure! Here is the text:") and comments after it ("This version is more formal..."), the
-// paragraphs (and a first line ending in a colon) at either end that have words of four or more
-// letters or digits, fewer than half of them found in `source`. At least one paragraph stays.
+// The answer without what a model writes around it: lead-ins at its start (a paragraph, or a
+// first line, ending in a colon, or a short exclamation: "I would suggest rephrasing it to:",
+// "Sure!") and comments at its end (a paragraph opening with "This", "I", "Note", "Let me
+// know"... or in brackets: "This version is more formal..."), each only when fewer than half of
+// its words of four or more letters or digits are in `source`. At least one paragraph stays.
 std::string stripCommentary(std::string_view answer, std::string_view source);
 // The number of negation words ("not", "never", any "n't" word...).
 int containsNegation(std::string_view text);

@@ -89,8 +89,11 @@ TEST(ModelOutputRepairs, WhatAModelWritesAroundItsAnswerGoesAndTheAnswerStays) {
          "For the trip we need to:\n- Pack the tent\n- Buy snacks\n- Book the ferry"},
         {"Hi Bram,\n\nThe numbers look great.\n\nThanks,\nOrla", "Hi Bram, the numbers look great. Thanks, Orla.",
          "Hi Bram,\n\nThe numbers look great.\n\nThanks,\nOrla"},
-        // Nothing to tell the answer from: all of it stays for the checks to judge.
-        {"Sure! Here you go.\n\nHave a nice day.", trip, "Sure! Here you go.\n\nHave a nice day."},
+        // A greeting and a sign-off the rewrite chose are no comments.
+        {"Dear team,\n\nExcellent work today.\n\nBest regards,\nBram", "hey guys great job today thanks bram",
+         "Dear team,\n\nExcellent work today.\n\nBest regards,\nBram"},
+        {"Sure!\n\nFor the trip we need to pack the tent.\n\n(I removed the filler words.)", trip,
+         "For the trip we need to pack the tent."},
     };
     for (const auto& row : rows) EXPECT_EQ(stripCommentary(row.answer, row.source), row.stripped) << row.answer;
 }

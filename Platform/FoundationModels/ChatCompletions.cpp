@@ -64,7 +64,8 @@ std::optional<int> tokenCount(const json& document, const char* figures, const c
     auto object = document.find(figures);
     if (object == document.end() || !object->is_object()) return std::nullopt;
     auto tokens = object->find(key);
-    if (tokens == object->end() || !tokens->is_number_integer() || *tokens < 0 || *tokens > INT32_MAX) return std::nullopt;
+    if (tokens == object->end() || !tokens->is_number_integer() || *tokens < 0 || *tokens > INT32_MAX)
+        return std::nullopt;
     return tokens->get<int>();
 }
 

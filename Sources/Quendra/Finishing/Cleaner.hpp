@@ -26,7 +26,7 @@ namespace quendra {
 
 struct CleanResult {
     std::string text;
-    bool ok = false;                  // a model answer passed every check and was taken, wholly or for a chunk or line
+    bool ok = false;                  // a model answer passed every check: taken wholly, or for a chunk or line
     std::optional<std::string> note;  // why the model's answer was not used
     bool operator==(const CleanResult&) const = default;
 };

@@ -14,6 +14,7 @@ namespace quendra::testing {
 namespace {
 
 using ::testing::Contains;
+using ::testing::HasSubstr;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
@@ -641,14 +642,21 @@ TEST_F(FinishPipelineTest, EndActionsReadPhraseAndStrayWakeWord) {
 }
 
 // An edit instruction on a selection that the model cannot apply (there is none here) says so;
-// its timing line counts the selected characters.
+// its timing line counts the selected characters and says why, and History keeps it with why.
 TEST_F(FinishPipelineTest, AnEditThatCannotBeAppliedSaysSo) {
     auto edit = request();
     edit.selection = "Long text here.";
     heard = "Make it formal";
     newLogLines();
     finish(edit);
-    EXPECT_THAT(newLogLines(), Contains("  selection: 15 chars"));
+    auto logged = newLogLines();
+    EXPECT_THAT(logged, Contains("  selection: 15 chars"));
+    EXPECT_THAT(logged, Contains(HasSubstr("via=command (ai no language model) ")));
+    ASSERT_THAT(history, SizeIs(1));
+    EXPECT_EQ(history[0].raw, "Make it formal");
+    EXPECT_EQ(history[0].text, "");
+    EXPECT_TRUE(history[0].command);
+    EXPECT_EQ(history[0].notPastedReason, "no rewrite (no language model)");
     EXPECT_EQ(bar.calls.back(), "finish failed Couldn't rewrite that");
     EXPECT_EQ(outcome(), "failed");
     EXPECT_EQ(field(), "");

@@ -136,7 +136,7 @@ TEST(CommandLine, EveryModeRefusesAnEmptyAMissingAndAMalformedArgumentWithAReaso
     const std::string underAFile = (plainFile / "folder").string();
     // "@" stands for the argument under test. The probes and "--command-test" take texts or
     // names, of which only an empty one is wrong in itself.
-    const std::set<std::string> takingTexts = {"--command-test", "--paste-test", "--read-probe", "--clip-reader",
+    const std::set<std::string> takingTexts = {"--command-test", "--finish-test", "--paste-test", "--read-probe", "--clip-reader",
                                                "--learn-test"};
     const std::vector<std::vector<std::string>> modes = {
         {"--transcribe", "@"},
@@ -153,6 +153,7 @@ TEST(CommandLine, EveryModeRefusesAnEmptyAMissingAndAMalformedArgumentWithAReaso
         {"--clip-reader", "@", "1"},
         {"--learn-test", "@", "text", "1"},
         {"--command-test", "@", "text"},
+        {"--finish-test", "@"},
         {"--export-sounds", "@"},
         {"--render-setup", "@"},
     };

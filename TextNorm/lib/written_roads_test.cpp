@@ -452,12 +452,15 @@ std::optional<std::string> yearAndMonth(const std::string& token) {
     return std::string(months[month - 1]) + " " + textnorm::tn::en::date::verbalize_year(static_cast<std::uint32_t>(year));
 }
 
-// The house number as the grammars say it, "oh" before a last digit ("ninety five oh two").
+// The house number as the grammars say it, in pairs with "oh" before a last digit ("ninety five oh
+// two", "twenty oh three"), where the rules say it as a year with "zero" ("two thousand three").
 std::string houseNumberWithOh(std::string rules, const std::string& written) {
     std::smatch match;
     if (!std::regex_search(written, match, std::regex("\\b([0-9]+) [A-Z0-9]"))) return rules;
-    const std::string said = textnorm::tn::en::date::verbalize_year(static_cast<std::uint32_t>(std::stoul(match[1])));
-    const std::string asTheRulesSayIt = std::regex_replace(said, std::regex("\\boh\\b"), "zero");
+    const auto house = static_cast<std::uint32_t>(std::stoul(match[1]));
+    const std::string asAYear = textnorm::tn::en::date::verbalize_year(house);
+    const std::string asTheRulesSayIt = std::regex_replace(asAYear, std::regex("\\boh\\b"), "zero");
+    const std::string said = house > 2000 && house < 2010 ? "twenty oh " + textnorm::tn::en::number_to_words(house % 10) : asAYear;
     if (const auto at = rules.find(asTheRulesSayIt); at != std::string::npos) rules.replace(at, asTheRulesSayIt.size(), said);
     return rules;
 }
@@ -542,8 +545,10 @@ const std::vector<Convention>& conventions() {
         {"year span", "a year and a month number not later than it is a month (1999-07)",
          "ISO 8601 writes a year and its month so; a span of years ends later than it begins",
          readingTokens("[12][0-9]{3}-[01][0-9]", yearAndMonth)},
-        {"address", "\"oh\" in a house number (9502 Maple Dr)",
-         "house numbers are said as years are, \"ninety five oh two\"; the rules say \"zero\"", houseNumberWithOh},
+        {"address", "a house number in pairs with \"oh\" (9502 Maple Dr, 2003 Elm St)",
+         "house numbers are said in pairs, \"ninety five oh two\", \"twenty oh three\"; the rules say them as years with "
+         "\"zero\" (\"two thousand three\")",
+         houseNumberWithOh},
         {"electronic", "letters joined by a slash keep their case (TCP/IP)",
          "capitals ask the synthesizer to spell them; the rules lower-case them, and \"tcp\" reads as a word",
          readingTokens("[A-Za-z]+(/[A-Za-z]+)+", lettersAsWritten)},

@@ -9,7 +9,8 @@
 // TEXTNORM_DIFFERENTIAL_FOLDER names a folder that receives each class's disagreements
 // (<class>.txt: written, grammar, rules, the rules after the conventions);
 // TEXTNORM_DIFFERENTIAL_GRAMMARS a folder of grammar members (en_classify.fst, ...) read in place of
-// the built-in ones, to count another version's disagreements.
+// the built-in ones, to count another version's disagreements (the suite alone in its process, as
+// CTest runs it: the members must be read before the first normalization).
 #include "TextNorm/fst/mod.hpp"
 #include "TextNorm/itn/en/cardinal.hpp"
 #include "TextNorm/lib/textnorm.h"

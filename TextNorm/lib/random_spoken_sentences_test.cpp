@@ -74,6 +74,9 @@ TEST(RandomSpokenSentences, ATelephoneNumberAfterPlusKeepsItsCountryCode) {
                                        textnorm::tn::en::spell_digits(digits) + " today";
             EXPECT_EQ(written(spoken), "call +" + code + " " + national + " today") << spoken;
         }
+        // A two-digit code said as a number: "plus forty four".
+        const std::string spoken = "plus forty four " + textnorm::tn::en::spell_digits(digits);
+        EXPECT_EQ(written(spoken), "+44 " + national) << spoken;
     }
 }
 

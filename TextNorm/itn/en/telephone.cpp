@@ -321,10 +321,12 @@ std::optional<std::string> parse_international(std::string_view text) {
     const std::string spoken = trimmedText(unicode::lowercased(text));
     if (!spoken.starts_with("plus ")) return std::nullopt;
     const auto words = wordsOf(std::string_view(spoken).substr(5));
-    if (words.empty() || !std::all_of(words.begin(), words.end(), [](const std::string& w) { return spoken_digit(w).has_value(); }))
+    if (words.empty() || !std::all_of(words.begin(), words.end(), [](const std::string& w) { return isTelephoneNumberWord(w); }))
         return std::nullopt;
     const auto code = countryCode(words);
-    if (!code || words.size() - code->wordsUsed < 7) return std::nullopt;
+    if (!code) return std::nullopt;
+    const auto national = spoken_digits(joinedWords(std::span(words).subspan(code->wordsUsed)));
+    if (!national || national->size() < 7) return std::nullopt;
     return format_phone_number(spoken);
 }
 

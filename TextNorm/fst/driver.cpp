@@ -189,8 +189,8 @@ std::string detach_punctuation(std::string text) {
 
 namespace {
 
-// The characters with each markup tag ("<pitch=-.3>", "</pitch>") put out of the marks' reach: the
-// spacing around and inside a tag is the tokens', not the text's.
+// The characters with each markup tag ("<prosody rate=\"slow\">", "</prosody>") put out of the
+// marks' reach: the spacing around and inside a tag is the tokens', not the text's.
 std::u32string withTagsMasked(std::u32string characters) {
     for (std::size_t open = characters.find(U'<'); open != std::u32string::npos; open = characters.find(U'<', open + 1)) {
         const std::size_t first = open + 1 < characters.size() && characters[open + 1] == U'/' ? open + 2 : open + 1;
@@ -252,7 +252,7 @@ std::string restore_punctuation_spacing(std::string_view input, std::string_view
                     out[o2 - 1].push_back(' ');
             }
             // A comma written between two digits that the reading kept as a comma (no group
-            // comma: "9000,000th", "1,2,3") parts two numbers, as a list's comma does: a space
+            // comma: "4,7", "8,16,32") parts two numbers, as a list's comma does: a space
             // follows it in the words.
             const bool betweenDigits = mark == U',' && i2 > 0 && i2 + 1 < in.size() && isAsciiDigit(in[i2 - 1]) &&
                                        isAsciiDigit(in[i2 + 1]);

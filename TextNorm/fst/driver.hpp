@@ -49,7 +49,7 @@ std::optional<std::string> first_accepted(
 // each over the whole text.
 std::string detach_punctuation(std::string text);
 // The spacing around each ASCII punctuation mark of `output` made to follow `input`; the marks of
-// a markup tag ("<pitch=-.3>", "</pitch>") are left as the tokens spaced them.
+// a markup tag ("<prosody rate=\"slow\">", "</prosody>") are left as the tokens spaced them.
 std::string restore_punctuation_spacing(std::string_view input, std::string_view output);
 
 // One token's spoken piece: the verbalizer's output for the first serialization of [token] it

@@ -2,6 +2,8 @@
 // sequence's lines, the status menu it shows, its menu actions, quit and reopen.
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
 
+#include "Platform/AppKit/UserNotifications.hpp"
+
 #include "Platform/AppKit/Events.hpp"
 #include "Platform/AppKit/Menu.hpp"
 #include "Platform/Foundation/ProcessTable.hpp"
@@ -193,6 +195,38 @@ TEST_F(ApplicationShellTest, WithoutAccessibilityTheMenuAsksForItOnlyWhereAChoic
     settings->readAloud.set(true);
     shell->updateMenu();
     EXPECT_THAT(menuTitles(), Contains("Allow Accessibility\u2026"));
+}
+
+// A start that found the session's accessibility off and switched it on says, in the log and in
+// the desktop's notices, that the apps open before (Qt's) take part only once restarted; a start
+// that found it on says nothing of it.
+TEST_F(ApplicationShellTest, AStartThatSwitchedAccessibilityOnTellsTheUserToRestartTheAppsOpenBefore) {
+    struct Notices final : appkit::UserNotifications {
+        std::vector<appkit::UserNotification> posted;
+        void post(const appkit::UserNotification& notice, Answered) override { posted.push_back(notice); }
+        void onButton(std::function<void(uint32_t, size_t)>) override {}
+    };
+    for (const bool switchedOn : {true, false}) {
+        SCOPED_TRACE(switchedOn);
+        Notices notices;
+        desktop.accessibility().setSwitchedOnBySelf(switchedOn);
+        settings->onboarded.set(true);
+        channel = std::make_unique<foundation::MemoryInstanceChannel>(registry, desktop::MemoryDesktop::ownPid);
+        ApplicationDesktop made = desktopFor(*channel);
+        made.desktopNotices = &notices;
+        auto started = startApplication({"quendra"}, made);
+        ASSERT_TRUE(started.shell);
+        started.shell->applicationDidFinishLaunching();
+        desktop.advance(0);
+        const auto told = lines("accessibility: it was off in this session and Quendra switched it on; apps that "
+                                "were open before (Qt and KDE apps) take part once they are started again");
+        EXPECT_EQ(told.size(), switchedOn ? 1u : 0u);
+        ASSERT_EQ(notices.posted.size(), switchedOn ? 1u : 0u);
+        if (switchedOn) {
+            EXPECT_EQ(notices.posted[0].title, "Restart the apps that were open");
+        }
+        desktop.application().setDelegate(nullptr);
+    }
 }
 
 // Once the launch made the shell's parts, every Settings page has its services: each of the ten

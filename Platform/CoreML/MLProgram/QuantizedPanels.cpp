@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLProgram/PanelKernel.hpp"
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
+#include "Platform/CoreML/MLProgram/PanelRoads.hpp"
 #include "Platform/Foundation/MappedData.hpp"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ template <bool Round>
 }
 
 // The product, 6 quantized vectors at a time (the last group perhaps fewer): a group's exact
-// sums against every panel the rows touch, depth block by depth block, then each result scaled
+// sums against every panel the rows touch (on the chosen road, PanelRoads.hpp), then each result scaled
 // once and added to the results' start (16 at a time where a panel lies wholly inside the rows),
 // and rounded as `results` says; the first group, which reads the panels from memory, prefetches
 // them.
@@ -145,6 +146,7 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
     const bool roundToHalf = results.roundToHalf;
     const std::size_t depth = weight.depth(), lastRow = firstRow + weightRows;
     const std::size_t firstPanel = firstRow / kRowsPerPanel, endPanel = panelCount(lastRow);
+    const QuantizedGroupSums sumGroup = chosenPanelRoadKernels().sumQuantizedGroup;
     thread_local std::vector<double> groupSumsOfThisThread;
     const std::size_t sumCount = (endPanel - firstPanel) * kGroupSums;
     if (groupSumsOfThisThread.size() < sumCount) groupSumsOfThisThread.resize(sumCount);
@@ -155,15 +157,7 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
         const std::int16_t* group[panelkernel::kGroupVectors];
         for (std::size_t r = 0; r < groupVectors; ++r) group[r] = quantized.values(firstVectorOfAll + firstVector + r);
         std::fill_n(groupSums, sumCount, 0.0);
-        for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
-            // Blocks start at even depths; the last pair of an odd depth holds the padding zero.
-            const std::size_t pairs = (std::min(panelkernel::kDepthBlock, depth - depthBegin) + 1) / 2;
-            const std::int16_t* block[panelkernel::kGroupVectors];
-            for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
-            for (std::size_t panel = firstPanel; panel < endPanel; ++panel)
-                panelkernel::multiplyPairs(groupVectors, pairs, block, weight.panel(panel) + depthBegin * kRowsPerPanel,
-                                           groupSums + (panel - firstPanel) * kGroupSums, kRowsPerPanel, firstVector == 0);
-        }
+        sumGroup(weight, firstPanel, endPanel, group, groupVectors, groupSums, firstVector == 0);
         for (std::size_t r = 0; r < groupVectors; ++r) {
             const std::size_t vector = firstVectorOfAll + firstVector + r;
             float* row = out + (firstVector + r) * outStride;  // weight row w's at [w − firstRow]
@@ -205,6 +199,26 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
 #endif
 
 }  // namespace
+
+#if defined(__x86_64__)
+PANEL_KERNEL void roads::sumQuantizedGroupOnAvx2(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                                                 const std::int16_t* const* group, std::size_t groupVectors, double* groupSums,
+                                                 bool firstReading) {
+    const std::size_t depth = weight.depth();
+    for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
+        // Blocks start at even depths; the last pair of an odd depth holds the padding zero.
+        const std::size_t pairs = (std::min(panelkernel::kDepthBlock, depth - depthBegin) + 1) / 2;
+        const std::int16_t* block[panelkernel::kGroupVectors];
+        for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
+        for (std::size_t panel = firstPanel; panel < endPanel; ++panel)
+            panelkernel::multiplyPairs(groupVectors, pairs, block, weight.panel(panel) + depthBegin * kRowsPerPanel,
+                                       groupSums + (panel - firstPanel) * kGroupSums, kRowsPerPanel, firstReading);
+    }
+}
+#else
+void roads::sumQuantizedGroupOnAvx2(const QuantizedPanels&, std::size_t, std::size_t, const std::int16_t* const*, std::size_t,
+                                    double*, bool) {}
+#endif
 
 QuantizedPanels::QuantizedPanels(const QuantizedRows& rows) : rows_(rows.rows), depth_(rows.columns) {
     const std::size_t padded = panelCount(rows_) * kRowsPerPanel;

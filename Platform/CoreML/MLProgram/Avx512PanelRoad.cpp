@@ -1,7 +1,7 @@
 // The avx512 road's kernels (PanelRoads.hpp): the float panels on zmm fused multiply-adds, the
 // 8-bit panels' pairs by vpmaddwd and vpaddd on zmm (WidePanelKernel.hpp).
 #include "Platform/CoreML/MLProgram/PanelKernel.hpp"
-#include "Platform/CoreML/MLProgram/PanelRoadRegion.hpp"
+#include "Platform/Accelerate/InstructionRegion.hpp"
 #include "Platform/CoreML/MLProgram/PanelRoads.hpp"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The avx512Vnni road's kernels (PanelRoads.hpp): the avx512 road's, the 8-bit panels' pairs by
 // AVX-512 VNNI's vpdpwssd on zmm (WidePanelKernel.hpp).
 #include "Platform/CoreML/MLProgram/PanelKernel.hpp"
-#include "Platform/CoreML/MLProgram/PanelRoadRegion.hpp"
+#include "Platform/Accelerate/InstructionRegion.hpp"
 #include "Platform/CoreML/MLProgram/PanelRoads.hpp"
 
 #include <cstddef>

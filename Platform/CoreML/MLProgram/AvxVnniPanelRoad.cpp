@@ -4,7 +4,7 @@
 // 16 bytes of 8 rows widened to 16 bits; one instruction a pair and half-panel where that
 // kernel takes two, the products never held apart.
 #include "Platform/CoreML/MLProgram/PanelKernel.hpp"
-#include "Platform/CoreML/MLProgram/PanelRoadRegion.hpp"
+#include "Platform/Accelerate/InstructionRegion.hpp"
 #include "Platform/CoreML/MLProgram/PanelRoads.hpp"
 
 #include <cstddef>

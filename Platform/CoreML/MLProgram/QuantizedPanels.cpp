@@ -144,7 +144,7 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
                                                const PanelActivations& activations, std::size_t vectors, float* out,
                                                std::size_t outStride, const PanelResults& results) {
     const bool roundToHalf = results.roundToHalf;
-    const std::size_t depth = weight.depth(), lastRow = firstRow + weightRows;
+    const std::size_t lastRow = firstRow + weightRows;
     const std::size_t firstPanel = firstRow / kRowsPerPanel, endPanel = panelCount(lastRow);
     const QuantizedGroupSums sumGroup = chosenPanelRoadKernels().sumQuantizedGroup;
     thread_local std::vector<double> groupSumsOfThisThread;

@@ -1,6 +1,7 @@
 #pragma once
 // The 512-bit panel kernels (PanelRoads.hpp's avx512 and avx512Vnni roads), included by the
-// sources of those roads only, each inside its own instruction-set region (PanelRoadRegion.hpp).
+// sources of those roads only, each inside its own instruction-set region
+// (Platform/Accelerate/InstructionRegion.hpp).
 //
 // A panel's 16 rows at one depth fill one zmm register, so a group of up to kGroupVectors
 // activation vectors is multiplied by up to kPanelsTogether panels at once: 6 × 4 accumulators,
@@ -17,7 +18,7 @@
 // intrinsics (QUENDRA_EMULATED_ROADS), so that a processor without AVX-512 still checks the
 // kernels' logic; the few intrinsics that library lacks are written here from 256-bit halves.
 #include "Platform/CoreML/MLProgram/PanelKernel.hpp"
-#include "Platform/CoreML/MLProgram/PanelRoadRegion.hpp"
+#include "Platform/Accelerate/InstructionRegion.hpp"
 #include "Platform/CoreML/MLProgram/PanelRoads.hpp"
 
 #include <cstddef>

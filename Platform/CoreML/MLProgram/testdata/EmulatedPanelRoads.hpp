@@ -1,6 +1,6 @@
 #pragma once
 // The wide panel roads' sources as the test program builds them again over SIMD Everywhere's
-// portable intrinsics (PanelRoadRegion.hpp): their kernels, which run on any processor with
+// portable intrinsics (Platform/Accelerate/InstructionRegion.hpp): their kernels, which run on any processor with
 // AVX2, FMA and F16C, each taking its narrower road's as the library's do.
 #include "Platform/CoreML/MLProgram/PanelRoads.hpp"
 

@@ -1,11 +1,12 @@
 #pragma once
-// The intrinsics a panel road's source (PanelRoads.hpp) is written in, and the namespace it
-// defines its kernels in: the compiler's own, in coreml::mlprogram::roads; or, in the test
+// The intrinsics a source of wide instructions (a road: the interpreter's panel kernels,
+// CoreML/MLProgram/PanelRoads.hpp; the half-precision rounding on AVX-512) is written in, and the
+// namespace it defines them in: the compiler's own, in <its namespace>::roads; or, in the test
 // program's build of the same sources (QUENDRA_EMULATED_ROADS), SIMD Everywhere's portable ones
-// under the same names, in coreml::mlprogram::emulatedroads, so that a processor without the
+// under the same names, in <its namespace>::emulatedroads, so that a processor without the
 // road's instructions still runs the road's logic.
 //
-// A region of a panel road's source (PanelRoads.hpp) whose functions are built for the road's
+// A region of a road's source whose functions are built for the road's
 // instructions, QUENDRA_ROAD_BEGIN("avx512f,...") to QUENDRA_ROAD_END: a function attribute, not
 // the source's compile options, so that nothing else the source holds (the headers' inline
 // functions, the road's table) is built for instructions a processor may lack. Headers come

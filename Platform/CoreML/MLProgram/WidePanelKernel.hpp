@@ -175,13 +175,8 @@ void multiplyPanels(const Element* panels, std::size_t depth, std::size_t firstR
                 float block[kGroupVectors * kRowsPerPanel] = {};
                 multiplyGroup<Load>(groupVectors, 1, blockDepth, group, values(panel), panelStride,
                                     {block, kRowsPerPanel, block, kRowsPerPanel}, kRowsPerPanel, firstReading, false);
-                for (std::size_t r = 0; r < groupVectors; ++r) {
-                    float* row = out + (firstVector + r) * outStride;
-                    for (std::size_t w = from; w < to; ++w)
-                        row[w - firstRow] =
-                            (startsHere ? results.start(w - firstRow) : row[w - firstRow]) + block[r * kRowsPerPanel + (w - panelFirst)];
-                    if (round) accelerate::roundToHalfPrecision({row + (from - firstRow), to - from});
-                }
+                panelkernel::addPartOfPanel(block, groupVectors, panelFirst, from, to, firstRow, out, outStride, firstVector, results,
+                                            startsHere, round);
             }
         }
     }

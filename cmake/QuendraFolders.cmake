@@ -98,7 +98,9 @@ function(quendra_emulated_wide_sources name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PRIVATE ${SIMDE_INCLUDE_DIR})
   target_compile_definitions(${name} PRIVATE QUENDRA_EMULATED_ROADS)
-  target_compile_options(${name} PRIVATE -mavx2 -mfma -mf16c)
+  # Its wide types are structures of 256-bit halves there, passed between its inlined helpers;
+  # clang warns of their passing without AVX-512's registers (-Wpsabi), which nothing outside sees.
+  target_compile_options(${name} PRIVATE -mavx2 -mfma -mf16c -Wno-psabi)
   target_link_libraries(${name} PRIVATE Platform)
   set_target_properties(${name} PROPERTIES QUENDRA_NO_UNITY_BUILD ON)
   target_link_libraries(PlatformTests PRIVATE ${name})

@@ -55,11 +55,11 @@ struct WideFloats {
     [[gnu::always_inline]] static __m512 load(const float* at) { return _mm512_loadu_ps(at); }
 };
 
-// to[0..16) = from[0..16) + sums, rounded to half precision when `Round` (the 256-bit kernel's
+// to[0..16) = from[0..16) + sums, rounded to half precision when `round` (the 256-bit kernel's
 // rounding, half by half).
-template <bool Round> [[gnu::always_inline]] inline void addSixteen(const float* from, float* to, __m512 sums) {
+[[gnu::always_inline]] inline void addSixteen(const float* from, float* to, __m512 sums, bool round) {
     _mm512_storeu_ps(to, _mm512_add_ps(_mm512_loadu_ps(from), sums));
-    if constexpr (Round) {
+    if (round) {
         _mm256_storeu_ps(to, panelkernel::roundedToHalf(_mm256_loadu_ps(to)));
         _mm256_storeu_ps(to + 8, panelkernel::roundedToHalf(_mm256_loadu_ps(to + 8)));
     }
@@ -68,10 +68,11 @@ template <bool Round> [[gnu::always_inline]] inline void addSixteen(const float*
 // `Vectors` activation vectors by `Panels` consecutive panels (panel j's elements from panel +
 // j · panelStride on) over `depth`: vector r's sums against panel j go to out.c + r · rowStep +
 // 16 j, added to out.from + r · fromStep + j · fromPanelStep (0 for a start shared by every
-// panel: kSixteenZeros); with `Prefetch`, every panel prefetched ahead as it is read.
-template <std::size_t Vectors, std::size_t Panels, typename Load, bool Prefetch, bool Round, typename Element>
+// panel: kSixteenZeros), rounded when `round`; with `Prefetch`, every panel prefetched ahead as
+// it is read.
+template <std::size_t Vectors, std::size_t Panels, typename Load, bool Prefetch, typename Element>
 inline void multiplyGroupByPanels(std::size_t depth, const float* const* vectors, const Element* panel, std::size_t panelStride,
-                                  const GroupResults& out, std::size_t fromPanelStep) {
+                                  const GroupResults& out, std::size_t fromPanelStep, bool round) {
     static_assert(Vectors >= 1 && Vectors <= kGroupVectors && Panels >= 1 && Panels <= kPanelsTogether);
     __m512 sums[Vectors][Panels];
     const float* a[Vectors];
@@ -101,19 +102,19 @@ inline void multiplyGroupByPanels(std::size_t depth, const float* const* vectors
     for (std::size_t r = 0; r < Vectors; ++r)
 #pragma GCC unroll 4
         for (std::size_t j = 0; j < Panels; ++j)
-            addSixteen<Round>(out.from + r * out.fromStep + j * fromPanelStep, out.c + r * out.rowStep + j * kRowsPerPanel, sums[r][j]);
+            addSixteen(out.from + r * out.fromStep + j * fromPanelStep, out.c + r * out.rowStep + j * kRowsPerPanel, sums[r][j], round);
 }
 
-template <std::size_t Panels, typename Load, bool Prefetch, bool Round, typename Element>
+template <std::size_t Panels, typename Load, bool Prefetch, typename Element>
 inline void multiplyGroupOfSize(std::size_t count, std::size_t depth, const float* const* vectors, const Element* panel,
-                                std::size_t panelStride, const GroupResults& out, std::size_t fromPanelStep) {
+                                std::size_t panelStride, const GroupResults& out, std::size_t fromPanelStep, bool round) {
     switch (count) {
-    case 6: return multiplyGroupByPanels<6, Panels, Load, Prefetch, Round>(depth, vectors, panel, panelStride, out, fromPanelStep);
-    case 5: return multiplyGroupByPanels<5, Panels, Load, Prefetch, Round>(depth, vectors, panel, panelStride, out, fromPanelStep);
-    case 4: return multiplyGroupByPanels<4, Panels, Load, Prefetch, Round>(depth, vectors, panel, panelStride, out, fromPanelStep);
-    case 3: return multiplyGroupByPanels<3, Panels, Load, Prefetch, Round>(depth, vectors, panel, panelStride, out, fromPanelStep);
-    case 2: return multiplyGroupByPanels<2, Panels, Load, Prefetch, Round>(depth, vectors, panel, panelStride, out, fromPanelStep);
-    default: return multiplyGroupByPanels<1, Panels, Load, Prefetch, Round>(depth, vectors, panel, panelStride, out, fromPanelStep);
+    case 6: return multiplyGroupByPanels<6, Panels, Load, Prefetch>(depth, vectors, panel, panelStride, out, fromPanelStep, round);
+    case 5: return multiplyGroupByPanels<5, Panels, Load, Prefetch>(depth, vectors, panel, panelStride, out, fromPanelStep, round);
+    case 4: return multiplyGroupByPanels<4, Panels, Load, Prefetch>(depth, vectors, panel, panelStride, out, fromPanelStep, round);
+    case 3: return multiplyGroupByPanels<3, Panels, Load, Prefetch>(depth, vectors, panel, panelStride, out, fromPanelStep, round);
+    case 2: return multiplyGroupByPanels<2, Panels, Load, Prefetch>(depth, vectors, panel, panelStride, out, fromPanelStep, round);
+    default: return multiplyGroupByPanels<1, Panels, Load, Prefetch>(depth, vectors, panel, panelStride, out, fromPanelStep, round);
     }
 }
 
@@ -122,16 +123,15 @@ inline void multiplyGroupOfSize(std::size_t count, std::size_t depth, const floa
 template <typename Load, typename Element>
 void multiplyGroup(std::size_t count, std::size_t panels, std::size_t depth, const float* const* vectors, const Element* panel,
                    std::size_t panelStride, const GroupResults& out, std::size_t fromPanelStep, bool firstReading, bool round) {
-    const auto withPanels = [&]<bool Prefetch, bool Round>() {
+    const auto withPanels = [&]<bool Prefetch>() {
         switch (panels) {
-        case 4: return multiplyGroupOfSize<4, Load, Prefetch, Round>(count, depth, vectors, panel, panelStride, out, fromPanelStep);
-        case 3: return multiplyGroupOfSize<3, Load, Prefetch, Round>(count, depth, vectors, panel, panelStride, out, fromPanelStep);
-        case 2: return multiplyGroupOfSize<2, Load, Prefetch, Round>(count, depth, vectors, panel, panelStride, out, fromPanelStep);
-        default: return multiplyGroupOfSize<1, Load, Prefetch, Round>(count, depth, vectors, panel, panelStride, out, fromPanelStep);
+        case 4: return multiplyGroupOfSize<4, Load, Prefetch>(count, depth, vectors, panel, panelStride, out, fromPanelStep, round);
+        case 3: return multiplyGroupOfSize<3, Load, Prefetch>(count, depth, vectors, panel, panelStride, out, fromPanelStep, round);
+        case 2: return multiplyGroupOfSize<2, Load, Prefetch>(count, depth, vectors, panel, panelStride, out, fromPanelStep, round);
+        default: return multiplyGroupOfSize<1, Load, Prefetch>(count, depth, vectors, panel, panelStride, out, fromPanelStep, round);
         }
     };
-    if (firstReading) round ? withPanels.template operator()<true, true>() : withPanels.template operator()<true, false>();
-    else round ? withPanels.template operator()<false, true>() : withPanels.template operator()<false, false>();
+    firstReading ? withPanels.template operator()<true>() : withPanels.template operator()<false>();
 }
 
 // PanelKernel.hpp's multiplyPanels on this road: the activation vectors by the weight rows

@@ -35,7 +35,6 @@ inline std::string wideFeatures() {
     add(__builtin_cpu_supports("avx512f"), "avx512f");
     add(__builtin_cpu_supports("avx512bw"), "avx512bw");
     add(__builtin_cpu_supports("avx512vl"), "avx512vl");
-    add(__builtin_cpu_supports("avx512dq"), "avx512dq");
     add(__builtin_cpu_supports("avx512vnni"), "avx512-vnni");
     add(__builtin_cpu_supports("avx512bf16"), "avx512-bf16");
 #endif

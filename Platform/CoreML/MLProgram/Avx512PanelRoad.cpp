@@ -9,7 +9,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
-QUENDRA_ROAD_BEGIN("avx512f,avx512bw,avx512vl,avx512dq,fma,f16c")
+QUENDRA_ROAD_BEGIN("avx512f,avx512bw,avx512vl,fma,f16c")
 #include "Platform/CoreML/MLProgram/WidePanelKernel.hpp"
 
 namespace coreml::mlprogram::QUENDRA_ROADS {

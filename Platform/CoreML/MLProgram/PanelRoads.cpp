@@ -12,8 +12,7 @@ namespace {
 bool hasFeatures(PanelRoad road) {
 #if defined(__x86_64__)
     if (!halfPanelKernelRuns()) return false;
-    const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
     switch (road) {
     case PanelRoad::avx2: return true;
     case PanelRoad::avxVnni: return __builtin_cpu_supports("avxvnni");

@@ -6,7 +6,7 @@
 //               vpmaddwd and vpaddd on ymm;
 //   avxVnni     the same, the pairs by AVX-VNNI's vpdpwssd on ymm (a processor with AVX-VNNI but
 //               no AVX-512);
-//   avx512      512 bits (AVX-512 F, BW, VL, DQ): fused multiply-adds on zmm, a group of vectors
+//   avx512      512 bits (AVX-512 F, BW, VL): fused multiply-adds on zmm, a group of vectors
 //               by up to four panels at once (WidePanelKernel.hpp), the pairs by vpmaddwd on zmm;
 //   avx512Vnni  the same, the pairs by AVX-512 VNNI's vpdpwssd on zmm.
 //

@@ -48,8 +48,10 @@ inline void sumPairsByPanel(std::size_t pairs, const std::int16_t* const* vector
             }
         }
 #pragma GCC unroll 6
-        for (std::size_t r = 0; r < Vectors; ++r)
-            panelkernel::addEightWidened(sums + r * kRowsPerPanel, low[r]), panelkernel::addEightWidened(sums + r * kRowsPerPanel + 8, high[r]);
+        for (std::size_t r = 0; r < Vectors; ++r) {
+            panelkernel::addEightWidened(sums + r * kRowsPerPanel, low[r]);
+            panelkernel::addEightWidened(sums + r * kRowsPerPanel + 8, high[r]);
+        }
     }
 }
 

@@ -154,7 +154,8 @@ void multiplyPanels(const Element* panels, std::size_t depth, std::size_t firstR
             const std::size_t groupVectors = vectors - firstVector < kGroupVectors ? vectors - firstVector : kGroupVectors;
             const bool firstReading = firstVector == 0;
             const float* group[kGroupVectors];
-            for (std::size_t r = 0; r < groupVectors; ++r) group[r] = activations.base + (firstVector + r) * activations.stride + depthBegin;
+            for (std::size_t r = 0; r < groupVectors; ++r)
+                group[r] = activations.base + (firstVector + r) * activations.stride + depthBegin;
             const auto values = [&](std::size_t panel) { return panels + (panel * depth + depthBegin) * kRowsPerPanel; };
             for (std::size_t panel = fullBegin; panel < fullEnd; panel += kPanelsTogether) {
                 const std::size_t together = fullEnd - panel < kPanelsTogether ? fullEnd - panel : kPanelsTogether;

@@ -32,8 +32,12 @@ struct RoadTable {
 
     RoadTable() {
         for (const PanelRoad road : allPanelRoads()) runs[index(road)] = hasFeatures(road);
-        const PanelRoadKernels avx2{PanelRoad::avx2, roads::multiplyHalfPanelsOnAvx2, roads::multiplyFloatPanelsOnAvx2,
-                                    roads::sumQuantizedGroupOnAvx2};
+        const PanelRoadKernels avx2{PanelRoad::avx2,
+                                    roads::multiplyHalfPanelsOnAvx2,
+                                    roads::multiplyFloatPanelsOnAvx2,
+                                    roads::sumQuantizedGroupOnAvx2,
+                                    roads::largestMagnitudeOnAvx2,
+                                    roads::quantizedLevelsOnAvx2};
         kernels[index(PanelRoad::avx2)] = avx2;
 #if defined(__x86_64__)
         kernels[index(PanelRoad::avxVnni)] = roads::avxVnniKernels(avx2);

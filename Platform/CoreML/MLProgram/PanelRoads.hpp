@@ -42,14 +42,23 @@ using QuantizedGroupSums = void (*)(const QuantizedPanels& weight, std::size_t f
                                     const std::int16_t* const* group, std::size_t groupVectors, double* groupSums,
                                     bool firstReading);
 
-// One road's kernels: multiplyHalfPanels' and multiplyFloatPanels' work (their contracts) and the
-// quantized products' sums.
+// A quantized product's activation vector made ready (QuantizedActivations): its largest
+// magnitude max |a[i]| over i < count, `finite` cleared by a value that is not finite; and its
+// levels q[i] = a[i] · inverse rounded to the nearest integer (ties to even; in float where the
+// inverse is a float, else in double) within ±32767, returning Σ q.
+using LargestMagnitude = float (*)(const float* a, std::size_t count, bool& finite);
+using QuantizedLevels = std::int64_t (*)(const float* a, std::size_t count, double inverse, std::int16_t* q);
+
+// One road's kernels: multiplyHalfPanels' and multiplyFloatPanels' work (their contracts), the
+// quantized products' sums, and the steps that quantize their activations.
 struct PanelRoadKernels {
     PanelRoad road;
     decltype(&multiplyHalfPanels) multiplyHalves;
     void (*multiplyFloats)(const float* panels, std::size_t depth, std::size_t width, const PanelActivations& activations,
                            std::size_t vectors, float* out, std::size_t outStride, const PanelResults& results);
     QuantizedGroupSums sumQuantizedGroup;
+    LargestMagnitude largestMagnitude;
+    QuantizedLevels quantizedLevels;
 };
 
 // The kernels of `road`; only for a road the processor runs.
@@ -68,6 +77,8 @@ void multiplyFloatPanelsOnAvx2(const float* panels, std::size_t depth, std::size
                                std::size_t vectors, float* out, std::size_t outStride, const PanelResults& results);
 void sumQuantizedGroupOnAvx2(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
                              const std::int16_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading);
+float largestMagnitudeOnAvx2(const float* a, std::size_t count, bool& finite);
+std::int64_t quantizedLevelsOnAvx2(const float* a, std::size_t count, double inverse, std::int16_t* q);
 PanelRoadKernels avxVnniKernels(const PanelRoadKernels& avx2);
 PanelRoadKernels avx512Kernels(const PanelRoadKernels& avx2);
 PanelRoadKernels avx512VnniKernels(const PanelRoadKernels& avx512);

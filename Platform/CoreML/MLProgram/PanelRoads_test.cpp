@@ -2,7 +2,9 @@
 // half-precision weights and of a matmul's float operand) against their fixed order of float
 // sums bit for bit, and the 8-bit panels' sums against the exact integer sums, at every edge of
 // the blocking (groups of fewer vectors, runs of fewer panels, panels partly inside the rows,
-// depths past a block, odd depths, sums past an int32 flush). A road this processor runs is run
+// depths past a block, odd depths, sums past an int32 flush); and the activations' quantizing
+// against the plain rounding (lengths past a block of 16 and past a chunk of sums, ties, an
+// inverse scale past float's range, values that are not finite). A road this processor runs is run
 // on it; a road it lacks is skipped, and its logic runs instead on SIMD Everywhere's portable
 // intrinsics (the same sources built again), given AVX2. The products take the widest road the
 // processor runs.
@@ -13,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -192,6 +196,65 @@ void expectGroupSumsAreExact(const PanelRoadKernels& kernels, const SumShape& s)
     }
 }
 
+// An activation vector to quantize: `count` values, their inverse scale (32767 / max |a| as the
+// product takes it, or `inverse` where given).
+struct QuantizingCase {
+    std::string name;
+    std::vector<float> values;
+    double inverse = 0;
+};
+
+std::vector<QuantizingCase> quantizingCases() {
+    std::vector<QuantizingCase> cases;
+    for (const std::size_t count : {1, 7, 16, 17, 40, 4096 + 16 + 5})
+        cases.push_back({std::to_string(count) + " drawn values", uniformValues(count, unsigned(40 + count))});
+    // Levels that fall on ties: (k + 1/2) / 2^6 by an inverse of 2^6, both ways round to even.
+    QuantizingCase ties{"ties to even", {}, 64.0};
+    for (int k = -40; k < 40; ++k) ties.values.push_back((float(k) + 0.5f) / 64);
+    cases.push_back(ties);
+    // An inverse past float's range: the levels in double.
+    QuantizingCase tiny{"values far below float's normal range", std::vector<float>(33, 3e-41f), 32767 / 3e-41};
+    tiny.values[5] = -1e-41f;
+    cases.push_back(tiny);
+    for (QuantizingCase& c : cases) {
+        if (c.inverse != 0) continue;
+        float largest = 0;
+        for (const float v : c.values) largest = std::max(largest, std::fabs(v));
+        c.inverse = 32767 / double(largest);
+    }
+    return cases;
+}
+
+void expectQuantizingIsThePlainOne(const PanelRoadKernels& kernels) {
+    for (const QuantizingCase& c : quantizingCases()) {
+        SCOPED_TRACE(c.name);
+        bool finite = false;
+        float largest = 0;
+        for (const float v : c.values) largest = std::max(largest, std::fabs(v));
+        EXPECT_EQ(kernels.largestMagnitude(c.values.data(), c.values.size(), finite), largest);
+        EXPECT_TRUE(finite);
+        std::vector<std::int16_t> levels(c.values.size() + 1, 12345);
+        const std::int64_t sum = kernels.quantizedLevels(c.values.data(), c.values.size(), c.inverse, levels.data());
+        std::int64_t expectedSum = 0;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            const double product = c.inverse <= FLT_MAX ? double(c.values[i] * float(c.inverse)) : double(c.values[i]) * c.inverse;
+            const auto expected = static_cast<std::int16_t>(std::clamp(std::nearbyint(product), -32767.0, 32767.0));
+            ASSERT_EQ(levels[i], expected) << "value " << i << ", " << c.values[i];
+            expectedSum += expected;
+        }
+        EXPECT_EQ(sum, expectedSum);
+        EXPECT_EQ(levels.back(), 12345) << "written past the vector";
+    }
+    // A value that is not finite, anywhere in a vector, clears `finite`.
+    for (const std::size_t at : {0, 15, 16, 33}) {
+        std::vector<float> values = uniformValues(35, 50);
+        values[at] = at % 2 ? NAN : -INFINITY;
+        bool finite = true;
+        kernels.largestMagnitude(values.data(), values.size(), finite);
+        EXPECT_FALSE(finite) << "not finite at " << at;
+    }
+}
+
 class PanelRoadShapes : public ::testing::TestWithParam<RoadUnderTest> {};
 
 TEST_P(PanelRoadShapes, FloatPanelsGiveTheFixedOrderSumsBitForBit) {
@@ -207,6 +270,13 @@ TEST_P(PanelRoadShapes, QuantizedGroupSumsAreTheExactIntegerSums) {
     const std::optional<PanelRoadKernels> kernels = kernelsOf(GetParam(), whyNot);
     if (!kernels) GTEST_SKIP() << whyNot;
     for (const SumShape& shape : sumShapes()) expectGroupSumsAreExact(*kernels, shape);
+}
+
+TEST_P(PanelRoadShapes, ActivationsQuantizeToTheNearestLevels) {
+    std::string whyNot;
+    const std::optional<PanelRoadKernels> kernels = kernelsOf(GetParam(), whyNot);
+    if (!kernels) GTEST_SKIP() << whyNot;
+    expectQuantizingIsThePlainOne(*kernels);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, PanelRoadShapes,

@@ -41,63 +41,6 @@ std::int64_t quantizedLevelsInDouble(const float* a, std::size_t count, double i
     return sum;
 }
 
-#if defined(__x86_64__)
-// max |a[i]| over i < count, and whether every a[i] is finite.
-PANEL_KERNEL float largestMagnitude(const float* a, std::size_t count, bool& finite) {
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)), infinity = _mm256_set1_ps(INFINITY);
-    __m256 largest = _mm256_setzero_ps(), bounded = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256 value = _mm256_and_ps(_mm256_loadu_ps(a + i), magnitude);
-        largest = _mm256_max_ps(largest, value), bounded = _mm256_and_ps(bounded, _mm256_cmp_ps(value, infinity, _CMP_LT_OQ));
-    }
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, largest);
-    finite = _mm256_movemask_ps(bounded) == 0xff;
-    return largestMagnitudeFrom(a, i, count, *std::max_element(lanes, lanes + 8), finite);
-}
-
-// q[i] = a[i] · inverse rounded to the nearest integer (ties to even), for i < count, within
-// ±kLargestLevel; returns Σ q.
-PANEL_KERNEL std::int64_t quantizedLevels(const float* a, std::size_t count, double inverse, std::int16_t* q) {
-    std::int64_t sum = 0;
-    std::size_t i = 0;
-    if (inverse <= std::numeric_limits<float>::max()) {
-        const __m256 scale = _mm256_set1_ps(float(inverse));
-        const __m256i top = _mm256_set1_epi32(kLargestLevel), bottom = _mm256_set1_epi32(-kLargestLevel);
-        // Lane sums of at most 4096 / 8 levels each: far from int32's bound.
-        for (std::size_t chunk = 0; i + 8 <= count; chunk = i) {
-            __m256i sums = _mm256_setzero_si256();
-            for (; i + 8 <= count && i < chunk + 4096; i += 8) {
-                const __m256i levels =
-                    _mm256_max_epi32(bottom, _mm256_min_epi32(top, _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_loadu_ps(a + i), scale))));
-                sums = _mm256_add_epi32(sums, levels);
-                const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(levels, levels), 0x08);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm256_castsi256_si128(packed));
-            }
-            alignas(32) std::int32_t lanes[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-            for (const std::int32_t lane : lanes) sum += lane;
-        }
-        for (; i < count; ++i) {
-            const int level = std::clamp(_mm_cvtss_si32(_mm_set_ss(a[i] * float(inverse))), -kLargestLevel, kLargestLevel);
-            q[i] = static_cast<std::int16_t>(level), sum += level;
-        }
-        return sum;
-    }
-    // A vector of values far below float's normal range: its inverse scale only in double.
-    return quantizedLevelsInDouble(a, count, inverse, q);
-}
-#else
-float largestMagnitude(const float* a, std::size_t count, bool& finite) {
-    finite = true;
-    return largestMagnitudeFrom(a, 0, count, 0, finite);
-}
-
-std::int64_t quantizedLevels(const float* a, std::size_t count, double inverse, std::int16_t* q) {
-    return quantizedLevelsInDouble(a, count, inverse, q);
-}
-#endif
 
 #if defined(__x86_64__)
 // out[w − firstRow] += Σ_i a[i] · weight(w, i) for weight rows w in [from, to), summed in floats
@@ -201,6 +144,64 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
 }  // namespace
 
 #if defined(__x86_64__)
+// max |a[i]| over i < count, and whether every a[i] is finite.
+PANEL_KERNEL float roads::largestMagnitudeOnAvx2(const float* a, std::size_t count, bool& finite) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)), infinity = _mm256_set1_ps(INFINITY);
+    __m256 largest = _mm256_setzero_ps(), bounded = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 value = _mm256_and_ps(_mm256_loadu_ps(a + i), magnitude);
+        largest = _mm256_max_ps(largest, value), bounded = _mm256_and_ps(bounded, _mm256_cmp_ps(value, infinity, _CMP_LT_OQ));
+    }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, largest);
+    finite = _mm256_movemask_ps(bounded) == 0xff;
+    return largestMagnitudeFrom(a, i, count, *std::max_element(lanes, lanes + 8), finite);
+}
+
+// q[i] = a[i] · inverse rounded to the nearest integer (ties to even), for i < count, within
+// ±kLargestLevel; returns Σ q.
+PANEL_KERNEL std::int64_t roads::quantizedLevelsOnAvx2(const float* a, std::size_t count, double inverse, std::int16_t* q) {
+    std::int64_t sum = 0;
+    std::size_t i = 0;
+    if (inverse <= std::numeric_limits<float>::max()) {
+        const __m256 scale = _mm256_set1_ps(float(inverse));
+        const __m256i top = _mm256_set1_epi32(kLargestLevel), bottom = _mm256_set1_epi32(-kLargestLevel);
+        // Lane sums of at most 4096 / 8 levels each: far from int32's bound.
+        for (std::size_t chunk = 0; i + 8 <= count; chunk = i) {
+            __m256i sums = _mm256_setzero_si256();
+            for (; i + 8 <= count && i < chunk + 4096; i += 8) {
+                const __m256i levels =
+                    _mm256_max_epi32(bottom, _mm256_min_epi32(top, _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_loadu_ps(a + i), scale))));
+                sums = _mm256_add_epi32(sums, levels);
+                const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(levels, levels), 0x08);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm256_castsi256_si128(packed));
+            }
+            alignas(32) std::int32_t lanes[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+            for (const std::int32_t lane : lanes) sum += lane;
+        }
+        for (; i < count; ++i) {
+            const int level = std::clamp(_mm_cvtss_si32(_mm_set_ss(a[i] * float(inverse))), -kLargestLevel, kLargestLevel);
+            q[i] = static_cast<std::int16_t>(level), sum += level;
+        }
+        return sum;
+    }
+    // A vector of values far below float's normal range: its inverse scale only in double.
+    return quantizedLevelsInDouble(a, count, inverse, q);
+}
+#else
+float roads::largestMagnitudeOnAvx2(const float* a, std::size_t count, bool& finite) {
+    finite = true;
+    return largestMagnitudeFrom(a, 0, count, 0, finite);
+}
+
+std::int64_t roads::quantizedLevelsOnAvx2(const float* a, std::size_t count, double inverse, std::int16_t* q) {
+    return quantizedLevelsInDouble(a, count, inverse, q);
+}
+#endif
+
+#if defined(__x86_64__)
 PANEL_KERNEL void roads::sumQuantizedGroupOnAvx2(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
                                                  const std::int16_t* const* group, std::size_t groupVectors, double* groupSums,
                                                  bool firstReading) {
@@ -251,12 +252,13 @@ void QuantizedActivations::resize(std::size_t vectors, std::size_t depth) {
 }
 
 void QuantizedActivations::quantize(const PanelActivations& from, std::size_t count, std::size_t first) {
+    const PanelRoadKernels& kernels = chosenPanelRoadKernels();
     for (std::size_t v = 0; v < count; ++v) {
         const float* a = from.base + v * from.stride;
         std::int16_t* q = values_.data() + (first + v) * paddedDepth_;
         std::fill(q + depth_, q + paddedDepth_, std::int16_t(0));
         bool finite = true;
-        const float largest = largestMagnitude(a, depth_, finite);
+        const float largest = kernels.largestMagnitude(a, depth_, finite);
         if (!finite || largest == 0) {
             std::fill_n(q, depth_, std::int16_t(0));
             scales_[first + v] = finite ? 0.0 : std::nan("");
@@ -264,7 +266,7 @@ void QuantizedActivations::quantize(const PanelActivations& from, std::size_t co
             continue;
         }
         scales_[first + v] = double(largest) / kLargestLevel;
-        sums_[first + v] = quantizedLevels(a, depth_, kLargestLevel / double(largest), q);
+        sums_[first + v] = kernels.quantizedLevels(a, depth_, kLargestLevel / double(largest), q);
     }
 }
 

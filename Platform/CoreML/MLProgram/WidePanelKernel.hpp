@@ -41,9 +41,7 @@ constexpr std::size_t kPanelsTogether = 4;
     const __m256 high = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8)));
     return _mm512_insertf32x8(_mm512_castps256_ps512(low), high, 1);
 #else
-    // Its zero-masked form with every lane kept: the same instruction, without the plain form's
-    // undefined start, which GCC 12 warns of.
-    return _mm512_maskz_cvtph_ps(__mmask16(0xffff), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+    return _mm512_cvtph_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
 #endif
 }
 

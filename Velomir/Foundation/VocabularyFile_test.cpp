@@ -19,7 +19,7 @@ std::string outcomeOf(Read read) {
     try {
         return read();
     } catch (const VocabularyFileError& error) {
-        static constexpr const char* names[] = {"notUTF8", "notJSON", "wrongShape", "badEntry", "malformedLine"};
+        static constexpr const char* names[] = {"notUTF8", "notJSON", "wrongShape", "badEntry", "malformedLine", "tooLarge"};
         const std::string entry = error.entry().empty() ? "" : " " + error.entry();
         return std::string("refused ") + names[int(error.reason())] + entry;
     }

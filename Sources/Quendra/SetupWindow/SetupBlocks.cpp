@@ -207,8 +207,11 @@ QWidget* makeModelStatusLine(const ModelStatus& status, QWidget* parent) {
         mark->setStyleSheet("color: " + OnboardingColors::styleColor(OnboardingColors::green(*line)) + ";");
         break;
     case ModelStatus::Kind::failed:
-        // Whatever the reason, one sentence.
-        text = "Couldn't download the speech model yet. It tries again by itself; check your internet connection.";
+        // No server answered: the connection is what to check. A server that refused, or a set
+        // damaged on this computer, is said as it is.
+        text = status.connectionFailed || status.message.empty()
+                   ? "Couldn't download the speech model yet. It tries again by itself; check your internet connection."
+                   : status.message + " It tries again by itself.";
         mark->setText("!");
         mark->setStyleSheet("color: " + OnboardingColors::styleColor(OnboardingColors::orange(*line)) + ";");
         break;

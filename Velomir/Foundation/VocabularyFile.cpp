@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <system_error>
@@ -58,6 +59,11 @@ public:
     explicit PiecesReader(PieceForms forms) : forms_(forms) {}
 
     PiecesById read(std::string_view json) {
+        // The JSON reader holds a string whole (twice over) before it hands it on, so a piece
+        // too long for any model is refused before the reader sees it.
+        if (longestString(json) > maxPieceBytes)
+            throw VocabularyFileError(Reason::tooLarge, {},
+                                      "the vocabulary holds a text longer than " + std::to_string(maxPieceBytes) + " bytes");
         nlohmann::json::sax_parse(json, this);
         if (notJSON_) throw VocabularyFileError(Reason::notJSON, {}, *notJSON_);
         if (!shaped_) throw VocabularyFileError(Reason::wrongShape, {}, "the vocabulary is not a JSON map of pieces");
@@ -80,9 +86,8 @@ public:
         const auto id = array_ ? std::optional<std::int64_t>(position_) : parseDecimalInteger(key_);
         ++position_;
         if (!id || refused()) return true;
-        // A long piece keeps the reader's buffer; a short one is copied to its own size.
-        std::string piece = value.size() >= 4096 ? std::move(value) : std::string(value);
-        pieces_.insert_or_assign(*id, withoutControlCharacters(std::move(piece)));
+        // Copied to its own size: the reader's buffer may be twice as large.
+        pieces_.insert_or_assign(*id, withoutControlCharacters(std::string(value)));
         tooMany_ = pieces_.size() > maxPiecesById;
         return true;
     }
@@ -100,6 +105,22 @@ public:
     }
 
 private:
+    // The bytes between the quotes of the longest string of the text, escapes counted as written.
+    static std::size_t longestString(std::string_view json) {
+        std::size_t longest = 0, start = 0;
+        bool inside = false;
+        for (std::size_t at = 0; at < json.size(); ++at) {
+            if (!inside) {
+                if (json[at] == '"') inside = true, start = at + 1;
+            } else if (json[at] == '\\') {
+                ++at;
+            } else if (json[at] == '"') {
+                inside = false;
+                longest = std::max(longest, at - start);
+            }
+        }
+        return inside ? std::max(longest, json.size() - start) : longest;
+    }
     bool refused() const { return !shaped_ || badEntry_ || tooMany_; }
     // A value that is no piece: the whole document's when it is the top level, else a member's.
     bool member() {

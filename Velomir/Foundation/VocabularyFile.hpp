@@ -45,9 +45,11 @@ std::string readVocabularyText(const std::filesystem::path& file, std::uintmax_t
 using PiecesById = std::unordered_map<std::int64_t, std::string>;
 enum class PieceForms { object, arrayOrObject };
 
-// The most pieces piecesById holds: more than any model's vocabulary, and few enough that the
-// pieces of a file at its bound stay within a few bytes a byte of it.
+// The most pieces piecesById holds, and the longest text (a piece or a key) it reads: more than
+// any model's vocabulary, and few and short enough that a file at its bound takes at most a few
+// bytes of memory a byte of file.
 inline constexpr std::size_t maxPiecesById = std::size_t(1) << 20;
+inline constexpr std::size_t maxPieceBytes = 4096;
 
 struct KeyedPiece {
     std::string key;  // the member's key as written; an array piece's position in decimal
@@ -63,7 +65,7 @@ std::vector<KeyedPiece> keyedPieces(std::string_view json, PieceForms forms);
 // The pieces of the members whose key is a decimal id (parseDecimalInteger: one optional sign,
 // 64 bits), an array's by position; other keys are skipped; a key given twice keeps its last
 // piece. Read straight from the text (no parsed document in between). Throws as keyedPieces,
-// and tooLarge past maxPiecesById pieces.
+// and tooLarge past maxPiecesById pieces or for a text longer than maxPieceBytes.
 PiecesById piecesById(std::string_view json, PieceForms forms);
 
 // ---- JSON ids by piece: an object from tokens to integer ids.

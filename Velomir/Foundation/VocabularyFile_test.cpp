@@ -72,6 +72,16 @@ TEST(VocabularyFile, JsonPiecesByIdInBothFormsAndWhatIsRefused) {
     for (const auto& row : rows)
         EXPECT_EQ(outcomeOf([&] { return printed(piecesById(row.json, row.forms)); }), row.outcome) << row.json;
 
+    // Past what a reader holds: one piece too many, or a text too long for any piece.
+    std::string many = "[";
+    for (std::size_t i = 0; i <= maxPiecesById; ++i) many += i ? ",\"\"" : "\"\"";
+    EXPECT_EQ(outcomeOf([&] { return printed(piecesById(many + "]", PieceForms::arrayOrObject)); }), "refused tooLarge");
+    const std::string longest(maxPieceBytes, 'x');
+    EXPECT_EQ(outcomeOf([&] { return printed(piecesById("[\"" + longest + "\"]", PieceForms::arrayOrObject)); }),
+              "0=" + longest);
+    EXPECT_EQ(outcomeOf([&] { return printed(piecesById("{\"0\": \"" + longest + "x\"}", PieceForms::object)); }),
+              "refused tooLarge");
+
     // Every member with its key as written; an array's keyed by position.
     EXPECT_EQ(keyedPieces(R"({"b": "2", "a": "1"})", PieceForms::object),
               (std::vector<KeyedPiece>{{"a", "1"}, {"b", "2"}}));

@@ -111,7 +111,8 @@ private:
         bool inside = false;
         for (std::size_t at = 0; at < json.size(); ++at) {
             if (!inside) {
-                if (json[at] == '"') inside = true, start = at + 1;
+                inside = json[at] == '"';
+                start = at + 1;
             } else if (json[at] == '\\') {
                 ++at;
             } else if (json[at] == '"') {

@@ -180,9 +180,6 @@ void loadWithRecoveryRunning(const LoadRequest& request, const ModelNames::NameS
 LoadedModels loadModels(const LoadRequest& request, const std::vector<std::string>& modelNames,
                         coreml::MLComputeUnits computeUnits) {
     logSystemInfoOnce(downloadLogger());
-    std::error_code error;
-    fs::create_directories(request.directory, error);
-    if (error) throw foundation::Error::posix(error.value(), "Cannot create the folder", request.directory);
     ensureFilesPresent(request, allNames(request, modelNames));
     return loadCachedModels(request, modelNames, computeUnits);
 }

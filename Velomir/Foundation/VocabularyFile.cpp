@@ -26,13 +26,14 @@ nlohmann::json parsedVocabulary(std::string_view json) {
     }
 }
 
-// The piece less its control characters (C0 with tab and line breaks, DEL, C1): no model's text
-// may carry an escape sequence or a bell to a transcript, a terminal or the window it is typed in.
-// The piece is UTF-8, as the JSON reader checked, so C1 characters are the pairs C2 80 to C2 9F.
+// The piece less its control characters (C0 but the tab and the line feed, which some models
+// write as text, DEL and C1): no model's text may carry an escape sequence, a bell or a carriage
+// return to a transcript, a terminal or the window it is typed in. The piece is UTF-8, as the
+// JSON reader checked, so C1 characters are the pairs C2 80 to C2 9F.
 std::string withoutControlCharacters(std::string piece) {
     const auto isControl = [&](std::size_t at) {
         const auto byte = static_cast<unsigned char>(piece[at]);
-        if (byte < 0x20 || byte == 0x7F) return 1;
+        if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F) return 1;
         if (byte == 0xC2 && at + 1 < piece.size() && static_cast<unsigned char>(piece[at + 1]) <= 0x9F &&
             static_cast<unsigned char>(piece[at + 1]) >= 0x80)
             return 2;
@@ -51,12 +52,12 @@ std::string withoutControlCharacters(std::string piece) {
 }
 
 // Pieces by id straight from the text, without the parsed document in between (which takes some
-// sixteen bytes a byte of file): the map and the pieces alone, at most maxPiecesById of them.
+// sixteen bytes a byte of file): the map and the pieces alone, at most `maximum` of them.
 // What it refuses, and in which order of precedence (not JSON, then the wrong top level, then the
 // first bad member), is what checkPieceDocument refuses of the whole document.
 class PiecesReader final : public nlohmann::json_sax<nlohmann::json> {
 public:
-    explicit PiecesReader(PieceForms forms) : forms_(forms) {}
+    PiecesReader(PieceForms forms, std::size_t maximum) : forms_(forms), maximum_(maximum) {}
 
     PiecesById read(std::string_view json) {
         // The JSON reader holds a string whole (twice over) before it hands it on, so a piece
@@ -71,7 +72,7 @@ public:
             throw VocabularyFileError(Reason::badEntry, *badEntry_, "the vocabulary's value of " + *badEntry_ + " is not a piece");
         if (tooMany_)
             throw VocabularyFileError(Reason::tooLarge, {},
-                                      "the vocabulary holds more than " + std::to_string(maxPiecesById) + " pieces");
+                                      "the vocabulary holds more than " + std::to_string(maximum_) + " pieces");
         return std::move(pieces_);
     }
 
@@ -88,7 +89,7 @@ public:
         if (!id || refused()) return true;
         // Copied to its own size: the reader's buffer may be twice as large.
         pieces_.insert_or_assign(*id, withoutControlCharacters(std::string(value)));
-        tooMany_ = pieces_.size() > maxPiecesById;
+        tooMany_ = pieces_.size() > maximum_;
         return true;
     }
     bool start_object(std::size_t) override { return open(false); }
@@ -148,6 +149,7 @@ private:
     }
 
     PieceForms forms_;
+    std::size_t maximum_;
     PiecesById pieces_;
     std::size_t depth_ = 0;
     bool array_ = false;
@@ -205,7 +207,9 @@ std::vector<KeyedPiece> keyedPieces(std::string_view json, PieceForms forms) {
     return pieces;
 }
 
-PiecesById piecesById(std::string_view json, PieceForms forms) { return PiecesReader(forms).read(json); }
+PiecesById piecesById(std::string_view json, PieceForms forms, std::size_t maximumPieces) {
+    return PiecesReader(forms, maximumPieces).read(json);
+}
 
 PiecesById piecesByIdOf(const nlohmann::json& document, PieceForms forms) {
     checkPieceDocument(document, forms);

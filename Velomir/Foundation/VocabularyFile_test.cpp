@@ -72,10 +72,11 @@ TEST(VocabularyFile, JsonPiecesByIdInBothFormsAndWhatIsRefused) {
     for (const auto& row : rows)
         EXPECT_EQ(outcomeOf([&] { return printed(piecesById(row.json, row.forms)); }), row.outcome) << row.json;
 
-    // Past what a reader holds: one piece too many, or a text too long for any piece.
-    std::string many = "[";
-    for (std::size_t i = 0; i <= maxPiecesById; ++i) many += i ? ",\"\"" : "\"\"";
-    EXPECT_EQ(outcomeOf([&] { return printed(piecesById(many + "]", PieceForms::arrayOrObject)); }), "refused tooLarge");
+    // Past what a reader holds: one piece too many (a key given twice counts once), or a text too
+    // long for any piece.
+    const char* three = R"({"0": "a", "1": "b", "1": "c", "2": "d"})";
+    EXPECT_EQ(outcomeOf([&] { return printed(piecesById(three, PieceForms::object, 3)); }), "0=a 1=c 2=d");
+    EXPECT_EQ(outcomeOf([&] { return printed(piecesById(three, PieceForms::object, 2)); }), "refused tooLarge");
     const std::string longest(maxPieceBytes, 'x');
     EXPECT_EQ(outcomeOf([&] { return printed(piecesById("[\"" + longest + "\"]", PieceForms::arrayOrObject)); }),
               "0=" + longest);

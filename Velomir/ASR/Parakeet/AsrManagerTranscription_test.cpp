@@ -95,12 +95,13 @@ TEST_F(TranscriptionTest, AWindowGivesTheScriptedTextTimingsAndConfidence) {
 }
 
 // A vocabulary file whose pieces hold control characters (an escape sequence that retitles a
-// terminal, a bell, a C1 control, a line break): none of them reaches the transcript or its words.
+// terminal, a bell, a C1 control, a carriage return): none of them reaches the transcript or its
+// words.
 TEST_F(TranscriptionTest, ControlCharactersOfTheVocabularyNeverReachTheTranscript) {
     audiofixtures::TemporaryFolder folder;
     const auto file = folder.path() / "parakeet_vocab.json";
     foundation::writeFileAtomically(
-        file, std::string_view(R"({"100": "\u2581\u001b]0;owned\u0007Hel", "101": "lo\u009b\r\n", "102": "\u2581wor\u007fld"})"));
+        file, std::string_view(R"({"100": "\u2581\u001b]0;owned\u0007Hel", "101": "lo\u009b\r", "102": "\u2581wor\u007fld"})"));
     AsrModels models = modelsOf();
     models.vocabulary = AsrModels::loadVocabulary(file);
     AsrManager manager(ASRConfig::defaultConfig(), models);

@@ -149,10 +149,11 @@ TEST_F(AsrModelFilesTest, VocabularyShapes) {
     EXPECT_EQ(failureOf(models / "zeros.json"),
               parsing + ": Not a regular file: " + (models / "zeros.json").string() + " is a character device");
 
-    // Control characters of a piece (an escape sequence, a bell, a C1 control) never leave the file.
+    // Control characters of a piece (an escape sequence, a bell, a carriage return, a C1 control)
+    // never leave the file; a tab and a line feed, which some models write, stay.
     const auto pieces = AsrModels::loadVocabulary(
-        write("controls.json", R"(["\u2581a\u001b]0;title\u0007", "\t\n\u007f\u009bb\u00a0", "\u0000"])"));
-    EXPECT_EQ(pieces, (TokenVocabulary{{0, "\u2581a]0;title"}, {1, "b\u00a0"}, {2, ""}}));
+        write("controls.json", R"(["\u2581a\u001b]0;title\u0007", "\r\u007f\u009bb\u00a0", "\u0000", "\t\n"])"));
+    EXPECT_EQ(pieces, (TokenVocabulary{{0, "\u2581a]0;title"}, {1, "b\u00a0"}, {2, ""}, {3, "\t\n"}}));
 }
 
 // Vocabulary files as the model repositories ship them: an object of id to piece, or a list.

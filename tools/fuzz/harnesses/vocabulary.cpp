@@ -1,6 +1,6 @@
 // parakeet_vocab.json through the recognizer's loader: it loads, or it is refused with the
 // recognizer's own error. What loads holds at least one piece, no more than a reader holds, and
-// no piece longer than a reader takes or holding a control character.
+// no piece longer than a reader takes or holding a control character (but a tab or a line feed).
 #include "Velomir/ASR/AsrModelsError.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "tools/fuzz/harnesses/FuzzInput.hpp"
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto byte = static_cast<unsigned char>(piece[at]);
             const bool c1 = byte == 0xC2 && at + 1 < piece.size() && static_cast<unsigned char>(piece[at + 1]) >= 0x80 &&
                             static_cast<unsigned char>(piece[at + 1]) <= 0x9F;
-            if (byte < 0x20 || byte == 0x7F || c1) std::abort();  // a control character kept
+            if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F || c1) std::abort();  // a control kept
         }
     }
     return 0;

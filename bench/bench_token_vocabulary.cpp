@@ -20,31 +20,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Shape { manyPiecesInAList, manyPiecesByKey, longestPieces };
+enum class VocabularyShape { manyPiecesInAList, manyPiecesByKey, longestPieces };
 
 // The file's text, as close to the bound as its shape allows.
-std::string vocabularyText(Shape shape) {
+std::string vocabularyText(VocabularyShape shape) {
     const std::size_t bound = velomir::maxTokenVocabularyBytes;
     // Each entry: `"<piece>",` in a list, `"<id>":"<piece>",` by key (ids of 7 digits at most).
-    const std::size_t overhead = shape == Shape::manyPiecesByKey ? 13 : 3;
+    const std::size_t overhead = shape == VocabularyShape::manyPiecesByKey ? 13 : 3;
     const std::size_t pieceLength =
-        shape == Shape::longestPieces ? velomir::maxPieceBytes : (bound - 2) / velomir::maxPiecesById - overhead;
+        shape == VocabularyShape::longestPieces ? velomir::maxPieceBytes : (bound - 2) / velomir::maxPiecesById - overhead;
     // The file stays within the bound, the pieces within what a reader holds.
     const std::size_t count = std::min((bound - 2) / (pieceLength + overhead), velomir::maxPiecesById);
-    std::string text = shape == Shape::manyPiecesByKey ? "{" : "[";
+    std::string text = shape == VocabularyShape::manyPiecesByKey ? "{" : "[";
     text.reserve(bound);
     for (std::size_t id = 0; id < count; ++id) {
         if (id) text += ',';
-        if (shape == Shape::manyPiecesByKey) text += "\"" + std::to_string(id) + "\":";
+        if (shape == VocabularyShape::manyPiecesByKey) text += "\"" + std::to_string(id) + "\":";
         text += '"';
         text.append(pieceLength, char('a' + id % 26));
         text += '"';
     }
-    return text + (shape == Shape::manyPiecesByKey ? "}" : "]");
+    return text + (shape == VocabularyShape::manyPiecesByKey ? "}" : "]");
 }
 
 void BM_VocabularyAtItsBound(benchmark::State& state) {
-    const auto shape = Shape(state.range(0));
+    const auto shape = VocabularyShape(state.range(0));
     const fs::path folder = foundation::Folders::temporary() / ("quendra-bench-vocabulary-" + foundation::UUID().uuidString());
     const fs::path file = folder / "parakeet_vocab.json";
     foundation::writeFileAtomically(file, vocabularyText(shape));
@@ -67,9 +67,9 @@ void BM_VocabularyAtItsBound(benchmark::State& state) {
 }
 BENCHMARK(BM_VocabularyAtItsBound)
     ->ArgName("shape")
-    ->Arg(int(Shape::manyPiecesInAList))
-    ->Arg(int(Shape::manyPiecesByKey))
-    ->Arg(int(Shape::longestPieces))
+    ->Arg(int(VocabularyShape::manyPiecesInAList))
+    ->Arg(int(VocabularyShape::manyPiecesByKey))
+    ->Arg(int(VocabularyShape::longestPieces))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -169,7 +169,10 @@ std::int64_t PocketVoice::bytesOnDisk(const fs::path& root, PocketTtsLanguage la
     return sizeOnDisk(packFolder(root, language)).value_or(0);
 }
 
-std::int64_t PocketVoice::locatePack(const Pack& pack) { return bytesOnDisk(packsFolder(), pack.pocket); }
+std::int64_t PocketVoice::locatePack(const Pack& pack) {
+    const fs::path root = packsFolder();
+    return pack.engine == Engine::kokoro ? sizeOnDisk(folder(pack, root)).value_or(0) : bytesOnDisk(root, pack.pocket);
+}
 
 bool PocketVoice::isPackFile(const std::string& repositoryPath, PocketTtsLanguage language, const std::string& voice) {
     const std::string base(velomir::repoPath(language));
@@ -207,10 +210,11 @@ void PocketVoice::download(const Pack& pack, const std::function<void(double)>& 
             });
         };
         // The export is on the public hub; our own copy is asked only as a mirror.
+        const std::string name = "Natural voice: " + pack.language;
         if (sources.mirrorGiven())
-            withModelSources("Natural voice: " + pack.language, attempt, sources);
+            withModelSources(name, folder(pack, root), attempt, sources);
         else
-            withModelSource("Natural voice: " + pack.language, attempt, sources.fallback);
+            withModelSource(name, folder(pack, root), attempt, sources.fallback);
         if (!isInstalled(pack))
             throw velomir::KokoroAneError::voicePackMissing(folder(pack, root) / (pack.voice + ".bin"));
         foundation::checkCancellation();

@@ -228,6 +228,7 @@ TEST_F(PocketVoiceDownload, EnglishReadsWithKokoroWithoutAMirrorUntilAPocketPack
     EXPECT_EQ(PocketVoice::readingPack("en", settings), kokoro);
     foundation::writeFileAtomically(set / "af_bella.bin", std::string_view("voice"));
     EXPECT_EQ(PocketVoice::readingPack("en", settings), PocketVoice::kokoro("af_bella"));
+    EXPECT_EQ(PocketVoice::locatePack(kokoro), 7 * 7 + 2 + 5 + 5);  // the whole set folder
 
     PocketVoice::download(pack, {}, sources());
     EXPECT_EQ(PocketVoice::readingPack("en", settings), pack);

@@ -170,7 +170,8 @@ void withModelSources(const std::string& logName, const std::filesystem::path& m
     }
 }
 
-void withModelSource(const std::string& logName, const ModelSourceAttempt& operation, const std::string& source,
+void withModelSource(const std::string& logName, const std::filesystem::path& modelFolder,
+                     const ModelSourceAttempt& operation, const std::string& source,
                      const ModelDownloadObserver& observer) {
     SizeWatch watch(logName, observer);
     const ModelSources only{source, source};
@@ -181,7 +182,7 @@ void withModelSource(const std::string& logName, const ModelSourceAttempt& opera
         throw;
     } catch (...) {
         appLog(forLog(logName + ": DOWNLOAD FAILED from " + source + ": " + describeError(std::current_exception()), only));
-        throw ModelUnavailable(logName, only, std::current_exception(), watch.modelBytes());
+        throw ModelUnavailable(logName, modelFolder, only, std::current_exception(), watch.modelBytes());
     }
 }
 

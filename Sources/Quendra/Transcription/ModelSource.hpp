@@ -79,8 +79,10 @@ void withModelSources(const std::string& logName, const std::filesystem::path& m
                       const ModelSourceAttempt& operation, const ModelSources& sources = ModelSources::shared(),
                       const ModelDownloadObserver& observer = {});
 
-// `operation` against `source` alone: its failure logged and thrown as withModelSources does.
-void withModelSource(const std::string& logName, const ModelSourceAttempt& operation, const std::string& source,
+// `operation` against `source` alone: its failure logged ("<logName>: DOWNLOAD FAILED from
+// <source>: <error>") and thrown as withModelSources throws it.
+void withModelSource(const std::string& logName, const std::filesystem::path& modelFolder,
+                     const ModelSourceAttempt& operation, const std::string& source,
                      const ModelDownloadObserver& observer = {});
 
 // AsrModels::downloadAndLoad of the version into the package's cache folder.

@@ -149,6 +149,7 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
         bool usesMel;
         std::vector<float> samples;
         std::vector<Call> calls;
+        bool lastChunkAtOwnLength = false;
     };
     std::vector<float> soundThenSilence = noise(100000, 0.05f);
     std::fill(soundThenSilence.begin() + 60000, soundThenSilence.end(), 0.0f);
@@ -163,16 +164,24 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
          {{0, 238080, 0, false, std::nullopt}, {161, 195200, 1, true, std::nullopt}}},
         {"v3, one chunk ending at the last sound", AsrModelVersion::v3, false, soundThenSilence,
          {{0, 60320, 0, true, std::nullopt}}},
-        // Quiet starts; nothing is scheduled in the silence after the last sound. The chunks
-        // that reach past the sound's end are decoded as last windows: silence follows them.
+        // Quiet starts; nothing is scheduled after the chunk that reaches the sound's end, which
+        // is decoded as the last window.
         {"v3, silent tail", AsrModelVersion::v3, false, silentTail,
-         {{0, 239360, 0, false, std::nullopt},
-          {162, 239360, 0, true, std::nullopt},
-          {274, 239360, 0, true, std::nullopt}}},
+         {{0, 239360, 0, false, std::nullopt}, {162, 239360, 0, true, std::nullopt}}},
         {"no samples", AsrModelVersion::v3, false, {}, {}},
+        // A recording's last chunk from its own start: 92640 samples, not the 238560 reaching
+        // back over the first chunk...
+        {"v3 recording, 300000 samples", AsrModelVersion::v3, false, noise(300000, 0.05f),
+         {{0, 239360, 0, false, std::nullopt}, {162, 92640, 0, true, std::nullopt}},
+         true},
+        // ...and to the end of the sound (the frame holding sample 250000, counted from the end).
+        {"v3 recording, silent tail", AsrModelVersion::v3, false, silentTail,
+         {{0, 239360, 0, false, std::nullopt}, {162, 43200, 0, true, std::nullopt}},
+         true},
     };
     for (const Case& c : cases) {
-        const ChunkProcessor processor = processorOver(c.samples);
+        ChunkProcessor processor = processorOver(c.samples);
+        processor.lastChunkAtOwnLength = c.lastChunkAtOwnLength;
         auto script = std::make_shared<RecognizerScript>();
         script->version = c.version;
         script->usesMelChunkContext = c.usesMel;

@@ -57,9 +57,10 @@ std::vector<ChunkProcessor::PlannedChunk> ChunkProcessor::plannedChunks(const Ch
         // A chunk that reaches the end of the sound is the last one to decode it: the silence
         // after it is never scheduled, so its decoder must flush its final frames too.
         planned.isLastChunk = planned.nominalEnd >= std::min(total, effectiveEnd);
-        const bool readsToTheSoundsEnd =
-            trim && (planned.nominalEnd >= total || (lastChunkAtOwnLength && planned.isLastChunk));
-        planned.readEnd = readsToTheSoundsEnd ? std::min(effectiveEnd, planned.clippedEnd) : planned.clippedEnd;
+        // A recording's last chunk keeps the silence after the sound, as a recording of one window
+        // does: without it the models tend to leave the last sentence open.
+        const bool trimsItsEnd = trim && !lastChunkAtOwnLength && planned.nominalEnd >= total;
+        planned.readEnd = trimsItsEnd ? std::min(effectiveEnd, planned.clippedEnd) : planned.clippedEnd;
         if (n >= planned.readEnd) break;  // only silence is left
         planned.leadingContextSamples = (prefix < 1 && i > 0) ? geometry.melContextSamples : 0;
         planned.readStart = n - std::max(prefix, planned.leadingContextSamples);

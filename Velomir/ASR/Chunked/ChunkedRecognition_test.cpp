@@ -155,6 +155,8 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
     std::fill(soundThenSilence.begin() + 60000, soundThenSilence.end(), 0.0f);
     std::vector<float> silentTail = noise(600000, 0.05f);
     std::fill(silentTail.begin() + 250000, silentTail.end(), 0.0f);
+    std::vector<float> soundThenHalfASecond = noise(300000, 0.05f);
+    std::fill(soundThenHalfASecond.end() - 8000, soundThenHalfASecond.end(), 0.0f);
     const Case cases[] = {
         // The last chunk reaches back 97 frames to fill its window.
         {"tdtJa, 320000 samples", AsrModelVersion::tdtJa, true, noise(320000, 0.05f),
@@ -169,15 +171,14 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
         {"v3, silent tail", AsrModelVersion::v3, false, silentTail,
          {{0, 239360, 0, false, std::nullopt}, {162, 239360, 0, true, std::nullopt}}},
         {"no samples", AsrModelVersion::v3, false, {}, {}},
-        // A recording's last chunk from its own start: 92640 samples, not the 238560 reaching
-        // back over the first chunk...
-        {"v3 recording, 300000 samples", AsrModelVersion::v3, false, noise(300000, 0.05f),
+        // A recording's last chunk from its own start to the end of the audio, the half second
+        // of silence after the sound included: 92640 samples, where a file's reaches back over
+        // the first chunk to fill a whole window.
+        {"v3 recording, 300000 samples", AsrModelVersion::v3, false, soundThenHalfASecond,
          {{0, 239360, 0, false, std::nullopt}, {162, 92640, 0, true, std::nullopt}},
          true},
-        // ...and to the end of the sound (the frame holding sample 250000, counted from the end).
-        {"v3 recording, silent tail", AsrModelVersion::v3, false, silentTail,
-         {{0, 239360, 0, false, std::nullopt}, {162, 43200, 0, true, std::nullopt}},
-         true},
+        {"v3 file, the same samples", AsrModelVersion::v3, false, soundThenHalfASecond,
+         {{0, 239360, 0, false, std::nullopt}, {42, 239360, 0, true, 162}}},
     };
     for (const Case& c : cases) {
         ChunkProcessor processor = processorOver(c.samples);

@@ -142,7 +142,7 @@ TEST_F(RecordingChunksTest, ChunksDecodedWhileRecordingGiveTheTranscriptOfDecodi
 }
 
 // After the stop only what is new is encoded: the chunk at the end of the sound from its own start
-// to the end of the sound, a chunk that was not complete at the stop once. The transcript and its
+// to the end of the recording, a chunk that was not complete at the stop once. The transcript and its
 // timings are those of the file road, which decodes everything after the stop with its last chunk
 // reaching back over the one before to fill a whole window. A word every 6 frames from frame 2, as
 // a dictation speaks; the chunks start in the quiet 50 frames before their places on the grid
@@ -155,13 +155,13 @@ TEST_F(RecordingChunksTest, AfterTheStopOnlyTheNewTailIsEncodedWithTheFileRoadsT
     };
     const Case cases[] = {
         {10, {125}, {}, {125}},  // one window: nothing to chunk
-        {16, {187, 187}, {187}, {83}},
-        {20, {187, 187}, {187}, {137}},
+        {16, {187, 187}, {187}, {88}},
+        {20, {187, 187}, {187}, {138}},
         // The second chunk reaches the end of the sound; complete only with sound after it, it is
-        // left for the stop and decoded once, to the end of the sound.
-        {24, {187, 187}, {187}, {185}},
-        {27, {187, 187, 187}, {187, 187}, {59}},
-        {30, {187, 187, 187}, {187, 187}, {95}},
+        // left for the stop and decoded once.
+        {24, {187, 187}, {187}, {187}},
+        {27, {187, 187, 187}, {187, 187}, {64}},
+        {30, {187, 187, 187}, {187, 187}, {101}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(int(c.seconds)) + " s");

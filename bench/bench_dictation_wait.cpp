@@ -12,13 +12,15 @@
 // recognizer's. The time is the wait per call; counters: audio_s, load1 (the host's load average
 // over the last minute at the end of the run, from /proc/loadavg: the machine may be shared),
 // set_load_s (the set's load, once, the interpreter's analysis of the encoder's lengths
-// included), words (of the transcript; none would mean the recognizer tried other lengths too),
-// transcript_hash (its FNV-1a hash, to compare two libraries' transcripts) and
-// encoder_takes_shorter (1 when the encoder's "mel" is described with shorter lengths than the
-// window's).
+// included), cpu_s (the CPU time of a call, every thread's: the work, which the host's other load
+// hides less than it does the wait), words (of the transcript; none would mean the recognizer
+// tried other lengths too), transcript_hash (its FNV-1a hash, to compare two libraries'
+// transcripts) and encoder_takes_shorter (1 when the encoder's "mel" is described with shorter
+// lengths than the window's).
 // Run interleaved rounds, one weight form at a time, e.g. with --benchmark_filter=int8
 // --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true.
 #include "Platform/CoreML/Loading/MLModel.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
@@ -103,12 +105,16 @@ void waitAfterSpeech(benchmark::State& state, bool int8, double seconds, int thr
     record();
     benchmark::DoNotOptimize(set.transcriber.transcribe(samples));  // warm-up
     std::string text;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         record();
         state.ResumeTiming();
+        const double cpuBefore = foundation::SystemProcessInfo::shared().cpuSeconds();
         text = set.transcriber.transcribe(samples);
+        cpuSeconds += foundation::SystemProcessInfo::shared().cpuSeconds() - cpuBefore;
     }
+    state.counters["cpu_s"] = cpuSeconds / double(state.iterations());
     // An empty decode of audible speech is tried again at other lengths: what the wait includes.
     state.counters["words"] = double(std::count(text.begin(), text.end(), ' ') + (text.empty() ? 0 : 1));
     state.counters["transcript_hash"] = transcriptHash(text);

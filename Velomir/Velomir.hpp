@@ -177,6 +177,7 @@
 #include "Velomir/ModelHub/CanaryPrecision.hpp"
 #include "Velomir/ModelHub/ChatterboxNanoOutputCapacity.hpp"
 #include "Velomir/ModelHub/ContentIdentity.hpp"
+#include "Velomir/ModelHub/DamagedModel.hpp"
 #include "Velomir/ModelHub/DiarizationModelNames.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"

@@ -178,7 +178,7 @@ void PocketVoice::download(const Pack& pack, const std::function<void(double)>& 
     for (int round = 0;; ++round) {
         fs::create_directories(repositoryFolder(root));
         appLog("natural voice: downloading " + pack.language + " (" + repoPath + ")" + (round ? ", again" : ""));
-        withModelSources("Natural voice: " + pack.language, attempt, sources);
+        withModelSources("Natural voice: " + pack.language, repositoryFolder(root) / repoPath, attempt, sources);
         const auto missing = missingFiles(root, pack.pocket, pack.voice);
         if (missing.empty()) break;
         std::vector<std::string> names;

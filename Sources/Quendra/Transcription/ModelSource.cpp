@@ -121,8 +121,9 @@ bool isConnectionFailure(const std::exception_ptr& error) {
 
 ModelSources ModelSources::fromEnvironment() {
     const auto& process = foundation::SystemProcessInfo::shared();
-    return {process.environment("QUENDRA_MODELS").value_or(std::string(kOwnModelService) + "/models"),
-            process.environment("QUENDRA_MODELS_FALLBACK").value_or(velomir::ModelRegistry::publicHubURL)};
+    const auto mirror = process.environment("QUENDRA_MODELS");
+    return {mirror.value_or(std::string(kOwnModelService) + "/models"),
+            process.environment("QUENDRA_MODELS_FALLBACK").value_or(velomir::ModelRegistry::publicHubURL), !mirror};
 }
 
 const ModelSources& ModelSources::shared() {
@@ -166,6 +167,22 @@ void withModelSources(const std::string& logName, const std::filesystem::path& m
             (velomir::isNoAnswerFailure(fallbackFailure) && !velomir::isNoAnswerFailure(firstFailure));
         auto reason = firstIsTheReason ? firstFailure : fallbackFailure;
         throw ModelUnavailable(logName, modelFolder, sources, reason, watch.modelBytes());
+    }
+}
+
+void withModelSource(const std::string& logName, const std::filesystem::path& modelFolder,
+                     const ModelSourceAttempt& operation, const std::string& source,
+                     const ModelDownloadObserver& observer) {
+    SizeWatch watch(logName, observer);
+    const ModelSources only{source, source};
+    try {
+        velomir::ModelRegistry::ScopedBaseURL base(source);
+        operation(watch.handler());
+    } catch (const foundation::CancellationError&) {
+        throw;
+    } catch (...) {
+        appLog(forLog(logName + ": DOWNLOAD FAILED from " + source + ": " + describeError(std::current_exception()), only));
+        throw ModelUnavailable(logName, modelFolder, only, std::current_exception(), watch.modelBytes());
     }
 }
 

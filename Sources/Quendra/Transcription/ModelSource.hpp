@@ -28,6 +28,12 @@ namespace quendra {
 struct ModelSources {
     std::string primary;   // $QUENDRA_MODELS when set (even empty), else our model copy
     std::string fallback;  // $QUENDRA_MODELS_FALLBACK when set, else the public model hub
+    // $QUENDRA_MODELS was not set: the primary is our own model copy, which Linux machines do not
+    // reach, rather than a mirror of the product's model sets; what the public hub holds is then
+    // asked of it alone (the natural voice is Kokoro, made from its export there).
+    bool primaryIsOwnCopy = false;
+
+    bool mirrorGiven() const noexcept { return !primaryIsOwnCopy; }
 
     static ModelSources fromEnvironment();
     // fromEnvironment() worked out once, on first use, for the life of the process.
@@ -72,6 +78,12 @@ using ModelSourceAttempt = std::function<void(const velomir::DownloadProgressHan
 void withModelSources(const std::string& logName, const std::filesystem::path& modelFolder,
                       const ModelSourceAttempt& operation, const ModelSources& sources = ModelSources::shared(),
                       const ModelDownloadObserver& observer = {});
+
+// `operation` against `source` alone: its failure logged ("<logName>: DOWNLOAD FAILED from
+// <source>: <error>") and thrown as withModelSources throws it.
+void withModelSource(const std::string& logName, const std::filesystem::path& modelFolder,
+                     const ModelSourceAttempt& operation, const std::string& source,
+                     const ModelDownloadObserver& observer = {});
 
 // AsrModels::downloadAndLoad of the version into the package's cache folder.
 velomir::AsrModels downloadSpeechModel(const std::string& logName, velomir::AsrModelVersion version,

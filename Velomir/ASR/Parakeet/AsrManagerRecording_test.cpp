@@ -28,6 +28,7 @@ struct EncoderCalls {
     std::condition_variable changed;
     int count = 0;
     std::vector<std::int64_t> frames;
+    std::size_t reported = 0;  // of `frames`, those framesSinceLast gave already
     int heldFrom = -1;
     bool waiting = false;
 
@@ -43,7 +44,6 @@ struct EncoderCalls {
         std::sort(given.begin(), given.end());
         return given;
     }
-    std::size_t reported = 0;
     void open() {
         std::lock_guard lock(mutex);
         heldFrom = -1;

@@ -67,6 +67,7 @@ std::optional<ChunkProcessor::ChunkTask> RecordingChunks::nextTask(const std::sh
     ChunkProcessor processor;
     processor.sampleSource = std::make_shared<ArrayAudioSampleSource>(*samples);
     processor.totalSamples = int64_t(samples->size());
+    processor.lastChunkAtOwnLength = true;  // as the recognition call after the end plans it
     if (!processor.plansChunks(*peer_)) {
         wantedSamples_ = SIZE_MAX;  // that road decodes only once it has everything
         return std::nullopt;

@@ -112,8 +112,9 @@ public:
 
     // --- recognition entry points
     // 16 kHz samples. Up to one window is decoded with the caller's state; longer audio goes to
-    // the chunk processor, reporting progress on the progress stream, which takes the chunks
-    // `decodedAhead` holds where they are its own (RecordingChunks.hpp).
+    // the chunk processor, reporting progress on the progress stream. With `decodedAhead` the
+    // samples are a recording's (RecordingChunks.hpp): the processor takes the chunks it holds
+    // where they are its own and reads the chunk at the end of the sound at its own length.
     ASRResult transcribeSamples(const std::vector<float>& samples, TdtDecoderState& decoderState,
                                 std::optional<Language> language = std::nullopt,
                                 const ChunkProcessor::DecodedChunks* decodedAhead = nullptr);

@@ -133,6 +133,7 @@ ASRResult AsrManager::processChunks(std::shared_ptr<const AudioSampleSource> sou
     processor.sampleSource = std::move(source);
     processor.totalSamples = totalSamples;
     processor.decodedAhead = decodedAhead;
+    processor.lastChunkAtOwnLength = decodedAhead != nullptr;  // a recording's: only its new tail is left
     processor.logger = AppLogger("ChunkProcessor");
     processor.overlapSeconds = 2.0;
     processor.melContextSamples = 1280;

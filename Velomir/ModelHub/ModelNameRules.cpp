@@ -13,6 +13,7 @@ std::string_view encoderFileName(ParakeetEncoderPrecision precision) {
     case ParakeetEncoderPrecision::int8: return ModelNames::ASR::encoderFile;
     case ParakeetEncoderPrecision::int8V2: return ModelNames::ASR::encoderV2File;
     case ParakeetEncoderPrecision::int4: return ModelNames::ASR::encoderInt4File;
+    case ParakeetEncoderPrecision::fp16: return ModelNames::ASR::encoderFp16File;
     }
     return ModelNames::ASR::encoderFile;
 }

@@ -28,6 +28,7 @@ inline constexpr std::string_view preprocessorFile = "Preprocessor.mlmodelc";
 inline constexpr std::string_view encoderFile = "Encoder.mlmodelc";
 inline constexpr std::string_view encoderV2File = "Encoder_v2.mlmodelc";
 inline constexpr std::string_view encoderInt4File = "EncoderInt4.mlmodelc";
+inline constexpr std::string_view encoderFp16File = "EncoderFp16.mlmodelc";
 inline constexpr std::string_view decoderFile = "Decoder.mlmodelc";
 inline constexpr std::string_view jointDecisionFile = "JointDecision.mlmodelc";
 inline constexpr std::string_view jointDecisionV3File = "JointDecisionv3.mlmodelc";

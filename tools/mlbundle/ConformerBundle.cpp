@@ -89,8 +89,8 @@ private:
     Value halfStep(const Value& x, const std::string& stage) {
         const std::string name = n(stage);
         Value h = net_.layerNorm(x, layout_.epsilon, name + "_norm");
-        h = net_.unary("silu", net_.linear(h, layout_.feedForward, name + "_up"), name + "_silu");
-        h = net_.withScalar("mul", net_.linear(h, D_, name + "_down"), 0.5, name + "_half");
+        h = net_.unary("silu", net_.linear(h, layout_.feedForward, name + "_up", layout_.biases), name + "_silu");
+        h = net_.withScalar("mul", net_.linear(h, D_, name + "_down", layout_.biases), 0.5, name + "_half");
         return net_.binary("add", x, h, name + "_out");
     }
 
@@ -197,18 +197,16 @@ private:
 
     Value attention(const Value& h) {
         const std::int64_t P = 2 * T_ - 1;
-        const Value q = net_.reshape(net_.linear(h, D_, n("attn_q")), {1, -1, H_, dk_}, n("attn_q_heads"));
-        const Value k = heads(net_.linear(h, D_, n("attn_k")), n("attn_k"));
-        const Value v = heads(net_.linear(h, D_, n("attn_v")), n("attn_v"));
+        const Value q = net_.reshape(net_.linear(h, D_, n("attn_q"), layout_.biases), {1, -1, H_, dk_}, n("attn_q_heads"));
+        const Value k = heads(net_.linear(h, D_, n("attn_k"), layout_.biases), n("attn_k"));
+        const Value v = heads(net_.linear(h, D_, n("attn_v"), layout_.biases), n("attn_v"));
         const double spread = 1 / std::sqrt(static_cast<double>(dk_));
         const Value u = net_.weight(n("attn_pos_bias_u"), {H_, dk_}, spread);
         const Value w = net_.weight(n("attn_pos_bias_v"), {H_, dk_}, spread);
         const Value qu = net_.transpose(net_.binary("add", q, u, n("attn_qu")), {0, 2, 1, 3}, n("attn_qu_t"));
         const Value qv = net_.transpose(net_.binary("add", q, w, n("attn_qv")), {0, 2, 1, 3}, n("attn_qv_t"));
 
-        const Value p =
-            net_.reshape(net_.linear(positionEncodings(), D_, n("attn_pos"), false), {P, H_, dk_}, n("attn_pos_heads"));
-        const Value all = net_.transpose(p, {1, 2, 0}, n("attn_pos_t"));  // [H, dk, 2T − 1]
+        const Value all = positionKeys();  // [H, dk, 2T − 1]
         const auto& [from, to] = positionWindow();
         const Value pt = net_.sliceByIndex(all, from, to, all.shape, n("attn_pos_window"));
 
@@ -222,12 +220,21 @@ private:
         const Value context = matmul(weights, v, false, {1, H_, T_, dk_}, n("attn_context"));
         const Value joined =
             net_.reshape(net_.transpose(context, {0, 2, 1, 3}, n("attn_context_t")), {1, -1, D_}, n("attn_joined"));
-        return net_.linear(joined, D_, n("attn_out"));
+        return net_.linear(joined, D_, n("attn_out"), layout_.biases);
+    }
+
+    // The block's projected position encodings, [H, dk, 2T − 1].
+    Value positionKeys() {
+        const std::int64_t P = 2 * T_ - 1;
+        if (layout_.positionKeysGiven) return net_.weight(n("attn_pos_keys"), {H_, dk_, P}, 1 / std::sqrt(double(dk_)));
+        const Value p =
+            net_.reshape(net_.linear(positionEncodings(), D_, n("attn_pos"), false), {P, H_, dk_}, n("attn_pos_heads"));
+        return net_.transpose(p, {1, 2, 0}, n("attn_pos_t"));
     }
 
     Value convolution(const Value& h) {
         const Value channels = net_.transpose(h, {0, 2, 1}, n("conv_in"));  // [1, D, T]
-        const Value widened = net_.conv(channels, 2 * D_, {1}, {}, n("conv_pw1"));
+        const Value widened = net_.conv(channels, 2 * D_, {1}, {}, n("conv_pw1"), layout_.biases);
         const auto halves = b_.op("split", {{"x", widened.name},
                                             {"num_splits", b_.integer(n("glu_splits"), 2)},
                                             {"axis", b_.integer(n("glu_axis"), 1)}},
@@ -237,9 +244,9 @@ private:
         Value glu = net_.binary("mul", a, net_.unary("sigmoid", gate, n("glu_gate")), n("glu"));
         if (valid_) glu = maskedFrames(net_, glu, 2, *valid_, n("glu_valid"));
         const std::int64_t side = (layout_.kernel - 1) / 2;
-        Value x = net_.conv(glu, D_, {layout_.kernel}, {.pads = {side, side}, .groups = D_}, n("conv_dw"));
+        Value x = net_.conv(glu, D_, {layout_.kernel}, {.pads = {side, side}, .groups = D_}, n("conv_dw"), layout_.biases);
         x = net_.unary("silu", net_.batchNorm(x, layout_.epsilon, n("conv_bn")), n("conv_silu"));
-        x = net_.conv(x, D_, {1}, {}, n("conv_pw2"));
+        x = net_.conv(x, D_, {1}, {}, n("conv_pw2"), layout_.biases);
         return net_.transpose(x, {0, 2, 1}, n("conv_out"));
     }
 
@@ -310,6 +317,24 @@ SubsampledFeatures writeConvolutionSubsampling(NetworkWriter& net, const Value& 
 }
 
 std::string conformerLayerPrefix(std::int64_t layer) { return "layer" + std::to_string(layer) + "_"; }
+
+void writeRecognizerEncoder(NetworkWriter& net, const RecognizerEncoder& encoder) {
+    BundleBuilder& b = net.builder();
+    const std::int64_t M = encoder.front.bands, N = encoder.melFrames;
+    if (subsampledFrames(N) != encoder.block.frames)
+        throw std::invalid_argument("the encoder's mel frames do not subsample to its blocks' frames");
+    const Value mel{b.input("mel", DataType::float32, {1, M, N}), {1, M, N}, DataType::float32};
+    const Value melLength{b.input("mel_length", DataType::int32, {1}), {1}, DataType::int32};
+    const SubsampledFeatures subsampled =
+        writeConvolutionSubsampling(net, net.cast(mel, net.type(), "mel_" + dtypeText(net.type())), encoder.front,
+                                    encoder.block.model, melLength);
+    const Value layers = writeConformerLayers(net, subsampled.frames, encoder.block, encoder.layers, subsampled.length);
+    const Value encoded = net.transpose(net.cast(layers, DataType::float32, "encoded"), {0, 2, 1}, "encoder");
+    const std::string length =
+        b.op("identity", {{"x", subsampled.length->name}}, {"encoder_length", DataType::int32, {1}});
+    b.output(encoded.name);
+    b.output(length);
+}
 
 NetworkDescription writeConformerBlock(BundleBuilder& builder, const ConformerBlock& layout) {
     requireValidLayout(layout);

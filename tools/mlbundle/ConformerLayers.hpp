@@ -34,4 +34,19 @@ SubsampledFeatures writeConvolutionSubsampling(NetworkWriter& net, const Value& 
 // "layer<i>_".
 std::string conformerLayerPrefix(std::int64_t layer);
 
+// A recognizer's whole encoder as the function being written, computed in the writer's compute
+// type between a cast in and one out: "mel" [1, M, N] fp32 and "mel_length" [1] int32 ->
+// "encoder" [1, D, T] fp32 (T = ⌈N / 8⌉) and "encoder_length" [1] int32 (the subsampled valid
+// frames): the subsampling front, then `layers` blocks of `block` (its frames T, its model D),
+// the frames past mel_length masked throughout. Declared at N frames, but every size along them
+// is read off "mel" when it runs, so it runs at fewer frames and gives the frames before the
+// length what the whole window gives them.
+struct RecognizerEncoder {
+    ConvolutionSubsampling front;
+    std::int64_t melFrames = 0;  // N
+    ConformerBlock block;
+    std::int64_t layers = 1;
+};
+void writeRecognizerEncoder(NetworkWriter& net, const RecognizerEncoder& encoder);
+
 }  // namespace mlbundle

@@ -73,6 +73,14 @@ struct ConformerBlock {
     double epsilon = 1e-5;
     double maskPenalty = 10000;
     bool int8Weights = false;  // the products' weights in int8 per output channel (writeConformerBlock)
+    // Without biases the block's linears and convolutions have none (a checkpoint whose attention
+    // and convolution module are written without them).
+    bool biases = true;
+    // With given position keys each block takes the projected encodings p, [H, dk, 2T − 1], as a
+    // weight of its own ("attn_pos_keys") in place of attn_pos_weight and the encodings made in
+    // the program: a converter works them out exactly, where the compute type would round the
+    // encodings' angles.
+    bool positionKeysGiven = false;
 };
 NetworkDescription writeConformerBlock(BundleBuilder& builder, const ConformerBlock& layout = {});
 

@@ -51,13 +51,22 @@ std::vector<double> NetworkWriter::drawn(const Shape& shape, double spread, doub
     return values;
 }
 
+std::vector<float> NetworkWriter::valuesOf(const std::string& name, const Shape& shape, double spread, double center) {
+    if (!source_) return asFloats(drawn(shape, spread, center));
+    std::vector<float> values = source_->values(name, shape);
+    if (values.size() != countOf(shape)) throw std::invalid_argument("the values of " + name + " do not fill its shape");
+    return values;
+}
+
 Value NetworkWriter::weight(const std::string& name, const Shape& shape, double spread, double center) {
-    return weight(name, shape, drawn(shape, spread, center));
+    if (!source_) return weight(name, shape, drawn(shape, spread, center));
+    const std::vector<float> values = valuesOf(name, shape, spread, center);
+    return weight(name, shape, std::vector<double>(values.begin(), values.end()));
 }
 
 Value NetworkWriter::productWeight(const std::string& name, const Shape& shape, double spread) {
     if (!int8ProductWeights_) return weight(name, shape, spread);
-    const std::vector<float> values = asFloats(drawn(shape, spread, 0));
+    const std::vector<float> values = valuesOf(name, shape, spread, 0);
     const std::string declared = builder_.affineWeight(name, type_, shape, values, 0);
     std::vector<double> dequantized;
     if (keepWeightValues_) {

@@ -30,6 +30,16 @@ struct LstmOutputs {
     Value sequence, hidden, cell;
 };
 
+// Where a network's weights come from when they are not drawn: a model converted from a
+// checkpoint gives each weight the writer asks for by its name (the layer's name and "_weight",
+// "_bias", "_gamma", ...) from the checkpoint's tensors.
+class WeightSource {
+public:
+    virtual ~WeightSource() = default;
+    // The row-major values of `name`, a weight of `shape`.
+    virtual std::vector<float> values(const std::string& name, const Shape& shape) = 0;
+};
+
 class NetworkWriter {
 public:
     // Weights, constants and results take the description's computeType. Without
@@ -44,8 +54,11 @@ public:
     Value input(const std::string& name, const Shape& shape);
     void output(const Value& value);
 
-    // A weight drawn uniform in [center − spread, center + spread]; each weight takes the next
-    // seed of the writer, so a network's weights depend only on their order.
+    // From now on the weights are `source`'s instead of drawn (it must outlive their writing).
+    void readWeightsFrom(WeightSource& source) noexcept { source_ = &source; }
+
+    // A weight drawn uniform in [center − spread, center + spread] (each weight takes the next
+    // seed of the writer, so a network's weights depend only on their order), or the source's.
     Value weight(const std::string& name, const Shape& shape, double spread, double center = 0);
     // A weight of fixed values (rounded to the compute type).
     Value weight(const std::string& name, const Shape& shape, const std::vector<double>& values);
@@ -116,6 +129,8 @@ private:
     NetworkDescription& description_;
     // `shape`'s values drawn uniform in [center − spread, center + spread] with the next seed.
     std::vector<double> drawn(const Shape& shape, double spread, double center);
+    // The source's values of `name`, else drawn ones.
+    std::vector<float> valuesOf(const std::string& name, const Shape& shape, double spread, double center);
     // A drawn weight of a product: int8 when writeProductWeightsInInt8 says so.
     Value productWeight(const std::string& name, const Shape& shape, double spread);
 
@@ -123,6 +138,7 @@ private:
     bool keepWeightValues_;
     bool int8ProductWeights_ = false;
     std::uint32_t seed_ = 0;
+    WeightSource* source_ = nullptr;
 };
 
 }  // namespace mlbundle

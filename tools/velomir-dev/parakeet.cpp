@@ -11,7 +11,7 @@ namespace velomirdev {
 namespace {
 
 velomir::ParakeetEncoderPrecision precisionOption(commandline::CommandArguments& arguments) {
-    const std::string text = arguments.value("precision").value_or("int8");
+    const std::string text = arguments.value("--precision").value_or("int8");
     const auto precision = velomir::fromRawValue<velomir::ParakeetEncoderPrecision>(text);
     if (!precision || (*precision != velomir::ParakeetEncoderPrecision::int8 &&
                        *precision != velomir::ParakeetEncoderPrecision::fp16))

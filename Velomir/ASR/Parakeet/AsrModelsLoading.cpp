@@ -1,6 +1,7 @@
 // Turning a version's cached folder into a loaded model set.
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/AsrModelsError.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointImport.hpp"
 
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
@@ -63,6 +64,11 @@ std::map<std::string, std::shared_ptr<MLModel>> AsrModels::loadWithRecovery(
     MLComputeUnits computeUnits, const std::optional<std::string>& variant,
     const DownloadProgressHandler& progressHandler) {
     ModelHub::LoadRequest request{repo, root, variant, DownloadConfig::defaults(), progressHandler};
+    const auto precision = variant ? fromRawValue<ParakeetEncoderPrecision>(*variant) : std::nullopt;
+    if (repo == Repo::parakeetV3 && precision && parakeetSetMadeFromCheckpoint(*precision))
+        request.fetch = [precision = *precision](const ModelHub::LoadRequest& request) {
+            importParakeetCheckpoint(request.directory / folderName(request.repo), precision, request.progressHandler);
+        };
     return ModelHub::loadModelsWithRecovery(request, modelNames, computeUnits);
 }
 

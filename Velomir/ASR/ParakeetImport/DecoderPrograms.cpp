@@ -124,6 +124,7 @@ void writeJoint(const std::filesystem::path& bundle, const ParakeetCheckpoint& c
     const ParakeetCheckpointSizes& s = checkpoint.sizes();
     const std::int64_t W = s.decoderWidth, D = s.model, tokens = s.blank + 1;
     const std::int64_t durations = std::int64_t(s.durations.size()), outputs = tokens + durations;
+    const std::int64_t topK = std::min(kJointTopK, tokens);
     BundleBuilder b("main", "ios17");
     Writer w(b, checkpoint);
     const std::string encoderStep = b.input("encoder_step", DataType::float32, {1, D, 1});
@@ -148,18 +149,18 @@ void writeJoint(const std::filesystem::path& bundle, const ParakeetCheckpoint& c
         b.op("reduce_max", {{"x", probabilities}, {"axes", b.integers("token_max_axes", {-1})}, {"keep_dims", b.flag("token_max_keep", true)}},
              {"token_max", DataType::float32, {1, 1}});
     const std::string duration = argmax(durationLogits, "duration_argmax");
-    const auto top = b.op("topk", {{"x", tokenLogits}, {"k", b.integer("top_k", kJointTopK)}, {"axis", b.integer("top_axis", -1)},
+    const auto top = b.op("topk", {{"x", tokenLogits}, {"k", b.integer("top_k", topK)}, {"axis", b.integer("top_axis", -1)},
                                    {"ascending", b.flag("top_ascending", false)}},
-                          std::vector<mlbundle::Output>{{"top_logits", DataType::float32, {1, kJointTopK}},
-                                                        {"top_ids", DataType::int32, {1, kJointTopK}}});
+                          std::vector<mlbundle::Output>{{"top_logits", DataType::float32, {1, topK}},
+                                                        {"top_ids", DataType::int32, {1, topK}}});
     const auto shaped = [&](const std::string& x, DataType type, const Shape& shape, const std::string& name) {
         return b.op("reshape", {{"x", x}, {"shape", b.integers(name + "_shape", shape)}}, {name, type, shape});
     };
     b.output(shaped(tokenId, DataType::int32, {1, 1, 1}, "token_id"));
     b.output(shaped(tokenProbability, DataType::float32, {1, 1, 1}, "token_prob"));
     b.output(shaped(duration, DataType::int32, {1, 1, 1}, "duration"));
-    b.output(shaped(top[1], DataType::int32, {1, 1, kJointTopK}, "top_k_ids"));
-    b.output(shaped(top[0], DataType::float32, {1, 1, kJointTopK}, "top_k_logits"));
+    b.output(shaped(top[1], DataType::int32, {1, 1, topK}, "top_k_ids"));
+    b.output(shaped(top[0], DataType::float32, {1, 1, topK}, "top_k_logits"));
     b.write(bundle);
 }
 

@@ -33,7 +33,7 @@
 
 namespace velomir::ParakeetPrograms {
 
-// The logits the joint's "top_k_ids" and "top_k_logits" keep.
+// The logits the joint's "top_k_ids" and "top_k_logits" keep (all, for fewer tokens).
 inline constexpr std::int64_t kJointTopK = 64;
 
 void writePreprocessor(const std::filesystem::path& bundle, std::int64_t melBands);

@@ -27,6 +27,12 @@ Fault Fault::withStatus(int code, std::optional<std::string> retryAfter) {
     fault.text = std::move(retryAfter);
     return fault;
 }
+Fault Fault::withStatusText(int code, std::string body) {
+    Fault fault = of(Kind::statusText);
+    fault.status = code;
+    fault.text = std::move(body);
+    return fault;
+}
 Fault Fault::trickle(size_t bytesPerChunk, double delaySeconds) {
     Fault fault = of(Kind::trickle);
     fault.bytes = bytesPerChunk;
@@ -304,6 +310,11 @@ struct TestHub::Impl {
         if (fault.kind == Fault::Kind::status) {
             Reply reply = jsonReply(fault.status, R"({"error":"scripted failure"})");
             if (fault.text) reply.headers.emplace_back("Retry-After", *fault.text);
+            return reply;
+        }
+        if (fault.kind == Fault::Kind::statusText) {
+            Reply reply = jsonReply(fault.status, fault.text.value_or(""));
+            reply.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
             return reply;
         }
         if (fault.kind == Fault::Kind::redirect) {

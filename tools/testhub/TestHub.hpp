@@ -30,6 +30,7 @@ struct Fault {
     enum class Kind {
         none,             // the normal reply
         status,           // `status` with a small JSON body, "Retry-After" when `text` is set
+        statusText,       // `status` with `text` as a plain-text body, as a proxy or gateway answers
         htmlBody,         // 200 with an HTML page as the body
         htmlContentType,  // the normal body served as "Text/HTML; charset=utf-8"
         emptyBody,        // 200 with no body
@@ -54,6 +55,7 @@ struct Fault {
 
     static Fault none() { return {}; }
     static Fault withStatus(int code, std::optional<std::string> retryAfter = std::nullopt);
+    static Fault withStatusText(int code, std::string body);
     static Fault of(Kind kind) {
         Fault fault;
         fault.kind = kind;

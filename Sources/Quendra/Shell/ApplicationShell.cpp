@@ -34,6 +34,7 @@
 #include "Sources/Quendra/Shell/SpeechModelLoading.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 #include "Sources/Quendra/Transcription/ModelCompare.hpp"
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
 #include "Sources/Quendra/Transcription/TranscriptionJob.hpp"
 #include "Sources/Quendra/Updates/Updater.hpp"
@@ -62,7 +63,8 @@ ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(de
             [this](const std::shared_ptr<Transcriber>& transcriber) { parts_->transcriber.set(transcriber); },
             [this] {
                 if (parts_->delegate->state().isAtRest()) switchToPreparedModel();
-            }},
+            },
+            [] { return ModelSources::shared().mirrorGiven(); }},
         std::make_shared<Transcriber>(chosenSpeechModel(modelPlaces()), d_.models));
     parts_->transcriber.set(parts_->model->transcriber());
     makeDictationParts();

@@ -96,8 +96,9 @@ ModelUnavailable::ModelUnavailable(const std::string& modelName, const ModelSour
 
 ModelSources ModelSources::fromEnvironment() {
     const auto& process = foundation::SystemProcessInfo::shared();
-    return {process.environment("QUENDRA_MODELS").value_or(std::string(kOwnModelService) + "/models"),
-            process.environment("QUENDRA_MODELS_FALLBACK").value_or(velomir::ModelRegistry::publicHubURL)};
+    const auto mirror = process.environment("QUENDRA_MODELS");
+    return {mirror.value_or(std::string(kOwnModelService) + "/models"),
+            process.environment("QUENDRA_MODELS_FALLBACK").value_or(velomir::ModelRegistry::publicHubURL), !mirror};
 }
 
 const ModelSources& ModelSources::shared() {
@@ -142,17 +143,34 @@ void withModelSources(const std::string& logName, const ModelSourceAttempt& oper
     }
 }
 
+void withModelSource(const std::string& logName, const ModelSourceAttempt& operation, const std::string& source,
+                     const ModelDownloadObserver& observer) {
+    SizeWatch watch(logName, observer);
+    const ModelSources only{source, source};
+    try {
+        velomir::ModelRegistry::ScopedBaseURL base(source);
+        operation(watch.handler());
+    } catch (const foundation::CancellationError&) {
+        throw;
+    } catch (...) {
+        appLog(forLog(logName + ": DOWNLOAD FAILED from " + source + ": " + describeError(std::current_exception()), only));
+        throw ModelUnavailable(logName, only, std::current_exception(), watch.modelBytes());
+    }
+}
+
 velomir::AsrModels downloadSpeechModel(const std::string& logName, velomir::AsrModelVersion version,
                                        const ModelSources& sources, const ModelDownloadObserver& observer) {
     std::optional<velomir::AsrModels> models;
-    withModelSources(
-        logName,
-        [&](const velomir::DownloadProgressHandler& progress) {
-            models = velomir::AsrModels::downloadAndLoad(std::nullopt, std::nullopt, version,
-                                                         velomir::ParakeetEncoderPrecision::int8, std::nullopt,
-                                                         progress);
-        },
-        sources, observer);
+    const auto attempt = [&](const velomir::DownloadProgressHandler& progress) {
+        models = velomir::AsrModels::downloadAndLoad(std::nullopt, std::nullopt, version,
+                                                     velomir::ParakeetEncoderPrecision::int8, std::nullopt, progress);
+    };
+    // Without a mirror our own copy of v3 is not asked: the set is made from the maker's
+    // checkpoint on the public hub.
+    if (version == velomir::AsrModelVersion::v3 && !sources.mirrorGiven())
+        withModelSource(logName, attempt, sources.fallback, observer);
+    else
+        withModelSources(logName, attempt, sources, observer);
     return std::move(*models);
 }
 

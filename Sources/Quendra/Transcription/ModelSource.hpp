@@ -27,6 +27,12 @@ namespace quendra {
 struct ModelSources {
     std::string primary;   // $QUENDRA_MODELS when set (even empty), else our model copy
     std::string fallback;  // $QUENDRA_MODELS_FALLBACK when set, else the public model hub
+    // $QUENDRA_MODELS was not set: the primary is our own model copy, which Linux machines do not
+    // reach, rather than a mirror of the product's model sets (Parakeet Ultra among them); the
+    // speech model is then made from its maker's checkpoint on the public hub.
+    bool primaryIsOwnCopy = false;
+
+    bool mirrorGiven() const noexcept { return !primaryIsOwnCopy; }
 
     static ModelSources fromEnvironment();
     // fromEnvironment() worked out once, on first use, for the life of the process.
@@ -61,7 +67,13 @@ void withModelSources(const std::string& logName, const ModelSourceAttempt& oper
                       const ModelSources& sources = ModelSources::shared(),
                       const ModelDownloadObserver& observer = {});
 
-// AsrModels::downloadAndLoad of the version into the package's cache folder.
+// `operation` against `source` alone: its failure logged and thrown as withModelSources does.
+void withModelSource(const std::string& logName, const ModelSourceAttempt& operation, const std::string& source,
+                     const ModelDownloadObserver& observer = {});
+
+// AsrModels::downloadAndLoad of the version into the package's cache folder. Parakeet v3 without a
+// mirror is asked of the fallback alone, the public hub, where the package makes it from NVIDIA's
+// checkpoint; our own copy is not asked.
 velomir::AsrModels downloadSpeechModel(const std::string& logName, velomir::AsrModelVersion version,
                                        const ModelSources& sources = ModelSources::shared(),
                                        const ModelDownloadObserver& observer = {});

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Real speech for the recognizer's checks, the checkpoint's own reference and the scoring.
 
-  synthesize VOICE.onnx SENTENCES OUT    one 16 kHz WAV per sentence, read by a piper voice
+  synthesize VOICE.onnx SENTENCES OUT [--lead S]  one 16 kHz WAV per sentence, read by a piper
+                                         voice after S seconds of silence (0.25 by default; 0: the
+                                         speech starts at once) and before 0.25 s of it
                                          (OUT/NNN.wav, OUT/references.tsv: file, sentence)
   resample IN.wav OUT.wav                any WAV to 16 kHz mono 16-bit
   concatenate SECONDS OUT.wav IN.wav...  the inputs in turn (0.4 s between them) while the next
@@ -50,7 +52,7 @@ def write_wav(path, samples):
         f.writeframes(pcm.tobytes())
 
 
-def synthesize(voice_path, sentences_path, out):
+def synthesize(voice_path, sentences_path, out, lead=0.25):
     from piper import PiperVoice
     voice = PiperVoice.load(voice_path)
     out = Path(out)
@@ -62,7 +64,7 @@ def synthesize(voice_path, sentences_path, out):
         audio = np.concatenate([c.audio_float_array for c in chunks])
         rate = chunks[0].sample_rate
         name = f"{index:03d}.wav"
-        write_wav(out / name, np.concatenate([np.zeros(RATE // 4, np.float32), to_rate(audio, rate),
+        write_wav(out / name, np.concatenate([np.zeros(int(lead * RATE), np.float32), to_rate(audio, rate),
                                               np.zeros(RATE // 4, np.float32)]))
         rows.append(f"{name}\t{sentence}")
     (out / "references.tsv").write_text("\n".join(rows) + "\n")
@@ -198,7 +200,8 @@ def main(argv):
         raise SystemExit(__doc__)
     command, args = argv[1], argv[2:]
     if command == "synthesize":
-        synthesize(*args)
+        lead = float(args[args.index("--lead") + 1]) if "--lead" in args else 0.25
+        synthesize(*[a for i, a in enumerate(args) if a != "--lead" and (i == 0 or args[i - 1] != "--lead")], lead=lead)
     elif command == "resample":
         write_wav(args[1], read_wav(args[0]))
     elif command == "concatenate":

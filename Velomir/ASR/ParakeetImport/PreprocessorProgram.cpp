@@ -177,6 +177,9 @@ void writePreprocessor(const std::filesystem::path& bundle, std::int64_t melBand
         f.binary("real_div", f.binary("sub", logMel, mean, "shifted", bands), deviation, "scaled", bands);
     b.output(f.binary("mul", normalized, mask, "mel", bands), {1, M, frames});
     b.output(f.op("identity", {{"x", melLength}}, "mel_length", {1}, DataType::int32));
+    // The checkpoint (and its maker's own inference) appends a word ("and", "but") after speech
+    // that begins at the very start of its audio; a quarter second of silence before it does not.
+    b.metadata(std::string(ASRConstants::leadingSilenceMetadataKey), "0.25");
     b.write(bundle);
 }
 

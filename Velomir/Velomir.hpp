@@ -166,6 +166,7 @@
 #include "Velomir/Foundation/PackageResources.hpp"
 #include "Velomir/Foundation/RawValues.hpp"
 #include "Velomir/Foundation/RowSearch.hpp"
+#include "Velomir/Foundation/SafetensorsFile.hpp"
 #include "Velomir/Foundation/SafetensorsHeader.hpp"
 #include "Velomir/Foundation/StringUtils.hpp"
 #include "Velomir/Foundation/SystemInfo.hpp"

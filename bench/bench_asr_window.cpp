@@ -8,7 +8,7 @@
 #include "Velomir/ASR/Parakeet/TdtDecoderV3.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 #include <benchmark/benchmark.h>

@@ -23,7 +23,7 @@
 // GFLOP/s counts the whole arithmetic, including the position projections that the interpreter
 // computes once at load. ConformerLayerShareOfPeak_RealSize sets the layer beside the cores'
 // own ceiling in the same run (runLayerShareOfPeak). bench/README.md has the figures.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 #include "bench/LoadAverage.hpp"

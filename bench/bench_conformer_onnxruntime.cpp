@@ -44,7 +44,7 @@
 // row fails when ours is more than twice theirs.
 //
 // Figures with the machine's description and load: bench/README.md.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/Process.hpp"

@@ -16,8 +16,8 @@
 // the window's).
 // Run interleaved rounds, one weight form at a time, e.g. with --benchmark_filter=int8
 // --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true.
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "bench/LoadAverage.hpp"

@@ -6,7 +6,7 @@
 // 15 s window (about 1.2 GB of weights), and on one of its layers (_RealSize). The packages are
 // written by the benchmark (BundleBuilder, then writePackage) into a scratch folder in /tmp.
 // Figures: bench/README.md ("Model packages").
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "bench/RecognizerLayer.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 

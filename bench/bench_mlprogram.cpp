@@ -1,7 +1,7 @@
 // The ML-program interpreter: matmul and conv through a loaded bundle against Eigen's own
 // product on the same shapes (counter "vs_eigen": interpreter time / Eigen time, lower is
 // better), and whole tiny models' predictions per second (names ending in _Toy/_ToyModels).
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 #include "bench/ScratchFolder.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"

@@ -4,7 +4,7 @@
 // - the split graph's input preparation for one fast32-split chunk: the 36 x 1024 by 1024 x 512
 //   projection and the packed sequence, against a model that answers at once (counter
 //   input_prep_ms is the bundle's own figure for that stage).
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Models.hpp"
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3StateUpdater.hpp"
 

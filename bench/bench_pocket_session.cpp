@@ -5,7 +5,7 @@
 // the noise, the codec state and the frame stream. BM_PocketFlowStep times one flow-LM step of the
 // pack with its cache filled to a given position (the step's work around the model: its cache
 // going in and out); a step's cost should not grow with the position.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsFrameModels.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsInputArrays.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsKVCache.hpp"

@@ -6,7 +6,7 @@
 #include "Velomir/ASR/ASRConfig.hpp"
 #include "Velomir/ASR/Parakeet/TdtDecoderV3.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 
 #include "bench/RecognizerLayer.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
 #include "tools/mlbundle/NetworkWriter.hpp"
 

@@ -14,7 +14,10 @@
 # folder or a folder on an earlier line that does not stand beside it. PREFIX is how the project
 # includes ROOT's files: ROOT's path from the project root unless given. Files directly in ROOT
 # sit above every folder. A folder missing from the table, on either side of an include, is an
-# error too. Every finding is printed, then the script fails.
+# error too. A folder declares only what it defines: a .cpp that defines a member of a class
+# "<Class>::<member>(" (at the start of a line) while including "<Class>.hpp" of another folder
+# is an error, since the declaring folder would then depend on one the check does not see. Every
+# finding is printed, then the script fails.
 cmake_minimum_required(VERSION 3.25)
 foreach(variable ROOT TABLE)
   if(NOT DEFINED ${variable})
@@ -111,6 +114,16 @@ foreach(source IN LISTS sources)
     set(own_rank ${top_rank})
   endif()
   file(STRINGS "${ROOT}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  # The classes whose members the file defines: "<type> <Class>::<member>(" with no "(" before it.
+  set(defined_members "")
+  if(source MATCHES "[.]cpp$")
+    file(STRINGS "${ROOT}/${source}" definitions REGEX "^[A-Za-z_~][^(=;{]*::~?[A-Za-z_][A-Za-z0-9_]*[ \t]*[(]")
+    foreach(definition IN LISTS definitions)
+      if(" ${definition}" MATCHES "^([^(=;{]*[^A-Za-z0-9_:(=;{])([A-Za-z_][A-Za-z0-9_]*)::(~?[A-Za-z_][A-Za-z0-9_]*)[ \t]*[(]")
+        list(APPEND defined_members "${CMAKE_MATCH_2}::${CMAKE_MATCH_3}")
+      endif()
+    endforeach()
+  endif()
   foreach(line IN LISTS includes)
     if(line MATCHES "[\"<]([^\">]*/)?\\.\\./")
       list(APPEND findings "${source}: an include climbs out of its folder (${line}); name the file from the project root")
@@ -136,6 +149,13 @@ foreach(source IN LISTS sources)
     if(target STREQUAL own)
       continue()
     endif()
+    get_filename_component(included_class "${included}" NAME_WE)
+    foreach(member IN LISTS defined_members)
+      if(member MATCHES "^${included_class}::")
+        describe("${target}" target_text)
+        list(APPEND findings "${source} defines ${member}, which ${included} declares in ${target_text}: a folder declares only what it defines")
+      endif()
+    endforeach()
     if(target_rank GREATER_EQUAL own_rank)
       describe("${own}" own_text)
       describe("${target}" target_text)

@@ -1,7 +1,7 @@
 #pragma once
-// The kinds of compiled model folder this platform can load. MLModel::load checks the folder,
-// then asks each kind in turn whether it recognizes it; the first that does loads it. New kinds
-// (an interpreter of ML programs among them) register here without touching MLModel.
+// A kind of compiled model folder this platform can load: whether it recognizes a folder, and
+// how it loads one. The kinds register in Loading/BundleKindRegistry.hpp, where MLModel::load
+// asks each in turn; the first that recognizes the folder loads it.
 #include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/CoreML/MLModelConfiguration.hpp"
 
@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace coreml {
 
@@ -22,10 +21,5 @@ struct MLBundleKind {
                                                   const MLModelConfiguration& configuration)>
         load;
 };
-
-// Adds a kind, replacing one of the same name. Thread-safe.
-void registerBundleKind(MLBundleKind kind);
-// The kinds in the order they are asked: the built-in ones first, then those registered.
-std::vector<MLBundleKind> registeredBundleKinds();
 
 }  // namespace coreml

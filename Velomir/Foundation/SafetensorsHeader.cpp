@@ -66,7 +66,7 @@ SafetensorsTensor tensorEntry(const std::string& key, const Json& value, std::in
     return tensor;
 }
 
-std::string describe(Kind kind, const std::string& key) {
+std::string describe(Kind kind, const std::string& key, std::int64_t first, std::int64_t second) {
     switch (kind) {
         case Kind::shortFile:
             return "safetensors file shorter than its header length";
@@ -90,6 +90,15 @@ std::string describe(Kind kind, const std::string& key) {
             return "negative span for safetensors entry '" + key + "'";
         case Kind::tensorPastEnd:
             return "safetensors tensor '" + key + "' runs past the file";
+        case Kind::headerTooLong:
+            return "safetensors header of " + std::to_string(second) + " bytes is longer than the format allows";
+        case Kind::unknownDtype:
+            return "safetensors entry '" + key + "' has a dtype the format does not name";
+        case Kind::sizeMismatch:
+            return "safetensors tensor '" + key + "' holds " + std::to_string(first) + " bytes, not the " +
+                   (second < 0 ? std::string("more than 2^63") : std::to_string(second)) + " its shape and dtype need";
+        case Kind::notFloating:
+            return "safetensors tensor '" + key + "' does not hold floating values";
     }
     return "safetensors defect";
 }
@@ -103,7 +112,7 @@ SafetensorsDefect::SafetensorsDefect(Kind kind, std::string key, std::int64_t fi
       first_(first),
       second_(second),
       parserError_(std::move(parserError)),
-      description_(describe(kind_, key_)) {}
+      description_(describe(kind_, key_, first_, second_)) {}
 
 std::map<std::string, SafetensorsTensor> readSafetensorsHeader(std::span<const std::uint8_t> bytes,
                                                                NonObjectEntries nonObjectEntries) {
@@ -114,6 +123,7 @@ std::map<std::string, SafetensorsTensor> readSafetensorsHeader(std::span<const s
         throw SafetensorsDefect(Kind::lengthOutOfRange, {}, byteCount, static_cast<std::int64_t>(field & intMax));
     const auto length = static_cast<std::int64_t>(field);
     if (byteCount - lengthFieldBytes < length) throw SafetensorsDefect(Kind::headerPastEnd, {}, byteCount, length);
+    if (length > kSafetensorsMaximumHeaderBytes) throw SafetensorsDefect(Kind::headerTooLong, {}, byteCount, length);
 
     Json header;
     try {

@@ -3,8 +3,9 @@
 // header and its tensor entries, every offset checked against the file before any tensor is
 // touched. It reports a defect as a SafetensorsDefect (what is wrong, the entry it is in and the
 // figures), and each engine words it in its own messages (the Pocket voices, the Chatterbox
-// tables and voices). The header length is checked against the file before the header is
-// parsed, so a damaged length never sizes an allocation.
+// tables and voices). The header length is checked against the file, and against the format's
+// own bound (kSafetensorsMaximumHeaderBytes), before the header is parsed, so a damaged length
+// never sizes an allocation. SafetensorsFile.hpp reads large files tensor by tensor over it.
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -37,6 +38,11 @@ public:
         badOffsets,        // an offset that is not an integer, or a negative begin
         negativeSpan,      // end < begin; first = begin, second = end
         tensorPastEnd,     // end past the data section; first = the file size, second = the tensor end
+        headerTooLong,     // past kSafetensorsMaximumHeaderBytes; first = the file size, second = its length
+        // Found by SafetensorsFile, which checks every entry against its dtype:
+        unknownDtype,      // a dtype the format does not name
+        sizeMismatch,      // first = the entry's bytes, second = what its shape and dtype need (-1: past 64 bits)
+        notFloating,       // a float tensor was asked of another dtype
     };
 
     SafetensorsDefect(Kind kind, std::string key = {}, std::int64_t first = 0, std::int64_t second = 0,
@@ -60,6 +66,9 @@ private:
     std::exception_ptr parserError_;
     std::string description_;
 };
+
+// The longest header the format allows (the safetensors library's own bound).
+inline constexpr std::int64_t kSafetensorsMaximumHeaderBytes = 100'000'000;
 
 // What becomes of an entry whose value is not an object ("__metadata__" is always skipped).
 enum class NonObjectEntries { skip, reject };

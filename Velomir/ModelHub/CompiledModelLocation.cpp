@@ -2,7 +2,7 @@
 
 #include "Velomir/Foundation/AppLogger.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 
 #include <string>
 #include <system_error>

@@ -2,7 +2,7 @@
 
 #include "Velomir/Foundation/testdata/ScratchFolder.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLModelConfiguration.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"

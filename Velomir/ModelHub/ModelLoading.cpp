@@ -1,6 +1,6 @@
 #include "Velomir/ModelHub/ModelLoading.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/ModelHub/ModelLoading.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Error.hpp"

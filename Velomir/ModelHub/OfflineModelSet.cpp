@@ -1,6 +1,6 @@
 #include "Velomir/ModelHub/OfflineModelSet.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/CompiledModelLocation.hpp"

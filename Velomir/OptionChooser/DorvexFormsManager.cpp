@@ -8,8 +8,8 @@
 #include "Velomir/OptionChooser/DorvexFormsError.hpp"
 #include "Velomir/OptionChooser/DorvexFormsPackage.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 

@@ -5,7 +5,7 @@
 #include "Velomir/OptionChooser/DorvexFormsEncoding.hpp"
 #include "Velomir/OptionChooser/DorvexFormsError.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "tools/mlbundle/DorvexFormsBundles.hpp"
 #include "tools/testhub/TestSupport.hpp"
 

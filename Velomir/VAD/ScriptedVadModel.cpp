@@ -1,6 +1,6 @@
 #include "Velomir/VAD/ScriptedVadModel.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/VAD/VadConstants.hpp"
 
 namespace velomir {

@@ -1,7 +1,7 @@
 #include "Velomir/VAD/VadManager.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Foundation/DataFolder.hpp"

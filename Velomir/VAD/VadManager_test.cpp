@@ -1,6 +1,6 @@
 #include "Velomir/VAD/VadManager.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/testdata/ProcessLocale.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"

@@ -1,7 +1,7 @@
 #pragma once
-// Writes a tiny but real compiled ML-program bundle (coremldata.bin, metadata.json, model.mil,
-// weights/weight.bin) from a few calls: declare the inputs and states, add constants and
-// operations in order, name the outputs, write. Names are checked by the loader, not here.
+// The tests' bundles are written through the library's writer (Platform/CoreML/ProgramWriter):
+// its names, as the generated sets and the tests use them, with the builder naming "mlbundle" as
+// the writer of what it writes, and the files the sets hold beside their bundles.
 //
 //   mlbundle::BundleBuilder b("main", "ios17");
 //   auto x = b.input("x", DataType::float32, {1, 4});
@@ -9,146 +9,46 @@
 //   auto y = b.op("linear", {{"x", x}, {"weight", w}}, {"y", DataType::float32, {1, 2}});
 //   b.output(y);
 //   b.write(folder / "Tiny.mlmodelc");
-//
-// The text takes the form the compiler writes for the operation set (see Dialect.hpp): ios18
-// gives program(1.3), ios15 to ios17 program(1.0).
-#include "tools/mlbundle/DataType.hpp"
-#include "tools/mlbundle/Dialect.hpp"
-#include "tools/mlbundle/WeightBlobWriter.hpp"
+#include "Platform/CoreML/ProgramWriter/BundleBuilder.hpp"
+#include "Platform/CoreML/ProgramWriter/Quantization.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace mlbundle {
 
-// One argument of an operation: a value name (or a literal from dialect().literal), or a tuple
-// of names (concat's values).
-struct Arg {
-    Arg(std::string argumentName, std::string value) : name(std::move(argumentName)), values{std::move(value)} {}
-    Arg(std::string argumentName, std::vector<std::string> tuple)
-        : name(std::move(argumentName)), values(std::move(tuple)), isTuple(true) {}
-    std::string name;
-    std::vector<std::string> values;
-    bool isTuple = false;
-};
+using namespace coreml::programwriter;
+// The element types, by the name the sets were first written with.
+using DataType = coreml::mlprogram::DType;
 
-struct Output {
-    std::string name;
-    DataType dataType = DataType::float32;
-    Shape shape;  // kFlexible where the size follows the inputs
-};
+using coreml::mlprogram::dtypeName;
 
-class BundleBuilder {
+// The library's builder, with the weights of a set also given as lists ({0.5f, -1, ...}).
+class BundleBuilder : public coreml::programwriter::BundleBuilder {
 public:
-    // `opset` is "ios15" to "ios18" (std::invalid_argument otherwise).
-    explicit BundleBuilder(std::string functionName = "main", std::string opset = "ios18");
+    using Base = coreml::programwriter::BundleBuilder;
+    explicit BundleBuilder(std::string functionName = "main", std::string opset = "ios18")
+        : Base(std::move(functionName), std::move(opset), "mlbundle") {}
 
-    const Dialect& dialect() const noexcept { return dialect_; }
-
-    // Starts another function of the same program (a multifunction model, chosen by name when
-    // it is loaded): the calls that follow declare its inputs, states, operations and outputs.
-    // Weights are shared by all functions; names should not repeat between them.
-    void addFunction(std::string functionName);
-
-    // A function input. Flexible dimensions need `describedShape`, the default size that
-    // metadata.json lists; it defaults to `shape` (then no dimension may be flexible).
-    std::string input(const std::string& name, DataType type, Shape shape, Shape describedShape = {});
-    // The shapes an input with flexible dimensions allows, declared as the compiler does: in the
-    // function's [FlexibleShapeInformation = ...] (DefaultShapes with EnumeratedShapes or
-    // RangeDims) and in metadata.json ("enumeratedShapes" or "shapeRange", "shapeFlexibility").
-    // The input's described shape is the default; the loader checks it is among them.
-    void enumerateShapes(const std::string& input, std::vector<Shape> shapes);
-    // [lower, upper] per dimension; an upper bound of -1 has no limit.
-    void rangeShapes(const std::string& input, std::vector<std::pair<std::int64_t, std::int64_t>> ranges);
-    // A model state; only ios18 has them (std::invalid_argument before).
-    std::string state(const std::string& name, DataType type, Shape shape);
-
-    // Constants: up to 16 values inline in the program, more (floating only) in weight.bin.
-    std::string constant(const std::string& name, DataType type, Shape shape, const std::vector<double>& values);
-    // Always a BLOBFILE in weight.bin, of any type a blob stores (every type but bool). Integer
-    // types take whole numbers within their range.
-    std::string weight(const std::string& name, DataType type, Shape shape, const std::vector<float>& values);
-    std::string integers(const std::string& name, const std::vector<std::int64_t>& values);
-    std::string integer(const std::string& name, std::int64_t value);
-    std::string real(const std::string& name, double value, DataType type = DataType::float32);
-    std::string flag(const std::string& name, bool value);
-    std::string text(const std::string& name, const std::string& value);
-
-    // Compressed weights (ios16 and later), decompressed by the loader into a `outType` (fp16 or
-    // fp32) tensor named `name`, in the form of the builder's operation set.
-    // int8 symmetric quantization per channel along `axis`: scale = max|v| / 127 of the
-    // channel (as `outType`), q = round(v / scale), zero point 0; the int8 data in weight.bin.
-    // ios16/ios17: constexpr_affine_dequantize with its parameters as attributes; ios18:
-    // constexpr_blockwise_shift_scale(data, scale) with a scale of the data's rank.
+    using Base::affineWeight;
+    using Base::palettizedWeight;
+    using Base::weight;
+    std::string weight(const std::string& name, DataType type, Shape shape, const std::vector<float>& values) {
+        return Base::weight(name, type, std::move(shape), std::span<const float>(values));
+    }
     std::string affineWeight(const std::string& name, DataType outType, const Shape& shape,
-                             const std::vector<float>& values, std::int64_t axis);
-    // A table of 2^bits entries: the distinct values (as `outType`) when they fit, else evenly
-    // spaced levels from the smallest value to the largest; each value becomes the index of the
-    // nearest entry. ios16/ios17: constexpr_lut_to_dense with packed uint8 indices, a [2^bits]
-    // table and the shape as attributes (bits 1, 2, 4, 6 or 8); ios18: constexpr_lut_to_dense
-    // of uint`bits` indices in weight.bin and a [1, ..., 1, 2^bits, 1] table (bits 1, 2, 3, 4, 6
-    // or 8).
+                             const std::vector<float>& values, std::int64_t axis) {
+        return Base::affineWeight(name, outType, shape, std::span<const float>(values), axis);
+    }
     std::string palettizedWeight(const std::string& name, DataType outType, const Shape& shape,
-                                 const std::vector<float>& values, unsigned bits);
-
-    // Stores `value` in `state` and reads it back as `newName`, as the compiler writes a state
-    // update: write_state(data, input) with no outputs, then read_state.
-    std::string writeState(const std::string& state, const std::string& value, const std::string& newName);
-
-    // One operation; returns its output's name (or all of them).
-    std::string op(const std::string& type, const std::vector<Arg>& arguments, const Output& output);
-    std::vector<std::string> op(const std::string& type, const std::vector<Arg>& arguments,
-                                const std::vector<Output>& outputs);
-
-    // Returns `value` from the function and describes it in metadata.json with its declared
-    // data type and `describedShape` (needed when its shape is flexible).
-    void output(const std::string& value, Shape describedShape = {});
-    // A creator-defined metadata entry ("userDefinedMetadata" in metadata.json), as exporters
-    // attach their version and export settings.
-    void metadata(const std::string& key, const std::string& value);
-
-    std::string programText() const;
-    std::string metadataText() const;
-    const std::vector<std::uint8_t>& weightBytes() const noexcept { return weights_.bytes(); }
-    // Writes the four files into `folder` (created; existing files replaced).
-    void write(const std::filesystem::path& folder) const;
-
-private:
-    struct Feature {
-        std::string name;
-        DataType dataType;
-        Shape shape;
-        bool flexible = false;
-        std::vector<Shape> enumerated = {};
-        std::vector<std::pair<std::int64_t, std::int64_t>> ranges = {};
-    };
-    Feature& declaredInput(const std::string& name);
-    std::string flexibleShapeAttribute(const std::vector<Feature>& inputs) const;
-    std::string declare(const Output& output, const std::string& expression);
-    std::string declareConstant(const std::string& name, DataType type, const Shape& shape, const std::string& value);
-    // A parameter value of a compressed weight: inline up to 16 values, else in weight.bin.
-    std::string parameter(DataType type, const Shape& shape, const std::vector<double>& values);
-    std::string blob(DataType type, const Shape& shape, const std::vector<double>& values);
-    void requireCompression(const std::string& name, DataType outType, const Shape& shape, std::size_t count) const;
-
-    struct Function {
-        std::string name;
-        std::vector<std::string> parameters;
-        std::vector<std::string> statements;
-        std::vector<Feature> inputs, states, outputs;
-        std::vector<Output> declared;
-    };
-    Function& current() { return functions_.back(); }
-    const Function& current() const { return functions_.back(); }
-
-    Dialect dialect_;
-    std::vector<Function> functions_;
-    WeightBlobWriter weights_;
-    std::map<std::string, std::string> userMetadata_;
+                                 const std::vector<float>& values, unsigned bits) {
+        return Base::palettizedWeight(name, outType, shape, std::span<const float>(values), bits);
+    }
 };
 
 // Writes `size` bytes to `path`, replacing it; throws std::runtime_error when it cannot.

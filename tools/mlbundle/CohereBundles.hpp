@@ -19,7 +19,7 @@
 // A word is said as its band's tone (amplitude 0.25) in one 80 ms cell of 1280 samples, over
 // low uniform noise (±0.01) that hides the tone's spill into the other slots' bands once each
 // mel channel is normalized; 35 s windows start on cell boundaries (every 375 cells).
-#include "tools/mlbundle/DataType.hpp"
+#include "tools/mlbundle/BundleBuilder.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -31,7 +31,7 @@
 // slot's tone from sample 320 to 960 (the envelope 0.5 − 0.5 cos(2π (n − 320) / 640)), so every
 // chunk size hears it in one encoder frame (two under 160ms, the second held back) at
 // (cell × 80) ms.
-#include "tools/mlbundle/DataType.hpp"
+#include "tools/mlbundle/BundleBuilder.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "tools/mlbundle/NetworkWriter.hpp"
 
-#include "tools/mlbundle/Quantization.hpp"
+#include "tools/mlbundle/BundleBuilder.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +96,7 @@ Value NetworkWriter::op(const std::string& type, const std::vector<Arg>& argumen
 std::string NetworkWriter::real(const std::string& name, double value) { return builder_.real(name, value, type_); }
 
 Value NetworkWriter::cast(const Value& x, DataType to, const std::string& name) {
-    return op("cast", {{"x", x.name}, {"dtype", builder_.text(name + "_dtype", dtypeText(to))}}, name, x.shape, to);
+    return op("cast", {{"x", x.name}, {"dtype", builder_.text(name + "_dtype", dtypeName(to))}}, name, x.shape, to);
 }
 
 Value NetworkWriter::unary(const std::string& type, const Value& x, const std::string& name) {

@@ -5,7 +5,7 @@
 //   "waveform" [1, N ≥ 960] fp32 (samples × 32768) -> "features" [1, N / 960, 560]: feature r
 //   (firstTone ≤ r < tones) the energy (0.25 for a whole-frame tone of amplitude 0.5), the rest
 //   zeros.
-#include "tools/mlbundle/DataType.hpp"
+#include "tools/mlbundle/BundleBuilder.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // diarize-stream: the streaming speaker diarizer over a file, chunk by chunk, with the speaker
 // database kept across chunks (and across two runs with --twice), through the diarizers' one face.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Diarization/Streaming/SpeakerJSON.hpp"

@@ -1,8 +1,8 @@
 // model: a model folder (a compiled bundle or a model package) as the platform reads it: its
 // description, its compiled form, a prediction on inputs given as JSON.
-#include "Platform/CoreML/MLBundleKinds.hpp"
+#include "Platform/CoreML/Loading/BundleKindRegistry.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLPackage/MLPackage.hpp"

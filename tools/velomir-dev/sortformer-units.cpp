@@ -1,6 +1,6 @@
 // sortformer-units: the compute units the Sortformer loader picks for a variant, precision and
 // memory size; --load loads the model from the hub with them.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerModels.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 

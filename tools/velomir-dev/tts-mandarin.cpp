@@ -2,7 +2,7 @@
 // zh-catalog, zh-bert-vocab, zh-lexicon, zh-g2p: the Mandarin synthesis front end
 // (Velomir/TTS/Mandarin): number words, bopomofo codes, tone sandhi, pinyin syllables, the
 // downloaded data files, the user's lexicon and the whole G2P.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/Mandarin/MandarinBopomofoMap.hpp"

@@ -1,5 +1,5 @@
 // vad: the voice-activity detector over a file, chunk by chunk, then its speech segments.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/VAD/VadConstants.hpp"
 #include "Velomir/VAD/VadManager.hpp"

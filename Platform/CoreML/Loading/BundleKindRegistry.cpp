@@ -1,7 +1,7 @@
-// The registry of bundle kinds declared in MLBundleKinds.hpp, seeded with the built-in kinds: the
-// test bundles, ML programs, model packages and compiled packages. It stands above those kinds
-// so that they, and the models they load, need not know one another.
-#include "Platform/CoreML/MLBundleKinds.hpp"
+// The registry of bundle kinds, seeded with the built-in kinds: the test bundles, ML programs,
+// model packages and compiled packages. It stands above those kinds so that they, and the models
+// they load, need not know one another.
+#include "Platform/CoreML/Loading/BundleKindRegistry.hpp"
 
 #include "Platform/CoreML/MLPackage/MLPackage.hpp"
 #include "Platform/CoreML/MLProgram/ProgramBundle.hpp"

@@ -1,9 +1,9 @@
 // Loading a model folder: MLModel::load asks each registered bundle kind (a model package, an
 // ML program, a compiled package) whether it recognizes the folder, and compileModel turns a
 // model package into the compiled folder load reads.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 
-#include "Platform/CoreML/MLBundleKinds.hpp"
+#include "Platform/CoreML/Loading/BundleKindRegistry.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLPackage/MLPackage.hpp"
 

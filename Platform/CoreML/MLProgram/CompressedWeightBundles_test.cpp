@@ -49,7 +49,7 @@ TEST(CompressedWeightBundles, AffineWeightsComeBackWithinHalfAQuantizationStep) 
     for (const auto& opset : kCompressionOpsets) {
         for (const auto& type : kOutputTypes) {
             for (const auto& [axis, stride, magnitudes] : axes) {
-                SCOPED_TRACE(opset + " " + mlbundle::dtypeText(type.written) + " axis " + std::to_string(axis));
+                SCOPED_TRACE(opset + " " + mlbundle::dtypeName(type.written) + " axis " + std::to_string(axis));
                 const std::size_t channels = magnitudes.size();
                 std::vector<float> values(24);
                 for (std::size_t i = 0; i < values.size(); ++i)
@@ -89,7 +89,7 @@ TEST(CompressedWeightBundles, PalettizedWeightsTakeTheNearestEntryOfTheirTable) 
         for (const auto& type : kOutputTypes) {
             for (unsigned bits : widths) {
                 for (const auto* values : {&spread, &threeValues}) {
-                    SCOPED_TRACE(opset + " " + mlbundle::dtypeText(type.written) + " " + std::to_string(bits) + " bits, " +
+                    SCOPED_TRACE(opset + " " + mlbundle::dtypeName(type.written) + " " + std::to_string(bits) + " bits, " +
                                  (values == &spread ? "40 distinct values" : "three values"));
                     const auto got = decompressed([&](BundleBuilder& b) {
                         b.output(b.palettizedWeight("w", type.written, shape, *values, bits));

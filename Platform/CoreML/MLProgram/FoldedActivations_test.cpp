@@ -24,7 +24,7 @@ namespace {
 
 using mlbundle::DataType;
 using mlbundle::NetworkWriter;
-using mlbundle::Value;
+using NetworkValue = mlbundle::Value;
 
 struct FoldCase {
     const char* name;
@@ -38,7 +38,7 @@ struct FoldCase {
 // The function `branch` writes on a network of `type` over an input x of `declared` shape (x's
 // own when empty), run on x and the other inputs given: its output `output`, and the parallel
 // regions the run opened.
-using Branch = std::function<void(mlbundle::BundleBuilder&, NetworkWriter&, const Value& in)>;
+using Branch = std::function<void(mlbundle::BundleBuilder&, NetworkWriter&, const NetworkValue& in)>;
 std::pair<Tensor, std::size_t> runBranch(DataType type, bool int8Weights, const Tensor& x, const Branch& branch,
                                          const char* output, std::map<std::string, Tensor> others = {},
                                          mlbundle::Shape declared = {}) {
@@ -49,7 +49,7 @@ std::pair<Tensor, std::size_t> runBranch(DataType type, bool int8Weights, const 
             description.computeType = type;
             NetworkWriter net(b, description);
             net.writeProductWeightsInInt8(int8Weights);
-            branch(b, net, Value{b.input("x", type, declared), declared, type});
+            branch(b, net, NetworkValue{b.input("x", type, declared), declared, type});
         },
         "ios18");
     foundation::ComputePool& pool = foundation::ComputePool::shared();
@@ -61,8 +61,8 @@ std::pair<Tensor, std::size_t> runBranch(DataType type, bool int8Weights, const 
 
 // The activation of x's linear; with `alsoReturnProduct`, the linear's result is an output too.
 Tensor activationOfLinear(const FoldCase& c, const Tensor& x, bool alsoReturnProduct) {
-    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
-        const Value product = net.linear(in, c.outFeatures, "product");
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& in) {
+        const NetworkValue product = net.linear(in, c.outFeatures, "product");
         b.output(net.unary(c.activation, product, "activated").name);
         if (alsoReturnProduct) b.output(product.name);
     };
@@ -119,15 +119,15 @@ struct ResidualCase {
 // x + scale · activation(linear(x)) as the case writes it, and the parallel regions it opened;
 // with `alsoReturnProduct`, the linear's result is an output too.
 std::pair<Tensor, std::size_t> residualBranch(const ResidualCase& c, const Tensor& x, bool alsoReturnProduct) {
-    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& in) {
         // Made before the product, so that the sum follows it: a row the sum broadcasts.
-        const Value addend = c.broadcastAddend ? net.linear(net.sliceByIndex(in, {0, 0}, {1, c.input.back()}, "first"),
+        const NetworkValue addend = c.broadcastAddend ? net.linear(net.sliceByIndex(in, {0, 0}, {1, c.input.back()}, "first"),
                                                             c.input.back(), "row")
                                                : in;
-        const Value product = net.linear(in, c.input.back(), "product");
-        Value h = c.activation ? net.unary(c.activation, product, "activated") : product;
+        const NetworkValue product = net.linear(in, c.input.back(), "product");
+        NetworkValue h = c.activation ? net.unary(c.activation, product, "activated") : product;
         if (c.scale) {
-            const Value factor{net.real("factor", *c.scale), {}, c.type};
+            const NetworkValue factor{net.real("factor", *c.scale), {}, c.type};
             h = c.scaleFirst ? net.binary("mul", factor, h, "scaled") : net.binary("mul", h, factor, "scaled");
         }
         b.output((c.addendFirst ? net.binary("add", addend, h, "sum") : net.binary("add", h, addend, "sum")).name);
@@ -172,7 +172,7 @@ TEST(FoldedActivations, AFoldedScalingAndSumGiveTheBitsOfTheirOwnSteps) {
     expectFoldedLikeApart(cases, residualBranch);
 }
 
-struct NormCase {
+struct FoldedNormCase {
     const char* name;
     DataType type;
     mlbundle::Shape input;  // [1, channels, frames]
@@ -185,12 +185,12 @@ struct NormCase {
 
 // activation(batch_norm(conv(x))) as the case writes it, and the parallel regions it opened; with
 // `alsoReturnProduct`, the convolution's result is an output too.
-std::pair<Tensor, std::size_t> normalizedConvolution(const NormCase& c, const Tensor& x, bool alsoReturnProduct) {
-    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+std::pair<Tensor, std::size_t> normalizedConvolution(const FoldedNormCase& c, const Tensor& x, bool alsoReturnProduct) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& in) {
         const std::int64_t pad = c.kernel / 2;
-        const Value product = net.conv(in, c.outChannels, {c.kernel},
+        const NetworkValue product = net.conv(in, c.outChannels, {c.kernel},
                                        {.pads = {pad, pad}, .groups = c.depthwise ? c.input[1] : 1}, "product");
-        const Value normalized = net.batchNorm(product, 1e-5, "normalized");
+        const NetworkValue normalized = net.batchNorm(product, 1e-5, "normalized");
         b.output((c.activation ? net.unary(c.activation, normalized, "out") : normalized).name);
         if (alsoReturnProduct) b.output(product.name);
     };
@@ -201,7 +201,7 @@ std::pair<Tensor, std::size_t> normalizedConvolution(const NormCase& c, const Te
 // module's depthwise step) run inside the convolution's step, on its direct road and on a
 // product's.
 TEST(FoldedActivations, AFoldedBatchNormGivesTheBitsOfItsOwnStep) {
-    const std::vector<NormCase> cases = {
+    const std::vector<FoldedNormCase> cases = {
         {"depthwise at the layer's width, silu", DataType::float16, {1, 1024, 188}, 1024, 9, true, "silu", true},
         {"depthwise in float32, silu", DataType::float32, {1, 256, 188}, 256, 9, true, "silu", true},
         {"depthwise, no activation", DataType::float16, {1, 256, 188}, 256, 31, true, nullptr, true},
@@ -225,8 +225,8 @@ struct FrontCase {
 // the parallel regions it opened; with `alsoReturnProduct`, the first convolution's result is an
 // output too.
 std::pair<Tensor, std::size_t> subsamplingFront(const FrontCase& c, const Tensor& x, bool alsoReturnProduct) {
-    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
-        const Value length{b.input("length", DataType::int32, {1}), {1}, DataType::int32};
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& in) {
+        const NetworkValue length{b.input("length", DataType::int32, {1}), {1}, DataType::int32};
         const auto front = mlbundle::writeConvolutionSubsampling(net, in, {.bands = c.input[1], .channels = c.channels}, 32, length);
         b.output(net.op("identity", {{"x", front.frames.name}}, "frames", front.frames.shape).name);
         if (alsoReturnProduct) b.output("subsampling_conv1");
@@ -247,7 +247,7 @@ TEST(FoldedActivations, ASubsamplingFrontsFirstStagesFoldedGiveTheBitsOfTheirOwn
 }
 
 // x · y (yᵀ when `transposeY`) as a matmul step of `shape`.
-Value matmulOf(mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& x, const Value& y, bool transposeY,
+NetworkValue matmulOf(mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& x, const NetworkValue& y, bool transposeY,
                const mlbundle::Shape& shape, const std::string& name) {
     return net.op("matmul", {{"x", x.name}, {"y", y.name}, {"transpose_x", b.flag(name + "_transpose_x", false)},
                              {"transpose_y", b.flag(name + "_transpose_y", transposeY)}},
@@ -269,23 +269,23 @@ struct HeadsCase {
 // and the parallel regions it opened. With `alsoReturnHeads`, the transposed values are outputs
 // too, so that each transpose stays a step of its own.
 std::pair<Tensor, std::size_t> attentionHeads(const HeadsCase& c, const Tensor& x, bool alsoReturnHeads) {
-    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& in) {
         const std::int64_t T = c.declaredFrames, D = c.input[2], H = c.heads, d = D / H;
         const auto heads = [&](const std::string& name) {
-            const Value projected = net.linear(in, D, name);
+            const NetworkValue projected = net.linear(in, D, name);
             return net.transpose(net.reshape(projected, {1, -1, H, d}, name + "_heads"), {0, 2, 1, 3}, name + "_t");
         };
-        Value q = heads("q");
-        const Value k = heads("k"), v = heads("v");
+        NetworkValue q = heads("q");
+        const NetworkValue k = heads("k"), v = heads("v");
         if (c.biasAfterHeads) q = net.binary("add", q, net.weight("bias_u", {1, H, 1, d}, 0.5), "q_biased");
-        const Value scores = matmulOf(b, net, q, k, true, {1, H, T, T}, "scores");
-        const Value weights =
+        const NetworkValue scores = matmulOf(b, net, q, k, true, {1, H, T, T}, "scores");
+        const NetworkValue weights =
             net.op("softmax", {{"x", scores.name}, {"axis", b.integer("softmax_axis", -1)}}, "weights", scores.shape);
-        const Value context = matmulOf(b, net, weights, v, false, {1, H, T, d}, "context");
-        const Value back = net.transpose(context, {0, 2, 1, 3}, "context_t");
+        const NetworkValue context = matmulOf(b, net, weights, v, false, {1, H, T, d}, "context");
+        const NetworkValue back = net.transpose(context, {0, 2, 1, 3}, "context_t");
         b.output(net.reshape(back, {1, -1, D}, "joined").name);
         if (alsoReturnHeads)
-            for (const Value& value : {q, k, v, back}) b.output(value.name);
+            for (const NetworkValue& value : {q, k, v, back}) b.output(value.name);
     };
     return runBranch(c.type, false, x, branch, "joined", {}, {1, c.declaredFrames, c.input[2]});
 }
@@ -317,14 +317,14 @@ struct ChannelsCase {
 // `alsoReturnChannels`, the transposed values are outputs too, so that each transpose stays a step
 // of its own.
 std::pair<Tensor, std::size_t> pointwiseConvolutions(const ChannelsCase& c, const Tensor& x, bool alsoReturnChannels) {
-    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& in) {
         const std::int64_t C = c.input[2];
-        const Value channels = net.transpose(in, {0, 2, 1}, "channels");
-        const Value wide = net.unary("relu", net.conv(channels, 2 * C, {1}, {}, "wide"), "wide_relu");
-        const Value narrow = net.conv(wide, C, {1}, {}, "narrow");
+        const NetworkValue channels = net.transpose(in, {0, 2, 1}, "channels");
+        const NetworkValue wide = net.unary("relu", net.conv(channels, 2 * C, {1}, {}, "wide"), "wide_relu");
+        const NetworkValue narrow = net.conv(wide, C, {1}, {}, "narrow");
         b.output(net.transpose(narrow, {0, 2, 1}, "frames").name);
         if (alsoReturnChannels)
-            for (const Value& value : {channels, narrow}) b.output(value.name);
+            for (const NetworkValue& value : {channels, narrow}) b.output(value.name);
     };
     return runBranch(c.type, c.int8Weights, x, branch, "frames", {}, {1, c.declaredFrames, c.input[2]});
 }
@@ -358,17 +358,17 @@ struct ScoresCase {
 // last axis; and the parallel regions it opened. With `alsoReturnSums`, every step's result is an
 // output too, so that each stays a step of its own.
 std::pair<Tensor, std::size_t> maskedScores(const ScoresCase& c, const Tensor& x, bool alsoReturnSums) {
-    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const Value& in) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& in) {
         const std::int64_t T = c.declaredFrames;
-        const Value content = matmulOf(b, net, in, in, true, {1, T, T}, "content");
-        const Value position = net.unary("tanh", content, "position");
-        const Value sum = net.binary("add", content, position, "sum");
-        const Value scaled = net.withScalar("mul", sum, 0.125, "scaled");
-        const Value mask = net.weight("mask", c.mask, 2.0);
-        const Value masked = net.binary(c.maskSubtracted ? "sub" : "add", scaled, mask, "masked");
+        const NetworkValue content = matmulOf(b, net, in, in, true, {1, T, T}, "content");
+        const NetworkValue position = net.unary("tanh", content, "position");
+        const NetworkValue sum = net.binary("add", content, position, "sum");
+        const NetworkValue scaled = net.withScalar("mul", sum, 0.125, "scaled");
+        const NetworkValue mask = net.weight("mask", c.mask, 2.0);
+        const NetworkValue masked = net.binary(c.maskSubtracted ? "sub" : "add", scaled, mask, "masked");
         b.output(net.op("softmax", {{"x", masked.name}, {"axis", b.integer("softmax_axis", -1)}}, "weights", masked.shape).name);
         if (alsoReturnSums)
-            for (const Value& value : {sum, scaled, masked}) b.output(value.name);
+            for (const NetworkValue& value : {sum, scaled, masked}) b.output(value.name);
     };
     return runBranch(c.type, false, x, branch, "weights", {}, {1, c.declaredFrames, c.input[2]});
 }

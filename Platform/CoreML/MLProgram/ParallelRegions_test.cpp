@@ -21,12 +21,12 @@ namespace {
 using mlbundle::ConvOptions;
 using mlbundle::DataType;
 using mlbundle::NetworkWriter;
-using mlbundle::Value;
+using NetworkValue = mlbundle::Value;
 
 constexpr auto F16 = DataType::float16;
 
 // The operation, written by `net` over its fp16 input x; returns its result.
-using WrittenOperation = std::function<Value(NetworkWriter& net, const Value& x)>;
+using WrittenOperation = std::function<NetworkValue(NetworkWriter& net, const NetworkValue& x)>;
 
 struct RegionCase {
     const char* name;
@@ -42,7 +42,7 @@ std::size_t regionsOpenedBy(const RegionCase& c) {
             mlbundle::NetworkDescription description;
             description.computeType = F16;
             NetworkWriter net(b, description);
-            const Value x{b.input("x", F16, c.input), c.input, F16};
+            const NetworkValue x{b.input("x", F16, c.input), c.input, F16};
             b.output(c.operation(net, x).name);
         },
         "ios18");
@@ -59,43 +59,43 @@ std::size_t regionsOpenedBy(const RegionCase& c) {
 TEST(ParallelRegions, AnOperationOpensOneRegionAtMostAndASmallOneNone) {
     const mlbundle::Shape second{13, 1024}, frames{188, 1024}, window{752, 1024}, channels{1, 1024, 188}, scores{1, 8, 188, 375};
     const std::vector<RegionCase> cases = {
-        {"linear, fp16 weight", frames, [](NetworkWriter& net, const Value& x) { return net.linear(x, 4096, "up"); }, 1},
+        {"linear, fp16 weight", frames, [](NetworkWriter& net, const NetworkValue& x) { return net.linear(x, 4096, "up"); }, 1},
         {"linear, int8 weight: activations quantized in the product's region", window,
-         [](NetworkWriter& net, const Value& x) {
+         [](NetworkWriter& net, const NetworkValue& x) {
              net.writeProductWeightsInInt8(true);
              return net.linear(x, 1024, "q");
          },
          1},
         {"pointwise conv, fp16 weight on the left: its windows written as rows in the product's region", channels,
-         [](NetworkWriter& net, const Value& x) { return net.conv(x, 2048, {1}, {}, "pw1"); }, 1},
+         [](NetworkWriter& net, const NetworkValue& x) { return net.conv(x, 2048, {1}, {}, "pw1"); }, 1},
         {"pointwise conv, int8 weight on the left: its windows written as rows in the product's region", channels,
-         [](NetworkWriter& net, const Value& x) {
+         [](NetworkWriter& net, const NetworkValue& x) {
              net.writeProductWeightsInInt8(true);
              return net.conv(x, 2048, {1}, {}, "pw1");
          },
          1},
         {"pointwise conv, int8 weight on the left over a 60 s window: activations quantized in the product's region", {1, 1024, 752},
-         [](NetworkWriter& net, const Value& x) {
+         [](NetworkWriter& net, const NetworkValue& x) {
              net.writeProductWeightsInInt8(true);
              return net.conv(x, 2048, {1}, {}, "pw1");
          },
          1},
         {"depthwise conv", channels,
-         [](NetworkWriter& net, const Value& x) { return net.conv(x, 1024, {9}, {.pads = {4, 4}, .groups = 1024}, "dw"); }, 1},
+         [](NetworkWriter& net, const NetworkValue& x) { return net.conv(x, 1024, {9}, {.pads = {4, 4}, .groups = 1024}, "dw"); }, 1},
         {"attention scores, 8 heads", {1, 8, 188, 128},
-         [](NetworkWriter& net, const Value& x) {
+         [](NetworkWriter& net, const NetworkValue& x) {
              return net.op("matmul", {{"x", x.name}, {"y", x.name}, {"transpose_x", net.builder().flag("tx", false)},
                                       {"transpose_y", net.builder().flag("ty", true)}},
                            "scores", {1, 8, 188, 188});
          },
          1},
         {"softmax, its rounding in its region", scores,
-         [](NetworkWriter& net, const Value& x) {
+         [](NetworkWriter& net, const NetworkValue& x) {
              return net.op("softmax", {{"x", x.name}, {"axis", net.builder().integer("axis", -1)}}, "weights", x.shape);
          },
          1},
         {"pad, moved values already rounded", scores,
-         [](NetworkWriter& net, const Value& x) {
+         [](NetworkWriter& net, const NetworkValue& x) {
              auto& b = net.builder();
              return net.op("pad", {{"x", x.name}, {"pad", b.integers("amounts", {0, 0, 0, 0, 0, 0, 1, 0})},
                                    {"mode", b.text("mode", "constant")}, {"constant_val", net.real("fill", 0.3)}},
@@ -103,44 +103,44 @@ TEST(ParallelRegions, AnOperationOpensOneRegionAtMostAndASmallOneNone) {
          },
          1},
         {"slice_by_index, moved values already rounded", scores,
-         [](NetworkWriter& net, const Value& x) { return net.sliceByIndex(x, {0, 0, 0, 1}, {1, 8, 188, 375}, "kept"); }, 1},
+         [](NetworkWriter& net, const NetworkValue& x) { return net.sliceByIndex(x, {0, 0, 0, 1}, {1, 8, 188, 375}, "kept"); }, 1},
         {"linear and the silu of its result: the activation applied in the product's region", frames,
-         [](NetworkWriter& net, const Value& x) { return net.unary("silu", net.linear(x, 4096, "up"), "silu"); }, 1},
+         [](NetworkWriter& net, const NetworkValue& x) { return net.unary("silu", net.linear(x, 4096, "up"), "silu"); }, 1},
         {"int8 linear and the silu of its result", window,
-         [](NetworkWriter& net, const Value& x) {
+         [](NetworkWriter& net, const NetworkValue& x) {
              net.writeProductWeightsInInt8(true);
              return net.unary("silu", net.linear(x, 4096, "up"), "silu");
          },
          1},
         {"silu over the feed-forward's width", {188, 4096},
-         [](NetworkWriter& net, const Value& x) { return net.unary("silu", x, "silu"); }, 1},
-        {"layer_norm over a 60 s window", window, [](NetworkWriter& net, const Value& x) { return net.layerNorm(x, 1e-5, "norm"); }, 1},
+         [](NetworkWriter& net, const NetworkValue& x) { return net.unary("silu", x, "silu"); }, 1},
+        {"layer_norm over a 60 s window", window, [](NetworkWriter& net, const NetworkValue& x) { return net.layerNorm(x, 1e-5, "norm"); }, 1},
         {"batch_norm over a 60 s window", {1, 1024, 752},
-         [](NetworkWriter& net, const Value& x) { return net.batchNorm(x, 1e-5, "bn"); }, 1},
-        {"add over a 60 s window", window, [](NetworkWriter& net, const Value& x) { return net.binary("add", x, x, "sum"); }, 1},
+         [](NetworkWriter& net, const NetworkValue& x) { return net.batchNorm(x, 1e-5, "bn"); }, 1},
+        {"add over a 60 s window", window, [](NetworkWriter& net, const NetworkValue& x) { return net.binary("add", x, x, "sum"); }, 1},
         {"transpose over a 60 s window", window,
-         [](NetworkWriter& net, const Value& x) { return net.transpose(x, {1, 0}, "turned"); }, 1},
+         [](NetworkWriter& net, const NetworkValue& x) { return net.transpose(x, {1, 0}, "turned"); }, 1},
         // The elementwise chain of a 188-frame window: on four threads its steps are worth sharing.
-        {"add, one window", frames, [](NetworkWriter& net, const Value& x) { return net.binary("add", x, x, "sum"); }, 1},
-        {"mul by a scalar, one window", frames, [](NetworkWriter& net, const Value& x) { return net.withScalar("mul", x, 0.5, "half"); }, 1},
-        {"layer_norm, one window", frames, [](NetworkWriter& net, const Value& x) { return net.layerNorm(x, 1e-5, "norm"); }, 1},
-        {"transpose, one window", frames, [](NetworkWriter& net, const Value& x) { return net.transpose(x, {1, 0}, "turned"); }, 1},
+        {"add, one window", frames, [](NetworkWriter& net, const NetworkValue& x) { return net.binary("add", x, x, "sum"); }, 1},
+        {"mul by a scalar, one window", frames, [](NetworkWriter& net, const NetworkValue& x) { return net.withScalar("mul", x, 0.5, "half"); }, 1},
+        {"layer_norm, one window", frames, [](NetworkWriter& net, const NetworkValue& x) { return net.layerNorm(x, 1e-5, "norm"); }, 1},
+        {"transpose, one window", frames, [](NetworkWriter& net, const NetworkValue& x) { return net.transpose(x, {1, 0}, "turned"); }, 1},
         {"sigmoid over the convolution module's channels", channels,
-         [](NetworkWriter& net, const Value& x) { return net.unary("sigmoid", x, "gate"); }, 1},
-        {"cast to fp32, one window", frames, [](NetworkWriter& net, const Value& x) { return net.cast(x, DataType::float32, "wide"); }, 1},
+         [](NetworkWriter& net, const NetworkValue& x) { return net.unary("sigmoid", x, "gate"); }, 1},
+        {"cast to fp32, one window", frames, [](NetworkWriter& net, const NetworkValue& x) { return net.cast(x, DataType::float32, "wide"); }, 1},
         // Views of x: nothing copied.
         {"split into the gated unit's halves, each one block of x", {1, 2048, 188},
-         [](NetworkWriter& net, const Value& x) {
+         [](NetworkWriter& net, const NetworkValue& x) {
              auto& b = net.builder();
              const auto halves = b.op("split", {{"x", x.name}, {"num_splits", b.integer("parts", 2)}, {"axis", b.integer("axis", 1)}},
                                       std::vector<mlbundle::Output>{{"a", F16, {1, 1024, 188}}, {"g", F16, {1, 1024, 188}}});
-             return Value{halves[1], {1, 1024, 188}, F16};
+             return NetworkValue{halves[1], {1, 1024, 188}, F16};
          },
          0},
         // Small enough to run on the caller: a second's window of 13 frames.
-        {"add, a second's window", second, [](NetworkWriter& net, const Value& x) { return net.binary("add", x, x, "sum"); }, 0},
-        {"layer_norm, a second's window", second, [](NetworkWriter& net, const Value& x) { return net.layerNorm(x, 1e-5, "norm"); }, 0},
-        {"transpose, a second's window", second, [](NetworkWriter& net, const Value& x) { return net.transpose(x, {1, 0}, "turned"); }, 0},
+        {"add, a second's window", second, [](NetworkWriter& net, const NetworkValue& x) { return net.binary("add", x, x, "sum"); }, 0},
+        {"layer_norm, a second's window", second, [](NetworkWriter& net, const NetworkValue& x) { return net.layerNorm(x, 1e-5, "norm"); }, 0},
+        {"transpose, a second's window", second, [](NetworkWriter& net, const NetworkValue& x) { return net.transpose(x, {1, 0}, "turned"); }, 0},
     };
     foundation::ComputePool& pool = foundation::ComputePool::shared();
     struct FourThreads {

@@ -1,6 +1,6 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/WeightFile.hpp"
-#include "tools/mlbundle/WeightBlobWriter.hpp"
+#include "tools/mlbundle/BundleBuilder.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -165,7 +165,7 @@ TEST(WeightBlobWriter, RefusesValuesItsTypeCannotHold) {
         {DataType::int8, 0.5}, {DataType::uint32, 4294967296.0}, {DataType::uint6, std::nan("")},
     };
     for (const auto& [type, value] : cases) {
-        SCOPED_TRACE(mlbundle::dtypeText(type) + " " + std::to_string(value));
+        SCOPED_TRACE(mlbundle::dtypeName(type) + " " + std::to_string(value));
         mlbundle::WeightBlobWriter writer;
         EXPECT_THROW(writer.add(type, std::vector<double>{value}), std::invalid_argument);
     }

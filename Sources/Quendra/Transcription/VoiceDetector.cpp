@@ -1,6 +1,6 @@
 #include "Sources/Quendra/Transcription/VoiceDetector.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/BundleResources.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"

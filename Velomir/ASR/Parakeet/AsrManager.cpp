@@ -5,8 +5,8 @@
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLArrayCache.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 

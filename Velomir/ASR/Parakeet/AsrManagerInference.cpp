@@ -7,8 +7,8 @@
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/MLArrayCache.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/Cancellation.hpp"

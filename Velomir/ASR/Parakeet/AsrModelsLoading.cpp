@@ -7,7 +7,7 @@
 #include "Velomir/ModelHub/ModelLoading.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 
 namespace velomir {
 namespace fs = std::filesystem;

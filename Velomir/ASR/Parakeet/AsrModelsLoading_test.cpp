@@ -5,7 +5,7 @@
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>

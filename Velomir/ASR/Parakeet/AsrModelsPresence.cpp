@@ -5,7 +5,7 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <utility>

@@ -5,7 +5,7 @@
 #include "Velomir/ASR/Parakeet/TokenLanguageFilter.hpp"
 #include "Velomir/Foundation/MLMultiArrayFill.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 

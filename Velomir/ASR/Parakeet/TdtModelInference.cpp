@@ -7,7 +7,7 @@
 #include "Velomir/Foundation/ANEMemoryUtils.hpp"
 
 #include "Platform/Accelerate/VectorOps.hpp"
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 

@@ -3,7 +3,7 @@
 // neither, the presence check, and the recovery's cache handling.
 #include "Velomir/ASR/Streaming/ParakeetLanguageModels.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/ASR/AsrModelsError.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"

@@ -3,7 +3,7 @@
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ASR/EncoderCacheManager.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 

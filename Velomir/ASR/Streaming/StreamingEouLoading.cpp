@@ -7,7 +7,7 @@
 #include "Velomir/ModelHub/ModelLoading.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 // The CTC model set's runs: samples to the per-frame log-probability matrix.
 #include "Velomir/ASR/Vocabulary/CtcKeywordSpotter.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Errors/ASRError.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Vocabulary/CtcModels.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/ASR/AsrModelsError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/CompiledModelLocation.hpp"

@@ -2,8 +2,8 @@
 #include "Velomir/ASR/Vocabulary/CtcTokenizer.hpp"
 #include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/ASR/AsrModelsError.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"

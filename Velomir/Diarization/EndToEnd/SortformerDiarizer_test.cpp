@@ -1,4 +1,4 @@
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerDiarizer.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerError.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"

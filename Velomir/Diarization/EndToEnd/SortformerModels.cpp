@@ -1,7 +1,7 @@
 #include "Velomir/Diarization/EndToEnd/SortformerModels.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerError.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Channel.hpp"
 #include "Platform/Foundation/Clock.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/Offline/OfflineEmbeddingExtractor.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/Offline/OfflineSegmentationProcessor.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"

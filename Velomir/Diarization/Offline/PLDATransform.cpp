@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/Offline/PLDATransform.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"

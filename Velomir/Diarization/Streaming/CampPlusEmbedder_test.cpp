@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/Streaming/CampPlusEmbedder.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/Errors/ASRError.hpp"

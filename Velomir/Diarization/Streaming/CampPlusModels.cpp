@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/Streaming/CampPlusModels.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/OfflineModelSet.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"

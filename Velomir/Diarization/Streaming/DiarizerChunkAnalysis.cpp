@@ -1,7 +1,7 @@
 // One chunk of the streaming diarizer: segmentation, one embedding per local speaker slot from
 // the frames where it speaks alone, the speaker database's verdict per slot, and the slots'
 // active frames cut into timed segments.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Velomir/Diarization/Streaming/DiarizerManager.hpp"
 #include "Velomir/Diarization/Streaming/EmbeddingExtractor.hpp"

@@ -1,7 +1,7 @@
 #include "Velomir/Diarization/Streaming/DiarizerManager.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Clock.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Diarization/Streaming/EmbeddingExtractor.hpp"
 #include "Velomir/Errors/DiarizerError.hpp"
 #include "Velomir/Foundation/Audio/AudioValidation.hpp"

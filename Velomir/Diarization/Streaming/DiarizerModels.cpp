@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/Streaming/DiarizerModels.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Velomir/Errors/DiarizerError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/Streaming/DiarizerModels.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Diarization/Streaming/DiarizerManager.hpp"
 #include "Velomir/Diarization/Streaming/testdata/ScriptedDiarizerModels.hpp"
 #include "Velomir/Errors/DiarizerError.hpp"

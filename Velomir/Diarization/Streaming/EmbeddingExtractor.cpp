@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/Streaming/EmbeddingExtractor.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Errors/DiarizerError.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 #include "Velomir/Foundation/ZeroCopyFeatureProvider.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers for tests that script diarizer models as functions.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 

@@ -1,7 +1,7 @@
 #include "Velomir/TTS/Chatterbox/ChatterboxFlowStage.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxArrays.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxConstants.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Chatterbox/ChatterboxModels.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 
 #include "Velomir/ModelHub/AssetDownloader.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"

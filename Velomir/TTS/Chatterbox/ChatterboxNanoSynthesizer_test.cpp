@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Chatterbox/ChatterboxNanoSynthesizer.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxNanoManager.hpp"

@@ -21,6 +21,7 @@ std::map<std::string, SafetensorsTensor> checkedEntries(std::span<const std::uin
                 throw ChatterboxError::malformedAsset(file + ": truncated header");
             case Kind::lengthOutOfRange:
             case Kind::headerPastEnd:
+            case Kind::headerTooLong:
             case Kind::headerNotObject:
                 throw ChatterboxError::malformedAsset(file + ": bad JSON header");
             case Kind::headerNotJson:
@@ -31,6 +32,9 @@ std::map<std::string, SafetensorsTensor> checkedEntries(std::span<const std::uin
             case Kind::badOffsets:
             case Kind::negativeSpan:
             case Kind::tensorPastEnd:
+            case Kind::unknownDtype:
+            case Kind::sizeMismatch:
+            case Kind::notFloating:
                 throw ChatterboxError::malformedAsset(file + ": entry " + defect.key());
         }
         throw;

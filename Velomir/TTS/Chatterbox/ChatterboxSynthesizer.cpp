@@ -1,7 +1,7 @@
 #include "Velomir/TTS/Chatterbox/ChatterboxSynthesizer.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"

@@ -2,8 +2,8 @@
 // What the two grapheme-to-phoneme models share: the folder their files are downloaded to, the
 // integer rows they read, the greedy choice of the next id from the decoder's logits, and the
 // soft failure they give while the process runs in CI.
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 #include <cstdint>

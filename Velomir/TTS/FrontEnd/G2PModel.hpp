@@ -11,7 +11,7 @@
 //
 // Decoding is greedy from the begin id, one decoder run over the whole prefix per step, until the
 // end id or 64 ids. Calls are serialized (one lock); shared() is the process-wide instance.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/FrontEnd/G2PVocabulary.hpp"
 

@@ -12,7 +12,7 @@
 //
 // Decoding is greedy, one decoder run over the whole prefix per step, until the end id or 128
 // ids. Calls are serialized (one lock); shared() is the process-wide instance.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/FrontEnd/MultilingualG2PLanguage.hpp"
 

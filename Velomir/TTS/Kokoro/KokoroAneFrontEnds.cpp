@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Kokoro/KokoroAneFrontEnds.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/TTS/French/FrenchG2P.hpp"

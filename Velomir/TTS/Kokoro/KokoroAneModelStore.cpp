@@ -1,7 +1,7 @@
 #include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Clock.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Assets.hpp"

@@ -1,8 +1,8 @@
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesizer.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLFeatureValue.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"

@@ -2,8 +2,8 @@
 // the durations rule and its cap, the style checks, a missing output and a missing model.
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesizer.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureValue.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelBackend.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneTensors.hpp"

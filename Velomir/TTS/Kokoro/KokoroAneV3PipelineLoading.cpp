@@ -2,7 +2,7 @@
 // from its compiled bundle or its package compiled once and installed beside it.
 #include "Velomir/TTS/Kokoro/KokoroAneV3Pipeline.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Velomir/ModelHub/CompiledModelLocation.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Error.hpp"

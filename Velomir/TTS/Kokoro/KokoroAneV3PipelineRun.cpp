@@ -3,8 +3,8 @@
 // noise, vocoder and tail.
 #include "Velomir/TTS/Kokoro/KokoroAneV3Pipeline.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneTensors.hpp"

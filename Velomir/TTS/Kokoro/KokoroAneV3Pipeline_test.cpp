@@ -3,7 +3,7 @@
 // the source generator's two input forms and outputs, resizing, and the input check.
 #include "Velomir/TTS/Kokoro/KokoroAneV3Pipeline.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneTensors.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Error.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Lorimel/LorimelManager.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/Lorimel/LorimelError.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Lorimel/LorimelModelStore.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"
 #include "Velomir/ModelHub/RepoDownload.hpp"

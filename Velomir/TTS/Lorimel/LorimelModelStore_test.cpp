@@ -3,7 +3,7 @@
 // cache and download nothing again.
 #include "Velomir/TTS/Lorimel/LorimelModelStore.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/TTS/Lorimel/testdata/LorimelTestSet.hpp"
 

@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Lorimel/LorimelSynthesizer.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/TTS/Lorimel/LorimelConstants.hpp"
 #include "Velomir/TTS/Lorimel/LorimelError.hpp"

@@ -3,7 +3,7 @@
 // every refusal with its text.
 #include "Velomir/TTS/Lorimel/LorimelSynthesizer.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/TTS/Lorimel/LorimelError.hpp"
 #include "Velomir/TTS/Lorimel/testdata/LorimelTestSet.hpp"
 #include "Velomir/TTS/PairedGaussianNoise.hpp"

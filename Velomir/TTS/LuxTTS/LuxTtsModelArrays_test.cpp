@@ -1,8 +1,8 @@
 #include "Velomir/TTS/LuxTTS/LuxTtsModelArrays.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLFeatureValue.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelBackend.hpp"
 #include "Velomir/TTS/LuxTTS/LuxTtsError.hpp"
 

@@ -1,7 +1,7 @@
 #include "Velomir/TTS/LuxTTS/LuxTtsModelStore.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Clock.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"
 #include "Velomir/ModelHub/RepoDownload.hpp"

@@ -2,7 +2,7 @@
 // the variants' compute units, the lazy vocoders, and a failed load that keeps nothing.
 #include "Velomir/TTS/LuxTTS/LuxTtsModelStore.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/TTS/LuxTTS/testdata/LuxTtsTestSet.hpp"
 
 #include <gmock/gmock.h>

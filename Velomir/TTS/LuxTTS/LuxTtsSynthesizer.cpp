@@ -1,7 +1,7 @@
 #include "Velomir/TTS/LuxTTS/LuxTtsSynthesizer.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureValue.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 #include "Velomir/TTS/LuxTTS/LuxTtsConstants.hpp"

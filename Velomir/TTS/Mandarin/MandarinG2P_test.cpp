@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Mandarin/MandarinG2P.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Mandarin/MandarinG2pwModel.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Mandarin/MandarinG2pwModel.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "tools/mlbundle/G2pwBundles.hpp"
 #include "tools/testhub/TestSupport.hpp"

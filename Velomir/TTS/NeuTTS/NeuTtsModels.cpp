@@ -1,6 +1,6 @@
 #include "Velomir/TTS/NeuTTS/NeuTtsModels.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/RepoDownload.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Ostrel/OstrelModelStore.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/RepoDownload.hpp"
 #include "Velomir/TTS/FrontEnd/StyleTTS2FrontEndAssets.hpp"

@@ -3,7 +3,7 @@
 // unloading.
 #include "Velomir/TTS/Ostrel/OstrelModelStore.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/TTS/Ostrel/testdata/OstrelTestSet.hpp"
 
 #include <gmock/gmock.h>

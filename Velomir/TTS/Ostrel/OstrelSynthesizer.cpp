@@ -1,7 +1,7 @@
 #include "Velomir/TTS/Ostrel/OstrelSynthesizer.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 #include "Velomir/TTS/Ostrel/OstrelError.hpp"
 #include "Velomir/TTS/Ostrel/OstrelModelStore.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Pocket/PocketTtsFrameModels.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"

@@ -1,7 +1,7 @@
 #include "Velomir/TTS/Pocket/PocketTtsKVCache.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLPredictionOptions.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Pocket/PocketTtsKVCache.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
 #include "Velomir/TTS/Pocket/testdata/ErrorText.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Pocket/PocketTtsModelStore.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Pocket/PocketTtsModelStore.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/testdata/ErrorText.hpp"
 #include "Velomir/TTS/Pocket/testdata/PocketPackHub.hpp"

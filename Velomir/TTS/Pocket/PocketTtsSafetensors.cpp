@@ -56,6 +56,9 @@ std::map<std::string, SafetensorsTensor> parseSafetensors(std::span<const std::u
                                              " exceeds Int.max",
                                          intMax, defect.first());
         case Kind::headerPastEnd: throw LoadError::invalidSize(prefix + "header overflow", defect.first(), defect.second());
+        case Kind::headerTooLong:
+            throw LoadError::invalidSize(prefix + "header longer than the format allows", kSafetensorsMaximumHeaderBytes,
+                                         defect.second());
         case Kind::headerNotJson:
             try {
                 std::rethrow_exception(defect.parserError());
@@ -64,7 +67,10 @@ std::map<std::string, SafetensorsTensor> parseSafetensors(std::span<const std::u
             }
         case Kind::headerNotObject: throw LoadError::malformed(prefix + "header is not a JSON object");
         case Kind::entryNotObject:
-        case Kind::entryFields: throw LoadError::malformed(prefix + "malformed entry " + entry);
+        case Kind::entryFields:
+        case Kind::unknownDtype:
+        case Kind::sizeMismatch:
+        case Kind::notFloating: throw LoadError::malformed(prefix + "malformed entry " + entry);
         case Kind::badShape: throw LoadError::malformed(prefix + "bad shape for " + entry);
         case Kind::badOffsets: throw LoadError::malformed(prefix + "bad offsets for " + entry);
         case Kind::negativeSpan:

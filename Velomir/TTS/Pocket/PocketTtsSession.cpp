@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Pocket/PocketTtsSession.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Channel.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"

@@ -2,8 +2,8 @@
 // end-of-speech logit where a case needs one the pack does not make.
 #include "Velomir/TTS/Pocket/PocketTtsSession.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"

@@ -1,8 +1,8 @@
 #include "Velomir/TTS/Pocket/PocketTtsStateEngine.hpp"
 
 #include "Platform/Accelerate/HalfFloat.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Pocket/PocketTtsStateEngine.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/SeededRNG.hpp"

@@ -4,7 +4,7 @@
 // fallbacks.
 #include "Velomir/TTS/StyleTTS2/StyleTTS2Manager.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/Audio/AudioWAV.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"

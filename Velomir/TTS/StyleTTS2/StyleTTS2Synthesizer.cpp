@@ -1,7 +1,7 @@
 #include "Velomir/TTS/StyleTTS2/StyleTTS2Synthesizer.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/TTS/FrontEnd/StyleTTS2Error.hpp"
 #include "Velomir/TTS/StyleTTS2/StyleTTS2Constants.hpp"
 #include "Velomir/TTS/StyleTTS2/StyleTTS2Diffusion.hpp"

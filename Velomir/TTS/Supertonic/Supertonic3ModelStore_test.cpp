@@ -1,6 +1,6 @@
 #include "Velomir/TTS/Supertonic/Supertonic3ModelStore.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
 #include "tools/mlbundle/SupertonicBundles.hpp"

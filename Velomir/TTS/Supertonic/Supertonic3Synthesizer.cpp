@@ -1,7 +1,7 @@
 #include "Velomir/TTS/Supertonic/Supertonic3Synthesizer.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Constants.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"

@@ -2,7 +2,7 @@
 // Test models with the enhancer's contract. The delay-line model returns mic - ref delayed by
 // 256 samples, carrying the last 256 samples in its state tensor "delay": a stream that keeps
 // its state and compensates the delay gives back exactly mic - ref.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 
 #include <atomic>
 #include <concepts>

@@ -1,7 +1,7 @@
 #include "Velomir/VAD/Enhancement/LocalVqeManager.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/Clock.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Foundation/DataFolder.hpp"
 #include "Velomir/Foundation/SystemInfoReporter.hpp"

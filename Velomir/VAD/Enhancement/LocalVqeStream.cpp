@@ -1,7 +1,7 @@
 #include "Velomir/VAD/Enhancement/LocalVqeStream.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"

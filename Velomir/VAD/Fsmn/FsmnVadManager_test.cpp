@@ -1,6 +1,6 @@
 #include "Velomir/VAD/Fsmn/FsmnVadManager.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"

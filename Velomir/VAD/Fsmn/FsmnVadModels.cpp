@@ -1,6 +1,6 @@
 #include "Velomir/VAD/Fsmn/FsmnVadModels.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/OfflineModelSet.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Offline/Canary/CanaryManager.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryConfig.hpp"
 #include "Velomir/Errors/ASRError.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Offline/Canary/CanaryModels.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/RawValues.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"

@@ -1,7 +1,7 @@
 // Loading the Cohere model set from the folders the caller names.
 #include "Velomir/ASR/Offline/Cohere/CoherePipeline.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/ASR/Offline/Cohere/CohereAsrError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Offline/Cohere/CoherePipeline.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/ASR/Offline/Cohere/CohereAsrError.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"

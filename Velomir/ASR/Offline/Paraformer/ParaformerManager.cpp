@@ -1,7 +1,7 @@
 #include "Velomir/ASR/Offline/Paraformer/ParaformerManager.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/ASR/Offline/ModelOutputs.hpp"
 #include "Velomir/ASR/Offline/Paraformer/ParaformerConfig.hpp"

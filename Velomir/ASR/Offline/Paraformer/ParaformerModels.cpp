@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Offline/Paraformer/ParaformerModels.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Foundation/RawValues.hpp"
 
 namespace velomir {

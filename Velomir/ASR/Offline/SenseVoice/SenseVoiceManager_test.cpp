@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Offline/SenseVoice/SenseVoiceManager.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/ASR/Offline/testdata/OfflineModelFixtures.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"

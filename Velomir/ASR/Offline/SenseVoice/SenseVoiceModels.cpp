@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Offline/SenseVoice/SenseVoiceModels.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 
 namespace velomir {
 namespace {

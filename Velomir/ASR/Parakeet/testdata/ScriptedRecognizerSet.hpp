@@ -5,7 +5,7 @@
 #include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/SystemLog.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"

@@ -3,7 +3,7 @@
 // script, one entry per call, and records which encoder frame and which fed token it saw; the
 // prediction network records every token fed to it. Encoder outputs hold, in element 0 of each
 // frame, a marker the test chooses (so the frame a joint call read is known).
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "Velomir/ASR/Streaming/Nemotron/NemotronEncoderStep.hpp"
 
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
 

@@ -4,8 +4,8 @@
 // never chooses the blank.
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMelExtractor.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"

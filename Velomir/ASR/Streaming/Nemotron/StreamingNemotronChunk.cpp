@@ -7,8 +7,8 @@
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/RowSearch.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 namespace velomir {

@@ -8,7 +8,7 @@
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 namespace velomir {

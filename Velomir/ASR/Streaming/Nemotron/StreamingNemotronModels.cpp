@@ -4,7 +4,7 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 
 #include <string>
 

@@ -15,8 +15,8 @@
 #include "Velomir/ASR/Streaming/Nemotron/NemotronVoiceGate.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/TaskGroup.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"

@@ -8,7 +8,7 @@
 #include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/ModelHub/CompiledModelLocation.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 

@@ -6,7 +6,7 @@
 #include "Velomir/ASR/Streaming/Nemotron/SharedNemotronMultilingualModels.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 
 #include <string>
 

@@ -9,8 +9,8 @@
 #include "Velomir/ASR/Streaming/Nemotron/NemotronEncoderFrames.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 

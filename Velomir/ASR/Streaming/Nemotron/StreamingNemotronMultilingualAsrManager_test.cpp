@@ -6,7 +6,7 @@
 #include "Velomir/ASR/Streaming/Nemotron/testdata/MultilingualTestSupport.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 

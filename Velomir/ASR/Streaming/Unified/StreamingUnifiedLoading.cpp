@@ -9,7 +9,7 @@
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 
 namespace velomir {
 

@@ -7,7 +7,7 @@
 #include "Velomir/ASR/Vocabulary/VocabularyBoostingSession.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 
 namespace velomir {
 

@@ -4,7 +4,7 @@
 #include "Velomir/ASR/Streaming/Unified/UnifiedMelExtractor.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "Velomir/ASR/Streaming/Unified/UnifiedStreamingWindower.hpp"
 #include "Velomir/ASR/Streaming/Unified/UnifiedTokenTimings.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 

@@ -5,7 +5,7 @@
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/FeatureArrays.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 #include <algorithm>

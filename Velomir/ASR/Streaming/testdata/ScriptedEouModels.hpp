@@ -4,7 +4,7 @@
 // the frame in channel 1, and records what it was given; the joint answers script(chunk, frame,
 // step) (step: the how-manieth joint call on that frame) and records what it saw; the prediction
 // network puts the fed token in channel 0 of its last position.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/ASR/Streaming/RnntDecoder.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"

@@ -1,4 +1,4 @@
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/Diarization/EndToEnd/LSEEND/LSEENDDiarizer.hpp"
 #include "Velomir/Diarization/EndToEnd/LSEEND/LSEENDError.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/EndToEnd/LSEEND/LSEENDModel.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/Diarization/EndToEnd/LSEEND/LSEENDError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"

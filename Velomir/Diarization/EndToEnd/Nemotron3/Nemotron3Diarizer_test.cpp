@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Diarizer.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Error.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"

@@ -3,8 +3,8 @@
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Error.hpp"
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Models.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"

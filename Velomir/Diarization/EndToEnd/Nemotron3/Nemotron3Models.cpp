@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Models.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Error.hpp"

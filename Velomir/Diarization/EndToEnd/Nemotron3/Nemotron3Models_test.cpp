@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Models.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Error.hpp"

@@ -2,8 +2,8 @@
 // For tests: G2P encoders and decoders made as functions. A scripted decoder answers step T (T
 // ids in) with logits [1, T, V] whose last row favours script[T - 1] (the end id past the script)
 // and records what each step was given.
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // For tests: the generated english pack written once into a private folder, its models loaded
 // through the interpreter, and a recorder that wraps a model to keep every input it was given.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsLayerKeys.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsMimiKeys.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"

@@ -2,8 +2,8 @@
 // For tests and benchmarks of the multilingual recognizer: a folder's model replaced by one that
 // runs the real bundle (kept beside it as "<stem>.real") and records the input arrays of every
 // prediction, so a caller can see what was fed and whether an array was made anew.
-#include "Platform/CoreML/MLBundleKinds.hpp"
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/BundleKindRegistry.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 #include <filesystem>

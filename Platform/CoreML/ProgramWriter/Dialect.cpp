@@ -1,14 +1,14 @@
-#include "tools/mlbundle/Dialect.hpp"
+#include "Platform/CoreML/ProgramWriter/Dialect.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
 
-namespace mlbundle {
+namespace coreml::programwriter {
 namespace {
 
-std::string numberText(DataType type, double value) {
-    if (type == DataType::boolean) return value != 0 ? "true" : "false";
+std::string numberText(DType type, double value) {
+    if (type == DType::boolean) return value != 0 ? "true" : "false";
     if (!isFloating(type)) return std::to_string(static_cast<long long>(value));
     const double rounded = roundedTo(type, value);
     if (std::isnan(rounded)) return "nan";
@@ -27,21 +27,21 @@ Dialect::Dialect(const std::string& opset) : opset_(opset) {
     if (version_ == 0) throw std::invalid_argument("unknown operation set " + opset + " (ios15 to ios18)");
 }
 
-std::string Dialect::header() const {
-    const std::string key = isProgram13() ? "string" : "tensor<string, []>";
+std::string Dialect::header(const std::string& generator) const {
+    const std::string key = textType();
     return std::string(isProgram13() ? "program(1.3)" : "program(1.0)") + "\n[buildInfo = dict<" + key + ", " + key +
-           ">({{\"generator\", \"mlbundle\"}})]\n";
+           ">({{\"generator\", \"" + generator + "\"}})]\n";
 }
 
-std::string Dialect::type(DataType type, const Shape& shape) const {
-    if (shape.empty() && isProgram13()) return dtypeText(type);
+std::string Dialect::type(DType type, const Shape& shape) const {
+    if (shape.empty() && isProgram13()) return mlprogram::dtypeName(type);
     std::string dims = "[";
     for (std::size_t k = 0; k < shape.size(); ++k)
         dims += (k ? ", " : "") + (shape[k] == kFlexible ? std::string("?") : std::to_string(shape[k]));
-    return "tensor<" + dtypeText(type) + ", " + dims + "]>";
+    return "tensor<" + mlprogram::dtypeName(type) + ", " + dims + "]>";
 }
 
-std::string Dialect::literal(DataType type, const Shape& shape, const std::vector<double>& values) const {
+std::string Dialect::literal(DType type, const Shape& shape, const std::vector<double>& values) const {
     if (values.size() != countOf(shape)) throw std::invalid_argument("literal values do not fill the shape");
     if (shape.empty()) return this->type(type, shape) + "(" + numberText(type, values.front()) + ")";
     std::string list = "[";
@@ -51,13 +51,22 @@ std::string Dialect::literal(DataType type, const Shape& shape, const std::vecto
 
 std::string Dialect::textType() const { return isProgram13() ? "string" : "tensor<string, []>"; }
 
-std::string Dialect::text(const std::string& value) const { return textType() + "(\"" + value + "\")"; }
+std::string Dialect::text(const std::string& value) const {
+    std::string quoted;
+    for (const char c : value) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        if (c == '\n') quoted += "\\n";
+        else if (c == '\t') quoted += "\\t";
+        else quoted += c;
+    }
+    return textType() + "(\"" + quoted + "\")";
+}
 
-std::string Dialect::blobFile(DataType type, const Shape& shape, std::uint64_t offset) const {
+std::string Dialect::blobFile(DType type, const Shape& shape, std::uint64_t offset) const {
     return this->type(type, shape) + "(BLOBFILE(path = " + text("@model_path/weights/weight.bin") +
            ", offset = " + (isProgram13() ? "uint64" : "tensor<uint64, []>") + "(" + std::to_string(offset) + ")))";
 }
 
 std::string Dialect::nameAttribute(const std::string& name) const { return "name = " + text(name); }
 
-}  // namespace mlbundle
+}  // namespace coreml::programwriter

@@ -1,4 +1,4 @@
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLState.hpp"

@@ -1,7 +1,7 @@
 // Bundles written the way the compiler lays them out (files made by hand here, not by our own
 // generator): a stateful decoder whose state the compiler updates with write_state and reads back
 // with read_state, and a bundle of several functions with per-function schemas.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLState.hpp"
 

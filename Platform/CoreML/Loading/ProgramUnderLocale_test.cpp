@@ -1,7 +1,7 @@
 // Model programs are read and written with the C locale's numbers whatever locale the process
 // set at start: a German one writes a decimal comma through printf, a Turkish one lower-cases
 // 'I' to a dotless i.
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/testdata/ProcessLocale.hpp"

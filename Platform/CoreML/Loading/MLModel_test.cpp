@@ -1,5 +1,6 @@
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 
+#include "Platform/CoreML/Loading/BundleKindRegistry.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Platform/CoreML/MLTestBundle.hpp"

@@ -4,14 +4,14 @@
 //     tensor<int32, []> a = const()[name = tensor<string, []>("a"), val = tensor<int32, []>(0)];
 //   program(1.3) (ios18) writes them bare:
 //     int32 a = const()[name = string("a"), val = int32(0)];
-// Everything in a bundle's text that differs between the two is rendered here.
-#include "tools/mlbundle/DataType.hpp"
+// Everything in a program's text that differs between the two is rendered here.
+#include "Platform/CoreML/ProgramWriter/ElementTypes.hpp"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace mlbundle {
+namespace coreml::programwriter {
 
 class Dialect {
 public:
@@ -25,16 +25,18 @@ public:
     // (parameters as arguments); program(1.0) otherwise.
     bool isProgram13() const noexcept { return version_ >= 18; }
 
-    // "program(1.x)" and the build information line.
-    std::string header() const;
+    // "program(1.x)" and the build information line naming `generator`.
+    std::string header(const std::string& generator) const;
     // A value's type: `tensor<fp32, [1, ?]>`; a scalar is `int32` or `tensor<int32, []>`.
-    std::string type(DataType type, const Shape& shape) const;
+    std::string type(DType type, const Shape& shape) const;
     // A literal of `values` (row-major, filling `shape`), usable as an argument or attribute.
-    std::string literal(DataType type, const Shape& shape, const std::vector<double>& values) const;
+    // Floating values keep every bit (hexadecimal, whatever the process locale).
+    std::string literal(DType type, const Shape& shape, const std::vector<double>& values) const;
     std::string textType() const;
+    // A text literal; quotes, backslashes, line feeds and tabs escaped as the parser reads them.
     std::string text(const std::string& value) const;
     // The tensor stored in weights/weight.bin at `offset`.
-    std::string blobFile(DataType type, const Shape& shape, std::uint64_t offset) const;
+    std::string blobFile(DType type, const Shape& shape, std::uint64_t offset) const;
     // An operation's name attribute: `name = string("y")`.
     std::string nameAttribute(const std::string& name) const;
 
@@ -43,4 +45,4 @@ private:
     int version_ = 0;
 };
 
-}  // namespace mlbundle
+}  // namespace coreml::programwriter

@@ -1,33 +1,45 @@
-#include "tools/mlbundle/Quantization.hpp"
+#include "Platform/CoreML/ProgramWriter/Quantization.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-namespace mlbundle {
+namespace coreml::programwriter {
 
-AffineQuantization quantizeSymmetric(const Shape& shape, const std::vector<float>& values, std::size_t axis,
-                                     DataType outType) {
+AffineQuantization quantizeSymmetric(const Shape& shape, std::span<const float> values, std::size_t axis,
+                                     DType outType) {
     if (axis >= shape.size()) throw std::invalid_argument("the quantization axis is outside the shape");
+    if (values.size() != countOf(shape)) throw std::invalid_argument("the quantized values do not fill the shape");
     const auto channels = static_cast<std::size_t>(shape[axis]);
     std::size_t inner = 1;
     for (std::size_t k = axis + 1; k < shape.size(); ++k) inner *= static_cast<std::size_t>(shape[k]);
-    auto channelOf = [&](std::size_t i) { return i / inner % channels; };
+    const std::size_t block = channels * inner;
+    const std::size_t outer = block == 0 ? 0 : values.size() / block;
+    // Element (o, c, i) of the [outer, channels, inner] view, row-major.
+    auto forEach = [&](auto&& visit) {
+        std::size_t at = 0;
+        for (std::size_t o = 0; o < outer; ++o)
+            for (std::size_t c = 0; c < channels; ++c)
+                for (std::size_t i = 0; i < inner; ++i, ++at) visit(c, at);
+    };
 
     AffineQuantization result;
     result.scales.assign(channels, 0.0);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        result.scales[channelOf(i)] = std::max(result.scales[channelOf(i)], std::fabs(double(values[i])));
+    forEach([&](std::size_t c, std::size_t at) {
+        if (!std::isfinite(values[at])) throw std::invalid_argument("a quantized value is not a finite number");
+        result.scales[c] = std::max(result.scales[c], std::fabs(double(values[at])));
+    });
     for (auto& scale : result.scales) scale = roundedTo(outType, scale / 127);
-    result.quantized.reserve(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const double scale = result.scales[channelOf(i)];
-        result.quantized.push_back(scale == 0 ? 0 : std::clamp(std::round(values[i] / scale), -127.0, 127.0));
-    }
+    result.quantized.resize(values.size());
+    forEach([&](std::size_t c, std::size_t at) {
+        const double scale = result.scales[c];
+        result.quantized[at] =
+            static_cast<std::int8_t>(scale == 0 ? 0 : std::clamp(std::round(values[at] / scale), -127.0, 127.0));
+    });
     return result;
 }
 
-Palette palettize(const std::vector<float>& values, unsigned bits, DataType outType) {
+Palette palettize(std::span<const float> values, unsigned bits, DType outType) {
     if (values.empty()) throw std::invalid_argument("there is nothing to palettize");
     const std::size_t entries = std::size_t(1) << bits;
     std::vector<double> rounded;
@@ -57,4 +69,4 @@ Palette palettize(const std::vector<float>& values, unsigned bits, DataType outT
     return result;
 }
 
-}  // namespace mlbundle
+}  // namespace coreml::programwriter

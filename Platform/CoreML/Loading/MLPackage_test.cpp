@@ -1,7 +1,7 @@
 #include "Platform/CoreML/MLPackage/MLPackage.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLProgram/BundleMetadata.hpp"
@@ -10,7 +10,7 @@
 #include "tools/mlbundle/NetworkBundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
-#include "tools/mlbundle/WeightBlobWriter.hpp"
+#include "tools/mlbundle/BundleBuilder.hpp"
 
 #include <gtest/gtest.h>
 

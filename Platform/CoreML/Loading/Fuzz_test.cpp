@@ -5,7 +5,7 @@
 // form, and one hand-written in the form the compiler writes for program(1.0) (typed-tensor
 // literals, a metadata.json with all the compiler's fields). The same seeds written as model
 // packages feed the package reader (its model file and its manifest).
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/ProgramParser.hpp"

@@ -1,6 +1,6 @@
 #include "tools/mlbundle/TinyBundles.hpp"
 
-#include "tools/mlbundle/ConformerLayers.hpp"
+#include "Platform/CoreML/ProgramWriter/ConformerLayers.hpp"
 
 #include <cmath>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 
 #include "Platform/AVFoundation/AVAudioFile.hpp"
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 

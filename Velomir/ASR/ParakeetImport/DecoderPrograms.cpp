@@ -1,20 +1,23 @@
 // The prediction network and the joint, in fp32 as the checkpoint computes them.
 #include "Velomir/ASR/ParakeetImport/ParakeetPrograms.hpp"
 
-#include "tools/mlbundle/BundleBuilder.hpp"
+#include "Platform/CoreML/ProgramWriter/BundleBuilder.hpp"
 
 namespace velomir::ParakeetPrograms {
 namespace {
 
-using mlbundle::BundleBuilder;
-using mlbundle::DataType;
-using mlbundle::Shape;
+using coreml::mlprogram::DType;
+using coreml::programwriter::Arg;
+using coreml::programwriter::BundleBuilder;
+using coreml::programwriter::Output;
+using coreml::programwriter::Shape;
+using DataType = DType;
 
 // The program's fp32 constants from the checkpoint's tensors (checked at opening to be of these
 // shapes), and the operations both programs write.
-class Writer {
+class CheckpointProgramWriter {
 public:
-    Writer(BundleBuilder& b, const ParakeetCheckpoint& checkpoint) : b_(b), checkpoint_(checkpoint) {}
+    CheckpointProgramWriter(BundleBuilder& b, const ParakeetCheckpoint& checkpoint) : b_(b), checkpoint_(checkpoint) {}
 
     std::string tensor(const std::string& name, const Shape& shape, const std::string& valueName) {
         return b_.weight(valueName, DataType::float32, shape, checkpoint_.tensor(name));
@@ -24,7 +27,7 @@ public:
     }
     std::string linear(const std::string& x, const std::string& weight, const std::string& bias, const Shape& shape,
                        const std::string& name) {
-        std::vector<mlbundle::Arg> arguments{{"x", x}, {"weight", weight}};
+        std::vector<Arg> arguments{{"x", x}, {"weight", weight}};
         if (!bias.empty()) arguments.emplace_back("bias", bias);
         return b_.op("linear", arguments, {name, DataType::float32, shape});
     }
@@ -47,7 +50,7 @@ public:
                      {name, DataType::float32, shape});
     }
     std::string cast(const std::string& x, DataType to, const Shape& shape, const std::string& name) {
-        return b_.op("cast", {{"x", x}, {"dtype", b_.text(name + "_dtype", mlbundle::dtypeText(to))}}, {name, to, shape});
+        return b_.op("cast", {{"x", x}, {"dtype", b_.text(name + "_dtype", coreml::mlprogram::dtypeName(to))}}, {name, to, shape});
     }
 
 private:
@@ -61,7 +64,8 @@ void writeDecoder(const std::filesystem::path& bundle, const ParakeetCheckpoint&
     const ParakeetCheckpointSizes& s = checkpoint.sizes();
     const std::int64_t W = s.decoderWidth, L = s.decoderLayers, rows = s.blank + 1;
     BundleBuilder b("main", "ios17");
-    Writer w(b, checkpoint);
+    b.streamWeightsInto(bundle);
+    CheckpointProgramWriter w(b, checkpoint);
     const std::string targets = b.input("targets", DataType::int32, {1, 1});
     b.input("target_length", DataType::int32, {1});
     const std::string hIn = b.input("h_in", DataType::float32, {L, 1, W});
@@ -93,7 +97,7 @@ void writeDecoder(const std::filesystem::path& bundle, const ParakeetCheckpoint&
                      n + "recurrent_gates");
         const std::string gates = w.binary("add", input, recurrent, {1, 4 * W}, n + "gates");
         const auto split = b.op("split", {{"x", gates}, {"num_splits", b.integer(n + "splits", 4)}, {"axis", b.integer(n + "axis", 1)}},
-                                std::vector<mlbundle::Output>{{n + "i", DataType::float32, {1, W}}, {n + "f", DataType::float32, {1, W}},
+                                std::vector<Output>{{n + "i", DataType::float32, {1, W}}, {n + "f", DataType::float32, {1, W}},
                                                               {n + "g", DataType::float32, {1, W}}, {n + "o", DataType::float32, {1, W}}});
         const std::string i = w.unary("sigmoid", split[0], {1, W}, n + "i_gate");
         const std::string f = w.unary("sigmoid", split[1], {1, W}, n + "f_gate");
@@ -117,7 +121,7 @@ void writeDecoder(const std::filesystem::path& bundle, const ParakeetCheckpoint&
     };
     b.output(joined(hidden, "h_out"));
     b.output(joined(cells, "c_out"));
-    b.write(bundle);
+    b.finish();
 }
 
 void writeJoint(const std::filesystem::path& bundle, const ParakeetCheckpoint& checkpoint) {
@@ -126,7 +130,8 @@ void writeJoint(const std::filesystem::path& bundle, const ParakeetCheckpoint& c
     const std::int64_t durations = std::int64_t(s.durations.size()), outputs = tokens + durations;
     const std::int64_t topK = std::min(kJointTopK, tokens);
     BundleBuilder b("main", "ios17");
-    Writer w(b, checkpoint);
+    b.streamWeightsInto(bundle);
+    CheckpointProgramWriter w(b, checkpoint);
     const std::string encoderStep = b.input("encoder_step", DataType::float32, {1, D, 1});
     const std::string decoderStep = b.input("decoder_step", DataType::float32, {1, W, 1});
     const std::string encoded =
@@ -151,7 +156,7 @@ void writeJoint(const std::filesystem::path& bundle, const ParakeetCheckpoint& c
     const std::string duration = argmax(durationLogits, "duration_argmax");
     const auto top = b.op("topk", {{"x", tokenLogits}, {"k", b.integer("top_k", topK)}, {"axis", b.integer("top_axis", -1)},
                                    {"ascending", b.flag("top_ascending", false)}},
-                          std::vector<mlbundle::Output>{{"top_logits", DataType::float32, {1, topK}},
+                          std::vector<Output>{{"top_logits", DataType::float32, {1, topK}},
                                                         {"top_ids", DataType::int32, {1, topK}}});
     const auto shaped = [&](const std::string& x, DataType type, const Shape& shape, const std::string& name) {
         return b.op("reshape", {{"x", x}, {"shape", b.integers(name + "_shape", shape)}}, {name, type, shape});
@@ -161,7 +166,7 @@ void writeJoint(const std::filesystem::path& bundle, const ParakeetCheckpoint& c
     b.output(shaped(duration, DataType::int32, {1, 1, 1}, "duration"));
     b.output(shaped(top[1], DataType::int32, {1, 1, topK}, "top_k_ids"));
     b.output(shaped(top[0], DataType::float32, {1, 1, topK}, "top_k_logits"));
-    b.write(bundle);
+    b.finish();
 }
 
 }  // namespace velomir::ParakeetPrograms

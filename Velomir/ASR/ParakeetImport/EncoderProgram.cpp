@@ -2,8 +2,8 @@
 #include "Velomir/ASR/ParakeetImport/ParakeetPrograms.hpp"
 
 #include "Platform/Accelerate/VectorOps.hpp"
+#include "Platform/CoreML/ProgramWriter/ConformerLayers.hpp"
 #include "Velomir/ASR/ASRConstants.hpp"
-#include "tools/mlbundle/ConformerLayers.hpp"
 
 #include <cmath>
 #include <map>
@@ -12,7 +12,8 @@
 namespace velomir::ParakeetPrograms {
 namespace {
 
-using mlbundle::Shape;
+namespace writer = coreml::programwriter;
+using writer::Shape;
 
 // The window's mel frames and the encoder frames they subsample to.
 constexpr std::int64_t kWindowMelFrames = ASRConstants::maxModelSamples / ASRConstants::melHopSize + 1;
@@ -65,12 +66,12 @@ std::vector<float> positionEncodings(std::int64_t frames, std::int64_t width) {
 
 // Answers the encoder writer's requests from the checkpoint, and works out each block's position
 // keys [H, dk, 2T − 1] from its relative_k_proj: keys[h, d, j] = Σ_k e[j, k] W[h dk + d, k].
-class CheckpointEncoderWeights : public mlbundle::WeightSource {
+class CheckpointEncoderWeights : public writer::WeightSource {
 public:
     CheckpointEncoderWeights(const ParakeetCheckpoint& checkpoint, const std::function<void()>& tensorRead)
         : checkpoint_(checkpoint), tensorRead_(tensorRead) {}
 
-    std::vector<float> values(const std::string& name, const Shape& shape) override {
+    std::vector<float> values(const std::string& name, const Shape& shape, double, double) override {
         if (name.starts_with("subsampling_")) {
             const auto suffix = name.rfind('_');
             const auto stage = subsamplingTensors().find(name.substr(0, suffix));
@@ -130,22 +131,21 @@ void writeEncoder(const std::filesystem::path& bundle, const ParakeetCheckpoint&
                                     std::string(rawValue(precision)));
     const bool int8 = precision == ParakeetEncoderPrecision::int8;
     const ParakeetCheckpointSizes& s = checkpoint.sizes();
-    const std::int64_t frames = mlbundle::subsampledFrames(kWindowMelFrames);
+    const std::int64_t frames = writer::subsampledFrames(kWindowMelFrames);
     // int8 product weights take ios18's constexpr_blockwise_shift_scale, as quantized encoders ship.
-    mlbundle::BundleBuilder builder("main", int8 ? "ios18" : "ios17");
-    mlbundle::NetworkDescription description{.kind = "recognizer_encoder", .computeType = mlbundle::DataType::float16, .settings = {}};
-    mlbundle::NetworkWriter net(builder, description, false);
+    writer::BundleBuilder builder("main", int8 ? "ios18" : "ios17");
+    builder.streamWeightsInto(bundle);  // in the memory of the largest tensor
     CheckpointEncoderWeights weights(checkpoint, tensorRead);
-    net.readWeightsFrom(weights);
+    writer::NetworkWriter net(builder, coreml::mlprogram::DType::float16, weights);
     net.writeProductWeightsInInt8(int8);
-    mlbundle::writeRecognizerEncoder(
+    writer::writeRecognizerEncoder(
         net, {.front = {.bands = s.melBands, .channels = s.subsamplingChannels},
               .melFrames = kWindowMelFrames,
               .block = {.frames = frames, .model = s.model, .heads = s.heads, .feedForward = s.feedForward,
                         .kernel = s.kernel, .left = frames - 1, .right = frames - 1, .int8Weights = int8,
                         .biases = false, .positionKeysGiven = true},
               .layers = s.layers});
-    builder.write(bundle);
+    builder.finish();
 }
 
 }  // namespace velomir::ParakeetPrograms

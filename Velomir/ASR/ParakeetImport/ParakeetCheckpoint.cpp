@@ -1,6 +1,7 @@
 #include "Velomir/ASR/ParakeetImport/ParakeetCheckpoint.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/LittleEndian.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -140,18 +141,18 @@ std::vector<std::string> checkpointPieces(const std::filesystem::path& file, std
     return pieces;
 }
 
-void requireCheckpointShapes(const MappedSafetensors& weights, const ParakeetCheckpointSizes& sizes) {
+void requireCheckpointShapes(const SafetensorsFile& weights, const ParakeetCheckpointSizes& sizes) {
     for (const auto& [name, shape] : ParakeetCheckpoint::tensorShapes(sizes)) {
-        const auto found = weights.entries().find(name);
-        if (found == weights.entries().end())
+        const SafetensorsTensor* found = weights.find(name);
+        if (!found)
             throw ParakeetCheckpointError(std::string(ParakeetCheckpoint::weightsFile) + ": tensor '" + name + "' is missing");
-        if (found->second.shape != shape)
+        if (found->shape != shape)
             throw ParakeetCheckpointError(std::string(ParakeetCheckpoint::weightsFile) + ": tensor '" + name + "' is " +
-                                          checkpointShapeText(found->second.shape) + ", not the " + checkpointShapeText(shape) + " " +
+                                          checkpointShapeText(found->shape) + ", not the " + checkpointShapeText(shape) + " " +
                                           ParakeetCheckpoint::configFile + " gives it");
-        if (found->second.dtype != "F32" && found->second.dtype != "F16")
+        if (found->dtype != "F32" && found->dtype != "F16" && found->dtype != "BF16")
             throw ParakeetCheckpointError(std::string(ParakeetCheckpoint::weightsFile) + ": tensor '" + name +
-                                          "' is of the type " + found->second.dtype + ", not F32 or F16");
+                                          "' is of the type " + found->dtype + ", not a floating type");
     }
 }
 
@@ -214,6 +215,14 @@ ParakeetCheckpoint::ParakeetCheckpoint(const std::filesystem::path& folder)
     pieces_ = checkpointPieces(folder / tokenizerFile, sizes_.blank);
 }
 
-std::vector<float> ParakeetCheckpoint::tensor(const std::string& name) const { return weights_.floats(name); }
+std::vector<float> ParakeetCheckpoint::tensor(const std::string& name) const {
+    const SafetensorsTensor* entry = weights_.find(name);
+    if (!entry) throw std::logic_error("the set asks for " + name + ", which the checkpoint's tensors do not name");
+    std::vector<float> values = weights_.floats(*entry);
+    weights_.release(*entry);
+    if (!foundation::allFinite(values))
+        throw ParakeetCheckpointError(std::string(weightsFile) + ": tensor '" + name + "' holds a value that is not a finite number");
+    return values;
+}
 
 }  // namespace velomir

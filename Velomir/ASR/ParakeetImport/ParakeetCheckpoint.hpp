@@ -4,7 +4,7 @@
 // mapped and read one tensor at a time). Opening checks the configuration and every tensor the
 // set needs against the shape the configuration gives it, before any weight is read, so a
 // checkpoint that does not fit is refused at once and by name.
-#include "Velomir/Foundation/MappedSafetensors.hpp"
+#include "Velomir/Foundation/SafetensorsFile.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -55,15 +55,15 @@ public:
     const ParakeetCheckpointSizes& sizes() const noexcept { return sizes_; }
     // The shape of every tensor the set is made of, by its name in the checkpoint.
     static std::map<std::string, std::vector<std::int64_t>> tensorShapes(const ParakeetCheckpointSizes& sizes);
-    // One tensor's values, row-major (checked at opening to be of its shape); throws as
-    // MappedSafetensors::floats does.
+    // One tensor's values, row-major (checked at opening to be of its shape), its pages handed
+    // back once read; ParakeetCheckpointError when a value is not a finite number.
     std::vector<float> tensor(const std::string& name) const;
     // The tokenizer's piece of every id below the blank, in id order.
     const std::vector<std::string>& pieces() const noexcept { return pieces_; }
 
 private:
     ParakeetCheckpointSizes sizes_;
-    MappedSafetensors weights_;
+    SafetensorsFile weights_;
     std::vector<std::string> pieces_;
 };
 

@@ -85,9 +85,6 @@ void importParakeetCheckpoint(const fs::path& setFolder, ParakeetEncoderPrecisio
     } catch (const SafetensorsDefect& defect) {
         ModelHub::deleteCorruptedCache(checkpoint);
         throw ParakeetCheckpointError(source.repoId + ": " + ParakeetCheckpoint::weightsFile + ": " + defect.what());
-    } catch (const SafetensorsTensorError& error) {
-        ModelHub::deleteCorruptedCache(checkpoint);
-        throw ParakeetCheckpointError(source.repoId + ": " + error.what());
     }
     std::error_code error;
     fs::remove_all(checkpoint, error);  // what stays is removed by the next making

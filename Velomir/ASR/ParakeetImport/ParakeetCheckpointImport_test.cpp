@@ -92,7 +92,10 @@ TEST_F(ParakeetCheckpointImportTest, TheSetIsMadeThroughTheHubAndTheSecondRunAsk
 }
 
 TEST_F(ParakeetCheckpointImportTest, TwoMakingsAtOnceFetchTheCheckpointOnce) {
-    std::thread other([&] { import(); });
+    std::thread other([&] {
+        const ModelRegistry::ScopedBaseURL base(hub_.baseURL());  // a thread's own base
+        import();
+    });
     import();
     other.join();
     EXPECT_TRUE(setMade());

@@ -1,7 +1,7 @@
 #include "Velomir/ASR/ParakeetImport/ParakeetSetMaking.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
-#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/ASR/ParakeetImport/testdata/TinyParakeetCheckpoint.hpp"

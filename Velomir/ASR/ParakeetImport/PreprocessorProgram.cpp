@@ -4,7 +4,7 @@
 
 #include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
-#include "tools/mlbundle/BundleBuilder.hpp"
+#include "Platform/CoreML/ProgramWriter/BundleBuilder.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -12,10 +12,11 @@
 namespace velomir::ParakeetPrograms {
 namespace {
 
-using mlbundle::BundleBuilder;
-using mlbundle::DataType;
-using mlbundle::kFlexible;
-using mlbundle::Shape;
+using coreml::programwriter::Arg;
+using coreml::programwriter::BundleBuilder;
+using coreml::programwriter::kFlexible;
+using coreml::programwriter::Shape;
+using DataType = coreml::mlprogram::DType;
 
 constexpr std::int64_t kFourierLength = 512, kWindowLength = 400, kHop = ASRConstants::melHopSize;
 constexpr std::int64_t kBins = kFourierLength / 2 + 1;
@@ -52,7 +53,7 @@ class FrontWriter {
 public:
     explicit FrontWriter(BundleBuilder& b) : b_(b) {}
 
-    std::string op(const std::string& type, const std::vector<mlbundle::Arg>& arguments, const std::string& name,
+    std::string op(const std::string& type, const std::vector<Arg>& arguments, const std::string& name,
                    const Shape& shape, DataType dtype = DataType::float32) {
         return b_.op(type, arguments, {name, dtype, shape});
     }
@@ -68,7 +69,7 @@ public:
     std::string slice(const std::string& x, const std::vector<std::int64_t>& begin, const std::vector<std::int64_t>& end,
                       const std::vector<bool>& endMask, const std::string& name, const Shape& shape,
                       DataType dtype = DataType::float32) {
-        std::vector<mlbundle::Arg> arguments{{"x", x}, {"begin", b_.integers(name + "_begin", begin)},
+        std::vector<Arg> arguments{{"x", x}, {"begin", b_.integers(name + "_begin", begin)},
                                              {"end", b_.integers(name + "_end", end)}};
         if (!endMask.empty()) arguments.emplace_back("end_mask", flags(name + "_end_mask", endMask));
         return op("slice_by_index", arguments, name, shape, dtype);
@@ -80,7 +81,7 @@ public:
                   name, {kFlexible}, DataType::int32);
     }
     std::string cast(const std::string& x, DataType to, const std::string& name, const Shape& shape) {
-        return op("cast", {{"x", x}, {"dtype", b_.text(name + "_dtype", mlbundle::dtypeText(to))}}, name, shape, to);
+        return op("cast", {{"x", x}, {"dtype", b_.text(name + "_dtype", coreml::mlprogram::dtypeName(to))}}, name, shape, to);
     }
     std::string real(const std::string& name, double value) { return b_.real(name, value); }
     std::string integer(const std::string& name, std::int64_t value) { return b_.integer(name, value); }

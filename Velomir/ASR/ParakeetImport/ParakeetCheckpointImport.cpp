@@ -64,7 +64,8 @@ void importParakeetCheckpoint(const fs::path& setFolder, ParakeetEncoderPrecisio
                               const DownloadProgressHandler& progress, const ParakeetCheckpointSource& source,
                               const DownloadConfig& config) {
     ModelHub::ensureDirectory(setFolder.parent_path(), setFolder.parent_path());
-    const foundation::FileLock lock(parakeetMakingFolder(setFolder));
+    // One making per set: a second one waits here, then finds the set.
+    const foundation::FileLock lock(setFolder.parent_path() / ("." + setFolder.filename().string() + ".import"));
     if (setPresent(setFolder, precision)) return;  // made while this one waited
     const fs::path checkpoint = parakeetCheckpointFolder(setFolder);
     importLogger().info("Making the speech model set " + setFolder.string() + " (" + std::string(rawValue(precision)) +

@@ -137,7 +137,7 @@ TEST_F(ParakeetCheckpointImportTest, EveryFailureIsNamedAndTheNextRunSucceeds) {
         EXPECT_NE(error, "no error");
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_FALSE(setMade());
-        EXPECT_FALSE(fs::exists(parakeetMakingFolder(set())));
+        EXPECT_EQ(testing::stagingFoldersBeside(set()), 0);
         if (c.damaged) {
             EXPECT_FALSE(fs::exists(parakeetCheckpointFolder(set())));  // fetched anew next time
         }

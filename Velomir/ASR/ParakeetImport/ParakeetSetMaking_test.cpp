@@ -224,7 +224,7 @@ TEST_F(ParakeetSetMakingTest, TheVocabularyHoldsEveryPieceBelowTheBlankAndTheOth
     for (const char* name : {"Preprocessor.mlmodelc", "Encoder.mlmodelc", "EncoderFp16.mlmodelc", "Decoder.mlmodelc",
                              "JointDecisionv3.mlmodelc"})
         EXPECT_TRUE(fs::exists(set() / name / "weights" / "weight.bin")) << name;
-    EXPECT_FALSE(fs::exists(parakeetMakingFolder(set())));
+    EXPECT_EQ(testing::stagingFoldersBeside(set()), 0);
 }
 
 // Each checkpoint that does not fit is refused by name, and the set folder is left as it was.
@@ -258,7 +258,7 @@ TEST_F(ParakeetSetMakingTest, ACheckpointThatDoesNotFitIsRefusedAndNothingIsWrit
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(foundation::readFileText(set() / "Encoder.mlmodelc" / "model.mil"), "an older encoder");
         EXPECT_EQ(std::distance(fs::directory_iterator(set()), fs::directory_iterator()), 1);
-        EXPECT_FALSE(fs::exists(parakeetMakingFolder(set())));
+        EXPECT_EQ(testing::stagingFoldersBeside(set()), 0);
     }
 }
 

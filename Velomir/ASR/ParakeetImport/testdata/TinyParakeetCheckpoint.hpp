@@ -100,4 +100,13 @@ inline std::map<std::string, std::vector<float>> writeTinyParakeetCheckpoint(con
     return values;
 }
 
+// The staging folders a making of `set` left beside it (foundation::StagedFolder's).
+inline int stagingFoldersBeside(const std::filesystem::path& set) {
+    int count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(set.parent_path(), error), end; !error && it != end; it.increment(error))
+        count += it->path().filename().string().starts_with(set.filename().string() + ".partial-");
+    return count;
+}
+
 }  // namespace velomir::testing

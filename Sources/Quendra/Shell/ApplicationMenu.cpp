@@ -33,6 +33,7 @@
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/SettingsWindow/AboutPanel.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 #include "Sources/Quendra/Shell/SpeechModelLoading.hpp"
 #include "Sources/Quendra/Speed/SpeedLog.hpp"
@@ -163,7 +164,7 @@ void ApplicationShell::perform(StatusMenu::Action action) {
     case Action::about:
         d_.application.activate();
         d_.panels.showAboutPanel({Updater::appVersion(), Updater::appBuild(), std::string(ProductHosts::website),
-                                  "https://" + std::string(ProductHosts::website) + "/"});
+                                  "https://" + std::string(ProductHosts::website) + "/", AboutPanel::acknowledgements()});
         break;
     case Action::quit: d_.application.terminate(); break;
     case Action::retryDownloads: parts_->model->retryDownloads([this] { parts_->delegate->retryVoiceDetector(); }); break;

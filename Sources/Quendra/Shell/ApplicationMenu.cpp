@@ -52,10 +52,16 @@ StatusMenu::State ApplicationShell::statusMenuState() const {
     StatusMenu::State state;
     const auto& model = *parts_->model;
     const bool micAllowed = d_.hardware.microphoneAuthorization() == coreaudio::AuthorizationStatus::authorized;
-    if (!model.ready())
-        state.readiness = StatusMenu::Readiness::gettingReady(speechModelOnDisk(modelPlaces())
-                                                                  ? "Loading the speech model\u2026"
-                                                                  : "Downloading the speech model (about 0.6 GB)\u2026");
+    if (!model.ready()) {
+        // The bytes as they arrive; before the first, the size: 2.5 GB of the maker's checkpoint,
+        // the product's own set from a mirror.
+        const auto places = modelPlaces();
+        state.readiness = StatusMenu::Readiness::gettingReady(
+            speechModelOnDisk(places) ? "Loading the speech model\u2026"
+                                      : parts_->downloadLine->line().value_or(
+                                            places.mirrorGiven ? "Downloading the speech model (about 0.6 GB)\u2026"
+                                                               : "Downloading the speech model (about 2.5 GB)\u2026"));
+    }
     else if (!micAllowed) state.readiness = StatusMenu::Readiness::needsMicrophone();
     else if (accessibilityWanted(d_.settings) && !d_.accessibility.isProcessTrusted(false))
         state.readiness = StatusMenu::Readiness::needsAccessibility();

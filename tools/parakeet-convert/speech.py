@@ -8,7 +8,9 @@
   resample IN.wav OUT.wav                any WAV to 16 kHz mono 16-bit
   concatenate SECONDS OUT.wav IN.wav...  the inputs in turn (0.4 s between them) while the next
                                          fits, silence up to SECONDS, and OUT.txt with what is said
-  reference CHECKPOINT OUT.tsv WAV...    transformers' ParakeetForTDT on each file: file, transcript
+  reference CHECKPOINT OUT.tsv WAV... [--lead S]  transformers' ParakeetForTDT on each file
+                                         after S seconds of silence (the set's leading silence,
+                                         so that both hear the same audio): file, transcript
   features CHECKPOINT WAV OUT.npz        its mel features and encoder output for one file
   score REFS.tsv HYPS.tsv [--limit R]    word error rate after case, punctuation and numbers are
                                          normalized (numbers as words, 1100-1999 alone as years, $N as N dollars)
@@ -106,12 +108,13 @@ def load_reference(checkpoint):
     return processor, model
 
 
-def reference(checkpoint, out, wavs):
+def reference(checkpoint, out, wavs, lead=0.0):
     import torch
     processor, model = load_reference(checkpoint)
     rows = []
     for path in wavs:
-        inputs = processor(read_wav(path), sampling_rate=RATE, return_tensors="pt")
+        samples = np.concatenate([np.zeros(int(lead * RATE), np.float32), read_wav(path)])
+        inputs = processor(samples, sampling_rate=RATE, return_tensors="pt")
         with torch.no_grad():
             ids = model.generate(**inputs)
         ids = ids.sequences if hasattr(ids, "sequences") else ids
@@ -207,7 +210,9 @@ def main(argv):
     elif command == "concatenate":
         concatenate(float(args[0]), args[1], args[2:])
     elif command == "reference":
-        reference(args[0], args[1], args[2:])
+        lead = float(args[args.index("--lead") + 1]) if "--lead" in args else 0.0
+        wavs = [a for i, a in enumerate(args[2:], 2) if a != "--lead" and args[i - 1] != "--lead"]
+        reference(args[0], args[1], wavs, lead)
     elif command == "features":
         features(*args)
     elif command == "score":

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <utility>
 
 namespace foundationmodels::chat {
@@ -58,6 +59,27 @@ const json* firstChoice(const json& document) {
     return choices->empty() ? nullptr : &choices->front();
 }
 
+// A count of tokens under `key` of the document's `figures` object, where given.
+std::optional<int> tokenCount(const json& document, const char* figures, const char* key) {
+    auto object = document.find(figures);
+    if (object == document.end() || !object->is_object()) return std::nullopt;
+    auto tokens = object->find(key);
+    if (tokens == object->end() || !tokens->is_number_integer() || *tokens < 0 || *tokens > INT32_MAX)
+        return std::nullopt;
+    return tokens->get<int>();
+}
+
+// The finish reason of a choice and the answer's tokens: the API's usage, or llama-server's own
+// timings, which it sends when usage is not asked for.
+void readEnding(const json& document, const json& choice, Ending& ending) {
+    if (auto reason = choice.find("finish_reason"); reason != choice.end() && reason->is_string())
+        ending.finishReason = reason->get<std::string>();
+    if (auto tokens = tokenCount(document, "usage", "completion_tokens"))
+        ending.completionTokens = tokens;
+    else if (auto predicted = tokenCount(document, "timings", "predicted_n"))
+        ending.completionTokens = predicted;
+}
+
 void checkAnswerSize(size_t bytes) {
     if (bytes > kLargestAnswer)
         throw LanguageModelError("The language model's answer is over " + std::to_string(kLargestAnswer / 1024) +
@@ -76,6 +98,7 @@ std::string requestBody(const Request& request) {
         {"stream", true},
     };
     if (request.maxTokens) body["max_tokens"] = *request.maxTokens;
+    if (!request.stop.empty()) body["stop"] = request.stop;
     // Text that is not UTF-8 goes as U+FFFD rather than failing the request.
     return body.dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -198,10 +221,18 @@ void StreamReader::dispatch() {
     if (!document->is_object() || !document->contains("choices") || !(*document)["choices"].is_array())
         otherShape("a chunk", data);
     const json& choices = (*document)["choices"];
-    if (choices.empty()) return;  // a chunk of figures only (usage)
+    if (choices.empty()) {  // a chunk of figures only (usage)
+        Ending figures;
+        readEnding(*document, json::object(), figures);
+        if (figures.completionTokens) ending_.completionTokens = figures.completionTokens;
+        return;
+    }
     const json& choice = choices.front();
     if (!choice.is_object()) otherShape("a chunk", data);
-    if (auto reason = choice.find("finish_reason"); reason != choice.end() && !reason->is_null()) finishReason_ = true;
+    if (auto reason = choice.find("finish_reason"); reason != choice.end() && !reason->is_null()) {
+        readEnding(*document, choice, ending_);
+        if (ending_.finishReason.empty()) ending_.finishReason = "unknown";
+    }
     auto delta = choice.find("delta");
     if (delta == choice.end() || delta->is_null()) return;
     if (!delta->is_object()) otherShape("a chunk", data);
@@ -217,7 +248,7 @@ std::string StreamReader::finish() {
         if (!line_.empty()) takeLine(std::exchange(line_, {}));
         if (hasData_) dispatch();  // a last event without its blank line
     }
-    if (!done_ && !finishReason_) {
+    if (!done_ && ending_.finishReason.empty()) {
         if (received_ == 0) throw LanguageModelError("The language model server sent an empty reply.");
         throw LanguageModelError("The language model server's reply ended before it was complete.");
     }
@@ -237,6 +268,14 @@ std::string answerOfDocument(std::string_view body) {
     if (content == message->end() || !content->is_string()) otherShape("a reply", body);
     checkAnswerSize(content->get_ref<const std::string&>().size());
     return content->get<std::string>();
+}
+
+Ending endingOfDocument(std::string_view body) {
+    Ending ending;
+    auto document = parsed(body);
+    const json* choice = document ? firstChoice(*document) : nullptr;
+    if (choice && choice->is_object()) readEnding(*document, *choice, ending);
+    return ending;
 }
 
 }  // namespace foundationmodels::chat

@@ -26,7 +26,17 @@ struct Request {
     std::string instructions;  // the system message
     std::string prompt;        // the user message
     double temperature = 0;
-    std::optional<int> maxTokens;  // none: the server's own limit
+    std::optional<int> maxTokens;   // none: the server's own limit
+    std::vector<std::string> stop;  // the server ends the answer before the first of these
+};
+
+// How a reply said its answer ended: the finish reason ("stop", "length", ...; empty when it
+// gave none) and the answer's tokens as the server counted them ("usage", or llama-server's
+// "timings" when usage was not asked for).
+struct Ending {
+    std::string finishReason;
+    std::optional<int> completionTokens;
+    bool operator==(const Ending&) const = default;
 };
 
 // The JSON body of POST /v1/chat/completions, streamed.
@@ -57,6 +67,8 @@ public:
     // At the end of the reply: the answer. Throws LanguageModelError when the stream ended before
     // [DONE] or a finish reason, or ended inside an event.
     std::string finish();
+    // What the stream said of its end, as far as it has been read.
+    const Ending& ending() const { return ending_; }
 
 private:
     void takeLine(std::string_view line);
@@ -70,12 +82,14 @@ private:
     std::string answer_;
     size_t received_ = 0;
     bool done_ = false;
-    bool finishReason_ = false;
+    Ending ending_;
 };
 
 // The answer of a reply that came as one JSON document instead of a stream (a server that does
 // not stream): `choices[0].message.content`. Throws LanguageModelError for an API error body or
 // any other shape.
 std::string answerOfDocument(std::string_view body);
+// What such a document says of its answer's end (nothing for a body of another shape).
+Ending endingOfDocument(std::string_view body);
 
 }  // namespace foundationmodels::chat

@@ -67,6 +67,35 @@ TEST(ChatStream, ServersStreamsGiveTheirAnswerHoweverTheBytesAreCut) {
         }
 }
 
+TEST(ChatStream, TheEndingTellsTheFinishReasonAndTheTokensCounted) {
+    const std::string cutAtTheBound =
+        R"(data: {"choices":[{"finish_reason":null,"index":0,"delta":{"content":"The meeting went"}}],"object":"chat.completion.chunk"})"
+        "\n\n"
+        R"(data: {"choices":[{"finish_reason":"length","index":0,"delta":{}}],"object":"chat.completion.chunk","usage":{"completion_tokens":3,"prompt_tokens":300,"total_tokens":303}})"
+        "\n\ndata: [DONE]\n\n";
+    // OpenAI's form: the figures in a chunk of their own, with no choices.
+    const std::string usageApart = chunk("a") + R"(data: {"choices":[{"finish_reason":"stop","index":0,"delta":{}}]})" "\n\n" +
+                                   R"(data: {"choices":[],"usage":{"completion_tokens":1}})" "\n\ndata: [DONE]\n\n";
+    // llama-server without usage asked for: its timings count the tokens.
+    const std::string timingsOnly =
+        chunk("a") +
+        R"(data: {"choices":[{"finish_reason":"length","index":0,"delta":{}}],"object":"chat.completion.chunk","timings":{"cache_n":4,"prompt_n":28,"prompt_ms":73.2,"predicted_n":5,"predicted_ms":47.6}})"
+        "\n\ndata: [DONE]\n\n";
+    const struct {
+        const std::string* body;
+        Ending ending;
+    } cases[] = {{&llamaStream, {"stop", 6}}, {&ollamaStream, {"stop", std::nullopt}},
+                 {&cutAtTheBound, {"length", 3}}, {&usageApart, {"stop", 1}}, {&timingsOnly, {"length", 5}}};
+    for (const auto& c : cases) {
+        StreamReader reader;
+        reader.feed(*c.body);
+        reader.finish();
+        EXPECT_EQ(reader.ending(), c.ending) << *c.body;
+    }
+    EXPECT_EQ(endingOfDocument(R"({"choices":[{"message":{"content":"Hi"},"finish_reason":"length"}],"usage":{"completion_tokens":9}})"),
+              (Ending{"length", 9}));
+}
+
 TEST(ChatStream, LineEndsCommentsAndOtherFieldsFollowTheEventStreamRules) {
     const struct {
         const char* name;
@@ -160,10 +189,13 @@ TEST(ChatAPI, ErrorRepliesAreDescribedByTheirMessage) {
 }
 
 TEST(ChatAPI, TheRequestCarriesInstructionsPromptAndOptions) {
-    std::string body = requestBody({"qwen2.5:1.5b", "Clean up.", "App: Notes\n\nDictation:\nhi", 0, std::nullopt});
+    std::string body = requestBody({"qwen2.5:1.5b", "Clean up.", "App: Notes\n\nDictation:\nhi", 0, std::nullopt, {}});
     EXPECT_EQ(body, R"({"messages":[{"content":"Clean up.","role":"system"},{"content":"App: Notes\n\nDictation:\nhi","role":"user"}],"model":"qwen2.5:1.5b","stream":true,"temperature":0.0})");
-    EXPECT_THAT(requestBody({"m", "i", "", 0.5, 1}), HasSubstr(R"("max_tokens":1)"));
-    EXPECT_THAT(requestBody({"m", "i", "caf\xe9", 0, std::nullopt}), HasSubstr("caf\xef\xbf\xbd"));
+    EXPECT_THAT(requestBody({"m", "i", "", 0.5, 1, {"\nApp:", "\nOutput:"}}),
+                HasSubstr(R"("max_tokens":1,"messages")"));
+    EXPECT_THAT(requestBody({"m", "i", "", 0.5, 1, {"\nApp:", "\nOutput:"}}),
+                HasSubstr(R"("stop":["\nApp:","\nOutput:"])"));
+    EXPECT_THAT(requestBody({"m", "i", "caf\xe9", 0, std::nullopt, {}}), HasSubstr("caf\xef\xbf\xbd"));
 }
 
 TEST(ChatAPI, AWholeDocumentAnswerAndExcerpts) {

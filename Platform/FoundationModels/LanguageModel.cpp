@@ -15,8 +15,8 @@ public:
         ++shared_->prewarms;
     }
 
-    std::string respond(const std::string& prompt, const GenerationOptions&,
-                        const foundation::CancellationToken& token) override {
+    Response respond(const std::string& prompt, const GenerationOptions&,
+                     const foundation::CancellationToken& token) override {
         {
             std::lock_guard lock(shared_->mutex);
             shared_->prompts.push_back(prompt);
@@ -41,7 +41,7 @@ public:
             case ScriptedLanguageModel::Behaviour::answers:
                 break;
         }
-        return shared_->formatter(instructions_, prompt);
+        return Response::of(shared_->formatter(instructions_, prompt));
     }
 
 private:

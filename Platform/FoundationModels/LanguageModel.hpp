@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,22 @@ enum class Availability { available, deviceNotEligible, notEnabled, modelNotRead
 
 struct GenerationOptions {
     double temperature = 0;
+    std::optional<int> maximumResponseTokens;  // none: the model's own bound
+    std::vector<std::string> stopSequences;    // the answer ends before the first of these
+};
+
+// A model's answer and how it ended.
+struct Response {
+    std::string content;
+    bool reachedMaximumTokens = false;  // cut at the options' bound: not the whole answer
+    std::optional<int> tokenCount;      // the answer's tokens, when the model counts them
+    bool operator==(const Response&) const = default;
+
+    static Response of(std::string content) {  // a whole answer, its tokens not counted
+        Response response;
+        response.content = std::move(content);
+        return response;
+    }
 };
 
 class LanguageModelError : public std::runtime_error {
@@ -35,8 +52,8 @@ public:
     virtual void prewarm() = 0;
     // Blocks until the answer is there; throws LanguageModelError, or foundation's
     // CancellationError when the token is cancelled first.
-    virtual std::string respond(const std::string& prompt, const GenerationOptions& options,
-                                const foundation::CancellationToken& token) = 0;
+    virtual Response respond(const std::string& prompt, const GenerationOptions& options,
+                             const foundation::CancellationToken& token) = 0;
 };
 
 class LanguageModel {

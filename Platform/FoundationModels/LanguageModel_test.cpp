@@ -19,7 +19,7 @@ TEST(LanguageModel, ScriptedModelAnswersFailsAndIsUnavailableAsScripted) {
     ScriptedLanguageModel model(upper);
     auto session = model.makeSession("fix");
     session->prewarm();
-    EXPECT_EQ(session->respond("hi there", {}, foundation::CancellationToken()), "fix:HI THERE");
+    EXPECT_EQ(session->respond("hi there", {}, foundation::CancellationToken()).content, "fix:HI THERE");
     EXPECT_EQ(model.prompts(), std::vector<std::string>{"hi there"});
     EXPECT_EQ(model.prewarmCount(), 1);
 
@@ -42,7 +42,7 @@ TEST(LanguageModel, SlowAnswerWaitsForReleaseOrCancellation) {
     cancelled.join();
 
     std::string answer;
-    std::thread released([&] { answer = model.makeSession("b")->respond("ok", {}, foundation::CancellationToken()); });
+    std::thread released([&] { answer = model.makeSession("b")->respond("ok", {}, foundation::CancellationToken()).content; });
     while (model.prompts().size() < 2) std::this_thread::yield();
     model.release();
     released.join();

@@ -76,7 +76,7 @@ public:
     // The server reads the instructions once and keeps them for the answer that follows.
     void prewarm() override {
         if (warmUp_.joinable()) return;
-        chat::Request request{model_, instructions_, "", 0, 1};
+        chat::Request request{model_, instructions_, "", 0, 1, {}};
         warmUp_ = std::thread([shared = shared_, base = base_, request, token = warmUpToken_] {
             try {
                 streamAnswer(shared->http, base, request, token, LocalServerModel::kIdleSeconds);
@@ -86,10 +86,12 @@ public:
         });
     }
 
-    std::string respond(const std::string& prompt, const GenerationOptions& options,
-                        const foundation::CancellationToken& token) override {
+    Response respond(const std::string& prompt, const GenerationOptions& options,
+                     const foundation::CancellationToken& token) override {
         try {
-            return streamAnswer(shared_->http, base_, {model_, instructions_, prompt, options.temperature, std::nullopt},
+            return streamAnswer(shared_->http, base_,
+                                {model_, instructions_, prompt, options.temperature, options.maximumResponseTokens,
+                                 options.stopSequences},
                                 token, LocalServerModel::kIdleSeconds);
         } catch (const LanguageModelError&) {
             shared_->forgetStatus();

@@ -110,7 +110,7 @@ TEST(LocalServerModel, AnswersAsLlamaServerAndOllamaStreamThem) {
             auto session = model.makeSession("Clean up the dictation.");
             GenerationOptions options;
             options.temperature = 0;
-            EXPECT_EQ(session->respond("App: Notes\n\nDictation:\nhi", options, foundation::CancellationToken()), answer)
+            EXPECT_EQ(session->respond("App: Notes\n\nDictation:\nhi", options, foundation::CancellationToken()).content, answer)
                 << "pieces of " << bytes;
 
             auto chats = chatRequests(server);
@@ -124,6 +124,29 @@ TEST(LocalServerModel, AnswersAsLlamaServerAndOllamaStreamThem) {
             EXPECT_EQ(body["stream"], true);
             EXPECT_FALSE(body.contains("max_tokens"));
         }
+}
+
+TEST(LocalServerModel, TheBoundAndTheStopsReachTheServerAndAnAnswerCutAtTheBoundIsToldApart) {
+    // The model would go on writing the prompt's layout; the server stops where it is asked to.
+    const std::string writes = "Hello there.\nApp: Notes\nDictation:\nhi";
+    FakeChatServer server(serving(Reply::llamaModels("m.gguf"),
+                                  [&](const Request& request) { return Reply::llamaGeneration(request, writes); }));
+    LocalServerModel model(urlOf(server.baseURL()));
+    auto session = model.makeSession("i");
+    GenerationOptions options;
+    options.maximumResponseTokens = 40;
+    options.stopSequences = {"\nApp:", "\nDictation:"};
+    Response stopped = session->respond("p", options, foundation::CancellationToken());
+    EXPECT_EQ(stopped.content, "Hello there.");
+    EXPECT_FALSE(stopped.reachedMaximumTokens);
+    options.maximumResponseTokens = 2;
+    Response cut = session->respond("p", options, foundation::CancellationToken());
+    EXPECT_EQ(cut.content, "Hello ");
+    EXPECT_TRUE(cut.reachedMaximumTokens);
+    EXPECT_EQ(cut.tokenCount, 2);
+    auto body = nlohmann::json::parse(chatRequests(server).back().body);
+    EXPECT_EQ(body["max_tokens"], 2);
+    EXPECT_EQ(body["stop"], (nlohmann::json{"\nApp:", "\nDictation:"}));
 }
 
 TEST(LocalServerModel, FailuresAreLanguageModelErrorsNamingWhatCameBack) {

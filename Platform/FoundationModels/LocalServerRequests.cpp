@@ -33,6 +33,10 @@ std::string unanswered(const foundation::Error& error, const network::URL& base)
     return "no model server answers at " + base.absoluteString() + " (" + error.what() + ")";
 }
 
+Response responseOf(std::string answer, const chat::Ending& ending) {
+    return {std::move(answer), ending.finishReason == "length", ending.completionTokens};
+}
+
 }  // namespace
 
 ServerListing listModels(const network::HTTPSession& http, const network::URL& base, double seconds) {
@@ -62,7 +66,7 @@ ServerListing listModels(const network::HTTPSession& http, const network::URL& b
     }
 }
 
-std::string streamAnswer(const network::HTTPSession& http, const network::URL& base, const chat::Request& chatRequest,
+Response streamAnswer(const network::HTTPSession& http, const network::URL& base, const chat::Request& chatRequest,
                          const foundation::CancellationToken& token, double idleSeconds) {
     network::HTTPRequest request = requestTo(base, "/v1/chat/completions", idleSeconds);
     request.headers.set("Content-Type", "application/json");
@@ -117,9 +121,10 @@ std::string streamAnswer(const network::HTTPSession& http, const network::URL& b
                                  chat::describeErrorReply(status, document) + ".");
     if (!streamed) {
         if (documentCut) throw LanguageModelError("The model server's reply is over 1 MiB.");
-        return chat::answerOfDocument(document);
+        return responseOf(chat::answerOfDocument(document), chat::endingOfDocument(document));
     }
-    return reader.finish();
+    std::string answer = reader.finish();
+    return responseOf(std::move(answer), reader.ending());
 }
 
 }  // namespace foundationmodels

@@ -32,10 +32,12 @@ struct ServerListing {
 // Blocks for at most about `seconds` (connecting included).
 ServerListing listModels(const network::HTTPSession& http, const network::URL& base, double seconds);
 
-// Blocks until the whole answer is there. Throws foundation::CancellationError when `token` is
-// cancelled first, LanguageModelError for everything else (no connection, an HTTP error, a
-// reply not of the API's shape, an answer over the bound, nothing for `idleSeconds`).
-std::string streamAnswer(const network::HTTPSession& http, const network::URL& base, const chat::Request& request,
+// Blocks until the whole answer is there: its text, whether the server cut it at the request's
+// max_tokens (finish reason "length") and its tokens as the server counted them. Throws
+// foundation::CancellationError when `token` is cancelled first, LanguageModelError for
+// everything else (no connection, an HTTP error, a reply not of the API's shape, an answer over
+// the bound, nothing for `idleSeconds`).
+Response streamAnswer(const network::HTTPSession& http, const network::URL& base, const chat::Request& request,
                          const foundation::CancellationToken& token, double idleSeconds);
 
 }  // namespace foundationmodels

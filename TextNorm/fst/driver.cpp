@@ -1,7 +1,6 @@
 #include "TextNorm/fst/driver.hpp"
 
 #include "TextNorm/fst/engine.hpp"
-#include "TextNorm/fst/token_spacing.hpp"
 #include "Platform/Unicode/TextPieces.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
@@ -182,29 +181,16 @@ std::optional<std::string> first_accepted(
     return accepted;
 }
 
-std::string joined_pieces(const std::vector<std::string>& pieces, std::string_view joiner) {
-    const auto opensWithMark = [](std::string_view piece) {
-        const auto start = piece.find_first_not_of(' ');
-        return start != std::string_view::npos && std::string_view(".,!?;:").find(piece[start]) != std::string_view::npos;
-    };
-    std::string joined;
-    for (std::size_t index = 0; index < pieces.size(); ++index) {
-        std::string_view piece = pieces[index];
-        if (index > 0 && opensWithMark(piece)) {
-            while (!joined.empty() && joined.back() == ' ') joined.pop_back();
-            piece.remove_prefix(piece.find_first_not_of(' '));
-        } else if (index > 0) {
-            joined.append(joiner);
-        }
-        joined.append(piece);
-    }
-    return joined;
+std::string detach_punctuation(std::string text) {
+    for (const std::string_view mark : {".", ",", "!", "?", ";", ":"})
+        text = replacingAll(text, std::string(" ").append(mark), mark);
+    return text;
 }
 
 namespace {
 
-// The characters with each markup tag ("<pitch=-.3>", "</pitch>") put out of the marks' reach: the
-// spacing around and inside a tag is the tokens', not the text's.
+// The characters with each markup tag ("<prosody rate=\"slow\">", "</prosody>") put out of the
+// marks' reach: the spacing around and inside a tag is the tokens', not the text's.
 std::u32string withTagsMasked(std::u32string characters) {
     for (std::size_t open = characters.find(U'<'); open != std::u32string::npos; open = characters.find(U'<', open + 1)) {
         const std::size_t first = open + 1 < characters.size() && characters[open + 1] == U'/' ? open + 2 : open + 1;
@@ -266,7 +252,7 @@ std::string restore_punctuation_spacing(std::string_view input, std::string_view
                     out[o2 - 1].push_back(' ');
             }
             // A comma written between two digits that the reading kept as a comma (no group
-            // comma: "9000,000th", "1,2,3") parts two numbers, as a list's comma does: a space
+            // comma: "4,7", "8,16,32") parts two numbers, as a list's comma does: a space
             // follows it in the words.
             const bool betweenDigits = mark == U',' && i2 > 0 && i2 + 1 < in.size() && isAsciiDigit(in[i2 - 1]) &&
                                        isAsciiDigit(in[i2 + 1]);
@@ -296,22 +282,25 @@ std::string verbalize_token(const Grammar& verbalize, const TokenField& token) {
         .value_or(std::string());
 }
 
-std::string normalize_with(const LoadedGrammars& grammars, std::string_view text, PunctuationSpacing spacing) {
+std::string normalize_with(const LoadedGrammars& grammars, std::string_view text) {
     const auto tagged = apply_grammar(grammars.classify, text);
     if (!tagged) return std::string(text);
-    std::vector<std::string> pieces;
-    for (const auto& token : parse_token_fields(*tagged)) pieces.push_back(verbalize_token(grammars.verbalize, token));
-    std::string spoken = unicode::trimmedWhitespace(collapsingSpaces(joined_pieces(pieces, grammars.joiner)));
+    std::string joined;
+    bool first = true;
+    for (const auto& token : parse_token_fields(*tagged)) {
+        if (!first) joined.append(grammars.joiner);
+        first = false;
+        joined += verbalize_token(grammars.verbalize, token);
+    }
+    std::string spoken = unicode::trimmedWhitespace(collapsingSpaces(joined));
     if (grammars.postprocess)
         if (auto adjusted = apply_grammar(*grammars.postprocess, spoken)) spoken = std::move(*adjusted);
-    if (spacing == PunctuationSpacing::asTheTokensLeaveIt) return with_brackets_and_quotes_attached(spoken);
+    spoken = detach_punctuation(std::move(spoken));
     return collapsingSpaces(restore_punctuation_spacing(text, spoken));
 }
 
-std::string normalize_in_pieces(const LoadedGrammars& grammars, std::string_view text, std::size_t maximumBytes,
-                                PunctuationSpacing spacing) {
-    return unicode::transformingPieces(text, maximumBytes,
-                                       [&](std::string_view piece) { return normalize_with(grammars, piece, spacing); });
+std::string normalize_in_pieces(const LoadedGrammars& grammars, std::string_view text, std::size_t maximumBytes) {
+    return unicode::transformingPieces(text, maximumBytes, [&](std::string_view piece) { return normalize_with(grammars, piece); });
 }
 
 std::string with_ascii_digits(std::string_view text) {
@@ -345,12 +334,11 @@ std::size_t lastCutBetweenCharacters(std::string_view text, std::size_t maximumB
 
 }  // namespace
 
-std::string normalize_unspaced(const LoadedGrammars& grammars, std::string_view text, std::size_t maximumBytes,
-                               PunctuationSpacing spacing) {
+std::string normalize_unspaced(const LoadedGrammars& grammars, std::string_view text, std::size_t maximumBytes) {
     const std::string folded = with_ascii_digits(text);
     // As in unicode::transformingPieces: only a text within the bound goes whole, and the white
     // space between pieces is never handed over.
-    if (folded.size() <= std::max<std::size_t>(maximumBytes, 1)) return normalize_with(grammars, folded, spacing);
+    if (folded.size() <= std::max<std::size_t>(maximumBytes, 1)) return normalize_with(grammars, folded);
     const auto pieces = unicode::sentencePieces(folded, maximumBytes);
     std::string out;
     out.reserve(folded.size() + folded.size() / 2);
@@ -360,19 +348,18 @@ std::string normalize_unspaced(const LoadedGrammars& grammars, std::string_view 
         while (rest.size() > maximumBytes) {
             const auto cut = lastCutBetweenCharacters(rest, maximumBytes);
             if (cut == 0) break;
-            out += normalize_with(grammars, rest.substr(0, cut), spacing);
+            out += normalize_with(grammars, rest.substr(0, cut));
             rest.remove_prefix(cut);
         }
         if (rest.size() > maximumBytes) out.append(rest);
-        else if (!rest.empty()) out += normalize_with(grammars, rest, spacing);
+        else if (!rest.empty()) out += normalize_with(grammars, rest);
     }
     return out;
 }
 
-std::string GrammarNormalizer::normalize(std::string_view text, PunctuationSpacing spacing) const {
+std::string GrammarNormalizer::normalize(std::string_view text) const {
     const LoadedGrammars grammars{grammar(classify), grammar(verbalize), postprocess ? &grammar(*postprocess) : nullptr, joiner};
-    return writtenWithoutSpaces ? normalize_unspaced(grammars, text, maximumPieceBytes, spacing)
-                                : normalize_in_pieces(grammars, text, maximumPieceBytes, spacing);
+    return writtenWithoutSpaces ? normalize_unspaced(grammars, text) : normalize_in_pieces(grammars, text);
 }
 
 }  // namespace textnorm::fst

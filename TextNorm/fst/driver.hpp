@@ -45,25 +45,16 @@ std::vector<std::string> serialize_orders(const std::vector<TokenField>& fields)
 std::optional<std::string> first_accepted(
     const std::vector<TokenField>& fields, const std::function<std::optional<std::string>(const std::string&)>& accept);
 
-// The tokens' spoken pieces joined by `joiner`, except that a piece opening with ".", ",", "!",
-// "?", ";" or ":" (a mark the text wrote against the word or number before it) is put against the
-// piece before, its spaces and the joiner dropped. Spacing inside one piece is its grammar's: a
-// comma read as a pause between two numbers ("eins komma zwei , drei komma vier") stays apart.
-std::string joined_pieces(const std::vector<std::string>& pieces, std::string_view joiner);
+// The step after post-processing: " ." becomes ".", then " ,", " !", " ?", " ;" and " :" likewise,
+// each over the whole text.
+std::string detach_punctuation(std::string text);
 // The spacing around each ASCII punctuation mark of `output` made to follow `input`; the marks of
-// a markup tag ("<pitch=-.3>", "</pitch>") are left as the tokens spaced them.
+// a markup tag ("<prosody rate=\"slow\">", "</prosody>") are left as the tokens spaced them.
 std::string restore_punctuation_spacing(std::string_view input, std::string_view output);
 
 // One token's spoken piece: the verbalizer's output for the first serialization of [token] it
 // accepts; empty when it accepts none.
 std::string verbalize_token(const Grammar& verbalize, const TokenField& token);
-
-// How the spoken text is spaced around punctuation. Callers get the input's spacing (a mark
-// written against a word stays against its reading, "(1)Hello" → "(one)Hello"). Reference sets
-// that keep the tokens' own spacing ("(one) Hello") are read with the other form: the pieces as
-// joined and post-processed (a mark written against the word before it put back against it),
-// brackets and quotes read as tokens of their own put against the words they enclose.
-enum class PunctuationSpacing { followingTheInput, asTheTokensLeaveIt };
 
 // The grammars of one run: the cells' for a language, or any others (tests).
 struct LoadedGrammars {
@@ -75,8 +66,7 @@ struct LoadedGrammars {
 
 // The spoken form of `text`; `text` itself, byte for byte, when the classify grammar has no
 // reading of it. Never fails.
-std::string normalize_with(const LoadedGrammars& grammars, std::string_view text,
-                           PunctuationSpacing spacing = PunctuationSpacing::followingTheInput);
+std::string normalize_with(const LoadedGrammars& grammars, std::string_view text);
 
 // The longest text composed whole. A composition's memory and time grow with its text (with
 // the English grammars some 13 MB and 0.1 s for one sentence of 2 KB), so a longer text is
@@ -88,8 +78,7 @@ inline constexpr std::size_t maximumPieceBytes = 2048;
 // written; a word longer than the bound is kept as written too. A text within the bound is
 // normalized whole.
 std::string normalize_in_pieces(const LoadedGrammars& grammars, std::string_view text,
-                                std::size_t maximumBytes = maximumPieceBytes,
-                                PunctuationSpacing spacing = PunctuationSpacing::followingTheInput);
+                                std::size_t maximumBytes = maximumPieceBytes);
 
 // One language's normalizer over its grammar cells.
 // `text` with each full-width digit (U+FF10 to U+FF19) as its ASCII digit; every other byte as it is.
@@ -100,8 +89,7 @@ std::string with_ascii_digits(std::string_view text);
 // characters outside ASCII (never inside a number or a Latin word), so that no part of a long
 // text is left unread.
 std::string normalize_unspaced(const LoadedGrammars& grammars, std::string_view text,
-                               std::size_t maximumBytes = maximumPieceBytes,
-                               PunctuationSpacing spacing = PunctuationSpacing::followingTheInput);
+                               std::size_t maximumBytes = maximumPieceBytes);
 
 struct GrammarNormalizer {
     GrammarMember classify;
@@ -113,8 +101,7 @@ struct GrammarNormalizer {
 
     // normalize_in_pieces with the language's grammars, all of them loaded first whatever the
     // text.
-    std::string normalize(std::string_view text,
-                          PunctuationSpacing spacing = PunctuationSpacing::followingTheInput) const;
+    std::string normalize(std::string_view text) const;
 };
 
 }  // namespace textnorm::fst

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,8 +107,7 @@ TEST(PunctuationSpacing, FollowsTheInputAfterVerbalization) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        // Every " ." and the like between tokens is detached first, then put back where the
-        // input had it.
+        // Every " ." and the like is detached first, then put back where the input had it.
         {"Hello .", "Hello .", "Hello ."},
         {"a,b", "a , b", "a,b"},
         {"Wait ! Why ? Now ; then : end", "Wait ! Why ? Now ; then : end", "Wait ! Why ? Now ; then : end"},
@@ -133,37 +131,13 @@ TEST(PunctuationSpacing, FollowsTheInputAfterVerbalization) {
         {"1,2", "one,two", "one, two"},
         {"12,again", "twelve , again", "twelve,again"},
     };
-    // Each word of `verbalized` stands for one token's piece.
-    const auto piecesOf = [](std::string_view text) {
-        std::vector<std::string> pieces;
-        for (std::size_t start = 0; start <= text.size();) {
-            const auto end = std::min(text.find(' ', start), text.size());
-            pieces.emplace_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        return pieces;
-    };
     for (const auto& c : cases)
-        EXPECT_EQ(restore_punctuation_spacing(c.input, joined_pieces(piecesOf(c.verbalized), " ")), c.expected)
+        EXPECT_EQ(restore_punctuation_spacing(c.input, detach_punctuation(c.verbalized)), c.expected)
             << c.input << " / " << c.verbalized;
-}
-
-TEST(PunctuationSpacing, OnlyTheSpaceBetweenTokensBeforeAMarkGoes) {
-    struct Case {
-        std::vector<std::string> pieces;
-        const char* joiner;
-        const char* joined;
-    };
-    const Case cases[] = {
-        {{"a", ".", "b", ",", "c", "!", "d", "?", "e", ";", "f", ":", "g"}, " ", "a. b, c! d? e; f: g"},
-        // A piece's own spaces before its marks stay: a comma read as a pause between numbers.
-        {{"eins komma zwei , drei komma vier", "."}, " ", "eins komma zwei , drei komma vier."},
-        {{"word ", "  ,", "next"}, " ", "word, next"},
-        {{"一", "，", "二"}, "", "一，二"},
-        {{"(", "x", ")"}, " ", "( x )"},
-        {{".", "x"}, " ", ". x"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(joined_pieces(c.pieces, c.joiner), c.joined) << c.joined;
+    // Over the whole text, whatever token a space belongs to: a comma a grammar wrote apart inside
+    // one reading is put against the word before it too.
+    EXPECT_EQ(detach_punctuation("a . b , c ! d ? e ; f : g  ."), "a. b, c! d? e; f: g .");
+    EXPECT_EQ(detach_punctuation("eins komma zwei , drei komma vier ."), "eins komma zwei, drei komma vier.");
 }
 
 class NormalizeWith : public ::testing::Test {

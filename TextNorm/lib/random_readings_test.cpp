@@ -98,6 +98,46 @@ TEST(RandomValues, SpanishNumbersAgreeWithTheNounTheyCount) {
         EXPECT_EQ(spokenBy("Pasaron " + number + " semanas", "es"), "Pasaron " + spanishBelow1000(n, true) + " semanas");
     }
     EXPECT_EQ(spokenBy("tengo 1 casa y 1 perro", "es"), "tengo una casa y un perro");
+    // A word after the number that is no noun leaves it as said alone: "uno", the masculine.
+    static constexpr const char* notNouns[] = {"también", "ahora", "nunca", "siempre", "rápidamente", "cada"};
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int n = static_cast<int>(drawnBetween(random, 1, 999)) / 10 * 10 + 1;
+        if (n % 100 == 11) continue;  // "once": no apocope to undo
+        const std::string word = notNouns[i % std::size(notNouns)];
+        std::string alone = spanishBelow1000(n, false);
+        alone = alone.ends_with("veintiún") ? alone.substr(0, alone.size() - std::string("veintiún").size()) + "veintiuno"
+                                            : alone.substr(0, alone.size() - 2) + "uno";
+        EXPECT_EQ(spokenBy("son " + std::to_string(n) + " " + word, "es"), "son " + alone + " " + word) << n << " " << word;
+    }
+}
+
+// Digits one by one in Spanish, German and French.
+std::string spokenDigits(const std::string& digits, const char* const (&words)[10]) {
+    std::string out;
+    for (const char c : digits) out += (out.empty() ? "" : " ") + std::string(words[c - '0']);
+    return out;
+}
+constexpr const char* spanishDigits[] = {"cero", "uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve"};
+constexpr const char* germanDigits[] = {"null", "eins", "zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun"};
+constexpr const char* frenchDigits[] = {"zéro", "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf"};
+
+TEST(RandomValues, CodesAfterTheirWordAreSaidDigitByDigitInSpanishGermanAndFrench) {
+    std::mt19937_64 random(1965);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const auto postal = std::to_string(drawnBetween(random, 10000, 99999));
+        const auto part = std::to_string(drawnBetween(random, 100, 99999));
+        const auto page = std::to_string(drawnBetween(random, 1, 99));
+        const auto service = std::to_string(drawnBetween(random, 100, 999));
+        EXPECT_EQ(spokenBy("código postal " + postal, "es"), "código postal " + spokenDigits(postal, spanishDigits));
+        EXPECT_EQ(spokenBy("ISO " + part + "-" + page + " también", "es"),
+                  "ISO " + spokenDigits(part, spanishDigits) + " guion " + spokenDigits(page, spanishDigits) + " también");
+        EXPECT_EQ(spokenBy("llame al " + service + " ahora", "es"), "llame al " + spokenDigits(service, spanishDigits) + " ahora");
+        EXPECT_EQ(spokenBy("PLZ " + postal, "de"), "PLZ " + spokenDigits(postal, germanDigits));
+        EXPECT_EQ(spokenBy("DIN " + part + "-" + page, "de"),
+                  "DIN " + spokenDigits(part, germanDigits) + " strich " + spokenDigits(page, germanDigits));
+        EXPECT_EQ(spokenBy("code postal " + postal, "fr"), "code postal " + spokenDigits(postal, frenchDigits));
+        EXPECT_EQ(spokenBy("CP" + part, "fr"), "CP " + spokenDigits(part, frenchDigits));
+    }
 }
 
 // A Spanish year as said alone: "mil novecientos noventa", "dos mil veintiuno".
@@ -219,6 +259,15 @@ TEST(RandomValues, FrenchNumbersTakeTheGenderOfTheNounTheyCount) {
         EXPECT_EQ(spokenBy("Il y a " + number + " chats.", "fr"), "Il y a " + frenchBelow1000(n, false) + " chats.");
     }
     EXPECT_EQ(spokenBy("1 fois", "fr"), "une fois");
+    // Currencies named in words take their gender; a pound only before the name of its country.
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const int n = static_cast<int>(drawnBetween(random, 1, 999)) / 10 * 10 + 1;
+        const auto number = std::to_string(n);
+        EXPECT_EQ(spokenBy(number + (n == 1 ? " livre sterling" : " livres sterling"), "fr"),
+                  frenchBelow1000(n, true) + (n == 1 ? " livre sterling" : " livres sterling"));
+        EXPECT_EQ(spokenBy(number + (n == 1 ? " roupie" : " roupies"), "fr"), frenchBelow1000(n, true) + (n == 1 ? " roupie" : " roupies"));
+        EXPECT_EQ(spokenBy(number + (n == 1 ? " dollar" : " dollars"), "fr"), frenchBelow1000(n, false) + (n == 1 ? " dollar" : " dollars"));
+    }
 }
 
 // Below a million; "quatre-vingts" and "cents" lose their "s" before "mille".
@@ -442,6 +491,13 @@ TEST(RandomValues, HindiTelephoneAndAddressNumbersAreSaidDigitByDigit) {
         const auto sector = std::to_string(drawnBetween(random, 10, 99));
         EXPECT_EQ(spokenBy("फ्लैट " + flat + ", सेक्टर " + sector + ", नोएडा", "hi"),
                   "फ्लैट " + hindiDigits(flat) + ", सेक्टर " + hindiDigits(sector) + ", नोएडा");
+        // A PIN code in either grouping, a service number before the verb that dials it.
+        const auto pin = std::to_string(drawnBetween(random, 110000, 855999));
+        for (const auto& written : {"पिनकोड: " + pin, "पिन " + pin.substr(0, 3) + " " + pin.substr(3)})
+            EXPECT_EQ(spokenBy(written, "hi"), written.substr(0, written.find(' ')) + " " + hindiDigits(pin)) << written;
+        EXPECT_EQ(spokenBy("नई दिल्ली - " + pin, "hi"), "नई दिल्ली - " + hindiDigits(pin));
+        const auto service = std::to_string(drawnBetween(random, 100, 19999));
+        EXPECT_EQ(spokenBy(service + " पर कॉल करें", "hi"), hindiDigits(service) + " पर कॉल करें") << service;
     }
 }
 
@@ -515,10 +571,42 @@ TEST(RandomValues, ChineseAndJapaneseNumeralsReadBackAsTheirValues) {
             if (i % 3 == 0) value -= value % 100000 - value % 1000;
             if (value == 0) value = 1;
             const auto digits = std::to_string(value);
+            // Eleven digits from 13 on are a Chinese mobile number, said digit by digit (below).
+            if (std::string_view(language.code) == "zh" && digits.size() == 11 && digits[0] == '1' && digits[1] >= '3') continue;
             const auto spoken = spokenBy(digits, language.code);
             EXPECT_EQ(numeralValue(spoken), value) << language.code << ": " << digits << " → " << spoken;
             EXPECT_EQ(spokenBy(fullWidth(digits), language.code), spoken) << language.code << ": " << digits;
         }
+}
+
+// Chinese digit strings: each digit said, a 1 as 幺.
+std::string yaoDigits(const std::string& digits) {
+    static const char* const words[] = {"零", "幺", "二", "三", "四", "五", "六", "七", "八", "九"};
+    std::string out;
+    for (const char c : digits) out += words[c - '0'];
+    return out;
+}
+
+TEST(RandomValues, ChineseTelephoneRoomAndServiceNumbersAreSaidDigitByDigitWithYao) {
+    std::mt19937_64 random(1964);
+    for (int i = 0; i < valuesPerClass; ++i) {
+        const auto mobile = std::to_string(drawnBetween(random, 13000000000ull, 19999999999ull));
+        for (const auto& written : {mobile, mobile.substr(0, 3) + " " + mobile.substr(3, 4) + " " + mobile.substr(7),
+                                    mobile.substr(0, 3) + "-" + mobile.substr(3, 4) + "-" + mobile.substr(7)}) {
+            EXPECT_EQ(spokenBy("我的手机是" + written + "。", "zh"), "我的手机是" + yaoDigits(mobile) + "。") << written;
+            EXPECT_EQ(spokenBy("+86 " + written, "zh"), "加八六" + yaoDigits(mobile)) << written;
+        }
+        // A landline after its area code, a service number after the word that dials it, a room.
+        const auto area = "0" + std::to_string(drawnBetween(random, 10, 999));
+        const auto local = std::to_string(drawnBetween(random, 20000000, 89999999));
+        EXPECT_EQ(spokenBy(area + "-" + local, "zh"), yaoDigits(area + local)) << area << "-" << local;
+        const auto service = std::to_string(drawnBetween(random, 110, 99999));
+        EXPECT_EQ(spokenBy("请拨打" + service + "。", "zh"), "请拨打" + yaoDigits(service) + "。") << service;
+        const auto room = std::to_string(drawnBetween(random, 101, 2999));
+        EXPECT_EQ(spokenBy("他住在" + room + "室", "zh"), "他住在" + yaoDigits(room) + "室") << room;
+        // The same digits as a count stay a count.
+        EXPECT_NE(spokenBy(service + "个人", "zh"), yaoDigits(service) + "个人") << service;
+    }
 }
 
 }  // namespace six_languages

@@ -600,8 +600,10 @@ TEST(RandomEnglishValues, ResolutionsReadBackAsTheirNumberAndLetter) {
             const std::string ending = std::string(" ") + scan;
             if (!reading.ends_with(ending)) return false;
             const std::string_view words = std::string_view(reading).substr(0, reading.size() - 2);
-            // Below a thousand a round hundred is said whole ("seven hundred p").
-            const auto value = lines % 100 == 0 && lines < 1000 ? words_to_number(words) : pairsValue(words);
+            // A round hundred below a thousand and a round thousand are said whole ("seven hundred
+            // p", "two thousand p").
+            const bool whole = lines % 100 == 0 && (lines < 1000 || lines % 1000 == 0);
+            const auto value = whole ? words_to_number(words) : pairsValue(words);
             return value && *value == lines;
         };
         return drawn;

@@ -44,9 +44,10 @@ std::optional<std::string> groupedSpokenCardinal(std::string_view text) {
     return itn::en::cardinal::parse(text, itn::en::words_to_number_aviation);
 }
 
-constexpr std::array<SpokenPass, 6> SPOKEN_SPAN_PASSES_FIRST = {custom_rules::parse, itn::en::whitelist::parse_span,
-                                                          itn::en::punctuation::parse, itn::en::money::parse,
-                                                          itn::en::measure::parse, itn::en::address::parse};
+constexpr std::array<SpokenPass, 7> SPOKEN_SPAN_PASSES_FIRST = {
+    custom_rules::parse,     itn::en::whitelist::parse_span, itn::en::punctuation::parse,
+    itn::en::money::parse,   itn::en::measure::parse,        itn::en::address::parse,
+    itn::en::telephone::parse_international};
 constexpr std::array<SpokenPass, 5> SPOKEN_SPAN_PASSES_AFTER_GROUPED = {itn::en::date::parse, itn::en::time::parse,
                                                                  itn::en::electronic::parse_span, itn::en::decimal::parse,
                                                                  itn::en::fraction::parse};

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -144,15 +145,54 @@ Reply Reply::events(const std::string& body, size_t bytes) {
     return reply;
 }
 
-Reply Reply::llamaStream(const std::string& answer, size_t bytes) {
+namespace {
+
+// A llama-server stream of these tokens, ended for `finishReason` after `generated` tokens.
+Reply llamaTokens(const std::vector<std::string>& pieces, const char* finishReason, size_t generated, size_t bytes) {
     std::string body = event(llamaChunk({{"role", "assistant"}, {"content", nullptr}}, nullptr));
-    for (const auto& token : tokens(answer)) body += event(llamaChunk({{"content", token}}, nullptr));
-    nlohmann::json last = llamaChunk(nlohmann::json::object(), "stop");
-    last["usage"] = {{"completion_tokens", 12}, {"prompt_tokens", 310}, {"total_tokens", 322}};
-    last["timings"] = {{"prompt_n", 310}, {"prompt_ms", 120.5}, {"predicted_n", 12}, {"predicted_ms", 240.25}};
+    for (const auto& token : pieces) body += event(llamaChunk({{"content", token}}, nullptr));
+    // Without usage asked for, llama-server counts the tokens in its timings only.
+    nlohmann::json last = llamaChunk(nlohmann::json::object(), finishReason);
+    last["timings"] = {{"cache_n", 0},           {"prompt_n", 310},        {"prompt_ms", 120.5},
+                       {"predicted_n", generated}, {"predicted_ms", 20.25 * double(generated)}};
     body += event(last);
     body += "data: [DONE]\n\n";
-    return events(body, bytes);
+    return Reply::events(body, bytes);
+}
+
+}  // namespace
+
+Reply Reply::llamaStream(const std::string& answer, size_t bytes) {
+    auto pieces = tokens(answer);
+    return llamaTokens(pieces, "stop", pieces.size(), bytes);
+}
+
+Reply Reply::llamaGeneration(const Request& request, const std::string& text, size_t bytes) {
+    nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+    std::vector<std::string> stops;
+    size_t most = SIZE_MAX;
+    if (body.is_object()) {
+        if (body.contains("stop") && body["stop"].is_array())
+            for (const auto& stop : body["stop"])
+                if (stop.is_string() && !stop.get_ref<const std::string&>().empty()) stops.push_back(stop.get<std::string>());
+        if (body.contains("max_tokens") && body["max_tokens"].is_number_unsigned()) most = body["max_tokens"].get<size_t>();
+    }
+    // The text up to the first stop string, and how many tokens it took to see it.
+    size_t cut = text.size();
+    for (const auto& stop : stops) cut = std::min(cut, text.find(stop));
+    std::vector<std::string> sent;
+    size_t generated = 0, written = 0;
+    for (const auto& token : tokens(text)) {
+        if (generated == most) return llamaTokens(sent, "length", generated, bytes);
+        ++generated;
+        if (written + token.size() > cut) {
+            if (written < cut) sent.push_back(token.substr(0, cut - written));
+            return llamaTokens(sent, "stop", generated, bytes);
+        }
+        written += token.size();
+        sent.push_back(token);
+    }
+    return llamaTokens(sent, "stop", generated, bytes);
 }
 
 Reply Reply::ollamaStream(const std::string& answer, size_t bytes) {

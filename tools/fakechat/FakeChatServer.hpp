@@ -38,6 +38,11 @@ struct Reply {
     // chunk, a finish chunk with usage and timings, `data: [DONE]`) or as Ollama does, the whole
     // body sent in pieces of `bytes` bytes.
     static Reply llamaStream(const std::string& answer, size_t bytes = 7);
+    // What llama-server streams for `request` when its model would write `text`: the text cut
+    // before the first of the request's "stop" strings (finish_reason "stop") or after its
+    // "max_tokens" tokens (finish_reason "length"), whichever comes first, with usage counting
+    // the tokens generated. A token here is three characters.
+    static Reply llamaGeneration(const Request& request, const std::string& text, size_t bytes = 7);
     static Reply ollamaStream(const std::string& answer, size_t bytes = 7);
     // A stream that begins (the role chunk) and then stalls.
     static Reply stalledStream();

@@ -10,7 +10,6 @@
 #include "TextNorm/lib/textnorm.h"
 #include "TextNorm/tn/en/mod.hpp"
 #include "TextNorm/tn/en/passes.hpp"
-#include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TextNormalizer/TextNormalizer.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -69,13 +68,10 @@ std::vector<GrammarMember> membersOf(const textnorm::fst::GrammarNormalizer& nor
 }
 
 void runFst(commandline::CommandArguments& arguments) {
-    const bool tokensSpacing = arguments.flag("--tokens-spacing");
     const auto lang = arguments.positional("LANG");
     const auto text = textArgument(arguments.positional("TEXT"));
     arguments.finish();
-    if (!tokensSpacing) return printOwned(nemo_tn_fst(text.c_str(), lang.c_str()), "nemo_tn_fst");
-    if (!unicode::isValidUTF8(text)) throw commandline::UsageError("TEXT is not UTF-8");
-    std::cout << normalizerArgument(lang).normalize(text, textnorm::fst::PunctuationSpacing::asTheTokensLeaveIt) << "\n";
+    printOwned(nemo_tn_fst(text.c_str(), lang.c_str()), "nemo_tn_fst");
 }
 
 void runClassify(commandline::CommandArguments& arguments) {
@@ -326,9 +322,7 @@ void runTn(commandline::CommandArguments& arguments) {
 CommandGroup tnGroup() {
     return {"tn",
             "runs the text-normalization library (nemo_tn_fst, its grammars and its English rule passes)",
-            {{"tn fst [--tokens-spacing] LANG TEXT",
-              "prints nemo_tn_fst(TEXT, LANG); \"(null)\" and status 1 when it returns NULL; --tokens-spacing\n"
-              "      spaces punctuation as the tokens leave it, not as TEXT does (\"(1)Hello\" gives \"(one) Hello\")"},
+            {{"tn fst LANG TEXT", "prints nemo_tn_fst(TEXT, LANG); \"(null)\" and status 1 when it returns NULL"},
              {"tn classify LANG TEXT", "prints LANG's classify grammar's tagging of TEXT, \"(none)\" for no answer"},
              {"tn apply GRAMMAR TEXT", "prints the best output of the gzip grammar file GRAMMAR over TEXT, or \"(none)\""},
              {"tn grammar-info",

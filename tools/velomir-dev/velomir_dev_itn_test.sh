@@ -29,6 +29,11 @@ prints '5 dollars' tn itn-sentence --max-span 1 'five dollars'
 prints 1984 tn itn-sentence --grouped 'nineteen eighty four'
 # Numbers said side by side are a time, a year or the words, never their sum.
 prints 'we met at 10:30 in 2020' tn itn-sentence 'we met at ten thirty in twenty twenty'
+# Amounts of thousands and hundreds, a house number before its street, "plus one" and a national
+# number.
+prints '$22400' tn itn-sentence 'twenty two thousand four hundred dollars'
+prints 'go to 456 oak avenue' tn itn-sentence 'go to four fifty six oak avenue'
+prints '+1 415-555-0123' tn itn-sentence 'plus one four one five five five five zero one two three'
 prints 'Hi' tn itn-sentence --rule 'Hello World=Hi' '  HELLO WORLD '
 prints 'hello' tn itn-sentence --rule ' hello=x' hello
 prints 'b' tn itn-sentence --rule hello=a --rule HELLO=b hello

@@ -38,11 +38,8 @@ done
 # The built-in grammars' readings.
 velomir 0 tn fst en "On Jan 5, 2024 at 3:30 pm"
 expect_out "On january fifth, twenty twenty four at three thirty PM"
-velomir 0 tn fst --tokens-spacing en '(1)Hello "12 cats" and 3:30 pm.'
-expect_out '(one) Hello "twelve cats" and three thirty PM.'
 velomir 0 tn fst en '(1)Hello "12 cats" and 3:30 pm.'
 expect_out '(one)Hello "twelve cats" and three thirty PM.'
-"$driver" tn fst --tokens-spacing en - < "$scratch/invalid" > "$scratch/out" 2> "$scratch/err" && fail "invalid UTF-8 exited 0"
 velomir 0 tn classify en "On Jan 5, 2024 at 3:30 pm"
 expect_out 'tokens { name: "On" } tokens { date { month: "january" day: "five" year: ", twenty twenty four" preserve_order: true } } tokens { name: "at" } tokens { time { hours: "three" minutes: "thirty" suffix: "PM" } } '
 velomir 0 tn classify en "I have 3 cats."

@@ -158,7 +158,8 @@ void FinishPipeline::finish(const RunPtr& run) {
                                      slow,
                                      std::nullopt,
                                      [&delivery] { delivery.showRewritingStage(); },
-                                     [&delivery] { delivery.showFormattingStage(); }};
+                                     [&delivery] { delivery.showFormattingStage(); },
+                                     {}};
     r.result = DictationText::finishText(input, session_.core().services().cleaner);
     r.cleanupSeconds = secondsBetween(r.finishStart, now());
     onMainForRun(run, [run](FinishPipeline& self) { self.deliver(run); });

@@ -126,6 +126,7 @@ void FinishPipeline::deliver(const RunPtr& run) {
         outcome = "failed";
     } else if (result.text.empty() && result.isCommand) {
         services.bar.finish({DictationBar::Outcome::Kind::failed, "Couldn't rewrite that"});
+        keepUnappliedEdit(r);
         outcome = "failed";
     } else if (result.text.empty()) {
         services.bar.finish({DictationBar::Outcome::Kind::nothingHeard, {}});
@@ -140,6 +141,27 @@ void FinishPipeline::deliver(const RunPtr& run) {
         r.switchedApp ? "switched to " + *r.switchedApp + " and typed your words there." : std::string();
     OutcomeRecord{r.heardText, r.outcome, outcome, detail, q.startedByWake, q.handsFree}.post(s_.notifications);
     compareModels(run);
+}
+
+HistoryItem::Timing FinishPipeline::historyTiming(const Run& r) {
+    return {std::round(double(r.request.samples.size()) / 1600) / 10,
+            wholeMilliseconds(secondsBetween(r.start, r.finishStart)).value_or(0),
+            wholeMilliseconds(r.cleanupSeconds).value_or(0), r.result.how};
+}
+
+void FinishPipeline::keepUnappliedEdit(const Run& r) {
+    if (!session_.core().services().settings.keepHistory) return;
+    const auto& q = r.request;
+    HistoryItem item;
+    item.date = now();
+    item.app = q.appName;
+    item.raw = r.decidedText;
+    item.command = true;
+    item.scores = r.recognition.scores;
+    item.timing = historyTiming(r);
+    item.notPasted = true;
+    item.notPastedReason = "no rewrite" + (r.result.why ? " (" + *r.result.why + ")" : std::string());
+    appendHistory(std::move(item));
 }
 
 std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
@@ -177,9 +199,7 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
     using Kind = DictationBar::Outcome::Kind;
     const Kind kind = !pasted ? Kind::copied : isCommand ? Kind::rewritten : Kind::pasted;
 
-    const double audioTenths = std::round(double(q.samples.size()) / 1600) / 10;
-    const HistoryItem::Timing timing{audioTenths, wholeMilliseconds(secondsBetween(r.start, r.finishStart)).value_or(0),
-                                     wholeMilliseconds(r.cleanupSeconds).value_or(0), r.result.how};
+    const HistoryItem::Timing timing = historyTiming(r);
     std::optional<std::string> speedLabel;
     if (s_.recordSpeed &&
         YourSpeed::counts({text, pasted, settings.trackSpeed, isCommand, false, r.result.how == "snippet"})) {
@@ -194,8 +214,10 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
     if (kind == Kind::copied) pasteKeys = appkit::KeyText::clipboardPasteFor(q.bundleID.value_or("")).value_or("");
     services.bar.finish({kind, pasteKeys, speedLabel});
     if (r.notice && settings.showOverlay) services.bar.flash(*r.notice, false, 3);
-    if (!pasted && services.delivery.deliverNote && settings.showOverlay)
-        services.bar.flash(*services.delivery.deliverNote, false, 4);
+    if (!pasted && services.delivery.deliverNote) {
+        appLog("bar: " + *services.delivery.deliverNote);  // where the text went, as the user is told
+        if (settings.showOverlay) services.bar.flash(*services.delivery.deliverNote, false, 4);
+    }
 
     if (pasted && !isCommand) {
         postDictationNotice(s_.notifications, q.handsFree, pressReturn, q.startedByWake);

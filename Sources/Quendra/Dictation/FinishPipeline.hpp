@@ -141,6 +141,11 @@ private:
     void fail(const RunPtr& run, const std::string& description);
     void deliver(const RunPtr& run);
     std::string deliverText(const RunPtr& run, bool pressReturn);
+    // An edit that gave nothing, in History with why (History on).
+    void keepUnappliedEdit(const Run& r);
+    // The history's figures of a finished dictation: audio in tenths of a second, recognition and
+    // finishing in milliseconds, and how the text came about.
+    static HistoryItem::Timing historyTiming(const Run& r);
     void logTimingLine(const Run& run);
     void backToIdle();
     void compareModels(const RunPtr& run);

@@ -14,6 +14,7 @@ namespace quendra::testing {
 namespace {
 
 using ::testing::Contains;
+using ::testing::HasSubstr;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
@@ -439,8 +440,10 @@ TEST_F(FinishPipelineTest, AFinishThatDoesNotComeBackIsEndedAndItsLateTextKeptIn
     EXPECT_EQ(history[1].notPasted, true);
     EXPECT_EQ(history[1].notPastedReason, "it was recognized only after the dictation was stopped");
     EXPECT_EQ(field(), "");
-    EXPECT_THAT(newLogLines(), Contains(MatchesRegex("finish: the dictation ended by a stop came back [0-9]+s after "
-                                                     "its start: not typed, its History item filled in")));
+    // Counted from the hand-over (2.5 s before the queue went on), though its recognition began
+    // only once the queue went on.
+    EXPECT_THAT(newLogLines(), Contains("finish: the dictation ended by a stop came back 2s after its start: not "
+                                        "typed, its History item filled in"));
 
     // With History off, the stop still ends it; nothing is kept.
     settings->keepHistory.set(false);
@@ -641,14 +644,21 @@ TEST_F(FinishPipelineTest, EndActionsReadPhraseAndStrayWakeWord) {
 }
 
 // An edit instruction on a selection that the model cannot apply (there is none here) says so;
-// its timing line counts the selected characters.
+// its timing line counts the selected characters and says why, and History keeps it with why.
 TEST_F(FinishPipelineTest, AnEditThatCannotBeAppliedSaysSo) {
     auto edit = request();
     edit.selection = "Long text here.";
     heard = "Make it formal";
     newLogLines();
     finish(edit);
-    EXPECT_THAT(newLogLines(), Contains("  selection: 15 chars"));
+    auto logged = newLogLines();
+    EXPECT_THAT(logged, Contains("  selection: 15 chars"));
+    EXPECT_THAT(logged, Contains(HasSubstr("via=command (ai no language model) ")));
+    ASSERT_THAT(history, SizeIs(1));
+    EXPECT_EQ(history[0].raw, "Make it formal");
+    EXPECT_EQ(history[0].text, "");
+    EXPECT_TRUE(history[0].command);
+    EXPECT_EQ(history[0].notPastedReason, "no rewrite (no language model)");
     EXPECT_EQ(bar.calls.back(), "finish failed Couldn't rewrite that");
     EXPECT_EQ(outcome(), "failed");
     EXPECT_EQ(field(), "");

@@ -17,10 +17,13 @@ namespace quendra::DictationText {
 
 struct Result {
     std::string text;
-    std::string how;  // "nothing heard", "read aloud", "command", "snippet", "ai for ...", "rules", ...
+    // "nothing heard", "read aloud", "command", "command (ai <why not>)", "snippet", "ai for ...",
+    // "rules", "rules (ai <why not>)"
+    std::string how;
     bool isCommand = false;
     bool isReadRequest = false;
     bool isReadOff = false;
+    std::optional<std::string> why = std::nullopt;  // why a spoken edit gave nothing, when it says
     bool operator==(const Result&) const = default;
 };
 
@@ -38,6 +41,9 @@ struct FinishInput {
     std::optional<PowerWords::Options> formatting;  // else the app's own
     std::function<void()> showRewriting;
     std::function<void()> showFormatting;
+    // Told each finishing step that changed the text, with the text after it (the cleaner's own
+    // steps are told by its trace).
+    std::function<void(const std::string& line)> trace;
 };
 
 // Blocks while the cleaner or the edit waits for the model.

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 #include "Sources/Quendra/Commands/SpokenCommand.hpp"
@@ -143,7 +144,7 @@ void pasteChecks(int& failures) {
              "x, y"},
             {"pasted: the model's answer kept when it keeps the Power words",
              "Tuesday no wait Thursday power comma then call me", false, CleanupLevel::light,
-             "Tuesday no wait Thursday, then Call me"},
+             "Thursday, then Call me"},
         };
         for (const Case& row : cases)
             expectText(row.name, pastedText(row.input, row.smartQuotes, "Notes", row.level, cleaner), row.want,
@@ -195,7 +196,9 @@ std::string fakeModelAnswer(const std::string& text, ModelBox& box) {
         std::lock_guard lock(box.lock);
         dropCommas = box.dropCommas;
     }
-    std::string answer = text;
+    // The spoken correction applied: the word before "no wait" goes with it.
+    static const auto corrected = naturallanguage::Regex::compile("\\b\\w+,? no wait,? ");
+    std::string answer = naturallanguage::replaceAll(corrected, text, "");
     if (dropCommas) answer.erase(std::remove(answer.begin(), answer.end(), ','), answer.end());
     return unicode::replacingOccurrences(answer, "call", "Call");
 }

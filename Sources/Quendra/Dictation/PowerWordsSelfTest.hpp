@@ -56,8 +56,9 @@ struct ModelBox {
     std::mutex lock;
     bool dropCommas = false;
 };
-// The stand-in model: the text without commas when the box says so, every "call" as "Call"
-// (so a result shows that the answer was taken).
+// The stand-in model: the spoken correction applied (the word before "no wait" goes with it),
+// the text without commas when the box says so, every "call" as "Call" (so a result shows that
+// the answer was taken).
 std::string fakeModelAnswer(const std::string& text, ModelBox& box);
 
 // The text the finishing road would paste into `app`: spoken formatting or the cleaner at

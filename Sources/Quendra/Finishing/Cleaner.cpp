@@ -5,11 +5,8 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/FileIO.hpp"
-#include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Finishing/FactGuard.hpp"
 #include "Sources/Quendra/Finishing/FirstWithin.hpp"
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
 #include "Sources/Quendra/Finishing/RulePass.hpp"
@@ -25,8 +22,6 @@ Cleaner::TestFormatter currentTestFormatter() {
     std::lock_guard guard(testFormatterLock);
     return testFormatterValue;
 }
-
-PieceError failure(const std::string& description) { return PieceError{"failed: " + description, false}; }
 
 }  // namespace
 
@@ -62,6 +57,8 @@ std::shared_ptr<foundationmodels::LanguageModelSession> Cleaner::Engine::makeSes
         model.makeSession(formats ? formattingInstructions() : plainInstructions()));
 }
 
+void Cleaner::setTrace(Trace trace) { engine_->setTrace(std::move(trace)); }
+
 void Cleaner::prewarm() {
     if (hasTestFormatter() || engine_->model.availability() != foundationmodels::Availability::available) return;
     try {
@@ -74,21 +71,6 @@ void Cleaner::prewarm() {
     }
 }
 
-PieceResult Cleaner::Engine::respond(std::shared_ptr<foundationmodels::LanguageModelSession> session,
-                             const std::string& rules, const std::string& app) const {
-    if (auto formatter = currentTestFormatter()) return formatter(rules);
-    try {
-        if (!session) session = makeSession(wantsFormatting(rules));
-        foundationmodels::GenerationOptions options;
-        options.temperature = 0;
-        return session->respond(prompt(app, rules), options, foundation::CancellationToken::current());
-    } catch (const foundation::CancellationError& error) {
-        return failure(error.what());
-    } catch (const std::exception& error) {
-        return failure(error.what());
-    }
-}
-
 void Cleaner::Engine::debugOutput(std::string_view heading, const std::string& raw) const {
     if (!std::getenv("QUENDRA_DEBUG")) return;
     if (logsDictatedText())
@@ -98,42 +80,39 @@ void Cleaner::Engine::debugOutput(std::string_view heading, const std::string& r
                                                 std::to_string(unicode::characterCount(raw)) + " characters\n");
 }
 
-PieceResult Cleaner::Engine::repaired(const std::string& raw, const std::string& rules, const std::string& app) const {
-    static const auto lineBreaks = naturallanguage::Regex::compile(":?\\s*\\n+\\s*");
-    std::string output = stripEchoedLabel(raw, app, rules);
-    output = stripEchoedLabel(output, "Dictation", rules);
-    output = fixColons(rules, output);
-    if (output.find('\n') != std::string::npos && !keepsLineBreaks(output, rules)) {
-        output = naturallanguage::replaceAll(lineBreaks, output, ". ");
-        output = unicode::replacingOccurrences(output, "..", ".");
-    }
-    try {
-        return checkFacts(output, rules, logsDictatedText());
-    } catch (const FactGuard::Changed& change) {
-        return PieceError{change.what(), true};
-    }
-}
-
 CleanResult Cleaner::clean(std::string_view text, CleanupLevel level, std::string_view app, bool busy,
                            const std::function<void()>& progress) {
     if (level == CleanupLevel::literal) return {std::string(text), false, std::nullopt};
     std::string rules = applyRules(text);
-    if (!engine_->modelUsable()) return {rules, false, std::nullopt};
+    const bool tracing = engine_->tracing();
+    if (tracing) engine_->trace("rules: " + rules);
+    if (!engine_->modelUsable()) {
+        if (tracing) engine_->trace("model pass: no model (" + engine_->model.description() + ")");
+        return {rules, false, std::nullopt};
+    }
     bool atSmart = level == CleanupLevel::smart;
     auto reason = aiReason(rules, atSmart, true);
-    if (!reason) return {rules, false, std::nullopt};
+    if (!reason) {
+        if (tracing) engine_->trace("model pass: none wanted");
+        return {rules, false, std::nullopt};
+    }
     if (busy) return {rules, false, "skipped, computer busy; wanted for " + *reason};
     aiReasonUsed_ = reason;
     std::string appName(app);
     if (!wholeTextOnlyValue) {
         auto chunks = ParagraphCache::chunks(text);
-        if (chunks.size() > 1) return inChunks(chunks, *reason, level, appName, progress);
+        if (chunks.size() > 1) {
+            if (tracing) engine_->trace("model pass: for " + *reason + ", " + std::to_string(chunks.size()) + " chunks");
+            return inChunks(chunks, *reason, level, appName, progress);
+        }
     }
     if (progress) progress();
     if (auto windows = editWindows(rules, atSmart); windows && !windows->empty()) {
         *aiReasonUsed_ += ", " + windowNote(rules, *windows);
+        if (tracing) engine_->trace("model pass: for " + *aiReasonUsed_);
         return inWindows(rules, *windows, appName);
     }
+    if (tracing) engine_->trace("model pass: for " + *reason);
     return wholeText(rules, appName);
 }
 
@@ -150,18 +129,14 @@ CleanResult Cleaner::wholeText(const std::string& rules, const std::string& app)
         }
     }
 
-    auto call = [engine = engine_, session, rules, app] { return engine->respond(session, rules, app); };
+    std::string heading = formats ? "model output (formatting=true)" : "model output (formatting=false)";
+    auto call = [engine = engine_, session, rules, app, heading] { return engine->rewrite(session, rules, app, heading); };
     double limit = timeLimit();
     std::optional<PieceResult> answer =
         limit > 0 ? firstWithin<PieceResult>(limit, call) : std::optional<PieceResult>(call());
     if (!answer) return {rules, false, "timed out after " + secondsText(limit) + " s"};
     if (const auto* error = std::get_if<PieceError>(&*answer)) return {rules, false, error->description};
-
-    const std::string& raw = std::get<std::string>(*answer);
-    engine_->debugOutput(formats ? "model output (formatting=true)" : "model output (formatting=false)", raw);
-    PieceResult checked = engine_->repaired(raw, rules, app);
-    if (const auto* error = std::get_if<PieceError>(&checked)) return {rules, false, error->description};
-    std::string output = std::get<std::string>(std::move(checked));
+    std::string output = std::get<std::string>(std::move(*answer));
     if (isTerminal(app)) output = flattenForTerminal(output);
     return {output, true, std::nullopt};
 }
@@ -191,11 +166,7 @@ PieceResult Cleaner::formatPiece(const std::string& text, const std::string& app
 }
 
 PieceResult Cleaner::Engine::formatChunk(const std::string& text, const std::string& app) const {
-    PieceResult answer = respond(nullptr, text, app);
-    if (std::holds_alternative<PieceError>(answer)) return answer;
-    const std::string& raw = std::get<std::string>(answer);
-    debugOutput("model output (chunk)", raw);
-    return repaired(raw, text, app);
+    return rewrite(nullptr, text, app, "model output (chunk)");
 }
 
 PieceResult Cleaner::Engine::formatWindows(const std::string& text, const std::vector<TextRange>& windows,

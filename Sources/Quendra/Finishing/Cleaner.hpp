@@ -1,9 +1,10 @@
 #pragma once
 // The cleaner turns the recognized text of one dictation into the text that is pasted: the rule
 // pass, and when the rules text shows a reason, a rewrite by the on-device language model under a
-// time limit, repaired and fact-checked. Every failure falls back to the rules text with a short
-// note. Long dictations go chunk by chunk through the paragraph cache, whose background answers
-// are reused. The same model serves spoken edit instructions about selected text.
+// time limit and a token bound, repaired and checked (its words, its facts). Every failure and
+// every refusal falls back to the rules text with a short note. Long dictations go chunk by
+// chunk through the paragraph cache, whose background answers are reused. The same model serves
+// spoken edit instructions about selected text, under the fact guard when they keep the content.
 //
 // The calls block their caller (run them off the main loop). A cleaner serves one dictation at a
 // time; its cache is safe to use from other threads.
@@ -25,9 +26,17 @@ namespace quendra {
 
 struct CleanResult {
     std::string text;
-    bool ok = false;                  // a model answer was taken, wholly or for a chunk or line
+    bool ok = false;                  // a model answer passed every check: taken wholly, or for a chunk or line
     std::optional<std::string> note;  // why the model's answer was not used
     bool operator==(const CleanResult&) const = default;
+};
+
+// A spoken edit: the edited selection, or nothing and why ("timed out after 20.0 s",
+// "facts changed (number)", "refused: empty answer", ...).
+struct EditResult {
+    std::optional<std::string> text;
+    std::optional<std::string> note;
+    bool operator==(const EditResult&) const = default;
 };
 
 class Cleaner {
@@ -35,6 +44,10 @@ public:
     // Stands in for every model call of the cleaner and the edit: given the rules text (or the
     // edit's prompt), gives the answer. Set by the self-tests and the benchmarks.
     using TestFormatter = std::function<std::string(const std::string& text)>;
+    // Takes lines that say what the cleaner did: the rules text, the reason for a model pass, and
+    // for each model call what was sent, the answer, how it ended and each check's verdict. Called
+    // from the threads of the calls, one at a time.
+    using Trace = std::function<void(const std::string& lines)>;
 
     // `logDictatedText` tells whether diagnostics may show dictated words (off when not given).
     explicit Cleaner(foundationmodels::LanguageModel& model = foundationmodels::systemLanguageModel(),
@@ -45,6 +58,9 @@ public:
     static TestFormatter testFormatter();  // empty when none is set
     // True: the chunk path is never taken (whole-text formatting is measured).
     static void setWholeTextOnly(bool wholeTextOnly);
+
+    // Shows what the cleaner and the edit do from now on; an empty function stops it.
+    void setTrace(Trace trace);
 
     // Prepares a session with the plain instructions for the next whole-text call.
     void prewarm();
@@ -70,17 +86,32 @@ public:
 
     // Whether a dictation is an instruction about selected text ("make this shorter"). Pure.
     static bool isEditInstruction(std::string_view dictation);
-    // The selected text with the instruction applied, or nothing (no model, a selection over
-    // 6,000 characters, a failed or late call, an empty answer).
-    std::optional<std::string> edit(std::string_view text, std::string_view instruction);
-    // An edit answer without a lead-in line, a code fence or quotation marks around it.
-    static std::string tidyEditAnswer(std::string_view answer, std::string_view selection);
+    // The selected text with the instruction applied, or nothing and why (no model, a selection
+    // over 6,000 characters, a failed or late call, an answer cut at its token bound, an empty
+    // answer, or, for an instruction that keeps the content, changed facts).
+    EditResult edit(std::string_view text, std::string_view instruction);
+    // Whether an instruction asks for the same content in another form (shorter, more formal, the
+    // grammar fixed, a list), so the selection's numbers, names and dates must survive; false for
+    // one that asks to change it (translate, add, remove, replace, summarize, expand...). Pure.
+    static bool editKeepsContent(std::string_view instruction);
+    // An edit answer without an echoed "Text:" label, a lead-in line, a code fence or quotation
+    // marks around it; with `keepsContent`, also without a lead-in or comments that share few
+    // words with the selection.
+    static std::string tidyEditAnswer(std::string_view answer, std::string_view selection, bool keepsContent = false);
 
     static const std::string& plainInstructions();
     static const std::string& formattingInstructions();
     static const std::string& editInstructions();
     // "App: <app>", a blank line, "Dictation:" and the text.
     static std::string prompt(std::string_view app, std::string_view text);
+    // "Instruction: <instruction>", a blank line, "Text:" and the selection.
+    static std::string editPrompt(std::string_view instruction, std::string_view selection);
+    // The generation options of a call about `text`: temperature 0, at most about twice the
+    // text's tokens and a margin, and an end at the prompt's own labels (`stops`) so that a model
+    // that goes on writing the prompt's layout stops there.
+    static foundationmodels::GenerationOptions generationOptions(std::string_view text, std::vector<std::string> stops);
+    static const std::vector<std::string>& rewriteStops();  // "\nApp:", "\nDictation:", "\nOutput:"
+    static const std::vector<std::string>& editStops();     // "\nInstruction:", "\nText:"
     // The limit as written in notes: the shortest decimal with a digit after the point ("2.0").
     static std::string secondsText(double seconds);
 

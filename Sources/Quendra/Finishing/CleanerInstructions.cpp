@@ -120,4 +120,30 @@ std::string Cleaner::prompt(std::string_view app, std::string_view text) {
     return "App: " + std::string(app) + "\n\nDictation:\n" + std::string(text);
 }
 
+std::string Cleaner::editPrompt(std::string_view instruction, std::string_view selection) {
+    return "Instruction: " + std::string(instruction) + "\n\nText:\n" + std::string(selection);
+}
+
+foundationmodels::GenerationOptions Cleaner::generationOptions(std::string_view text, std::vector<std::string> stops) {
+    // A token is some four bytes of English; the answer may take twice the text's tokens, and
+    // a margin for list marks and a short text's punctuation.
+    constexpr size_t bytesPerToken = 4;
+    constexpr int margin = 64;
+    foundationmodels::GenerationOptions options;
+    options.temperature = 0;
+    options.maximumResponseTokens = static_cast<int>(2 * ((text.size() + bytesPerToken - 1) / bytesPerToken)) + margin;
+    options.stopSequences = std::move(stops);
+    return options;
+}
+
+const std::vector<std::string>& Cleaner::rewriteStops() {
+    static const std::vector<std::string> labels{"\nApp:", "\nDictation:", "\nOutput:"};
+    return labels;
+}
+
+const std::vector<std::string>& Cleaner::editStops() {
+    static const std::vector<std::string> labels{"\nInstruction:", "\nText:"};
+    return labels;
+}
+
 }  // namespace quendra

@@ -25,6 +25,13 @@ ScriptedLanguageModel::Formatter echo() {
     return [](const std::string&, const std::string& prompt) { return dictationOf(prompt); };
 }
 
+// The correction applied, as a model should.
+ScriptedLanguageModel::Formatter corrected() {
+    return [](const std::string&, const std::string& prompt) {
+        return unicode::replacingOccurrences(dictationOf(prompt), "Tuesday, no wait, ", "");
+    };
+}
+
 class CleanerTest : public ::testing::Test {
 protected:
     void SetUp() override { setTimeLimitOverride(5.0); }
@@ -65,7 +72,7 @@ TEST_F(CleanerTest, UnavailableModelGivesTheRulesTextWithoutANote) {
     Cleaner cleaner;  // the system model: unavailable here
     EXPECT_EQ(cleaner.clean(correction, CleanupLevel::light, "Notes", false),
               (CleanResult{applyRules(correction), false, std::nullopt}));
-    EXPECT_FALSE(cleaner.edit("Some text.", "make it shorter"));
+    EXPECT_EQ(cleaner.edit("Some text.", "make it shorter"), (EditResult{std::nullopt, "no language model"}));
 }
 
 TEST_F(CleanerTest, BusyComputerSkipsTheModelAndSaysWhy) {
@@ -93,7 +100,7 @@ TEST_F(CleanerTest, AModelThatNeverAnswersTimesOutAtTheLimit) {
 
 TEST_F(CleanerTest, NoLimitAwaitsTheAnswerHoweverLong) {
     setTimeLimitOverride(0.0);
-    ScriptedLanguageModel model(echo(), ScriptedLanguageModel::Behaviour::slow);
+    ScriptedLanguageModel model(corrected(), ScriptedLanguageModel::Behaviour::slow);
     Cleaner cleaner(model);
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -227,9 +234,10 @@ TEST_F(CleanerTest, ASlowLastChunkAloneFallsBack) {
 }
 
 TEST_F(CleanerTest, CleanLinesKeepsMarksAndSkipsPunctuationOnlyLines) {
-    // Drops the brackets, keeps every word.
-    ScriptedLanguageModel model([](const std::string&, const std::string& prompt) {
-        return unicode::replacingOccurrences(unicode::replacingOccurrences(dictationOf(prompt), "(", ""), ")", "");
+    // Applies the correction and drops the brackets.
+    ScriptedLanguageModel model([](const std::string& instructions, const std::string& prompt) {
+        std::string text = corrected()(instructions, prompt);
+        return unicode::replacingOccurrences(unicode::replacingOccurrences(text, "(", ""), ")", "");
     });
     Cleaner cleaner(model);
     PowerWords::Formatted formatted;
@@ -279,6 +287,28 @@ TEST(SpokenEdit, InstructionsAreToldFromOrdinarySentences) {
     }
 }
 
+TEST(SpokenEdit, OnlyAnInstructionThatKeepsTheContentIsHeldToTheFacts) {
+    for (const auto& [instruction, keeps] : std::vector<std::pair<const char*, bool>>{
+             {"make this shorter", true},
+             {"make it more formal", true},
+             {"fix the grammar", true},
+             {"turn this into a list", true},
+             {"translate it into French", false},
+             {"rewrite it in German", false},
+             {"add a line about the budget", false},
+             {"summarize this", false},
+             {"change Tuesday to Friday", false}})
+        EXPECT_EQ(Cleaner::editKeepsContent(instruction), keeps) << instruction;
+
+    ScriptedLanguageModel model([](const std::string&, const std::string& prompt) {
+        return prompt.find("French") != std::string::npos ? "Rendez-vous mardi." : "Meet on Friday.";
+    });
+    Cleaner cleaner(model);
+    EXPECT_EQ(cleaner.edit("Meet on Tuesday.", "translate it into French"),
+              (EditResult{"Rendez-vous mardi.", std::nullopt}));
+    EXPECT_EQ(cleaner.edit("Meet on Tuesday.", "make it shorter"), (EditResult{std::nullopt, "facts changed (day)"}));
+}
+
 TEST(SpokenEdit, AnswersAreTidied) {
     struct Case {
         const char* answer;
@@ -291,6 +321,7 @@ TEST(SpokenEdit, AnswersAreTidied) {
              {"```markdown\n- One\n- Two\n```", "one two", "- One\n- Two"},
              {"\u201CQuoted answer\u201D", "plain", "Quoted answer"},
              {"\u201CQuoted answer\u201D", "\u201Cquoted", "\u201CQuoted answer\u201D"},
+             {"Text:\nShort.", "Long.", "Short."},
              {"  \n plain \n", "x", "plain"}}) {
         EXPECT_EQ(Cleaner::tidyEditAnswer(answer, selection), tidied) << answer;
     }
@@ -302,10 +333,11 @@ TEST_F(CleanerTest, EditSendsTheInstructionAndTextAndCapsTheSelection) {
         return "Here is the edited text:\n\n" + prompt.substr(prompt.find("Text:\n") + 6) + " Shorter.";
     });
     Cleaner cleaner(model);
-    EXPECT_EQ(cleaner.edit("Long words.", "make it shorter"), "Long words. Shorter.");
+    EXPECT_EQ(cleaner.edit("Long words.", "make it shorter"), (EditResult{"Long words. Shorter.", std::nullopt}));
     EXPECT_EQ(model.prompts().back(), "Instruction: make it shorter\n\nText:\nLong words.");
-    EXPECT_FALSE(cleaner.edit(std::string(6001, 'a'), "make it shorter"));
-    EXPECT_TRUE(cleaner.edit(std::string(6000, 'a'), "make it shorter"));
+    EXPECT_EQ(cleaner.edit(std::string(6001, 'a'), "make it shorter"),
+              (EditResult{std::nullopt, "selection over 6000 characters"}));
+    EXPECT_NE(cleaner.edit(std::string(6000, 'a'), "make it shorter").note, "selection over 6000 characters");
     EXPECT_EQ(model.prompts().size(), 2u);
 }
 

@@ -64,8 +64,10 @@ std::string lettersAndDigits(std::string_view text) {
 }
 
 const Pattern& contactPattern() {
+    // An address starts where its run of address characters starts (the look-behind finds the
+    // same matches, without trying every position of a long run again).
     static const Pattern pattern = nl::Regex::compile(
-        "[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+|(?:https?://|www\\.)[^\\s,;]+|"
+        "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+|(?:https?://|www\\.)[^\\s,;]+|"
         "\\b[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.(?:com|org|net|io|ai|co|dev|app|gov|edu|jp|uk|"
         "me|us|ca|au|de)\\b(?:/[^\\s,;]*)?");
     return pattern;
@@ -207,55 +209,99 @@ std::vector<std::string_view> FactGuard::correctionCues() {
     return {std::begin(correctionPhrases), std::end(correctionPhrases)};
 }
 
-std::optional<FactGuard::Change> FactGuard::check(std::string_view input, std::string_view output) {
-    const Facts in = facts(input, false);
+namespace {
+
+int countOf(const std::map<std::string, int>& counts, const std::string& key) {
+    auto found = counts.find(key);
+    return found == counts.end() ? 0 : found->second;
+}
+
+int countOf(const std::vector<std::string>& items, const std::string& item) {
+    return static_cast<int>(std::count(items.begin(), items.end(), item));
+}
+
+// Takes one of each excused item out of `lost`.
+void excuse(std::vector<std::string>& lost, const std::vector<std::string>& excused) {
+    for (const auto& item : excused)
+        if (auto at = std::find(lost.begin(), lost.end(), item); at != lost.end()) lost.erase(at);
+}
+
+template <class Set>
+bool contains(const Set& set, const std::string& item) {
+    return set.count(item) > 0;
+}
+
+}  // namespace
+
+std::optional<FactGuard::Change> FactGuard::check(std::string_view input, std::string_view output, bool rephrasing) {
+    const std::string normalisedInput = normalised(input);
+    const Facts in = facts(normalisedInput, false);
     const Facts out = facts(output, true);
-    const std::string loweredInput = unicode::lowercased(normalised(input));
-    // A spoken correction withdraws what it corrects: losses pass, additions never do.
-    const bool lossAllowed = std::any_of(std::begin(correctionPhrases), std::end(correctionPhrases),
-                                         [&](std::string_view phrase) {
-                                             return loweredInput.find(phrase) != std::string::npos;
-                                         });
+    const Withdrawn withdrawn = FactGuard::withdrawn(normalisedInput, in);
+    const Facts& replaced = withdrawn.replaced;
+    const Facts& droppable = withdrawn.droppable;
 
     Change change;
     std::vector<std::string> parts;
-    auto report = [&](const std::string& kind, std::vector<std::string> lost, std::vector<std::string> added) {
-        if (lossAllowed) lost.clear();
-        if (lost.empty() && added.empty()) return;
+    auto report = [&](const std::string& kind, const std::vector<std::string>& lost,
+                      const std::vector<std::string>& added, const std::vector<std::string>& kept) {
+        if (lost.empty() && added.empty() && kept.empty()) return;
         change.kinds.push_back(kind);
         if (!lost.empty()) parts.push_back(kind + " lost " + unicode::joined(lost, " "));
         if (!added.empty()) parts.push_back(kind + " added " + unicode::joined(added, " "));
+        if (!kept.empty()) parts.push_back(kind + " kept withdrawn " + unicode::joined(kept, " "));
     };
 
     std::set<std::string> dayKeys;
     for (const auto& [day, count] : in.dates) dayKeys.insert(day);
     for (const auto& [day, count] : out.dates) dayKeys.insert(day);
-    std::vector<std::string> daysLost, daysAdded;
+    std::vector<std::string> daysLost, daysAdded, daysKept;
     for (const auto& day : dayKeys) {
-        int before = in.dates.count(day) ? in.dates.at(day) : 0;
-        int after = out.dates.count(day) ? out.dates.at(day) : 0;
-        if (after < before) daysLost.push_back(day);
+        int before = countOf(in.dates, day), after = countOf(out.dates, day);
+        int gone = countOf(replaced.dates, day), mayGo = countOf(droppable.dates, day);
         if (after > before) daysAdded.push_back(day);
+        if (before - after > gone + mayGo) daysLost.push_back(day);
+        if (gone > 0 && after > before - gone && after <= before) daysKept.push_back(day);
     }
-    report("day", daysLost, daysAdded);
+    report("day", daysLost, daysAdded, daysKept);
 
-    report("unit", itemsWhere(in.units, [&](const std::string& u) { return !out.units.count(u); }),
-           itemsWhere(out.units, [&](const std::string& u) { return !in.units.count(u); }));
+    auto unitExcused = [&](const std::string& u) { return contains(replaced.units, u) || contains(droppable.units, u); };
+    report("unit", itemsWhere(in.units, [&](const std::string& u) { return !out.units.count(u) && !unitExcused(u); }),
+           itemsWhere(out.units, [&](const std::string& u) { return !in.units.count(u); }),
+           itemsWhere(replaced.units, [&](const std::string& u) {
+               return out.units.count(u) && !withdrawn.outside.units.count(u);
+           }));
 
     auto [numbersLost, numbersAdded] = compareNumbers(in, out);
-    report("number", numbersLost, numbersAdded);
+    excuse(numbersLost, replaced.all);
+    excuse(numbersLost, droppable.all);
+    std::vector<std::string> numbersKept;
+    for (const auto& number : std::set<std::string>(replaced.all.begin(), replaced.all.end()))
+        if (countOf(out.numbers, number) > countOf(in.all, number) - countOf(replaced.all, number))
+            numbersKept.push_back(number);
+    report("number", numbersLost, numbersAdded, numbersKept);
 
     report("name",
            itemsWhere(in.names, [&](const std::string& name) {
-               return !out.words.count(name) && !wordsThatMayVanish().count(name);
+               return !out.words.count(name) && !wordsThatMayVanish().count(name) &&
+                      !contains(replaced.names, name) && !contains(droppable.names, name);
            }),
-           itemsWhere(out.capitalised, [&](const std::string& word) {
+           itemsWhere(rephrasing ? out.names : out.capitalised, [&](const std::string& word) {
                return !in.words.count(word) && !in.joined.count(word);
+           }),
+           itemsWhere(replaced.names, [&](const std::string& name) {
+               return out.words.count(name) && !withdrawn.outside.words.count(name);
            }));
 
+    auto inStream = [](const Facts& facts, const std::string& key) { return facts.stream.find(key) != std::string::npos; };
     report("address",
-           itemsWhere(in.contacts, [&](const std::string& key) { return out.stream.find(key) == std::string::npos; }),
-           itemsWhere(out.contacts, [&](const std::string& key) { return in.stream.find(key) == std::string::npos; }));
+           itemsWhere(in.contacts, [&](const std::string& key) {
+               return !inStream(out, key) && !contains(replaced.contacts, key) && !contains(droppable.contacts, key);
+           }),
+           itemsWhere(out.contacts, [&](const std::string& key) { return !inStream(in, key); }),
+           itemsWhere(replaced.contacts, [&](const std::string& key) {
+               return inStream(out, key) && !inStream(withdrawn.outside, key);
+           }));
 
     if (change.kinds.empty()) return std::nullopt;
     change.detail = unicode::joined(parts, "; ");

@@ -3,8 +3,9 @@
 // months, money and percent units, numbers in digits or words, capitalised names, addresses)
 // and says which the rewrite lost or added. It lets through what a good rewrite does ("twenty
 // five" as 25, a spoken list as a numbered one, a brand's capital) and stops a moved day, a changed
-// time, amount, currency or name, or an invented name. A spoken correction in the input lets facts
-// go; additions never pass. Pure functions; the word tables are built once and shared.
+// time, amount, currency or name, or an invented name. A spoken correction in the input lets go
+// only what it withdraws: the value said after the cue must stay and the one it replaces must
+// not come back; additions never pass. Pure functions; the word tables are built once and shared.
 #include <map>
 #include <optional>
 #include <set>
@@ -51,8 +52,23 @@ public:
         Change change_;
     };
 
-    // Nothing when the output keeps the input's facts.
-    static std::optional<Change> check(std::string_view input, std::string_view output);
+    // What the input's spoken corrections withdraw. Where a cue ("no wait", "sorry,") has facts
+    // after it, as many facts of those kinds in the clause just before it (the nearest to the
+    // cue) are `replaced`: a rewrite must drop them. Where it has none ("I mean the bags"), the
+    // facts of that clause are `droppable`: they may go or stay. `outside` holds the facts of
+    // the input without the clauses before the cues. `inputFacts` are the facts of `input`.
+    struct Withdrawn {
+        Facts replaced;   // in dates, units, all (the numbers), names, contacts
+        Facts droppable;  // the same
+        Facts outside;
+    };
+    static Withdrawn withdrawn(std::string_view input, const Facts& inputFacts);
+
+    // Nothing when the output keeps the input's facts. A change's detail names what was lost,
+    // added, or withdrawn and kept ("day kept withdrawn tuesday"). A `rephrasing` (an edit of
+    // selected text in other words) may open a sentence with a new word: only a new capitalised
+    // word inside a sentence counts as an added name there.
+    static std::optional<Change> check(std::string_view input, std::string_view output, bool rephrasing = false);
     static Facts facts(std::string_view text, bool isOutput);
     // The spoken corrections that let a rewrite lose facts ("no wait", "delete that", ...).
     static std::vector<std::string_view> correctionCues();

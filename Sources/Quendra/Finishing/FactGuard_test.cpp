@@ -20,6 +20,18 @@ TEST(FactGuard, ReportsTheKindsAndTheDetailOfAChange) {
         {"Meet at 3:30 tomorrow.", "Meet at 3:45 tomorrow.", {"number"}, "number lost 30; number added 45"},
         {"We meet Tuesday and Thursday.", "We meet Thursday.", {"day"}, "day lost tuesday"},
         {"We meet Tuesday, I mean Thursday.", "We meet Thursday.", {}, ""},  // the loss is announced
+        // A correction withdraws what its new value replaces, and no more.
+        {"The rent is 450 dollars, sorry, 540 dollars a month.", "The rent is 450 dollars a month.", {"number"},
+         "number lost 540; number kept withdrawn 450"},
+        {"It costs 5,400 dollars, no wait, 4,500 dollars.", "It costs $4,500.", {}, ""},
+        {"Meet Anna on Tuesday at 3, no wait, at 4.", "Meet Anna on Tuesday at 4.", {}, ""},
+        {"Meet Anna on Tuesday at 3, no wait, at 4.", "Meet Anna at 4.", {"day"}, "day lost tuesday"},
+        {"Call Anna, no wait, call Maria.", "Call Anna.", {"name"}, "name lost maria; name kept withdrawn anna"},
+        {"We ordered 20 chairs. Scratch that. We ordered 30 chairs.", "We ordered 20 chairs.", {"number"},
+         "number lost 30; number kept withdrawn 20"},
+        // A correction with no fact after it lets the facts before it go, or stay.
+        {"Soil came Tuesday, I mean the bags, and seedlings come Thursday.",
+         "The bags came Tuesday and seedlings come Thursday.", {}, ""},
         {"It is ten percent.", "It is 20%.", {"number"}, "number lost 10; number added 20"},
         {"It is ten percent.", "It is 10%.", {}, ""},
         {"Send it to Maria today.", "Send it to Sofia today.", {"name"}, "name lost maria; name added sofia"},

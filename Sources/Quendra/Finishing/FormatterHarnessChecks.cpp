@@ -6,6 +6,7 @@
 
 #include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 #include "Platform/Foundation/Clock.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/Finishing/RulePass.hpp"
@@ -13,11 +14,11 @@
 namespace quendra::SelfTest {
 namespace {
 
-// A fake model that answers after `delay`, adding a word.
+// A fake model that answers after `delay`, applying the spoken correction and adding a word.
 Cleaner::TestFormatter fakeModel(std::chrono::milliseconds delay) {
     return [delay](const std::string& text) {
         std::this_thread::sleep_for(delay);
-        return text + " Okay.";
+        return unicode::replacingOccurrences(text, "Tuesday, no wait, ", "") + " Okay.";
     };
 }
 

@@ -53,8 +53,9 @@ TEST_F(LocalServerCleanup, TheRewriteIsTakenWhenTheFactGuardLetsItThrough) {
     EXPECT_EQ(taken, (CleanResult{"Let's meet on Thursday at the cafe.", true, std::nullopt}));
 
     CleanResult refused = cleanWith([](const Request& request) {
-        return Reply::ollamaStream(
-            unicode::replacingOccurrences(dictationOf(fakechat::userMessage(request)), "the cafe", "cafe 12"));
+        std::string corrected =
+            unicode::replacingOccurrences(dictationOf(fakechat::userMessage(request)), "Tuesday, no wait, ", "");
+        return Reply::ollamaStream(unicode::replacingOccurrences(corrected, "the cafe", "cafe 12"));
     });
     EXPECT_EQ(refused, (CleanResult{applyRules(correction), false, "facts changed (number)"}));
 }

@@ -101,29 +101,37 @@ std::string stripEchoedLabel(std::string_view answer, std::string_view label, st
     return trimmed;
 }
 
-std::string fixColons(std::string_view rules, std::string_view answer) {
+std::string tidyColons(std::string_view answer) {
     static const Pattern blanksBeforeBreak = nl::Regex::compile("[ \\t]+\\n");
     static const Pattern manyBreaks = nl::Regex::compile("\\n{3,}");
     static const Pattern colonEndingLine = nl::Regex::compile(":(?=\\n+(?!\\s*(- |\\d+\\. )))");
     std::string tidy = nl::replaceAll(blanksBeforeBreak, answer, "\n");
     tidy = nl::replaceAll(manyBreaks, tidy, "\n\n");
     tidy = nl::replaceAll(colonEndingLine, tidy, ".");  // a heading colon before prose
-    tidy = unicode::trimmed(unicode::trimmedWhitespace(tidy), U"\"\u201C\u201D");
-    if (tidy.empty()) return std::string(rules);
+    return unicode::trimmed(unicode::trimmedWhitespace(tidy), U"\"\u201C\u201D");
+}
 
+std::optional<std::string> wordCheckRefusal(std::string_view rules, std::string_view tidied) {
+    if (tidied.empty()) return "refused: empty answer";
     const WordSet rulesWords = contentWords(rules);
-    const WordSet answerWords = contentWords(tidy);
+    const WordSet answerWords = contentWords(tidied);
     size_t added = countMissing(answerWords, rulesWords);
     size_t dropped = countMissing(rulesWords, answerWords);
     size_t allowance = rulesWords.size() < 17 ? 2 : rulesWords.size() / 8;
-    if (added >= 2 || dropped > allowance) return std::string(rules);
+    if (added >= 2) return "refused: " + std::to_string(added) + " words added";
+    if (dropped > allowance) return "refused: " + std::to_string(dropped) + " words dropped";
 
     // A spoken correction may remove a negation; otherwise none may go.
     const std::string loweredRules = unicode::lowercased(rules);
     bool corrected = std::any_of(std::begin(negationCorrectionCues), std::end(negationCorrectionCues),
                                  [&](std::string_view cue) { return loweredRules.find(cue) != std::string::npos; });
-    if (corrected || containsNegation(tidy) >= containsNegation(rules)) return tidy;
-    return std::string(rules);
+    if (corrected || containsNegation(tidied) >= containsNegation(rules)) return std::nullopt;
+    return "refused: a negation dropped";
+}
+
+std::string fixColons(std::string_view rules, std::string_view answer) {
+    std::string tidy = tidyColons(answer);
+    return wordCheckRefusal(rules, tidy) ? std::string(rules) : tidy;
 }
 
 int containsNegation(std::string_view text) {

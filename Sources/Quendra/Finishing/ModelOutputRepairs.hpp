@@ -2,6 +2,7 @@
 // The repairs and guards between a language model's answer and the paste. Each takes the answer
 // with the rules text it was given and decides whether the answer is used, repaired, or replaced
 // by the rules text. None calls the model.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,21 @@ bool isTerminal(std::string_view app);
 // "Dictation:"), unless the speaker began with that word.
 std::string stripEchoedLabel(std::string_view answer, std::string_view label, std::string_view rules);
 // The tidied answer, or the rules text when the answer added or dropped too many words or lost a
-// negation.
+// negation: tidyColons, then wordCheckRefusal.
 std::string fixColons(std::string_view rules, std::string_view answer);
+// The answer with blanks before line ends and runs of blank lines gone, a colon that ends a line
+// before prose turned into a full stop, and trimmed of white space and quotation marks.
+std::string tidyColons(std::string_view answer);
+// Why a tidied answer is refused against its rules text, or nothing when its words pass:
+// "refused: empty answer", "refused: 3 words added", "refused: 5 words dropped" or
+// "refused: a negation dropped".
+std::optional<std::string> wordCheckRefusal(std::string_view rules, std::string_view tidied);
+// The answer without what a model writes around it: lead-ins at its start (a paragraph, or a
+// first line, ending in a colon, or a short exclamation: "I would suggest rephrasing it to:",
+// "Sure!") and comments at its end (a paragraph opening with "This", "I", "Note", "Let me
+// know"... or in brackets: "This version is more formal..."), each only when fewer than half of
+// its words of four or more letters or digits are in `source`. At least one paragraph stays.
+std::string stripCommentary(std::string_view answer, std::string_view source);
 // The number of negation words ("not", "never", any "n't" word...).
 int containsNegation(std::string_view text);
 // Whether the answer's line breaks stay: list lines, a letter, or a long dictation.

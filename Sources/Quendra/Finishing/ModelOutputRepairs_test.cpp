@@ -74,6 +74,30 @@ TEST(ModelOutputRepairs, SmallTextRepairs) {
     for (const auto& row : rows) EXPECT_EQ(row.got, row.want);
 }
 
+TEST(ModelOutputRepairs, WhatAModelWritesAroundItsAnswerGoesAndTheAnswerStays) {
+    const std::string trip = "Okay so for the trip we need to pack the tent, buy snacks and book the ferry.";
+    const struct {
+        const char* answer;
+        std::string source;
+        const char* stripped;
+    } rows[] = {
+        {"I would suggest rephrasing it to:\n\"For the trip we need to pack the tent, buy snacks and book the "
+         "ferry.\"\n\nThis version is clearer because it removes the filler words.",
+         trip, "\"For the trip we need to pack the tent, buy snacks and book the ferry.\""},
+        // A sentence that introduces a list is the speaker's own.
+        {"For the trip we need to:\n- Pack the tent\n- Buy snacks\n- Book the ferry", trip,
+         "For the trip we need to:\n- Pack the tent\n- Buy snacks\n- Book the ferry"},
+        {"Hi Bram,\n\nThe numbers look great.\n\nThanks,\nOrla", "Hi Bram, the numbers look great. Thanks, Orla.",
+         "Hi Bram,\n\nThe numbers look great.\n\nThanks,\nOrla"},
+        // A greeting and a sign-off the rewrite chose are no comments.
+        {"Dear team,\n\nExcellent work today.\n\nBest regards,\nBram", "hey guys great job today thanks bram",
+         "Dear team,\n\nExcellent work today.\n\nBest regards,\nBram"},
+        {"Sure!\n\nFor the trip we need to pack the tent.\n\n(I removed the filler words.)", trip,
+         "For the trip we need to pack the tent."},
+    };
+    for (const auto& row : rows) EXPECT_EQ(stripCommentary(row.answer, row.source), row.stripped) << row.answer;
+}
+
 TEST(ModelOutputRepairs, TerminalAppsIgnoreCase) {
     for (const char* app : {"Terminal", "terminal", "ITERM2", "kitty", "WezTerm"}) EXPECT_TRUE(isTerminal(app)) << app;
     for (const char* app : {"Notes", "Term", "", "Terminal "}) EXPECT_FALSE(isTerminal(app)) << app;

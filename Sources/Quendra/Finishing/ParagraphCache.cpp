@@ -50,6 +50,8 @@ void ParagraphCache::Stats::record(const PieceResult& result) {
     if (!error) return;
     if (error->factChange)
         ++factTrips;
+    else if (error->refusal)
+        ++refusals;
     else
         ++failures;
 }
@@ -57,7 +59,8 @@ void ParagraphCache::Stats::record(const PieceResult& result) {
 std::string ParagraphCache::Stats::summary() const {
     return std::to_string(chunks) + " chunks, " + std::to_string(reused) + " reused, " +
            std::to_string(formattedAtEnd) + " at end, " + std::to_string(background) + " in background, " +
-           std::to_string(failures) + " failed, " + std::to_string(factTrips) + " fact guard";
+           std::to_string(failures) + " failed, " + std::to_string(factTrips) + " fact guard" +
+           (refusals > 0 ? ", " + std::to_string(refusals) + " refused" : "");
 }
 
 ParagraphCache::ParagraphCache() : state_(std::make_shared<State>()) { state_->startedAt = Clock::now(); }

@@ -23,11 +23,12 @@
 
 namespace quendra {
 
-// Why a piece of text got no model answer: a failed call ("failed: <why>"), or a fact-guard change
-// ("facts changed (<kinds>)").
+// Why a piece of text got no model answer: a failed call ("failed: <why>"), a fact-guard change
+// ("facts changed (<kinds>)"), or an answer another check refused ("refused: 3 words added").
 struct PieceError {
     std::string description;
     bool factChange = false;
+    bool refusal = false;
     bool operator==(const PieceError&) const = default;
 };
 
@@ -56,12 +57,14 @@ public:
         int background = 0;
         int failures = 0;
         int factTrips = 0;
+        int refusals = 0;
         std::vector<std::string> events;
         bool operator==(const Stats&) const = default;
 
-        // Counts a failed result (fact-guard changes apart); a text changes nothing.
+        // Counts a failed, fact-changed or refused result; a text changes nothing.
         void record(const PieceResult& result);
-        // "<chunks> chunks, <reused> reused, <n> at end, <n> in background, <n> failed, <n> fact guard".
+        // "<chunks> chunks, <reused> reused, <n> at end, <n> in background, <n> failed, <n> fact
+        // guard", and ", <n> refused" when answers were refused.
         std::string summary() const;
     };
 

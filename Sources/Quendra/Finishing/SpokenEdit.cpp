@@ -1,13 +1,17 @@
 // Spoken edit instructions: a dictation about selected text ("make this shorter") has the model
-// rewrite the selection instead of being pasted.
+// rewrite the selection instead of being pasted. An instruction that keeps the content is held
+// to the selection's facts.
 #include <array>
+#include <chrono>
 #include <set>
 
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Finishing/CleanerEngine.hpp"
+#include "Sources/Quendra/Finishing/FactGuard.hpp"
 #include "Sources/Quendra/Finishing/FirstWithin.hpp"
+#include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
 
 namespace quendra {
 namespace {
@@ -50,6 +54,63 @@ std::vector<std::string> instructionWords(std::string_view dictation) {
 
 std::string trimmedEnds(std::string_view text) { return unicode::trimmedWhitespace(text); }
 
+// Words of an instruction that ask for other content than the selection's.
+const std::set<std::string, std::less<>>& contentChangeWords() {
+    static const std::set<std::string, std::less<>> words{
+        "translate", "translation", "replace", "swap",    "change",   "update",   "add",       "insert",
+        "append",    "remove",      "delete",  "drop",    "expand",   "lengthen", "longer",    "elaborate",
+        "summarize", "summarise",   "summary", "write",   "answer",   "reply",    "respond",   "continue"};
+    return words;
+}
+
+// Languages an instruction may ask for ("in French", "into German").
+const std::set<std::string, std::less<>>& languageNames() {
+    static const std::set<std::string, std::less<>> names{
+        "english", "french",  "german",  "spanish", "italian",  "portuguese", "dutch",   "polish",
+        "russian", "ukrainian", "czech", "swedish", "norwegian", "danish",    "finnish", "greek",
+        "turkish", "arabic",  "hebrew",  "hindi",   "chinese",  "japanese",   "korean",  "vietnamese"};
+    return names;
+}
+
+// What an edit's reply comes to, each verdict noted in `call`.
+EditResult editOutcome(const std::optional<ModelReply>& reply, const std::string& selection,
+                       std::string_view instruction, ModelCallTrace& call) {
+    if (!reply) {
+        call.failure = "timed out after " + Cleaner::secondsText(Cleaner::editSeconds) + " s";
+        return {std::nullopt, call.failure};
+    }
+    if (const auto* error = std::get_if<PieceError>(&*reply)) {
+        call.failure = error->description;
+        return {std::nullopt, error->description};
+    }
+    const auto& response = std::get<foundationmodels::Response>(*reply);
+    call.response = response;
+    if (response.reachedMaximumTokens) {
+        std::string why = "refused: answer over " + std::to_string(call.bound.value_or(0)) + " tokens";
+        call.verdicts.push_back("token bound: " + why);
+        return {std::nullopt, why};
+    }
+    const bool keepsContent = Cleaner::editKeepsContent(instruction);
+    std::string tidied = Cleaner::tidyEditAnswer(response.content, selection, keepsContent);
+    if (tidied != unicode::trimmedWhitespace(response.content))
+        call.verdicts.push_back("checked: " + unicode::replacingOccurrences(tidied, "\n", " / "));
+    if (tidied.empty()) {
+        call.verdicts.push_back("answer: refused: empty answer");
+        return {std::nullopt, "refused: empty answer"};
+    }
+    if (!keepsContent) {
+        call.verdicts.push_back("fact guard: off, the instruction asks to change the content");
+        return {tidied, std::nullopt};
+    }
+    if (auto change = FactGuard::check(selection, tidied, true)) {
+        FactGuard::Changed changed(*change);
+        call.verdicts.push_back("fact guard: " + std::string(changed.what()) + ": " + change->detail);
+        return {std::nullopt, changed.what()};
+    }
+    call.verdicts.push_back("fact guard: kept");
+    return {tidied, std::nullopt};
+}
+
 }  // namespace
 
 bool Cleaner::isEditInstruction(std::string_view dictation) {
@@ -62,13 +123,26 @@ bool Cleaner::isEditInstruction(std::string_view dictation) {
     return true;
 }
 
-std::string Cleaner::tidyEditAnswer(std::string_view answer, std::string_view selection) {
+bool Cleaner::editKeepsContent(std::string_view instruction) {
+    auto words = instructionWords(instruction);
+    for (size_t index = 0; index < words.size(); ++index) {
+        if (contentChangeWords().count(words[index])) return false;
+        bool intoLanguage = index > 0 && (words[index - 1] == "in" || words[index - 1] == "into" || words[index - 1] == "to");
+        if (intoLanguage && languageNames().count(words[index])) return false;
+    }
+    return true;
+}
+
+std::string Cleaner::tidyEditAnswer(std::string_view answer, std::string_view selection, bool keepsContent) {
     static const auto leadIn =
         naturallanguage::Regex::compile("^(here(\u2019|')?s|here is)[^\\n]*:\\s*\\n+", naturallanguage::Regex::caseInsensitive);
     static const auto fence = naturallanguage::Regex::compile("^```[a-z]*\\n|\\n```$");
+    static const auto echoedLabel = naturallanguage::Regex::compile("^text:\\s*", naturallanguage::Regex::caseInsensitive);
     std::string text = trimmedEnds(answer);
+    if (!naturallanguage::search(echoedLabel, selection)) text = naturallanguage::replaceAll(echoedLabel, text, "");
     text = naturallanguage::replaceAll(leadIn, text, "");
     text = naturallanguage::replaceAll(fence, text, "");
+    if (keepsContent) text = stripCommentary(text, selection);
     auto points = unicode::codePoints(text);
     if (points.size() > 1) {
         char32_t first = points.front();
@@ -83,36 +157,40 @@ std::string Cleaner::tidyEditAnswer(std::string_view answer, std::string_view se
     return trimmedEnds(text);
 }
 
-std::optional<std::string> Cleaner::edit(std::string_view text, std::string_view instruction) {
+EditResult Cleaner::edit(std::string_view text, std::string_view instruction) {
     TestFormatter formatter = testFormatter();
-    if (!formatter && engine_->model.availability() != foundationmodels::Availability::available) return std::nullopt;
-    if (unicode::characterCount(text) > editCharacters) return std::nullopt;
+    if (!formatter && engine_->model.availability() != foundationmodels::Availability::available)
+        return {std::nullopt, "no language model"};
+    if (unicode::characterCount(text) > editCharacters)
+        return {std::nullopt, "selection over " + std::to_string(editCharacters) + " characters"};
 
-    std::string selection(text);
-    std::string request = "Instruction: " + std::string(instruction) + "\n\nText:\n" + selection;
+    const std::string selection(text);
+    const std::string request = editPrompt(instruction, selection);
+    const auto options = generationOptions(selection, editStops());
     std::shared_ptr<foundationmodels::LanguageModelSession> session;
     if (!formatter) {
         try {
             session = std::shared_ptr<foundationmodels::LanguageModelSession>(engine_->model.makeSession(editInstructions()));
-        } catch (const std::exception&) {
-            return std::nullopt;
+        } catch (const std::exception& error) {
+            return {std::nullopt, "failed: " + std::string(error.what())};
         }
     }
-    auto answer = firstWithin<std::optional<std::string>>(
-        editSeconds, [session, formatter, request]() -> std::optional<std::string> {
-            try {
-                if (formatter) return formatter(request);
-                foundationmodels::GenerationOptions options;
-                options.temperature = 0;
-                return session->respond(request, options, foundation::CancellationToken::current());
-            } catch (const std::exception&) {
-                return std::nullopt;
-            }
-        });
-    if (!answer || !*answer) return std::nullopt;
-    std::string tidied = tidyEditAnswer(**answer, selection);
-    if (tidied.empty()) return std::nullopt;
-    return tidied;
+    ModelCallTrace call;
+    call.sent = selection;
+    call.bound = options.maximumResponseTokens;
+    const auto started = std::chrono::steady_clock::now();
+    auto reply = firstWithin<ModelReply>(editSeconds, [session, formatter, request, options]() -> ModelReply {
+        try {
+            if (formatter) return foundationmodels::Response::of(formatter(request));
+            return session->respond(request, options, foundation::CancellationToken::current());
+        } catch (const std::exception& error) {
+            return PieceError{"failed: " + std::string(error.what()), false};
+        }
+    });
+    call.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EditResult result = editOutcome(reply, selection, instruction, call);
+    if (engine_->tracing()) engine_->trace(call.lines());
+    return result;
 }
 
 }  // namespace quendra

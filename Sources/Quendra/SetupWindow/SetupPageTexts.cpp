@@ -69,11 +69,11 @@ std::string phraseLead(const std::string& phrase) {
 std::string phraseTail(const std::string& phrase) { return " for you. " + quoted(phrase) + " itself is not typed."; }
 
 std::optional<NoteLine> noteLine(const std::optional<Practice::SendNote>& note, const std::string& phrase,
-                                 const std::string& symbol) {
+                                 const std::string& key) {
     using Note = Practice::SendNote;
     if (!note) {
         if (phrase.empty()) return std::nullopt;
-        return NoteLine{false, "Try it: hold " + symbol + " and say “yes, the draft is ready, " + phrase + "”."};
+        return NoteLine{false, "Try it: hold " + key + " and say “yes, the draft is ready, " + phrase + "”."};
     }
     switch (*note) {
     case Note::sentByPhrase: return NoteLine{true, "Sent. " + quoted(phrase) + " pressed Return for you and was not typed."};

@@ -41,9 +41,10 @@ struct NoteLine {
     std::string text;
     bool operator==(const NoteLine&) const = default;
 };
-// The line under the chat for the latest try; none before a try without a send phrase.
+// The line under the chat for the latest try; none before a try without a send phrase. `key` is
+// the dictation key by its name, side and all ("Right Alt"), as the page before names it.
 std::optional<NoteLine> noteLine(const std::optional<Practice::SendNote>& note, const std::string& phrase,
-                                 const std::string& symbol);
+                                 const std::string& key);
 
 // The wake page.
 std::string wakeTitle(const std::string& wake);
@@ -64,7 +65,7 @@ inline constexpr const char* menuBarLead = "Quendra lives in the tray as ";
 inline constexpr const char* menuBarTail = ". To see this again, choose **Help**, then **Quick Start**, there.";
 inline constexpr const char* askAtLoginTitle = "Ask to start Quendra when I log in";
 inline constexpr const char* askAtLoginCaption =
-    "When you click Done, Quendra adds itself to your desktop's startup applications. That's this. You can "
-    "switch it off in Settings at any time.";
+    "When you click Done, Quendra adds itself to your desktop's startup applications. You can switch it off in "
+    "Settings at any time.";
 
 }  // namespace quendra::SetupTexts

@@ -37,10 +37,10 @@ TEST(SetupTexts, TheNoteLineFollowsTheLatestTry) {
         {Note::sentByHand, "power send", T::NoteLine{false, "Sent by hand. Now try it with “power send” at the end."}},
         {Note::pastedNotSent, "power send",
          T::NoteLine{false, "Pasted, not sent. Without “power send”, your words wait in the box until you press Return."}},
-        {std::nullopt, "power send", T::NoteLine{false, "Try it: hold Alt and say “yes, the draft is ready, power send”."}},
+        {std::nullopt, "power send", T::NoteLine{false, "Try it: hold Right Alt and say “yes, the draft is ready, power send”."}},
         {std::nullopt, "", std::nullopt},
     };
-    for (const auto& row : rows) EXPECT_EQ(T::noteLine(row.note, row.phrase, "Alt"), row.line) << row.phrase;
+    for (const auto& row : rows) EXPECT_EQ(T::noteLine(row.note, row.phrase, "Right Alt"), row.line) << row.phrase;
 }
 
 TEST(SetupTexts, AccessibilityOffIsTheWarningBeforeTheModel) {

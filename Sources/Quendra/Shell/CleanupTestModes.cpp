@@ -1,5 +1,7 @@
 #include "Sources/Quendra/Shell/CleanupTestModes.hpp"
 
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Dictation/FinishText.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Finishing/LocalModelSettings.hpp"
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
@@ -71,9 +73,38 @@ int runCommandTestMode(const std::vector<std::string>& arguments) {
     printLanguageModel();
     const auto started = Clock::now();
     Cleaner cleaner;
-    const auto edited = cleaner.edit(arguments[3], instruction);
+    cleaner.setTrace(printLine);
+    const EditResult edited = cleaner.edit(arguments[3], instruction);
     printLine("rewrite=" + fixedColumn(millisecondsBetween(started, Clock::now()), 0) + "ms\n" +
-              edited.value_or("(failed)"));
+              edited.text.value_or("(failed)"));
+    if (edited.note) printLine("why: " + *edited.note);
+    return 0;
+}
+
+int runFinishTestMode(const std::vector<std::string>& arguments) {
+    const Settings& settings = Settings::shared();
+    DictationText::FinishInput input;
+    input.text = arguments[2];
+    input.app = arguments.size() > 3 ? arguments[3] : "Notes";
+    for (const auto& profile : settings.appProfiles.get())
+        if (unicode::lowercased(profile.name) == unicode::lowercased(input.app) || profile.bundleID == input.app)
+            input.profile = profile;
+    input.level = input.profile && input.profile->cleanup ? *input.profile->cleanup : settings.cleanup.get();
+    input.readPhrase = settings.readPhrase;
+    input.readAloud = settings.readPhraseActive();
+    input.dictionary = settings.dictionary;
+    input.snippets = settings.snippets;
+    input.trace = printLine;
+    printLanguageModel();
+    printLine("app: " + input.app + ", level " + std::string(title(input.level)) +
+              (input.profile ? " (its app profile)" : ""));
+    Cleaner cleaner;
+    cleaner.setTrace(printLine);
+    const auto started = Clock::now();
+    const DictationText::Result finished = DictationText::finishText(input, cleaner);
+    printLine("finishing=" + fixedColumn(millisecondsBetween(started, Clock::now()), 0) + "ms");
+    printLine("how: " + finished.how);
+    printLine("pasted: " + finished.text);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The command-line checks of the finishing steps: "--test <file> [app]" runs a recording through
-// recognition and every cleanup level; "--command-test <instruction> <text>" tries a spoken edit.
+// recognition and every cleanup level; "--command-test <instruction> <text>" tries a spoken edit;
+// "--finish-test <text> [app]" shows what a dictated text becomes and why.
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,8 +20,13 @@ void runCleanupLevels(const std::function<std::string()>& transcribe, Cleaner& c
 // "--test": the file converted to 16 kHz mono, the chosen speech model loaded, then the levels
 // with 3 s pauses; the app is "Notes" unless given. Errors are not caught here.
 int runTestMode(const std::vector<std::string>& arguments);
-// "--command-test": whether the instruction is an edit, then the edit's time and result, or
-// "(failed)" when it gave nothing. Returns 0.
+// "--command-test": whether the instruction is an edit, the model call with each check's verdict,
+// then the edit's time and result, or "(failed)" and why when it gave nothing. Returns 0.
 int runCommandTestMode(const std::vector<std::string>& arguments);
+// "--finish-test": the text finished for the app ("Notes" unless given) as a dictation would be,
+// with the user's settings and the app's profile: the rules text, the reason for a model pass,
+// each model call with its answer and each check's verdict, the steps after the cleaner, then
+// how the text came about and what would be pasted. Returns 0.
+int runFinishTestMode(const std::vector<std::string>& arguments);
 
 }  // namespace quendra

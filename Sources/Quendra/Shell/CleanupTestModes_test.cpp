@@ -85,7 +85,7 @@ TEST(CleanupTestModes, CommandTestWithoutAModelPrintsFailed) {
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_THAT(result.standardOutput,
                 MatchesRegex("is instruction: true\nlanguage model: no model server answers at http://127.0.0.1:[0-9]+\n"
-                             "rewrite=[0-9]+ms\n\\(failed\\)\n"));
+                             "rewrite=[0-9]+ms\n\\(failed\\)\nwhy: no language model\n"));
     const auto plain = runProgram(folder, {"--command-test", "hello there", "Some text."});
     EXPECT_EQ(plain.standardOutput.rfind("is instruction: false\n", 0), 0u) << plain.standardOutput;
     for (const std::vector<std::string>& tooFew : {std::vector<std::string>{"--command-test", "make this shorter"},
@@ -106,9 +106,38 @@ TEST(CleanupTestModes, CommandTestEditsWithTheConfiguredServerAndNamesItsModel) 
     const auto result = runProgram(folder, {"--command-test", "make this shorter", "Some longer text."});
     EXPECT_THAT(result.standardOutput,
                 MatchesRegex("is instruction: true\nlanguage model: qwen2.5:1.5b at " + server.baseURL() +
-                             "\nrewrite=[0-9]+ms\nShort text.\n"));
+                             "\nmodel answer for \"Some longer text.\" \\([0-9.]+ s, \\? tokens of [0-9]+, ended\\):\n"
+                             "  \\| Short text.\n  fact guard: kept\nrewrite=[0-9]+ms\nShort text.\n"));
     ASSERT_EQ(server.requests().size(), 2u);  // the list, then the edit
     EXPECT_EQ(fakechat::userMessage(server.requests()[1]), "Instruction: make this shorter\n\nText:\nSome longer text.");
+}
+
+// What a dictation becomes, and why: the rules text, the reason, the model's answer with its
+// tokens and each check's verdict, then how the text came about and what would be pasted.
+TEST(CleanupTestModes, FinishTestShowsEachStepAndEachVerdict) {
+    fakechat::FakeChatServer server([](const fakechat::Request& request) {
+        if (request.path == "/v1/models") return fakechat::Reply::llamaModels("SmolLM2-135M-Instruct-F16.gguf");
+        return fakechat::Reply::llamaGeneration(request, "Let's meet on Tuesday at the cafe.\nApp: Notes");
+    });
+    const audiofixtures::TemporaryFolder folder;
+    useModelServer(folder, server.baseURL());
+    const auto result =
+        runProgram(folder, {"--finish-test", "Let's meet on Tuesday, no wait, Thursday at the cafe.", "Slack"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_THAT(result.standardOutput,
+                MatchesRegex("language model: SmolLM2-135M-Instruct-F16.gguf at .*\n"
+                             "app: Slack, level [A-Za-z]+\n"
+                             "rules: Let's meet on Tuesday, no wait, Thursday at the cafe.\n"
+                             "model pass: for \"no wait\"\n"
+                             "model answer for \"Let's meet on Tuesday, no wait, Thursday at the cafe.\" "
+                             "\\([0-9.]+ s, 12 tokens of [0-9]+, ended\\):\n"
+                             "  \\| Let's meet on Tuesday at the cafe.\n"
+                             "  word check: kept\n"
+                             "  fact guard: facts changed \\(day\\): day lost thursday; day kept withdrawn tuesday\n"
+                             "cleaned: Let's meet on Tuesday, no wait, Thursday at the cafe.\n"
+                             "finishing=[0-9]+ms\n"
+                             "how: rules \\(ai facts changed \\(day\\)\\)\n"
+                             "pasted: Let's meet on Tuesday, no wait, Thursday at the cafe.\n"));
 }
 
 }  // namespace

@@ -168,6 +168,7 @@ const std::vector<ModeRow>& modeTable() {
         {{"--test-model"}, [](size_t count) { return count == 3; }, needingText(2, runTestModelMode)},
         {{"--test"}, [](size_t count) { return count >= 3; }, readingFile(2, runTestMode)},
         {{"--command-test"}, [](size_t count) { return count == 4; }, needingText(2, needingText(3, runCommandTestMode))},
+        {{"--finish-test"}, [](size_t count) { return count == 3 || count == 4; }, needingText(2, runFinishTestMode)},
         {{"--bench"}, [](size_t count) { return count >= 3; }, needingText(2, runBenchMode)},
         {{"--learn-test"}, [](size_t count) { return count == 5; }, runLearnTestMode, isLearnTest},
         {{"--check-update"}, [](size_t count) { return count == 2; }, runCheckUpdateMode},

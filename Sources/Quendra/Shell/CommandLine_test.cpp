@@ -14,6 +14,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +123,26 @@ TEST(CommandLine, ExitStatusesAndStreams) {
     }
 }
 
+// A reader that closed its end before the program wrote a byte makes the write fail; the
+// program is not ended by SIGPIPE (a clipboard reader closing early must not end the app).
+TEST(CommandLine, AClosedReaderDoesNotEndTheProgramBySigpipe) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    char program[] = QUENDRA_EXECUTABLE, help[] = "--help";
+    char* argv[] = {program, help, nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, program, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+}
+
 // Every mode that takes a file, a folder or a name, given an empty one, one that does not exist
 // and one that is not what the mode reads: it ends with status 1 or 2 and says why, never with
 // an abort or a signal. No model can be had (the sources are a closed port here) and no display
@@ -136,7 +158,7 @@ TEST(CommandLine, EveryModeRefusesAnEmptyAMissingAndAMalformedArgumentWithAReaso
     const std::string underAFile = (plainFile / "folder").string();
     // "@" stands for the argument under test. The probes and "--command-test" take texts or
     // names, of which only an empty one is wrong in itself.
-    const std::set<std::string> takingTexts = {"--command-test", "--paste-test", "--read-probe", "--clip-reader",
+    const std::set<std::string> takingTexts = {"--command-test", "--finish-test", "--paste-test", "--read-probe", "--clip-reader",
                                                "--learn-test"};
     const std::vector<std::vector<std::string>> modes = {
         {"--transcribe", "@"},
@@ -153,6 +175,7 @@ TEST(CommandLine, EveryModeRefusesAnEmptyAMissingAndAMalformedArgumentWithAReaso
         {"--clip-reader", "@", "1"},
         {"--learn-test", "@", "text", "1"},
         {"--command-test", "@", "text"},
+        {"--finish-test", "@"},
         {"--export-sounds", "@"},
         {"--render-setup", "@"},
     };

@@ -151,7 +151,7 @@ void run(long count, const std::string& source, CleanupLevel level, const Enviro
         auto start = Clock::now();
         CleanResult wholeResult = formatted(whole, dictation.text, level);
         double wholeSeconds = foundation::secondsSince(start);
-        if (startsWith(wholeResult.note, "failed")) ++totals.failures;
+        if (startsWith(wholeResult.note, "failed") || startsWith(wholeResult.note, "refused")) ++totals.failures;
         if (startsWith(wholeResult.note, "facts changed")) ++totals.wholeFactTrips;
 
         Cleaner::setWholeTextOnly(false);
@@ -183,7 +183,7 @@ void run(long count, const std::string& source, CleanupLevel level, const Enviro
         totals.similarity.push_back(similarity);
         if (wholeMs > limitMilliseconds) ++totals.wholeOverLimit;
         if (endMs + overrunMs > limitMilliseconds) ++totals.paragraphOverLimit;
-        totals.failures += stats.failures;
+        totals.failures += stats.failures + stats.refusals;
         totals.factTripSum += stats.factTrips;
         totals.chunkSum += stats.chunks;
         if (stats.chunks > 0) ++totals.split;

@@ -10,6 +10,7 @@
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Process.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Finishing/testdata/TwelveSentences.hpp"
@@ -56,6 +57,10 @@ protected:
     testing::TemporaryHome home;
     std::string output;
     ScriptedLanguageModel echo{[](const std::string&, const std::string& prompt) { return dictationOf(prompt); }};
+    // The echo with the spoken correction applied.
+    ScriptedLanguageModel corrector{[](const std::string&, const std::string& prompt) {
+        return unicode::replacingOccurrences(dictationOf(prompt), "Tuesday, no wait, ", "");
+    }};
 };
 
 TEST_F(ParagraphBenchTest, HistoryRecordsComeNewestFirstFromEitherFile) {
@@ -231,7 +236,7 @@ TEST_F(ParagraphBenchTest, RecordingsAreRecognizedAndPassedAtWholeSeconds) {
 TEST_F(ParagraphBenchTest, CorrectionBenchTimesWholeTextAndWindows) {
     std::string first = "We meet on Tuesday, no wait, Thursday at noon. Bring the maps. Then we walk to the lake.";
     writeHistory({record("a", first), record("b", "Nothing to correct here."), record("c", "I mean, it is Sunday.")});
-    correctionBench(5, CleanupLevel::paragraphs, environment(echo));
+    correctionBench(5, CleanupLevel::paragraphs, environment(corrector));
     std::regex lines(R"(correction bench: 2 History dictations with a correction, level paragraphs, no time limit
 language model: a scripted model
 \[1\] words=5 \| whole +\d+ ms \(ai=y\) \| windows +\d+ ms \(ai=y\) \| .*
@@ -240,7 +245,7 @@ SUMMARY median whole \d+ ms, windows \d+ ms
 )");
     EXPECT_TRUE(std::regex_match(output, lines)) << output;
     // The windows timing sent only the correction's sentences.
-    auto prompts = echo.prompts();
+    auto prompts = corrector.prompts();
     EXPECT_TRUE(std::any_of(prompts.begin(), prompts.end(),
                             [](const std::string& prompt) { return prompt.find("Bring the maps") == std::string::npos; }));
 

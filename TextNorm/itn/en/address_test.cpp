@@ -19,10 +19,17 @@ TEST(SpokenAddressPass, WritesTheHouseNumberAndTheStreetsOrdinal) {
         {"sixteen hundred Elm Boulevard", "1600 Elm Boulevard"},
         {"forty two North fifth Avenue", "42 North 5th Avenue"},
         {"she lives at twelve Elm Street", "she lives at 12 Elm Street"},
-        // No street type at the end, no house number, lower-case street words, too many words.
+        // A recognizer writes the street in lower case.
+        {"go to four fifty six oak avenue", "go to 456 oak avenue"},
+        {"twelve main street", "12 main street"},
+        {"nine oh one north elm road", "901 north elm road"},
+        // No street type at the end, no house number, a small word of the sentence or a number
+        // where the street's name stands, too many words.
         {"one twenty three Smth Street, City", none},
         {"Main Street", none},
-        {"twelve main Street", none},
+        {"one of the street", none},
+        {"five to the main road", none},
+        {"twelve Very Long Old Elm Street", none},
         {"twelve Very Long Old Elm Street", none},
         {"one twenty three", none},
         {"seven thirty Street", none},

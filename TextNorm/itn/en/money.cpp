@@ -185,9 +185,11 @@ std::optional<std::string> digits_from_words(std::string_view text) {
 
 std::optional<std::int64_t> dollar_amount(std::string_view text) {
     const auto words = wordsOf(text);
+    // "twelve hundred", "ninety nine hundred": hundreds counted past ten. Only a count below one
+    // hundred is multiplied: in "twenty two thousand four hundred" the hundred is the number's own.
     if (words.size() >= 2 && words.back() == "hundred") {
         if (const auto hundreds = words_to_int64(joinedWords(std::span(words).first(words.size() - 1))))
-            if (const auto amount = checkedProduct<std::int64_t>(*hundreds, 100)) return amount;
+            if (*hundreds >= 1 && *hundreds <= 99) return *hundreds * 100;
     }
     if (words.size() >= 2 && names_one_to_nine(words[0])) {
         const auto hundreds = words_to_int64(words[0]);

@@ -18,6 +18,9 @@ TEST(SpokenMoneyPass, WritesSpokenAmounts) {
         {"one dollars", none},
         {"twenty one dollars", "$21"},
         {"twelve hundred dollars", "$1200"},
+        // The hundreds of a number with thousands are the number's own.
+        {"twenty two thousand four hundred dollars", "$22400"},
+        {"one million three hundred dollars", "$1000300"},
         {"five fifty dollars", "$550"},
         {"nine ninety nine dollars", "$999"},
         {"five dollars and twenty cents", "$5.20"},

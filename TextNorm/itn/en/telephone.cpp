@@ -195,6 +195,12 @@ std::optional<CountryCode> countryCode(const std::vector<std::string>& words) {
         if (value && *value >= 10 && *value <= 999) return CountryCode{std::to_string(*value), 2};
     }
     if (const auto first = spoken_digit(words[0])) {
+        // The world zones 1 (North America) and 7 (Russia, Kazakhstan) are one-digit codes, each
+        // with national numbers of ten digits: "plus one" and ten digits is +1 and the ten.
+        if (*first == '1' || *first == '7') {
+            const auto national = spoken_digits(joinedWords(std::span(words).subspan(1)));
+            if (national && national->size() == 10) return CountryCode{std::string(1, *first), 1};
+        }
         if (words.size() >= 2)
             if (const auto second = spoken_digit(words[1])) return CountryCode{std::string{*first, *second}, 2};
         return CountryCode{std::string(1, *first), 1};
@@ -309,6 +315,19 @@ std::optional<std::string> parse(std::string_view text) {
     if (std::any_of(words.begin(), words.end(), [](const std::string& w) { return isLargeNumberWord(w); }))
         return std::nullopt;
     return format_phone_number(t);
+}
+
+std::optional<std::string> parse_international(std::string_view text) {
+    const std::string spoken = trimmedText(unicode::lowercased(text));
+    if (!spoken.starts_with("plus ")) return std::nullopt;
+    const auto words = wordsOf(std::string_view(spoken).substr(5));
+    if (words.empty() || !std::all_of(words.begin(), words.end(), [](const std::string& w) { return isTelephoneNumberWord(w); }))
+        return std::nullopt;
+    const auto code = countryCode(words);
+    if (!code) return std::nullopt;
+    const auto national = spoken_digits(joinedWords(std::span(words).subspan(code->wordsUsed)));
+    if (!national || national->size() < 7) return std::nullopt;
+    return format_phone_number(spoken);
 }
 
 }  // namespace telephone

@@ -14,6 +14,11 @@ namespace textnorm::itn::en {
 namespace telephone {
 
 std::optional<std::string> parse(std::string_view text);
+// A number said after "plus", digit by digit, with its country code and a national number of
+// seven digits or more ("plus one four one five …" "+1 415-555-0123"); nothing for any other
+// text. The sentence road reads telephone numbers only in this form, where "plus" says what the
+// digits are.
+std::optional<std::string> parse_international(std::string_view text);
 
 }  // namespace telephone
 

@@ -24,6 +24,11 @@ TEST(SpokenTelephonePass, GroupsTelephoneNumbersByLength) {
         {"plus four four two zero seven nine four six zero nine five eight", "+44 207-946-0958"},
         {"plus forty four two zero seven nine four six zero nine five eight", "+44 207-946-0958"},
         {"plus one", none},  // no digits after the country code
+        // A one-digit code (the world zones 1 and 7) before a national number of ten digits;
+        // before other numbers "plus" reads two digits as the code.
+        {"plus one four one five five five five zero one two three", "+1 415-555-0123"},
+        {"plus seven four nine five one two three four five six seven", "+7 495-123-4567"},
+        {"plus one eight five five five one two three", "+18 555-123"},
         {"one two", none},
         {"eight hundred five five five one two one two", none},
         {"five, five, five", none},

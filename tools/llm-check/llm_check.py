@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""The cleanup and edit roads of quendra over a real local model server, on a table of dictations.
+
+Each row of the table goes through `quendra --finish-test` (a dictation) or `quendra
+--command-test` (an edit of selected text); the program's own trace says what the model
+answered, what the checks made of it and what would be pasted. Each row is judged on its own
+terms: an answer is right when it keeps the facts the row names, drops the ones it withdraws
+and says what the expected text says (word error at most a quarter, half for an edit; an edit
+to make a text shorter must be shorter, and one that changes nothing is not right). An accepted
+answer is judged as pasted, a refused one as the checks saw it.
+
+Prints one line a row and the counts: accepted and right, accepted but wrong, refused rightly,
+refused wrongly, timed out. Fails (exit 1) when a model call went past its token bound, or when
+the spoken edit of the revenue sentence pasted a text without 2.4 million, 8 percent and Lisbon.
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+
+CALL = re.compile(r'^model (answer|call) for ".*" \(([\d.]+) s(?:, (\?|\d+) tokens(?: of (\d+))?, (ended|cut at the bound))?\)')
+
+
+def words(text):
+    return re.findall(r"[a-z0-9']+", text.lower().replace("\u2019", "'"))
+
+
+def word_error(said, expected):
+    """Word-level edit distance over the expected words."""
+    a, b = words(said), words(expected)
+    row = list(range(len(b) + 1))
+    for i, x in enumerate(a, 1):
+        previous, row[0] = row[0], i
+        for j, y in enumerate(b, 1):
+            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (x != y))
+    return row[len(b)] / max(1, len(b))
+
+
+def holds(text, phrase):
+    return re.search(r"(?<![\w.])" + re.escape(phrase.lower()) + r"(?![\w]|\.\d)", text.lower()) is not None
+
+
+def right(row, answer):
+    if answer is None:
+        return False
+    if not all(holds(answer, p) for p in row["must"]) or any(holds(answer, p) for p in row["must_not"]):
+        return False
+    if row["road"] == "edit":
+        if words(answer) == words(row["text"]):
+            return False
+        if "shorter" in row["app"] and len(words(answer)) >= len(words(row["text"])):
+            return False
+        return word_error(answer, row["expected"]) <= 0.5
+    return word_error(answer, row["expected"]) <= 0.25
+
+
+def read_table(path):
+    rows = []
+    with open(path, encoding="utf-8") as table:
+        for line in table:
+            if line.startswith("#") or not line.strip():
+                continue
+            road, app, text, expected, must, must_not = line.rstrip("\n").split("\t")
+            rows.append({"road": road, "app": app, "text": text, "expected": expected.replace("\\n", "\n"),
+                         "must": [p for p in must.split("|") if p], "must_not": [p for p in must_not.split("|") if p]})
+    return rows
+
+
+def run(quendra, home, row):
+    if row["road"] == "edit":
+        arguments = ["--command-test", row["app"], row["text"]]
+    else:
+        arguments = ["--finish-test", row["text"], row["app"]]
+    environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home, XDG_STATE_HOME=home, XDG_DATA_HOME=home,
+                       XDG_CACHE_HOME=home)
+    out = subprocess.run([quendra] + arguments, capture_output=True, text=True, env=environment, timeout=600).stdout
+    lines = out.split("\n")
+    calls, raw, checked = [], [], None
+    for line in lines:
+        if m := CALL.match(line):
+            calls.append({"seconds": float(m.group(2)), "tokens": None if m.group(3) in (None, "?") else int(m.group(3)),
+                          "bound": int(m.group(4)) if m.group(4) else None, "cut": m.group(5) == "cut at the bound"})
+        elif line.startswith("  | "):
+            raw.append(line[4:])
+        elif line.startswith("  checked: "):
+            checked = line[len("  checked: "):].replace(" / ", "\n")
+    result = {"calls": calls, "answer": checked if checked is not None else ("\n".join(raw) if raw else None)}
+    if row["road"] == "edit":
+        at = next(i for i, line in enumerate(lines) if line.startswith("rewrite="))
+        rest = [line for line in lines[at + 1:]]
+        why = next((line[5:] for line in rest if line.startswith("why: ")), None)
+        text = "\n".join(line for line in rest if not line.startswith("why: ")).strip("\n")
+        result["pasted"] = None if text == "(failed)" else text
+        result["why"] = why
+        result["accepted"] = result["pasted"] is not None
+        result["timed_out"] = bool(why and why.startswith("timed out"))
+        result["how"] = "command" if result["accepted"] else "command (" + (why or "") + ")"
+    else:
+        how = next(line[5:] for line in lines if line.startswith("how: "))
+        pasted = out[out.index("\npasted: ") + 9:].rstrip("\n")
+        result.update(how=how, pasted=pasted, accepted=how.startswith("ai for"), timed_out="timed out after" in how,
+                      why=None if how.startswith("ai for") else how)
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--quendra", required=True)
+    parser.add_argument("--home", required=True, help="a folder for the program's settings")
+    parser.add_argument("--server", required=True, help="the model server's address")
+    parser.add_argument("--table", default=os.path.join(os.path.dirname(__file__), "dictations.tsv"))
+    parser.add_argument("--limit", type=float, help="formatterTimeLimit for the run (the program's own when not given)")
+    arguments = parser.parse_args()
+
+    settings = {"localModelURL": arguments.server, "localModelName": ""}
+    if arguments.limit is not None:
+        settings["formatterTimeLimit"] = arguments.limit
+    os.makedirs(os.path.join(arguments.home, "Quendra"), exist_ok=True)
+    with open(os.path.join(arguments.home, "Quendra", "defaults.json"), "w") as file:
+        json.dump(settings, file)
+
+    counts = {"accepted and right": 0, "accepted but wrong": 0, "refused rightly": 0, "refused wrongly": 0,
+              "timed out": 0, "no model pass": 0}
+    problems, longest, over_bound = [], 0.0, 0
+    for number, row in enumerate(read_table(arguments.table), 1):
+        result = run(arguments.quendra, arguments.home, row)
+        for call in result["calls"]:
+            longest = max(longest, call["seconds"])
+            if call["tokens"] is not None and call["bound"] is not None and call["tokens"] > call["bound"]:
+                over_bound += 1
+                problems.append(f"row {number}: {call['tokens']} tokens past its bound of {call['bound']}")
+        if result["timed_out"]:
+            verdict = "timed out"
+        elif not result["calls"]:
+            verdict = "no model pass"
+        elif result["accepted"]:
+            verdict = "accepted and right" if right(row, result["pasted"]) else "accepted but wrong"
+        else:
+            verdict = "refused wrongly" if right(row, result["answer"]) else "refused rightly"
+        counts[verdict] += 1
+        if row["road"] == "edit" and row["text"].startswith("Revenue came in at 2.4 million") and result["accepted"]:
+            if not all(holds(result["pasted"], p) for p in ("2.4 million", "8 percent", "Lisbon")):
+                problems.append(f"row {number}: the edit '{row['app']}' pasted changed facts: {result['pasted']}")
+        tokens = ", ".join(f"{c['tokens'] if c['tokens'] is not None else '?'}/{c['bound']} tokens {c['seconds']:.2f} s"
+                           for c in result["calls"])
+        print(f"[{number:2}] {verdict:18} | {result['how'][:70]:70} | {tokens}")
+        print(f"     {row['road']} {row['app']}: {row['text'][:90]}")
+        if result["pasted"] and result["accepted"]:
+            print(f"     pasted: {result['pasted'][:200]!r}")
+        elif result["answer"]:
+            print(f"     answer: {result['answer'][:200]!r}")
+    print("COUNTS " + ", ".join(f"{name} {count}" for name, count in counts.items()))
+    print(f"LONGEST model call {longest:.2f} s; calls past their token bound: {over_bound}")
+    for problem in problems:
+        print("PROBLEM " + problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -17,12 +17,19 @@ namespace fs = std::filesystem;
 
 std::vector<RemoteFile> downloadHubFiles(const HubFiles& files, const fs::path& folder, const DownloadConfig& config,
                                          const ProgressReporter& reporter) {
+    for (const auto& name : files.names)
+        if (!isSafeRepositoryPath(name)) throw DownloadError::invalidArtifact(name, "not a path inside the repository");
     if (offlineMode()) throw DownloadError::networkDisabled("download(" + files.repoId + ")");
     if (reporter.handler) reporter.handler({0.0, DownloadPhase::listing()});
     const std::set<std::string> wanted(files.names.begin(), files.names.end());
+    const auto leadsToWanted = [&](const std::string& path) {
+        return std::any_of(wanted.begin(), wanted.end(),
+                           [&](const std::string& name) { return name.starts_with(path + "/"); });
+    };
     const auto listed = listTree(
         files.repoId, files.revision, "",
-        [&](const std::string& path, bool isFolder) { return !isFolder && wanted.count(path) > 0; }, hubSession());
+        [&](const std::string& path, bool isFolder) { return isFolder ? leadsToWanted(path) : wanted.count(path) > 0; },
+        hubSession());
     std::vector<RemoteFile> entries;
     for (const auto& name : files.names) {
         const auto entry = std::find_if(listed.begin(), listed.end(), [&](const RemoteFile& e) { return e.path == name; });
@@ -44,12 +51,16 @@ std::vector<RemoteFile> downloadHubFiles(const HubFiles& files, const fs::path& 
     for (int i = 0; i < n; ++i) {
         if (present[i]) continue;
         const RemoteFile& entry = entries[i];
+        const fs::path destination = folder / entry.path;
+        std::error_code error;
+        fs::create_directories(destination.parent_path(), error);
+        throwIfFileError(error, "Cannot create the folder", destination.parent_path());
         DownloadProgressCallback onProgress;
         if (reporter.handler)
             onProgress = [&, i](int64_t written, int64_t expected) {
                 reporter.reportBytes(written, expected, bytesDone, totalBytes, i, n);
             };
-        fetchRepoFile(entry, folder / entry.path, files.repoId, files.revision, config, std::nullopt, onProgress);
+        fetchRepoFile(entry, destination, files.repoId, files.revision, config, std::nullopt, onProgress);
         bytesDone += std::max<int64_t>(entry.size, 0);
         reporter.report(bytesDone, totalBytes, i + 1, n);
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "Sources/Quendra/Settings/ModelStatus.hpp"
 #include "Sources/Quendra/SetupWindow/SetupPractice.hpp"
 
 namespace quendra::SetupTexts {
@@ -24,6 +25,9 @@ std::string holdTask(const std::string& symbol);  // markdown
 std::string tapTask(const std::string& symbol);   // markdown
 // The one warning of the practice pages, accessibility first; none when neither applies.
 std::optional<std::string> practiceWarning(bool accessibilityOff, bool modelNotReady, const std::string& paneName);
+// The speech model's status line. A failure where no server answered asks to check the internet
+// connection; a server's refusal or a set damaged on this computer is said as its message says it.
+std::string modelStatusText(const ModelStatus& status);
 
 // The sending page.
 inline constexpr const char* sendingTitle = "Send without touching a key";

@@ -115,7 +115,7 @@ TEST_F(ParakeetCheckpointImportTest, EveryFailureIsNamedAndTheNextRunSucceeds) {
     } cases[] = {
         // The hub's refusals and a reply that is not the listing; their messages are the
         // transport's.
-        {"403 with a text body", kListing, {Fault::withStatusText(403, "Access denied by the proxy\nContact your admin")}, {}, false, ""},
+        {"403 with a text body", kListing, {Fault::withBody(403, "Access denied by the proxy\nContact your admin", "text/plain")}, {}, false, ""},
         {"404 with JSON", kListing, {Fault::withStatus(404)}, {}, false, ""},
         {"200 with a body that is not JSON", kListing, {Fault::listingBody("Welcome to the network")}, {}, false, ""},
         {"a cut transfer", kWeights, std::vector<Fault>(4, Fault::closeMidBody(3000)), {}, false,

@@ -113,11 +113,12 @@ TEST_F(ParakeetCheckpointImportTest, EveryFailureIsNamedAndTheNextRunSucceeds) {
         bool damaged = false;
         std::string message;
     } cases[] = {
-        // The hub's refusals and a reply that is not the listing; their messages are the
-        // transport's.
-        {"403 with a text body", kListing, {Fault::withBody(403, "Access denied by the proxy\nContact your admin", "text/plain")}, {}, false, ""},
-        {"404 with JSON", kListing, {Fault::withStatus(404)}, {}, false, ""},
-        {"200 with a body that is not JSON", kListing, {Fault::listingBody("Welcome to the network")}, {}, false, ""},
+        // The hub's refusals and a reply that is not the listing, as the transport says them.
+        {"403 with a text body", kListing, {Fault::withBody(403, "Access denied by the proxy\nContact your admin", "text/plain")}, {}, false,
+         "refused nvidia/parakeet-tdt-0.6b-v3 (HTTP 403: Access denied by the proxy)"},
+        {"404 with JSON", kListing, {Fault::withStatus(404)}, {}, false, "refused nvidia/parakeet-tdt-0.6b-v3 (HTTP 404"},
+        {"200 with a body that is not JSON", kListing, {Fault::withBody(200, "Welcome to the network", "text/html")}, {}, false,
+         "(HTTP 200: Welcome to the network)"},
         {"a cut transfer", kWeights, std::vector<Fault>(4, Fault::closeMidBody(3000)), {}, false,
          "The network connection was lost"},
         {"a wrong sha256", kListing, {Fault::listingBody("")}, {}, false,

@@ -55,8 +55,17 @@ def write_wav(path, samples):
 
 
 def synthesize(voice_path, sentences_path, out, lead=0.25):
+    import os
+    import onnxruntime
     from piper import PiperVoice
     voice = PiperVoice.load(voice_path)
+    # On the cores this process may use, without spinning: ONNX Runtime's own threads would
+    # otherwise take every core of the machine, whatever taskset gave the process.
+    options = onnxruntime.SessionOptions()
+    options.intra_op_num_threads = len(os.sched_getaffinity(0))
+    options.add_session_config_entry("session.intra_op.allow_spinning", "0")
+    voice.session = onnxruntime.InferenceSession(str(voice_path), sess_options=options,
+                                                 providers=["CPUExecutionProvider"])
     out = Path(out)
     out.mkdir(parents=True, exist_ok=True)
     lines = [line.strip() for line in Path(sentences_path).read_text().splitlines() if line.strip()]

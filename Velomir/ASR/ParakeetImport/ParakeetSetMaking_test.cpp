@@ -7,6 +7,7 @@
 #include "Velomir/ASR/ParakeetImport/testdata/TinyParakeetCheckpoint.hpp"
 #include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
 #include "Velomir/ASR/TokenVocabulary.hpp"
+#include "tools/fuzz/Fuzz.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -259,6 +260,30 @@ TEST_F(ParakeetSetMakingTest, ACheckpointThatDoesNotFitIsRefusedAndNothingIsWrit
         EXPECT_EQ(foundation::readFileText(set() / "Encoder.mlmodelc" / "model.mil"), "an older encoder");
         EXPECT_EQ(std::distance(fs::directory_iterator(set()), fs::directory_iterator()), 1);
         EXPECT_EQ(testing::stagingFoldersBeside(set()), 0);
+    }
+}
+
+// The checkpoint's three files are outside input: damaged ones are refused as checkpoint, header
+// or file errors and nothing else escapes.
+TEST_F(ParakeetSetMakingTest, DamagedCheckpointFilesAreRefused) {
+    testing::writeTinyParakeetCheckpoint(checkpoint());
+    fuzz::Options options;
+    options.runs = 300;
+    for (const char* file : {ParakeetCheckpoint::configFile, ParakeetCheckpoint::tokenizerFile, ParakeetCheckpoint::weightsFile}) {
+        SCOPED_TRACE(file);
+        const fs::path path = checkpoint() / file;
+        const std::string good = foundation::readFileText(path);
+        fuzz::run({good}, [&](const std::string& bytes) {
+            foundation::writeFileAtomically(path, bytes);
+            try {
+                const ParakeetCheckpoint opened(checkpoint());
+                for (const auto& [name, shape] : ParakeetCheckpoint::tensorShapes(opened.sizes())) opened.tensor(name);
+            } catch (const ParakeetCheckpointError&) {
+            } catch (const SafetensorsDefect&) {
+            } catch (const foundation::Error&) {
+            }
+        }, options);
+        foundation::writeFileAtomically(path, good);
     }
 }
 

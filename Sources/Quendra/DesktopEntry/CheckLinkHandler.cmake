@@ -1,7 +1,12 @@
 # Installs the application (component Quendra) into a fresh prefix and asks GIO, as a desktop's
 # opener does, which application handles quendra: links there, with a home that has chosen none:
 # the installed entry, found through the mimeinfo.cache the install wrote.
-# -DBUILD_TREE, -DWORK_DIR (emptied first) and -DDATADIR (the install's data folder).
+# -DBUILD_TREE, -DWORK_DIR (emptied first), -DDATADIR (the install's data folder) and -DEXECUTABLE
+# (the application; a build without it skips the check).
+if(NOT EXISTS "${EXECUTABLE}")
+  message(STATUS "the application is not built: ${EXECUTABLE}")
+  return()
+endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/home/config" "${WORK_DIR}/home/data")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_TREE}" --prefix "${WORK_DIR}/prefix"

@@ -18,6 +18,15 @@ std::string_view encoderFileName(ParakeetEncoderPrecision precision) {
     return ModelNames::ASR::encoderFile;
 }
 
+std::string_view decoderFileName(ParakeetEncoderPrecision precision) {
+    return precision == ParakeetEncoderPrecision::fp16 ? ModelNames::ASR::decoderFp16File : ModelNames::ASR::decoderFile;
+}
+
+std::string_view jointDecisionV3FileName(ParakeetEncoderPrecision precision) {
+    return precision == ParakeetEncoderPrecision::fp16 ? ModelNames::ASR::jointDecisionV3Fp16File
+                                                       : ModelNames::ASR::jointDecisionV3File;
+}
+
 namespace ModelNames {
 namespace {
 

@@ -18,5 +18,9 @@ constexpr RawValueTable<ParakeetEncoderPrecision, 4> rawValueTable(ParakeetEncod
 
 // "Encoder.mlmodelc", "Encoder_v2.mlmodelc", "EncoderInt4.mlmodelc" or "EncoderFp16.mlmodelc".
 std::string_view encoderFileName(ParakeetEncoderPrecision precision);
+// The set's decoder and joint: "Decoder.mlmodelc" and "JointDecisionv3.mlmodelc", the fp16 set's
+// "DecoderFp16.mlmodelc" and "JointDecisionv3Fp16.mlmodelc" (so the two sets share a folder).
+std::string_view decoderFileName(ParakeetEncoderPrecision precision);
+std::string_view jointDecisionV3FileName(ParakeetEncoderPrecision precision);
 
 }  // namespace velomir

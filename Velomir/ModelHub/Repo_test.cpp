@@ -108,6 +108,10 @@ TEST(ParakeetEncoderPrecision, RawValuesAndEncoderFiles) {
     EXPECT_EQ(encoderFileName(ParakeetEncoderPrecision::int8V2), "Encoder_v2.mlmodelc");
     EXPECT_EQ(encoderFileName(ParakeetEncoderPrecision::int4), "EncoderInt4.mlmodelc");
     EXPECT_EQ(encoderFileName(ParakeetEncoderPrecision::fp16), "EncoderFp16.mlmodelc");
+    EXPECT_EQ(decoderFileName(ParakeetEncoderPrecision::int8), "Decoder.mlmodelc");
+    EXPECT_EQ(decoderFileName(ParakeetEncoderPrecision::fp16), "DecoderFp16.mlmodelc");
+    EXPECT_EQ(jointDecisionV3FileName(ParakeetEncoderPrecision::int4), "JointDecisionv3.mlmodelc");
+    EXPECT_EQ(jointDecisionV3FileName(ParakeetEncoderPrecision::fp16), "JointDecisionv3Fp16.mlmodelc");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-// The prediction network and the joint, in fp32 as the checkpoint computes them.
+// The prediction network and the joint, in fp32 as the checkpoint computes them; beside an int8
+// encoder their weights are int8 too: the products' per output channel, the embedding per token
+// (its gather widens the one row it reads).
 #include "Velomir/ASR/ParakeetImport/ParakeetPrograms.hpp"
 
 #include "Platform/CoreML/ProgramWriter/BundleBuilder.hpp"
@@ -17,10 +19,17 @@ using DataType = DType;
 // shapes), and the operations both programs write.
 class CheckpointProgramWriter {
 public:
-    CheckpointProgramWriter(BundleBuilder& b, const ParakeetCheckpoint& checkpoint) : b_(b), checkpoint_(checkpoint) {}
+    CheckpointProgramWriter(BundleBuilder& b, const ParakeetCheckpoint& checkpoint, ParakeetEncoderPrecision precision)
+        : b_(b), checkpoint_(checkpoint), int8Products_(precision == ParakeetEncoderPrecision::int8) {}
 
     std::string tensor(const std::string& name, const Shape& shape, const std::string& valueName) {
         return b_.weight(valueName, DataType::float32, shape, checkpoint_.tensor(name));
+    }
+    // A product's weight (or the embedding's table): int8 per output channel (per token) beside
+    // an int8 encoder.
+    std::string productWeight(const std::string& name, const Shape& shape, const std::string& valueName) {
+        if (!int8Products_) return tensor(name, shape, valueName);
+        return b_.affineWeight(valueName, DataType::float32, shape, checkpoint_.tensor(name), 0);
     }
     std::string weight(const std::string& valueName, const Shape& shape, const std::vector<float>& values) {
         return b_.weight(valueName, DataType::float32, shape, values);
@@ -56,16 +65,17 @@ public:
 private:
     BundleBuilder& b_;
     const ParakeetCheckpoint& checkpoint_;
+    const bool int8Products_;
 };
 
 }  // namespace
 
-void writeDecoder(const std::filesystem::path& bundle, const ParakeetCheckpoint& checkpoint) {
+void writeDecoder(const std::filesystem::path& bundle, const ParakeetCheckpoint& checkpoint, ParakeetEncoderPrecision precision) {
     const ParakeetCheckpointSizes& s = checkpoint.sizes();
     const std::int64_t W = s.decoderWidth, L = s.decoderLayers, rows = s.blank + 1;
     BundleBuilder b("main", "ios17");
     b.streamWeightsInto(bundle);
-    CheckpointProgramWriter w(b, checkpoint);
+    CheckpointProgramWriter w(b, checkpoint, precision);
     const std::string targets = b.input("targets", DataType::int32, {1, 1});
     b.input("target_length", DataType::int32, {1});
     const std::string hIn = b.input("h_in", DataType::float32, {L, 1, W});
@@ -76,7 +86,7 @@ void writeDecoder(const std::filesystem::path& bundle, const ParakeetCheckpoint&
                                               {"beta", b.real("clip_beta", double(rows - 1))}},
                                      {"target_clipped", DataType::float32, {1, 1}});
     const std::string index = w.cast(clipped, DataType::int32, {1, 1}, "target_index");
-    const std::string table = w.tensor("decoder.embedding.weight", {rows, W}, "embedding");
+    const std::string table = w.productWeight("decoder.embedding.weight", {rows, W}, "embedding");
     const std::string embedded = b.op("gather", {{"x", table}, {"indices", index}, {"axis", b.integer("embedding_axis", 0)}},
                                       {"embedded", DataType::float32, {1, 1, W}});
     std::string x = w.reshape(embedded, {1, W}, "embedded_row");
@@ -90,10 +100,10 @@ void writeDecoder(const std::filesystem::path& bundle, const ParakeetCheckpoint&
         const std::vector<float> recurrentBias = checkpoint.tensor("decoder.lstm.bias_hh_l" + layer);
         for (std::size_t k = 0; k < bias.size(); ++k) bias[k] += recurrentBias[k];
         const std::string input =
-            w.linear(x, w.tensor("decoder.lstm.weight_ih_l" + layer, {4 * W, W}, n + "weight_ih"),
+            w.linear(x, w.productWeight("decoder.lstm.weight_ih_l" + layer, {4 * W, W}, n + "weight_ih"),
                      w.weight(n + "bias", {4 * W}, bias), {1, 4 * W}, n + "input_gates");
         const std::string recurrent =
-            w.linear(h, w.tensor("decoder.lstm.weight_hh_l" + layer, {4 * W, W}, n + "weight_hh"), "", {1, 4 * W},
+            w.linear(h, w.productWeight("decoder.lstm.weight_hh_l" + layer, {4 * W, W}, n + "weight_hh"), "", {1, 4 * W},
                      n + "recurrent_gates");
         const std::string gates = w.binary("add", input, recurrent, {1, 4 * W}, n + "gates");
         const auto split = b.op("split", {{"x", gates}, {"num_splits", b.integer(n + "splits", 4)}, {"axis", b.integer(n + "axis", 1)}},
@@ -112,7 +122,7 @@ void writeDecoder(const std::filesystem::path& bundle, const ParakeetCheckpoint&
                              {n + "cell_out", DataType::float32, {1, 1, W}}));
     }
     const std::string projected =
-        w.linear(x, w.tensor("decoder.decoder_projector.weight", {W, W}, "projector_weight"),
+        w.linear(x, w.productWeight("decoder.decoder_projector.weight", {W, W}, "projector_weight"),
                  w.tensor("decoder.decoder_projector.bias", {W}, "projector_bias"), {1, W}, "projected");
     b.output(w.reshape(projected, {1, W, 1}, "decoder"));
     const auto joined = [&](const std::vector<std::string>& parts, const std::string& name) {
@@ -124,22 +134,22 @@ void writeDecoder(const std::filesystem::path& bundle, const ParakeetCheckpoint&
     b.finish();
 }
 
-void writeJoint(const std::filesystem::path& bundle, const ParakeetCheckpoint& checkpoint) {
+void writeJoint(const std::filesystem::path& bundle, const ParakeetCheckpoint& checkpoint, ParakeetEncoderPrecision precision) {
     const ParakeetCheckpointSizes& s = checkpoint.sizes();
     const std::int64_t W = s.decoderWidth, D = s.model, tokens = s.blank + 1;
     const std::int64_t durations = std::int64_t(s.durations.size()), outputs = tokens + durations;
     const std::int64_t topK = std::min(kJointTopK, tokens);
     BundleBuilder b("main", "ios17");
     b.streamWeightsInto(bundle);
-    CheckpointProgramWriter w(b, checkpoint);
+    CheckpointProgramWriter w(b, checkpoint, precision);
     const std::string encoderStep = b.input("encoder_step", DataType::float32, {1, D, 1});
     const std::string decoderStep = b.input("decoder_step", DataType::float32, {1, W, 1});
     const std::string encoded =
-        w.linear(w.reshape(encoderStep, {1, D}, "encoder_row"), w.tensor("encoder_projector.weight", {W, D}, "encoder_weight"),
+        w.linear(w.reshape(encoderStep, {1, D}, "encoder_row"), w.productWeight("encoder_projector.weight", {W, D}, "encoder_weight"),
                  w.tensor("encoder_projector.bias", {W}, "encoder_bias"), {1, W}, "encoder_projected");
     const std::string sum = w.binary("add", encoded, w.reshape(decoderStep, {1, W}, "decoder_row"), {1, W}, "joined");
     const std::string logits = w.linear(w.unary("relu", sum, {1, W}, "joined_relu"),
-                                        w.tensor("joint.head.weight", {outputs, W}, "head_weight"),
+                                        w.productWeight("joint.head.weight", {outputs, W}, "head_weight"),
                                         w.tensor("joint.head.bias", {outputs}, "head_bias"), {1, outputs}, "logits");
     const std::string tokenLogits = w.slice(logits, {0, 0}, {1, tokens}, "token_logits");
     const std::string durationLogits = w.slice(logits, {0, tokens}, {1, outputs}, "duration_logits");

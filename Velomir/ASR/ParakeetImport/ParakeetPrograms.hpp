@@ -41,8 +41,12 @@ void writePreprocessor(const std::filesystem::path& bundle, std::int64_t melBand
 // (std::invalid_argument for another); `tensorRead` is called after each tensor is read.
 void writeEncoder(const std::filesystem::path& bundle, const ParakeetCheckpoint& checkpoint,
                   ParakeetEncoderPrecision precision, const std::function<void()>& tensorRead = {});
-void writeDecoder(const std::filesystem::path& bundle, const ParakeetCheckpoint& checkpoint);
-void writeJoint(const std::filesystem::path& bundle, const ParakeetCheckpoint& checkpoint);
+// The decoder and the joint in fp32; beside an int8 encoder (`precision` int8) their products'
+// weights int8 per output channel.
+void writeDecoder(const std::filesystem::path& bundle, const ParakeetCheckpoint& checkpoint,
+                  ParakeetEncoderPrecision precision);
+void writeJoint(const std::filesystem::path& bundle, const ParakeetCheckpoint& checkpoint,
+                ParakeetEncoderPrecision precision);
 
 // The tensors writeEncoder reads: for the progress of a set's making.
 std::int64_t encoderTensorCount(const ParakeetCheckpointSizes& sizes);

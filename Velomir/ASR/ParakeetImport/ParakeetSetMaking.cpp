@@ -23,7 +23,7 @@ std::string vocabularyText(const std::vector<std::string>& pieces) {
     return vocabulary.dump();
 }
 
-// What the set folder holds that the making did not write (the other precision's encoder), linked
+// What the set folder holds that the making did not write (the other precision's programs), linked
 // into the staging folder so the new set keeps it.
 void keepTheRest(const fs::path& setFolder, const fs::path& staging) {
     std::error_code error;
@@ -54,8 +54,8 @@ void makeParakeetSet(const fs::path& checkpointFolder, const fs::path& setFolder
     };
     report(0);
     ParakeetPrograms::writePreprocessor(making / Names::preprocessorFile, checkpoint.sizes().melBands);
-    ParakeetPrograms::writeDecoder(making / Names::decoderFile, checkpoint);
-    ParakeetPrograms::writeJoint(making / Names::jointDecisionV3File, checkpoint);
+    ParakeetPrograms::writeDecoder(making / decoderFileName(precision), checkpoint, precision);
+    ParakeetPrograms::writeJoint(making / jointDecisionV3FileName(precision), checkpoint, precision);
     foundation::writeFileAtomically(making / Names::vocabularyFile, vocabularyText(checkpoint.pieces()));
     ParakeetPrograms::writeEncoder(making / encoderFileName(precision), checkpoint, precision,
                                    [&] { report(0.05 + 0.95 * ++read / tensors); });

@@ -11,10 +11,11 @@
 
 namespace velomir {
 
-// Writes Preprocessor.mlmodelc, the precision's encoder (Encoder.mlmodelc or
-// EncoderFp16.mlmodelc), Decoder.mlmodelc, JointDecisionv3.mlmodelc and parakeet_vocab.json of the
-// checkpoint in `checkpointFolder` as the set in `setFolder`; what the folder held besides those
-// names (the other precision's encoder) stays in the new set. `progress` gets the share done, 0 to 1. Throws what
+// Writes Preprocessor.mlmodelc, the precision's encoder, decoder and joint (Encoder.mlmodelc,
+// Decoder.mlmodelc, JointDecisionv3.mlmodelc, or the fp16 set's EncoderFp16.mlmodelc,
+// DecoderFp16.mlmodelc, JointDecisionv3Fp16.mlmodelc) and parakeet_vocab.json of the checkpoint
+// in `checkpointFolder` as the set in `setFolder`; what the folder held besides those names (the
+// other precision's) stays in the new set. `progress` gets the share done, 0 to 1. Throws what
 // ParakeetCheckpoint throws, std::invalid_argument for a precision other than int8 and fp16, and
 // the file system's errors; the set folder is then as it was.
 void makeParakeetSet(const std::filesystem::path& checkpointFolder, const std::filesystem::path& setFolder,

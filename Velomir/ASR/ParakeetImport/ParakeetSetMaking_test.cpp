@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/CoreML/ProgramWriter/Quantization.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/ASR/ParakeetImport/testdata/TinyParakeetCheckpoint.hpp"
 #include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace velomir {
 namespace {
@@ -140,15 +142,41 @@ TEST_F(ParakeetSetMakingTest, TheEncoderRunsAtAClipsOwnLengthAndInBothPrecisions
     EXPECT_LT(std::sqrt(differences / squares), 0.05);
 }
 
-// One decoder step and one joint step against the checkpoint's formulas.
-TEST_F(ParakeetSetMakingTest, TheDecoderAndTheJointAreTheCheckpoints) {
-    const auto tensors = testing::writeTinyParakeetCheckpoint(checkpoint());
-    makeParakeetSet(checkpoint(), set(), ParakeetEncoderPrecision::int8);
+// The checkpoint's tensors as a set of `precision` holds them: beside an int8 encoder the
+// decoder's and the joint's products' weights (per output channel) and the embedding (per token)
+// in int8, dequantized; the rest as they are.
+std::map<std::string, std::vector<float>> heldAs(std::map<std::string, std::vector<float>> tensors, ParakeetEncoderPrecision precision,
+                                                  const ParakeetCheckpointSizes& s) {
+    if (precision != ParakeetEncoderPrecision::int8) return tensors;
+    const auto held = [&](const std::string& name, std::int64_t columns) {
+        std::vector<float>& values = tensors.at(name);
+        const auto q = coreml::programwriter::quantizeSymmetric({std::int64_t(values.size()) / columns, columns}, values, 0,
+                                                                coreml::mlprogram::DType::float32);
+        for (std::size_t i = 0; i < values.size(); ++i) values[i] = float(q.scales[i / std::size_t(columns)] * q.quantized[i]);
+    };
+    held("decoder.embedding.weight", s.decoderWidth);
+    for (std::int64_t l = 0; l < s.decoderLayers; ++l) {
+        held("decoder.lstm.weight_ih_l" + std::to_string(l), s.decoderWidth);
+        held("decoder.lstm.weight_hh_l" + std::to_string(l), s.decoderWidth);
+    }
+    held("decoder.decoder_projector.weight", s.decoderWidth);
+    held("encoder_projector.weight", s.model);
+    held("joint.head.weight", s.decoderWidth);
+    return tensors;
+}
+
+// One decoder step and one joint step against the checkpoint's formulas, in both precisions.
+class ParakeetDecoderMakingTest : public ParakeetSetMakingTest,
+                                  public ::testing::WithParamInterface<ParakeetEncoderPrecision> {};
+
+TEST_P(ParakeetDecoderMakingTest, TheDecoderAndTheJointAreTheCheckpoints) {
     const auto s = testing::tinyParakeetSizes();
+    const auto tensors = heldAs(testing::writeTinyParakeetCheckpoint(checkpoint()), GetParam(), s);
+    makeParakeetSet(checkpoint(), set(), GetParam());
     const std::int64_t W = s.decoderWidth, L = s.decoderLayers, token = 5;
     std::vector<double> h0(static_cast<std::size_t>(L * W)), c0(std::size_t(L * W));
     for (std::size_t i = 0; i < h0.size(); ++i) h0[i] = 0.1 * std::sin(double(i)), c0[i] = 0.2 * std::cos(double(i));
-    const auto out = predict(set() / "Decoder.mlmodelc", {{"targets", multiArray({1, 1}, {double(token)}, true)},
+    const auto out = predict(set() / std::string(decoderFileName(GetParam())), {{"targets", multiArray({1, 1}, {double(token)}, true)},
                                                           {"target_length", multiArray({1}, {1}, true)},
                                                           {"h_in", multiArray({L, 1, W}, h0)},
                                                           {"c_in", multiArray({L, 1, W}, c0)}});
@@ -188,7 +216,7 @@ TEST_F(ParakeetSetMakingTest, TheDecoderAndTheJointAreTheCheckpoints) {
     const std::int64_t D = s.model, tokens = s.blank + 1, outputs = tokens + 5;
     std::vector<double> frame(static_cast<std::size_t>(D));
     for (std::int64_t k = 0; k < D; ++k) frame[std::size_t(k)] = std::cos(0.7 * double(k));
-    const auto joint = predict(set() / "JointDecisionv3.mlmodelc",
+    const auto joint = predict(set() / std::string(jointDecisionV3FileName(GetParam())),
                                {{"encoder_step", multiArray({1, D, 1}, frame)}, {"decoder_step", multiArray({1, W, 1}, decoded)}});
     std::vector<double> hidden(static_cast<std::size_t>(W)), logits(static_cast<std::size_t>(outputs));
     for (std::int64_t o = 0; o < W; ++o) {
@@ -214,7 +242,10 @@ TEST_F(ParakeetSetMakingTest, TheDecoderAndTheJointAreTheCheckpoints) {
     EXPECT_NEAR(joint.at("top_k_logits").values.at(0), logits[std::size_t(best(0, tokens))], 1e-5);
 }
 
-TEST_F(ParakeetSetMakingTest, TheVocabularyHoldsEveryPieceBelowTheBlankAndTheOtherEncoderStays) {
+INSTANTIATE_TEST_SUITE_P(BothPrecisions, ParakeetDecoderMakingTest,
+                         ::testing::Values(ParakeetEncoderPrecision::int8, ParakeetEncoderPrecision::fp16));
+
+TEST_F(ParakeetSetMakingTest, TheVocabularyHoldsEveryPieceBelowTheBlankAndTheOtherPrecisionStays) {
     testing::writeTinyParakeetCheckpoint(checkpoint());
     makeParakeetSet(checkpoint(), set(), ParakeetEncoderPrecision::fp16);
     makeParakeetSet(checkpoint(), set(), ParakeetEncoderPrecision::int8);
@@ -223,7 +254,7 @@ TEST_F(ParakeetSetMakingTest, TheVocabularyHoldsEveryPieceBelowTheBlankAndTheOth
     EXPECT_EQ(pieces.at(0), "<unk>");
     EXPECT_EQ(pieces.at(11), "\u2581w11");
     for (const char* name : {"Preprocessor.mlmodelc", "Encoder.mlmodelc", "EncoderFp16.mlmodelc", "Decoder.mlmodelc",
-                             "JointDecisionv3.mlmodelc"})
+                             "DecoderFp16.mlmodelc", "JointDecisionv3.mlmodelc", "JointDecisionv3Fp16.mlmodelc"})
         EXPECT_TRUE(fs::exists(set() / name / "weights" / "weight.bin")) << name;
     EXPECT_EQ(testing::stagingFoldersBeside(set()), 0);
 }

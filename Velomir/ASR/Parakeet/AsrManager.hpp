@@ -25,6 +25,7 @@
 #include "Platform/CoreML/MLPredictionOptions.hpp"
 
 #include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -85,6 +86,7 @@ public:
     std::optional<AsrModelVersion> loadedVersion() const override;
     int decoderLayerCount() const override;  // 1 for tdtCtc110m, else 2 (also with no set)
     bool usesMelChunkContext() const override;
+    std::int64_t leadingSilenceSamples() const override { return leadingSilence_.load(); }
     // Decoder and joint present and the front end complete (the preprocessor alone for
     // tdtCtc110m or no set; preprocessor and encoder otherwise).
     bool isAvailable() const;
@@ -227,6 +229,7 @@ private:
     std::shared_ptr<ProgressEmitter> progressEmitter_;
     TokenVocabulary vocabulary_;
     std::set<std::int64_t> punctuationTokenIds_;
+    std::atomic<std::int64_t> leadingSilence_ = 0;  // the set's silence before every recording (LeadingSilence.hpp)
     std::optional<coreml::MLPredictionOptions> predictionOptions_;
 };
 

@@ -196,6 +196,34 @@ TEST_F(RecordingChunksTest, AfterTheStopOnlyTheNewTailIsEncodedWithTheFileRoadsT
     }
 }
 
+// A set that asks for silence before every recording plans the chunks decoded while recording
+// as it plans the recognition after the stop: all of them are taken.
+TEST_F(RecordingChunksTest, ASetAskingForSilenceTakesTheChunksDecodedWhileRecording) {
+    audiofixtures::TemporaryFolder folder;
+    mlbundle::writeRecognizerBundles(folder.path(), testing::scriptedLayout());
+    testing::askForLeadingSilence(folder.path(), "0.08");
+    const auto recording = dictation();
+    const auto calls = std::make_shared<EncoderCalls>();
+    AsrManager manager(ASRConfig::defaultConfig(),
+                       countingEncoder(testing::loadModelSet(folder.path(), AsrModelVersion::v3), calls));
+    ASSERT_EQ(manager.leadingSilenceSamples(), 1280);
+    TdtDecoderState plainState(manager.decoderLayerCount());
+    const auto plain = manager.transcribeSamples(recording, plainState);
+    const int plainCalls = calls->made();
+    RecordingChunks chunks(manager);
+    chunks.begin();
+    record(chunks, recording, recording.size());
+    chunks.end(false);
+    const auto decoded = chunks.decoded();
+    EXPECT_GE(decoded->size(), 2u);
+    const int whileRecording = calls->made() - plainCalls;
+    TdtDecoderState state(manager.decoderLayerCount());
+    const auto result = manager.transcribeSamples(recording, state, std::nullopt, decoded.get());
+    EXPECT_EQ(result.text, plain.text);
+    EXPECT_EQ(result.tokenTimings, plain.tokenTimings);
+    EXPECT_EQ(calls->made() - plainCalls - whileRecording, plainCalls - int(decoded->size()));
+}
+
 // A dictation cancelled while a chunk is being decoded: that chunk stops and is thrown away,
 // nothing more is decoded (the recording heard after the cancel is ignored), and the kept
 // recording's transcription takes the chunk decoded before, decoding only the rest.

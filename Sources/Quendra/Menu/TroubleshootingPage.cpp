@@ -121,7 +121,7 @@ private:
             rebuildMicrophone();
         }
         if (meter_) meter_->setLevel(model_.micTest().level());
-        const auto row = T::modelRow(model_.modelStep());
+        const auto row = T::modelRow(model_.modelStep(), model_.modelDownloadSize());
         if (!modelRow_ || !(row == *modelRow_)) {
             modelRow_ = row;
             rebuildModel(row);

@@ -149,6 +149,10 @@ ModelStep TroubleshootingSettings::modelStep() const {
     return decideModelStep(services_.settings.modelStatus.get(), modelOnDisk_);
 }
 
+std::string TroubleshootingSettings::modelDownloadSize() const {
+    return services_.settings.modelStatus.get().downloadSize;
+}
+
 std::string TroubleshootingSettings::choice() const { return services_.settings.microphoneUID.get(); }
 
 std::vector<MicrophoneSettings::Choice> TroubleshootingSettings::microphoneChoices() const {

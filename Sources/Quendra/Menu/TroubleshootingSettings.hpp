@@ -95,6 +95,7 @@ public:
     std::string micName() const;
     TroubleshootingTexts::MicResult micResult() const;
     ModelStep modelStep() const;
+    std::string modelDownloadSize() const;  // as the model's status gives it
     std::string choice() const;
     // The picker's entries: "Automatic (use my order)", the test's devices, a disconnected choice.
     std::vector<MicrophoneSettings::Choice> microphoneChoices() const;

@@ -117,16 +117,16 @@ TEST_F(TroubleshootingSettingsTest, AClosedLidSilencingTheBuiltInMicrophoneIsSai
 TEST_F(TroubleshootingSettingsTest, TheModelRowMovesToLoadingOnceTheFilesAreThere) {
     auto& page = open();
     EXPECT_EQ(page.modelStep(), ModelStep::downloading);
-    EXPECT_EQ(TroubleshootingTexts::modelRow(page.modelStep()).title, "Downloading the speech model (about 0.6 GB)…");
+    EXPECT_EQ(TroubleshootingTexts::modelRow(page.modelStep(), page.modelDownloadSize()).title, "Downloading the speech model (about 0.6 GB)…");
     filesOnDisk = true;
     desktop.advance(0.5);
-    EXPECT_EQ(TroubleshootingTexts::modelRow(page.modelStep()).title, "Loading the speech model…");
+    EXPECT_EQ(TroubleshootingTexts::modelRow(page.modelStep(), page.modelDownloadSize()).title, "Loading the speech model…");
     settings->modelStatus = ModelStatus::ready();
     filesOnDisk = false;
     desktop.advance(0.5);
-    EXPECT_EQ(TroubleshootingTexts::modelRow(page.modelStep()).title, "Speech model ready.");
+    EXPECT_EQ(TroubleshootingTexts::modelRow(page.modelStep(), page.modelDownloadSize()).title, "Speech model ready.");
     settings->modelStatus = ModelStatus::failed("offline");
-    EXPECT_EQ(TroubleshootingTexts::modelRow(page.modelStep()).look, TroubleshootingTexts::ModelRow::Look::problem);
+    EXPECT_EQ(TroubleshootingTexts::modelRow(page.modelStep(), page.modelDownloadSize()).look, TroubleshootingTexts::ModelRow::Look::problem);
 
     int retries = 0;
     auto observer = foundation::NotificationCenter::defaultCenter().addObserver(

@@ -10,12 +10,12 @@ std::string deniedText() {
 }
 std::string openSystemSettingsButton() { return PlatformWords::onLinux("Open System Settings"); }
 
-ModelRow modelRow(ModelStep step) {
+ModelRow modelRow(ModelStep step, const std::string& downloadSize) {
     using Look = ModelRow::Look;
     switch (step) {
     case ModelStep::checking: return {Look::working, "Checking for the speech model\u2026", std::nullopt};
     case ModelStep::downloading:
-        return {Look::working, "Downloading the speech model (about 0.6 GB)\u2026",
+        return {Look::working, "Downloading the speech model (about " + downloadSize + ")\u2026",
                 "First time only. You can keep using your computer while it downloads."};
     case ModelStep::loading:
         return {Look::working, "Loading the speech model\u2026",

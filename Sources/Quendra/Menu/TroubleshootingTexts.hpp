@@ -62,7 +62,8 @@ struct ModelRow {
     std::optional<std::string> caption;  // the problem's text for the failed step
     bool operator==(const ModelRow&) const = default;
 };
-ModelRow modelRow(ModelStep step);
+// `downloadSize` as ModelStatus gives it ("0.6 GB").
+ModelRow modelRow(ModelStep step, const std::string& downloadSize);
 
 // What a running test shows under its meter.
 struct MicResult {

@@ -7,6 +7,7 @@
 #include "Sources/Quendra/LogCheck/LogRules.hpp"
 #include "Sources/Quendra/Menu/TroubleshootingTexts.hpp"
 #include "Sources/Quendra/SetupWindow/SetupPageTexts.hpp"
+#include "Sources/Quendra/Settings/ModelStatus.hpp"
 #include "Sources/Quendra/PermissionGuide/GuideText.hpp"
 #include "Sources/Quendra/Transcription/AgentSkill.hpp"
 
@@ -21,7 +22,7 @@ std::vector<std::string> troubleshootingTexts() {
                                       T::fullLogCaption(true), T::fullLogCaption(false)};
     for (ModelStep step : {ModelStep::checking, ModelStep::downloading, ModelStep::loading, ModelStep::ready,
                            ModelStep::failed}) {
-        const auto row = T::modelRow(step);
+        const auto row = T::modelRow(step, ModelStatus{}.downloadSize);
         texts.push_back(row.title);
         if (row.caption) texts.push_back(*row.caption);
     }

@@ -11,11 +11,15 @@ struct ModelStatus {
     // A failure where no server answered at all (no connection); false when one answered (a
     // refusal) or the fault is this machine's (a damaged set, a full disk).
     bool connectionFailed = false;
+    // What a download of the set being loaded would fetch, as the texts give it ("0.6 GB"): the
+    // product's set from a mirror, or the maker's checkpoint the set is made from.
+    std::string downloadSize = "0.6 GB";
 
     static ModelStatus loading() { return {}; }
+    static ModelStatus loading(std::string downloadSize) { return {Kind::loading, {}, false, std::move(downloadSize)}; }
     static ModelStatus ready() { return {Kind::ready, {}}; }
     static ModelStatus failed(std::string message, bool connectionFailed = true) {
-        return {Kind::failed, std::move(message), connectionFailed};
+        return {Kind::failed, std::move(message), connectionFailed, {}};
     }
     bool operator==(const ModelStatus&) const = default;
 };

@@ -365,6 +365,11 @@ ModelStep OnboardingModel::modelStep() const {
     return decideModelStep(services_.settings.modelStatus.get(), modelOnDisk_);
 }
 
+std::string OnboardingModel::modelDownloadSize() const {
+    if (preview_ && preview_->model) return preview_->model->downloadSize;
+    return services_.settings.modelStatus.get().downloadSize;
+}
+
 bool OnboardingModel::modelWaitOver() const {
     const ModelStep step = modelStep();
     return step != ModelStep::ready && step != ModelStep::failed && secondsOnModelPage() >= modelWaitSeconds;

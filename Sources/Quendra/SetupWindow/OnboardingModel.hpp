@@ -163,6 +163,7 @@ public:
     bool showsModelStatusLine() const { return page_ != SetupPage::model; }
     std::optional<std::string> openSettingsButton() const;  // its title, when the page has one
     ModelStep modelStep() const;
+    std::string modelDownloadSize() const;  // as the model's status gives it
     // The model page's "You can continue now…" caption.
     bool modelWaitOver() const;
     MicVerdict micVerdict() const;

@@ -60,7 +60,8 @@ std::optional<std::string> practiceWarning(bool accessibilityOff, bool modelNotR
 
 std::string modelStatusText(const ModelStatus& status) {
     switch (status.kind) {
-    case ModelStatus::Kind::loading: return "Downloading the speech model (about 0.6 GB, first time only)…";
+    case ModelStatus::Kind::loading:
+        return "Downloading the speech model (about " + status.downloadSize + ", first time only)…";
     case ModelStatus::Kind::ready: return "Speech model ready";
     case ModelStatus::Kind::failed: break;
     }

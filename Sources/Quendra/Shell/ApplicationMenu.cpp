@@ -57,14 +57,13 @@ StatusMenu::State ApplicationShell::statusMenuState() const {
     const auto& model = *parts_->model;
     const bool micAllowed = d_.hardware.microphoneAuthorization() == coreaudio::AuthorizationStatus::authorized;
     if (!model.ready()) {
-        // The bytes as they arrive; before the first, the size: 2.5 GB of the maker's checkpoint,
-        // the product's own set from a mirror.
+        // The bytes as they arrive; before the first, the size of the road taken.
         const auto places = modelPlaces();
         state.readiness = StatusMenu::Readiness::gettingReady(
             speechModelOnDisk(places) ? "Loading the speech model\u2026"
                                       : parts_->downloadLine->line().value_or(
-                                            places.mirrorGiven ? "Downloading the speech model (about 0.6 GB)\u2026"
-                                                               : "Downloading the speech model (about 2.5 GB)\u2026"));
+                                            "Downloading the speech model (about " +
+                                            SpeechModel::downloadSize(places.mirrorGiven) + ")\u2026"));
     }
     else if (!micAllowed) state.readiness = StatusMenu::Readiness::needsMicrophone();
     else if (accessibilityWanted(d_.settings) && !d_.accessibility.isProcessTrusted(false))

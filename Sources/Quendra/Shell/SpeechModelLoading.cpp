@@ -51,7 +51,7 @@ SpeechModelLoading::~SpeechModelLoading() {
 
 void SpeechModelLoading::load() {
     retry_.invalidate();
-    s_.settings.modelStatus.set(ModelStatus::loading());
+    s_.settings.modelStatus.set(ModelStatus::loading(SpeechModel::downloadSize(s_.ultraServed())));
     ++attempts_;
     auto transcriber = transcriber_;
     auto& clock = s_.dispatcher.clock();

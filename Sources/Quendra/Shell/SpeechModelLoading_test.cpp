@@ -1,7 +1,9 @@
 #include "Sources/Quendra/Shell/SpeechModelLoading.hpp"
 
 #include "Sources/Quendra/Capture/CaptureFixture.hpp"
+#include "Sources/Quendra/Menu/TroubleshootingTexts.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/SetupWindow/SetupPageTexts.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
@@ -119,6 +121,24 @@ TEST_F(SpeechModelLoadingTest, WithoutAMirrorUltraIsNeverFetched) {
     advance(60);
     EXPECT_FALSE(loading->ultraWaiting());
     EXPECT_TRUE(loading->downloadProblems().empty());
+}
+
+// While it loads, the status names what a first download fetches: the product's set from a
+// mirror, the maker's checkpoint without one; the setup's line and Troubleshooting's row say it.
+TEST_F(SpeechModelLoadingTest, TheLoadingStatusNamesTheSizeOfTheRoadTaken) {
+    for (const auto& [mirrorGiven, size] : {std::pair{true, "0.6 GB"}, std::pair{false, "2.5 GB"}}) {
+        SCOPED_TRACE(size);
+        mirror = mirrorGiven;
+        begin(AsrModelVersion::v3);
+        const ModelStatus status = settings->modelStatus.get();
+        ASSERT_EQ(status.kind, ModelStatus::Kind::loading);
+        EXPECT_EQ(SetupTexts::modelStatusText(status),
+                  std::string("Downloading the speech model (about ") + size + ", first time only)\u2026");
+        EXPECT_EQ(TroubleshootingTexts::modelRow(ModelStep::downloading, status.downloadSize).title,
+                  std::string("Downloading the speech model (about ") + size + ")\u2026");
+        advance(1);
+        EXPECT_TRUE(loading->ready());
+    }
 }
 
 TEST_F(SpeechModelLoadingTest, FailuresRetryWithTheNoteAndTheCap) {

@@ -54,6 +54,8 @@ bool Places::filesPresent(AsrModelVersion version) const {
     return velomir::AsrModels::modelsExist(folder(version), version);
 }
 
+std::string downloadSize(bool mirrorGiven) { return mirrorGiven ? "0.6 GB" : "2.5 GB"; }
+
 std::string displayName(AsrModelVersion version) {
     return version == AsrModelVersion::ultra ? "Parakeet Ultra" : "Parakeet v3";
 }

@@ -35,6 +35,10 @@ struct Places {
     bool filesPresent(velomir::AsrModelVersion version) const;
 };
 
+// What a first download of the speech model fetches, as the texts give it: the product's set from
+// a mirror ("0.6 GB"), else the maker's checkpoint the set is made from ("2.5 GB").
+std::string downloadSize(bool mirrorGiven);
+
 // "Parakeet Ultra" for ultra, "Parakeet v3" for every other version.
 std::string displayName(velomir::AsrModelVersion version);
 

@@ -57,6 +57,15 @@ Tensor copyOutput(KokoroAneStage stage, const MLFeatureProvider& outputs, const 
     return half ? T::float16Copy(array->shape(), *array) : T::float32Copy(array->shape(), *array);
 }
 
+// Whether the model takes `input` in 16 bits (the product's sets); the set made from the public
+// export takes bert_dur in 32, as its graph computes the durations from it.
+bool takesHalf(const coreml::MLModel& model, const std::string& input) {
+    const auto& inputs = model.modelDescription().inputDescriptionsByName;
+    const auto found = inputs.find(input);
+    if (found == inputs.end() || !found->second.multiArrayConstraint) return true;
+    return found->second.multiArrayConstraint->dataType == coreml::MLMultiArrayDataType::float16;
+}
+
 void requireStyleLength(std::span<const float> style, const char* name) {
     if (style.size() != 128)
         throw KokoroAneError::invalidVoicePack(std::string(name) + " must be length 128, got " +
@@ -71,7 +80,8 @@ std::vector<std::int32_t> frameDurations(std::span<const float> durations) {
     std::vector<std::int32_t> frames;
     frames.reserve(durations.size());
     for (const float value : durations) {
-        const double rounded = std::round(double(value));
+        // Halves to even, as the graph's Round.
+        const double rounded = std::nearbyint(double(value));
         frames.push_back(rounded > KokoroAneConstants::maxAcousticFrames ? KokoroAneConstants::maxAcousticFrames
                          : rounded <= 1                                 ? 1
                                                                         : std::int32_t(rounded));
@@ -101,10 +111,11 @@ KokoroAneSynthesisResult synthesize(std::span<const std::int32_t> inputIds, std:
     using S = KokoroAneStage;
 
     const auto albert = runStage(S::albert, *models(S::albert), {{"input_ids", ids}, {"attention_mask", mask}}, timings);
-    const Tensor bertDur = copyOutput(S::albert, *albert, "bert_dur", true);
+    const auto postAlbert = models(S::postAlbert);
+    const Tensor bertDur = copyOutput(S::albert, *albert, "bert_dur", takesHalf(*postAlbert, "bert_dur"));
     foundation::checkCancellation();
 
-    const auto post = runStage(S::postAlbert, *models(S::postAlbert),
+    const auto post = runStage(S::postAlbert, *postAlbert,
                                {{"bert_dur", bertDur}, {"input_ids", ids}, {"style_s", styleHalf}, {"speed", speedHalf},
                                 {"attention_mask", mask}},
                                timings);

@@ -2,7 +2,8 @@
 // One chunk of phoneme tokens through the seven stages of the legacy Kokoro set: albert,
 // postAlbert (durations), alignment, prosody, noise, vocoder and tail, each handed fresh copies
 // of the outputs before it in the element types the models take (16-bit everywhere but the
-// noise model's and the tail's 32-bit inputs). Returns 24 kHz samples, the frames per token and
+// noise model's and the tail's 32-bit inputs, and bert_dur in 32 bits where postAlbert declares
+// it so). Returns 24 kHz samples, the frames per token and
 // each stage's prediction time. Stateless; the caller's cancellation is checked between stages
 // and surfaces unchanged. Nothing is logged.
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesisTypes.hpp"
@@ -32,7 +33,7 @@ KokoroAneSynthesisResult synthesize(std::span<const std::int32_t> inputIds, std:
                                     std::span<const float> styleTimbre, const KokoroAneStageModels& models,
                                     float speed);
 
-// Rounded half away from zero, at least 1 and at most 2000 each. Throws nonFiniteModelOutput
+// Rounded half to even (as the graph's Round), at least 1 and at most 2000 each. Throws nonFiniteModelOutput
 // ("postAlbert", "duration") when any value is NaN or infinite.
 std::vector<std::int32_t> frameDurations(std::span<const float> durations);
 

@@ -49,6 +49,30 @@ struct StageSet {
                     {"t_en", *outputs->featureValue("t_en")}};
             }));
     }
+    // albert answering 2.5 + 2^-10 in every value of bert_dur (half precision keeps 2.5 of it), and
+    // postAlbert taking bert_dur as `declared` and answering its first value as each duration.
+    void scriptBertDur(coreml::MLMultiArrayDataType declared) {
+        const auto albert = models[KokoroAneStage::albert];
+        models[KokoroAneStage::albert] = coreml::MLModel::make(coreml::makeFunctionBackend(
+            albert->modelDescription(), [albert](const coreml::MLFeatureProvider& input, coreml::MLState*) {
+                const auto tokens = albert->prediction(input)->featureValue("bert_dur")->multiArrayValue()->shape();
+                const std::vector<float> values(std::size_t(tokens[1] * tokens[2]), 2.5f + 1.0f / 1024);
+                return std::map<std::string, coreml::MLFeatureValue>{
+                    {"bert_dur", coreml::MLFeatureValue(KokoroAneTensors::float32Array(tokens, values))}};
+            }));
+        auto description = models[KokoroAneStage::postAlbert]->modelDescription();
+        description.inputDescriptionsByName.at("bert_dur").multiArrayConstraint->dataType = declared;
+        models[KokoroAneStage::postAlbert] = coreml::MLModel::make(coreml::makeFunctionBackend(
+            description, [](const coreml::MLFeatureProvider& input, coreml::MLState*) {
+                const auto bert = KokoroAneTensors::floatValues(*input.featureValue("bert_dur")->multiArrayValue());
+                const auto tokens = input.featureValue("input_ids")->multiArrayValue()->shape()[1];
+                const std::vector<float> durations(std::size_t(tokens), bert.at(0)), zeros(std::size_t(tokens) * 4);
+                return std::map<std::string, coreml::MLFeatureValue>{
+                    {"duration", coreml::MLFeatureValue(KokoroAneTensors::float32Array({1, tokens}, durations))},
+                    {"d", coreml::MLFeatureValue(KokoroAneTensors::float16Array({1, tokens, 4}, zeros))},
+                    {"t_en", coreml::MLFeatureValue(KokoroAneTensors::float16Array({1, 4, tokens}, zeros))}};
+            }));
+    }
     testhub::TemporaryFolder folder;
     std::map<KokoroAneStage, std::shared_ptr<coreml::MLModel>> models;
     std::vector<KokoroAneStage> requested;
@@ -71,21 +95,21 @@ TEST(KokoroAneSynthesizerTest, SevenStagesTurnIdsIntoSamplesOfTheirFrames) {
     EXPECT_EQ(result.timings.nativeSource + result.timings.decoder + result.timings.generator, 0);
     const auto stages = allCases<KokoroAneStage>();
     EXPECT_EQ(set.requested, std::vector<KokoroAneStage>(stages.begin(), stages.end()));
-    // Twice the speed, half the frames, rounded half away from zero.
+    // Twice the speed, half the frames, halves rounded to even.
     const auto fast = KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 2.0f);
     EXPECT_EQ(fast.predictedDurations, (Ids{1, 2, 1, 1, 1}));
 }
 
 TEST(KokoroAneSynthesizerTest, DurationsAreRoundedClampedAndCapped) {
-    EXPECT_EQ(KokoroAneSynthesizer::frameDurations(std::vector<float>{0.4f, 1.5f, 2.5f, -3, 2400.7f}),
-              (Ids{1, 2, 3, 1, 2000}));
+    EXPECT_EQ(KokoroAneSynthesizer::frameDurations(std::vector<float>{0.4f, 1.5f, 2.5f, 3.5f, 2.5000002f, -3, 2400.7f}),
+              (Ids{1, 2, 2, 4, 3, 1, 2000}));
     EXPECT_EQ(errorOf([] { KokoroAneSynthesizer::frameDurations(std::vector<float>{1, NAN, 2}); }),
               KokoroAneError::nonFiniteModelOutput("postAlbert", "duration").what());
     const struct {
         std::vector<float> durations;
         std::string failure;
     } cases[] = {
-        {{0.4f, 1.5f, 2.5f, -3, 2400.7f}, "KokoroAne PostAlbert produced T_a=2007 frames > MAX_FRAMES=2000. Chunk the input."},
+        {{0.4f, 1.5f, 2.5f, -3, 2400.7f}, "KokoroAne PostAlbert produced T_a=2006 frames > MAX_FRAMES=2000. Chunk the input."},
         {{1000, 1000}, "no error"},
         {{1000, 1001}, "KokoroAne PostAlbert produced T_a=2001 frames > MAX_FRAMES=2000. Chunk the input."},
     };
@@ -95,6 +119,17 @@ TEST(KokoroAneSynthesizerTest, DurationsAreRoundedClampedAndCapped) {
         const Ids ids(row.durations.size(), 0);
         EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1); }),
                   row.failure);
+    }
+}
+
+TEST(KokoroAneSynthesizerTest, BertDurGoesInThePrecisionPostAlbertDeclares) {
+    // A duration just above 2.5 rounds to 3 frames, its half-precision copy (2.5) to 2.
+    for (const auto& [declared, frames] : {std::pair{coreml::MLMultiArrayDataType::float16, 2},
+                                           std::pair{coreml::MLMultiArrayDataType::float32, 3}}) {
+        StageSet set;
+        set.scriptBertDur(declared);
+        const auto result = KokoroAneSynthesizer::synthesize(Ids{0, 5, 0}, kStyle, kStyle, set.source(), 1);
+        EXPECT_EQ(result.predictedDurations, Ids(3, frames));
     }
 }
 

@@ -678,7 +678,8 @@ std::vector<Tensor> convTranspose(const OpInputs& op) {
     const auto inputPlane = sizeOf(h.input * w.input);
     const auto outputPlane = sizeOf(h.output * w.output);
     const Shape columnsShape{groupOutChannels, static_cast<std::int64_t>(taps), static_cast<std::int64_t>(inputPlane)};
-    std::vector<float> columns(limitedElementCount(columnsShape, sizeof(float)));
+    // Every element is written by the product before it is read.
+    const auto columns = std::make_unique_for_overwrite<float[]>(limitedElementCount(columnsShape, sizeof(float)));
     const float* in = x.floats();
     const float* kernel = weight.floats();
     float* out = result.mutableFloats();
@@ -687,23 +688,27 @@ std::vector<Tensor> convTranspose(const OpInputs& op) {
             // columns[(oc, tap), input position] = Σ over the group's input channels ic of
             // weight[ic, oc, tap] · x[ic, input position].
             multiplyMatrices(kernel + sizeOf(g) * groupChannels * groupOut * taps, true,
-                             in + (sizeOf(n * channels) + sizeOf(g) * groupChannels) * inputPlane, false, columns.data(),
+                             in + (sizeOf(n * channels) + sizeOf(g) * groupChannels) * inputPlane, false, columns.get(),
                              groupOut * taps, groupChannels, inputPlane);
             float* planes = out + (sizeOf(n * outChannels) + sizeOf(g) * groupOut) * outputPlane;
-            for (std::size_t oc = 0; oc < groupOut; ++oc)
-                for (std::int64_t kh = 0; kh < h.kernel; ++kh)
-                    for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
-                        const float* row = columns.data() + ((oc * sizeOf(h.kernel) + sizeOf(kh)) * sizeOf(w.kernel) + sizeOf(kw)) * inputPlane;
-                        float* plane = planes + oc * outputPlane;
-                        for (std::int64_t ih = 0; ih < h.input; ++ih) {
-                            const std::int64_t oh = ih * h.stride + kh * h.dilation - h.padBegin;
-                            if (oh < 0 || oh >= h.output) continue;
-                            for (std::int64_t iw = 0; iw < w.input; ++iw) {
-                                const std::int64_t ow = iw * w.stride + kw * w.dilation - w.padBegin;
-                                if (ow >= 0 && ow < w.output) plane[sizeOf(oh * w.output + ow)] += row[sizeOf(ih * w.input + iw)];
+            // Each output plane gathers its taps' rows on one core, in the same order on any.
+            parallelFor(groupOut, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(taps * inputPlane, 1)),
+                        [&](std::size_t begin, std::size_t end) {
+                for (std::size_t oc = begin; oc < end; ++oc)
+                    for (std::int64_t kh = 0; kh < h.kernel; ++kh)
+                        for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
+                            const float* row = columns.get() + ((oc * sizeOf(h.kernel) + sizeOf(kh)) * sizeOf(w.kernel) + sizeOf(kw)) * inputPlane;
+                            float* plane = planes + oc * outputPlane;
+                            for (std::int64_t ih = 0; ih < h.input; ++ih) {
+                                const std::int64_t oh = ih * h.stride + kh * h.dilation - h.padBegin;
+                                if (oh < 0 || oh >= h.output) continue;
+                                for (std::int64_t iw = 0; iw < w.input; ++iw) {
+                                    const std::int64_t ow = iw * w.stride + kw * w.dilation - w.padBegin;
+                                    if (ow >= 0 && ow < w.output) plane[sizeOf(oh * w.output + ow)] += row[sizeOf(ih * w.input + iw)];
+                                }
                             }
                         }
-                    }
+            });
         }
     addBias(op, out, batch, outChannels, outputPlane);
     return {result};

@@ -70,18 +70,15 @@ template <typename Comparison> Kernel comparison(Comparison compare) {
         const Tensor& x = op.tensor("x");
         const Tensor& y = op.tensor("y");
         const Shape shape = broadcastShapes(op, x.shape(), y.shape());
-        Tensor result = Tensor::zeros(DType::boolean, shape);
+        Tensor result = Tensor::uninitialized(DType::boolean, shape);
         std::int32_t* out = result.mutableInts();
-        if (holdsIntegers(x) && holdsIntegers(y)) {
-            const std::int32_t *a = x.ints(), *b = y.ints();
-            forEachBroadcast(shape, x.shape(), y.shape(), [&](std::size_t o, std::size_t i, std::size_t j) {
-                out[o] = compare(Integer{a[i]}, Integer{b[j]}) ? 1 : 0;
-            });
-        } else {
-            forEachBroadcast(shape, x.shape(), y.shape(), [&](std::size_t o, std::size_t i, std::size_t j) {
-                out[o] = compare(x.number(i), y.number(j)) ? 1 : 0;
-            });
-        }
+        const bool integers = holdsIntegers(x) && holdsIntegers(y);
+        forEachBroadcastRow(shape, x.shape(), y.shape(), [&](const BroadcastRow& row) {
+            for (std::size_t k = 0; k < row.length; ++k) {
+                const std::size_t i = row.aRepeated ? row.a : row.a + k, j = row.bRepeated ? row.b : row.b + k;
+                out[row.out + k] = (integers ? compare(Integer{x.ints()[i]}, Integer{y.ints()[j]}) : compare(x.number(i), y.number(j))) ? 1 : 0;
+            }
+        });
         return std::vector<Tensor>{result};
     };
 }

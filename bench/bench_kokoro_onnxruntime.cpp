@@ -25,7 +25,8 @@
 // FirstAudio/versus_onnxruntime: the first sentence of a voice just loaded. Ours loads the seven
 // stages afresh and speaks the first sentence; theirs makes a new session and runs it. ours_s
 // and onnxruntime_s are the medians of those first runs, ours_load_s and onnxruntime_load_s of
-// the loads before them.
+// the loads before them; ours_second_s of our second run of the sentence, straight after the
+// first.
 //
 // load_start and load_end are the machine's one-minute load average when the row began and
 // ended. Figures with the machine's description and load: bench/README.md.
@@ -255,7 +256,7 @@ void firstAudioVersusOnnxRuntime(benchmark::State& state, int threads) try {
     state.SetLabel(std::to_string(threads) + " threads");
     TheirSide theirs(*given, threads);
     const Sentence& first = theirs.sentences().front();
-    std::vector<double> ourFirst, ourLoad, theirFirst, theirLoad;
+    std::vector<double> ourFirst, ourSecond, ourLoad, theirFirst, theirLoad;
     int run = 0;
     for (auto _ : state) {
         velomir::KokoroAneSynthesisResult result;
@@ -267,6 +268,9 @@ void firstAudioVersusOnnxRuntime(benchmark::State& state, int threads) try {
             start = std::chrono::steady_clock::now();
             result = ours.speak(first);
             ourFirst.push_back(secondsSince(start));
+            start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(ours.speak(first));
+            ourSecond.push_back(secondsSince(start));
         }, [&] { their = theirs.request("first", 0); });
         state.SetIterationTime(ourFirst.back());
         if (their.size() != 3) throw std::runtime_error("run_kokoro_onnx.py gave no load time for a first run");
@@ -277,6 +281,7 @@ void firstAudioVersusOnnxRuntime(benchmark::State& state, int threads) try {
     }
     state.counters["ours_s"] = median(ourFirst);
     state.counters["onnxruntime_s"] = median(theirFirst);
+    state.counters["ours_second_s"] = median(ourSecond);
     state.counters["ours_load_s"] = median(ourLoad);
     state.counters["onnxruntime_load_s"] = median(theirLoad);
     state.counters["load_start"] = loadAtStart;

@@ -127,19 +127,23 @@ INLINE float reducedSine(float value, std::int64_t quarterTurns) {
     double r = x - n * 1.57079632673412561417e+00;
     r = r - n * 6.07710050630396597660e-11;
     r = r - n * 2.02226624871116645580e-21;
+    // sin r = r + r·z·S(z) and cos r = (1 − z/2) + z²·C(z), z = r²: one polynomial a lane, its
+    // coefficients chosen by the quadrant, evaluated as each would be on its own.
     const double z = r * r;
-    const double sine = r + r * z * (-1.66666666666666324348e-01 +
-                                     z * (8.33333333332248946124e-03 +
-                                          z * (-1.98412698298579493134e-04 +
-                                               z * (2.75573137070700676789e-06 +
-                                                    z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
-    const double cosine = 1.0 - 0.5 * z +
-                          z * z * (4.16666666666666019037e-02 +
-                                   z * (-1.38888888888741095749e-03 +
-                                        z * (2.48015872894767294178e-05 +
-                                             z * (-2.75573143513906633035e-07 +
-                                                  z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
-    const double magnitude = (quadrant & 1) ? cosine : sine;
+    // All ones for a cosine lane: a choice by bits, which the vectorizer keeps in registers.
+    const std::int64_t cosine = -(quadrant & 1);
+    const auto pick = [cosine](double ofCosine, double ofSine) {
+        return __builtin_bit_cast(double, (__builtin_bit_cast(std::int64_t, ofCosine) & cosine) |
+                                              (__builtin_bit_cast(std::int64_t, ofSine) & ~cosine));
+    };
+    const double p =
+        pick(4.16666666666666019037e-02, -1.66666666666666324348e-01) +
+        z * (pick(-1.38888888888741095749e-03, 8.33333333332248946124e-03) +
+             z * (pick(2.48015872894767294178e-05, -1.98412698298579493134e-04) +
+                  z * (pick(-2.75573143513906633035e-07, 2.75573137070700676789e-06) +
+                       z * (pick(2.08757232129817482790e-09, -2.50507602534068634195e-08) +
+                            z * pick(-1.13596475577881948265e-11, 1.58969099521155010221e-10)))));
+    const double magnitude = pick(1.0 - 0.5 * z, r) + pick(z * z, r * z) * p;
     return float((quadrant & 2) ? -magnitude : magnitude);
 }
 

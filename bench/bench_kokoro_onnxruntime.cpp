@@ -31,9 +31,9 @@
 // load_start and load_end are the machine's one-minute load average when the row began and
 // ended. Figures with the machine's description and load: bench/README.md.
 #include "Platform/CoreML/Loading/MLModel.hpp"
-#include "Platform/Foundation/Process.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesizer.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneVoicePack.hpp"
+#include "bench/ChildLines.hpp"
 #include "bench/LoadAverage.hpp"
 #include "bench/RecognizerLayer.hpp"
 
@@ -47,7 +47,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifndef ONNX_BENCH_SCRIPTS
@@ -106,8 +105,9 @@ public:
     TheirSide(const Folders& given, int threads)
         : child_({kPython.string(), (kScripts / "run_kokoro_onnx.py").string(), given.model.string(),
                   given.tokenizer.string(), (given.set / "af_heart.bin").string(), KOKORO_BENCH_SENTENCES,
-                  std::to_string(kSentences), std::to_string(threads)}) {
-        for (std::string text = line(); text != "ready"; text = line()) {
+                  std::to_string(kSentences), std::to_string(threads)},
+                 "run_kokoro_onnx.py", "scripts/bench makes bench/onnx/venv") {
+        for (std::string text = child_.line(); text != "ready"; text = child_.line()) {
             std::istringstream words(text);
             std::string word;
             Sentence sentence;
@@ -125,8 +125,8 @@ public:
     // The figures of one request ("run K" or "first K"): seconds, samples and, for "first", the
     // seconds of making the session.
     std::vector<double> request(const std::string& kind, int sentence) {
-        if (!child_.write(kind + " " + std::to_string(sentence) + "\n")) throw std::runtime_error("run_kokoro_onnx.py stopped reading");
-        const std::string text = line();
+        child_.write(kind + " " + std::to_string(sentence) + "\n");
+        const std::string text = child_.line();
         std::vector<double> figures;
         std::istringstream words(text);
         for (std::string word; words >> word;) {
@@ -140,28 +140,7 @@ public:
     }
 
 private:
-    // The child's next line. It answers only when a run has ended, so polling every millisecond
-    // costs nothing that either side's timing sees.
-    std::string line() {
-        for (;;) {
-            if (const auto end = pending_.find('\n'); end != std::string::npos) {
-                std::string text = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
-                return text;
-            }
-            std::string got = child_.readAvailable();
-            if (!got.empty()) {
-                pending_ += got;
-                continue;
-            }
-            if (child_.exitResult())
-                throw std::runtime_error("run_kokoro_onnx.py ended (scripts/bench makes bench/onnx/venv); see its errors above");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    foundation::ChildProcess child_;
-    std::string pending_;
+    bench::ChildLines child_;
     std::vector<Sentence> sentences_;
 };
 

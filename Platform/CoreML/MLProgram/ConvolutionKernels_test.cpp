@@ -237,6 +237,22 @@ std::vector<float> inOrderSums(const ConvCase& c, const Operands& v) {
     return out;
 }
 
+// z of `function` on `inputs` holds `expected`'s bits on one core and on eight.
+void expectBitsOnOneCoreAndOnEight(const DescribedFunction& function, const std::map<std::string, Tensor>& inputs,
+                                   const std::vector<float>& expected) {
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency();
+    for (const std::size_t cores : {std::size_t{1}, std::size_t{8}}) {
+        pool.setConcurrency(cores);
+        const Tensor z = function.run(inputs).at("z");
+        pool.setConcurrency(concurrency);
+        ASSERT_EQ(z.count(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(z.floats()[i]), std::bit_cast<std::uint32_t>(expected[i]))
+                << "output " << i << " on " << cores << " cores: " << z.floats()[i] << " against " << expected[i];
+    }
+}
+
 // A direct convolution (few inputs to each output: depthwise, or of one or two input channels)
 // sums each output's taps in order, whatever the tasks: over strided, dilated and padded rows,
 // the same bits as that order on one core and on eight.
@@ -250,23 +266,13 @@ TEST(ConvolutionKernels, ADirectConvolutionSumsEachOutputsTapsInOrderWhateverThe
         {"two input channels, kernel 3, stride 3, padding 2 and 1", "conv", {1, 2, 100}, {7, 2, 3}, {3}, {}, "custom", {2, 1}, 0, true},
         {"a small image padded on every side", "conv", {1, 1, 4, 9}, {3, 1, 3, 3}, {1, 1}, {}, "custom", {1, 1, 1, 1}},
     };
-    foundation::ComputePool& pool = foundation::ComputePool::shared();
-    const std::size_t concurrency = pool.concurrency();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Operands v = operandsOf(c, DType::float32);
         const DescribedFunction function(describeConv(c, DType::float32, v, referenceShape(c)), "ios18");
         const std::map<std::string, Tensor> inputs{{"x", floatTensor(c.x, v.x, DType::float32)}};
         const std::vector<float> expected = inOrderSums(c, v);
-        for (const std::size_t cores : {std::size_t{1}, std::size_t{8}}) {
-            pool.setConcurrency(cores);
-            const Tensor z = function.run(inputs).at("z");
-            pool.setConcurrency(concurrency);
-            ASSERT_EQ(z.count(), expected.size());
-            for (std::size_t i = 0; i < expected.size(); ++i)
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(z.floats()[i]), std::bit_cast<std::uint32_t>(expected[i]))
-                    << "output " << i << " on " << cores << " cores: " << z.floats()[i] << " against " << expected[i];
-        }
+        expectBitsOnOneCoreAndOnEight(function, inputs, expected);
     }
 }
 
@@ -359,8 +365,6 @@ TEST(ConvolutionKernels, AConvolutionOverOneAxisSumsInThePanelOrderWhateverTheCo
         {"384 output channels in bands over 20 positions", "conv", {1, 128, 20}, {384, 128, 11}, {}, {}, "same", {}, 0, true},
         {"a depth of 1100, no padding", "conv", {1, 100, 40}, {8, 100, 11}},
     };
-    foundation::ComputePool& pool = foundation::ComputePool::shared();
-    const std::size_t concurrency = pool.concurrency();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Operands v = operandsOf(c, DType::float32);
@@ -384,15 +388,7 @@ TEST(ConvolutionKernels, AConvolutionOverOneAxisSumsInThePanelOrderWhateverTheCo
                     expected.push_back(panelSum(c.bias ? float(v.bias[std::size_t(o)]) : 0.0f, row.data(), window, depth));
                 }
             }
-        for (const std::size_t cores : {std::size_t{1}, std::size_t{8}}) {
-            pool.setConcurrency(cores);
-            const Tensor z = function.run(inputs).at("z");
-            pool.setConcurrency(concurrency);
-            ASSERT_EQ(z.count(), expected.size());
-            for (std::size_t i = 0; i < expected.size(); ++i)
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(z.floats()[i]), std::bit_cast<std::uint32_t>(expected[i]))
-                    << "output " << i << " on " << cores << " cores: " << z.floats()[i] << " against " << expected[i];
-        }
+        expectBitsOnOneCoreAndOnEight(function, inputs, expected);
     }
 }
 

@@ -175,9 +175,14 @@ TEST(SynthesizerConfigs, RefuseEachFieldOutOfRangeWithTheEnginesError) {
         refused<KokoroAneError>("Kokoro variant", changed(KokoroSpeechConfig{}, [](auto& c) { c.variant = KokoroAneVariant(9); }), Kokoro::inputProcessingFailed,
                                 "KokoroAne input processing failed: variant must be one of english, mandarin, japanese, "
                                 "spanish, french, got 9"),
-        refused<KokoroAneError>("Kokoro modelSet", changed(KokoroSpeechConfig{}, [](auto& c) { c.modelSet = KokoroAneVersion(2); }),
+        refused<KokoroAneError>("Kokoro modelSet", changed(KokoroSpeechConfig{}, [](auto& c) { c.modelSet = KokoroAneVersion(3); }),
                                 Kokoro::inputProcessingFailed,
-                                "KokoroAne input processing failed: modelSet must be one of legacy, v3, got 2"),
+                                "KokoroAne input processing failed: modelSet must be one of legacy, v3, onnx, got 3"),
+        refused<KokoroAneError>("Kokoro's set of the public export in Spanish",
+                                KokoroSpeechConfig{KokoroAneVariant::spanish, KokoroAneVersion::onnx},
+                                Kokoro::inputProcessingFailed,
+                                "KokoroAne input processing failed: the set made from the public ONNX export speaks "
+                                "English only"),
         refused<KokoroAneError>("Kokoro's v3 set in Spanish", KokoroSpeechConfig{KokoroAneVariant::spanish, KokoroAneVersion::v3},
                                 Kokoro::inputProcessingFailed,
                                 "KokoroAne input processing failed: ANE-v3 currently supports English, Japanese and Mandarin"),

@@ -1,25 +1,36 @@
 #pragma once
-// The cores' own multiply-add ceilings, for the benchmarks that set a kernel's rate beside them:
-// a loop of nothing but fused multiply-adds in registers (the fp16 panels' kernel multiplies in
-// float32 FMA), and the s8 × s16 panels' own inner loop on operands in the first-level cache
-// (per pair of depths of 16 weight rows widened from bytes to 16 bits, against 6 vectors' 16-bit
-// pairs: 2 vpmovsxbw, 6 broadcasts, 12 vpmaddwd, 12 vpaddd, 192 multiply-adds), each run by
-// `threads` threads at once, each kept to a processor of its own among those the process may
-// run on (a fresh thread otherwise may share a core with another for some milliseconds before the
-// scheduler moves it, and the ceiling read as little as half of what the cores do). Rates are
-// multiply-adds a second, over the wall time of them all (GFLOP are twice that). Only on x86-64
-// with AVX2 and FMA; elsewhere NaN.
+// The cores' own multiply-add ceilings on the panel road the products take (PanelRoads.hpp), for
+// the benchmarks that set a kernel's rate beside them: a loop of nothing but fused multiply-adds
+// in registers (the float panels multiply in float32 FMA: ymm on the 256-bit roads, zmm on the
+// 512-bit ones), and the 8-bit panels' own inner step on operands in the first-level cache (on
+// the avx2 road its s8 × s16 loop as written, per pair of depths of 16 weight rows widened to 16
+// bits against 6 vectors' pairs: 2 vpmovsxbw, 6 broadcasts, 12 vpmaddwd, 12 vpaddd; on another
+// road its own group sums, PanelRoads.hpp's QuantizedGroupSums, 6 vectors by 4 panels).
+//
+// A ceiling is taken by one process per core, each kept to a processor of its own among those
+// this process may run on, all at once: each times its loop by its own CPU time, so that a
+// process the scheduler preempts on a shared machine does not lower it, and the ceiling is the
+// sum of their rates (peakMultiplyAddsPerSecond). Threads of one process timed together by the
+// wall, until the last ends, ran to the slowest of them: one preempted thread lowered the whole
+// ceiling, and shares of it read high (threadsMultiplyAddsPerSecond, kept to compare). Rates are
+// multiply-adds a second (GFLOP are twice that). Only on x86-64 with AVX2 and FMA; elsewhere NaN.
+#include "Platform/CoreML/MLProgram/PanelKernel.hpp"
+#include "Platform/CoreML/MLProgram/PanelRoads.hpp"
+
 #include <pthread.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <memory>
 #include <thread>
 #include <vector>
-
-#include "Platform/CoreML/MLProgram/PanelKernel.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -50,7 +61,24 @@ namespace peakloops {
 }
 inline constexpr double kFmaMultiplyAddsPerRound = 12 * 8;
 
-// The int8 panels' own inner loop (PanelKernel.hpp's sumPairsOfSix: 6 vectors by a panel of 16
+// The same on zmm: 24 chains of 16 lanes (the 512-bit kernel's 6 × 4 accumulators).
+[[gnu::target("avx512f")]] inline float wideFmaChains(std::size_t rounds) {
+    __m512 c[24];
+    for (int i = 0; i < 24; ++i) c[i] = _mm512_set1_ps(0.001f * float(i));
+    const __m512 a = _mm512_set1_ps(0.999999f), b = _mm512_set1_ps(1e-7f);
+    for (std::size_t r = 0; r < rounds; ++r) {
+#pragma GCC unroll 24
+        for (int i = 0; i < 24; ++i) c[i] = _mm512_fmadd_ps(c[i], a, b);
+    }
+    __m512 total = c[0];
+    for (int i = 1; i < 24; ++i) total = _mm512_add_ps(total, c[i]);
+    alignas(64) float lanes[16];
+    _mm512_store_ps(lanes, total);
+    return lanes[0];
+}
+inline constexpr double kWideFmaMultiplyAddsPerRound = 24 * 16;
+
+// The avx2 road's int8 inner loop (PanelKernel.hpp's sumPairsOfSix: 6 vectors by a panel of 16
 // rows, 12 accumulators) over 256 pairs of depths, its 8 KB panel and 6 KB of vectors in the
 // first-level cache, again and again.
 PANEL_KERNEL inline std::int32_t s8s16Steps(std::size_t rounds) {
@@ -70,6 +98,70 @@ PANEL_KERNEL inline std::int32_t s8s16Steps(std::size_t rounds) {
     return kept;
 }
 inline constexpr double kS8s16MultiplyAddsPerRound = double(coreml::mlprogram::panelkernel::kPairsPerFlush) * 12 * 16;
+
+// Another road's int8 step: its group sums of 6 vectors by 4 panels over 256 pairs of depths
+// (16 KB of panels, 6 KB of vectors, in the first-level cache), made before the processes start.
+class RoadGroupSums {
+public:
+    static constexpr std::size_t kDepth = 2 * coreml::mlprogram::panelkernel::kPairsPerFlush, kRows = 64;
+
+    RoadGroupSums() : levels_(kRows * kDepth), vectors_(6 * kDepth), sums_(6 * kRows) {
+        for (std::size_t i = 0; i < levels_.size(); ++i) levels_[i] = std::int8_t(int(i * 7 % 255) - 127);
+        for (std::size_t i = 0; i < vectors_.size(); ++i) vectors_[i] = std::int16_t(int(i * 5 % 511) - 255);
+        rows_.values = levels_.data(), rows_.rows = kRows, rows_.columns = kDepth;
+        rows_.scales.assign(kRows, 1.0f), rows_.zeros.assign(kRows, 0.0f);
+        lazy_ = std::make_unique<coreml::mlprogram::LazyQuantizedPanels>(rows_);
+        panels_ = lazy_->panels(kDepth);
+    }
+    double run(std::size_t rounds) {
+        const auto sum = coreml::mlprogram::chosenPanelRoadKernels().sumQuantizedGroup;
+        const std::int16_t* group[6];
+        for (std::size_t r = 0; r < 6; ++r) group[r] = vectors_.data() + r * kDepth;
+        for (std::size_t round = 0; round < rounds; ++round) sum(*panels_, 0, kRows / 16, group, 6, sums_.data(), false);
+        return sums_[rounds % sums_.size()];
+    }
+    static constexpr double kMultiplyAddsPerRound = double(kDepth) * 6 * kRows;
+
+private:
+    std::vector<std::int8_t> levels_;
+    std::vector<std::int16_t> vectors_;
+    std::vector<double> sums_;
+    coreml::mlprogram::QuantizedRows rows_;
+    std::unique_ptr<coreml::mlprogram::LazyQuantizedPanels> lazy_;
+    const coreml::mlprogram::QuantizedPanels* panels_ = nullptr;
+};
+
+inline bool wideRoad() {
+    const coreml::mlprogram::PanelRoad road = coreml::mlprogram::chosenPanelRoad();
+    return road == coreml::mlprogram::PanelRoad::avx512 || road == coreml::mlprogram::PanelRoad::avx512Vnni;
+}
+
+// Where the loops' values go, so that none is dropped.
+inline volatile double kept = 0;
+
+// `loop` on the chosen road for about `multiplyAddsEach` (whole rounds): the multiply-adds done.
+inline double runLoop(PeakLoop loop, double multiplyAddsEach, RoadGroupSums* groupSums) {
+    if (loop == PeakLoop::floatFma) {
+        const double perRound = wideRoad() ? kWideFmaMultiplyAddsPerRound : kFmaMultiplyAddsPerRound;
+        const auto rounds = static_cast<std::size_t>(multiplyAddsEach / perRound);
+        kept = wideRoad() ? wideFmaChains(rounds) : fmaChains(rounds);
+        return double(rounds) * perRound;
+    }
+    if (groupSums) {
+        const auto rounds = static_cast<std::size_t>(multiplyAddsEach / RoadGroupSums::kMultiplyAddsPerRound);
+        kept = groupSums->run(rounds);
+        return double(rounds) * RoadGroupSums::kMultiplyAddsPerRound;
+    }
+    const auto rounds = static_cast<std::size_t>(multiplyAddsEach / kS8s16MultiplyAddsPerRound);
+    kept = s8s16Steps(rounds);
+    return double(rounds) * kS8s16MultiplyAddsPerRound;
+}
+
+inline double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
 
 }  // namespace peakloops
 
@@ -92,29 +184,95 @@ inline void keepToProcessor(int processor) {
     ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one);
 }
 
-// Multiply-adds a second of `loop` on `threads` threads at once, each doing `multiplyAddsEach`
-// (about; whole rounds), thread t on the process's processor t (modulo their count).
-inline double peakMultiplyAddsPerSecond(PeakLoop loop, int threads, double multiplyAddsEach) {
-    const bool fma = loop == PeakLoop::floatFma;
-    const double perRound = fma ? peakloops::kFmaMultiplyAddsPerRound : peakloops::kS8s16MultiplyAddsPerRound;
-    const auto rounds = static_cast<std::size_t>(multiplyAddsEach / perRound);
-    std::vector<double> kept(std::size_t(threads), 0);
+// One ceiling taken by processes apart: their rates, each its work over its own CPU time.
+struct CoresApart {
+    std::vector<double> rates;
+
+    double sum() const {
+        double total = 0;
+        for (const double rate : rates) total += rate;
+        return total;
+    }
+    // The slowest process's rate over the fastest's.
+    double spread() const {
+        if (rates.empty()) return NAN;
+        const auto [slowest, fastest] = std::minmax_element(rates.begin(), rates.end());
+        return *slowest / *fastest;
+    }
+};
+
+// `loop` on `cores` processes at once, process t on this process's processor t (modulo their
+// count), each doing about `multiplyAddsEach` after a tenth of that to warm up, timed by its own
+// CPU time. A process forked from this one runs only the loop and writes its rate to a pipe.
+inline CoresApart peakOfCoresApart(PeakLoop loop, int cores, double multiplyAddsEach) {
+    const std::vector<int> processors = allowedProcessors();
+    // Everything a process reads is made before the first fork (the road chosen, its panels).
+    std::unique_ptr<peakloops::RoadGroupSums> groupSums;
+    if (loop == PeakLoop::s8s16 && coreml::mlprogram::chosenPanelRoad() != coreml::mlprogram::PanelRoad::avx2)
+        groupSums = std::make_unique<peakloops::RoadGroupSums>();
+    peakloops::wideRoad();
+    CoresApart result;
+    std::vector<std::pair<pid_t, int>> children;  // pid, the pipe's reading end
+    for (int t = 0; t < cores; ++t) {
+        int ends[2];
+        if (::pipe(ends) != 0) break;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ends[0]);
+            if (!processors.empty()) keepToProcessor(processors[std::size_t(t) % processors.size()]);
+            peakloops::runLoop(loop, multiplyAddsEach / 10, groupSums.get());
+            const double begin = peakloops::threadCpuSeconds();
+            const double work = peakloops::runLoop(loop, multiplyAddsEach, groupSums.get());
+            const double rate = work / (peakloops::threadCpuSeconds() - begin);
+            [[maybe_unused]] const ssize_t written = ::write(ends[1], &rate, sizeof rate);
+            ::_exit(0);
+        }
+        ::close(ends[1]);
+        if (pid < 0) {
+            ::close(ends[0]);
+            break;
+        }
+        children.emplace_back(pid, ends[0]);
+    }
+    for (const auto& [pid, reading] : children) {
+        double rate = NAN;
+        if (::read(reading, &rate, sizeof rate) == ssize_t(sizeof rate)) result.rates.push_back(rate);
+        ::close(reading);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    return result;
+}
+
+// The ceiling of `cores` cores: the sum of their processes' rates (peakOfCoresApart).
+inline double peakMultiplyAddsPerSecond(PeakLoop loop, int cores, double multiplyAddsEach) {
+    return peakOfCoresApart(loop, cores, multiplyAddsEach).sum();
+}
+
+// The former ceiling, kept to compare: `threads` threads of this process at once, each on a
+// processor of its own, their work over the wall time until the last of them ends.
+inline double threadsMultiplyAddsPerSecond(PeakLoop loop, int threads, double multiplyAddsEach) {
+    std::vector<std::unique_ptr<peakloops::RoadGroupSums>> groupSums(static_cast<std::size_t>(threads));  // each thread's own
+    if (loop == PeakLoop::s8s16 && coreml::mlprogram::chosenPanelRoad() != coreml::mlprogram::PanelRoad::avx2)
+        for (auto& sums : groupSums) sums = std::make_unique<peakloops::RoadGroupSums>();
+    std::vector<double> work(std::size_t(threads), 0);
     const std::vector<int> processors = allowedProcessors();
     std::vector<std::thread> team;
     const auto start = std::chrono::steady_clock::now();
     for (int t = 0; t < threads; ++t)
         team.emplace_back([&, t] {
             if (!processors.empty()) keepToProcessor(processors[std::size_t(t) % processors.size()]);
-            kept[std::size_t(t)] = fma ? double(peakloops::fmaChains(rounds)) : double(peakloops::s8s16Steps(rounds));
+            work[std::size_t(t)] = peakloops::runLoop(loop, multiplyAddsEach, groupSums[std::size_t(t)].get());
         });
     for (std::thread& thread : team) thread.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    volatile double sink = kept.front();
-    (void)sink;
-    return double(threads) * double(rounds) * perRound / seconds;
+    double total = 0;
+    for (const double done : work) total += done;
+    return total / seconds;
 }
 #else
 inline double peakMultiplyAddsPerSecond(PeakLoop, int, double) { return NAN; }
+inline double threadsMultiplyAddsPerSecond(PeakLoop, int, double) { return NAN; }
 #endif
 
 }  // namespace bench

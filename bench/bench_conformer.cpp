@@ -167,13 +167,16 @@ void runLayer(benchmark::State& state, double seconds, int threads, bool int8) {
 }
 
 // One block over one window of `seconds` on `threads` threads beside the cores' own ceiling,
-// interleaved: each iteration runs the ceiling's loop on as many threads (bench/PeakLoops.hpp:
-// fused multiply-adds for fp16 weights, the s8 × s16 panels' step for int8) and then one
-// prediction. share_of_peak is the median of the iterations' layer rates over the loop's, the
-// layer's work counted at run time (the positions' projection is computed at load):
-// layer_Gmadd/s and peak_Gmadd/s are multiply-adds a second (GFLOP/s are twice those).
-// page_faults_per_prediction counts the fresh pages a prediction was given; load1 is the
-// one-minute load at the end.
+// interleaved: each iteration takes the ceiling on as many cores (bench/PeakLoops.hpp: one
+// process a core, each timed by its own CPU time, their rates summed; fused multiply-adds for
+// fp16 weights, the 8-bit panels' step for int8, on the road the products take), then the former
+// ceiling of as many threads timed together by the wall, then one prediction. share_of_peak is
+// the median of the iterations' layer rates over the processes' ceiling, share_of_threads_peak
+// over the threads' one (which a preempted thread lowers); the layer's work counted at run time
+// (the positions' projection is computed at load): layer_Gmadd/s, peak_Gmadd/s and
+// threads_peak_Gmadd/s are multiply-adds a second (GFLOP/s are twice those), peak_spread the
+// slowest process's rate over the fastest's. page_faults_per_prediction counts the fresh pages a
+// prediction was given; load1 is the one-minute load at the end.
 void runLayerShareOfPeak(benchmark::State& state, double seconds, int threads, bool int8) {
     mlbundle::ConformerBlock layer = bench::recognizerLayer(seconds);
     layer.int8Weights = int8;
@@ -190,10 +193,12 @@ void runLayerShareOfPeak(benchmark::State& state, double seconds, int threads, b
     };
     predict(), predict();
     const bench::PeakLoop loop = int8 ? bench::PeakLoop::s8s16 : bench::PeakLoop::floatFma;
-    std::vector<double> layerRates, peakRates, shares;
+    std::vector<double> layerRates, peakRates, threadsPeakRates, spreads, shares, threadsShares;
     double faults = 0;
     for (auto _ : state) {
-        peakRates.push_back(bench::peakMultiplyAddsPerSecond(loop, threads, 1.5e9));
+        const bench::CoresApart ceiling = bench::peakOfCoresApart(loop, threads, 1.5e9);
+        peakRates.push_back(ceiling.sum()), spreads.push_back(ceiling.spread());
+        threadsPeakRates.push_back(bench::threadsMultiplyAddsPerSecond(loop, threads, 1.5e9));
         const double faultsBefore = pageFaultsSoFar();
         const auto start = std::chrono::steady_clock::now();
         predict();
@@ -202,6 +207,7 @@ void runLayerShareOfPeak(benchmark::State& state, double seconds, int threads, b
         state.SetIterationTime(took);
         layerRates.push_back(runTimeWork / took);
         shares.push_back(layerRates.back() / peakRates.back());
+        threadsShares.push_back(layerRates.back() / threadsPeakRates.back());
     }
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
@@ -210,6 +216,9 @@ void runLayerShareOfPeak(benchmark::State& state, double seconds, int threads, b
     state.counters["share_of_peak"] = median(shares);
     state.counters["layer_Gmadd/s"] = median(layerRates) / 1e9;
     state.counters["peak_Gmadd/s"] = median(peakRates) / 1e9;
+    state.counters["peak_spread"] = median(spreads);
+    state.counters["share_of_threads_peak"] = median(threadsShares);
+    state.counters["threads_peak_Gmadd/s"] = median(threadsPeakRates) / 1e9;
     state.counters["layer_ms"] = 1e3 * runTimeWork / median(layerRates);
     state.counters["page_faults_per_prediction"] = faults / double(state.iterations());
     state.counters["load1"] = bench::loadAverage();

@@ -17,9 +17,12 @@
 // pool (RatePerCoreUnshared: the work over all their CPU time, and the slowest, median and
 // fastest thread's rate over its own; against RatePerCore on 1 thread, how much of a busy core's
 // slowing is the machine's, and against RatePerCore on 8, how much is the sharing of one product).
-// Counter: GFLOP/s (two per multiply-add).
+// The cores' own ceilings taken both ways (CoresApartPeak: one process a core, summed, against
+// threads timed together). Counter: GFLOP/s (two per multiply-add).
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
+#include "bench/LoadAverage.hpp"
+#include "bench/PeakLoops.hpp"
 
 #include <benchmark/benchmark.h>
 #include <oneapi/dnnl/dnnl.h>
@@ -287,6 +290,30 @@ void comparePanels(benchmark::State& state, int threads, ProductShape shape, boo
     state.SkipWithError(failure.what());
 }
 
+// The cores' own ceilings (bench/PeakLoops.hpp) on `cores` cores, both ways at once in each
+// iteration: one process a core timed by its own CPU time, summed (Gmadd/s, with the slowest
+// process's rate over the fastest's, spread), and as many threads timed together by the wall
+// (threads_Gmadd/s, which a preempted thread lowers); threads_per_processes is the median of the
+// iterations' ratios.
+void coresApartPeak(benchmark::State& state, bench::PeakLoop loop, int cores) {
+    std::vector<double> apart, threads, spreads, ratios;
+    for (auto _ : state) {
+        const bench::CoresApart ceiling = bench::peakOfCoresApart(loop, cores, 1.5e9);
+        apart.push_back(ceiling.sum()), spreads.push_back(ceiling.spread());
+        threads.push_back(bench::threadsMultiplyAddsPerSecond(loop, cores, 1.5e9));
+        ratios.push_back(threads.back() / apart.back());
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["Gmadd/s"] = median(apart) / 1e9;
+    state.counters["spread"] = median(spreads);
+    state.counters["threads_Gmadd/s"] = median(threads) / 1e9;
+    state.counters["threads_per_processes"] = median(ratios);
+    state.counters["load1"] = bench::loadAverage();
+}
+
 [[maybe_unused]] const bool gemmPeakRegistered = [] {
     const int all = omp_get_num_procs();
     const auto suffix = [all](int threads) { return "/threads:" + (threads == all ? std::string("all") : std::to_string(threads)); };
@@ -341,6 +368,14 @@ void comparePanels(benchmark::State& state, int threads, ProductShape shape, boo
                                  ProductShape{"in_cache", false, 36, 1024, 96})
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
+    std::vector<int> coreCounts{1, 4, 8};
+    if (all != 1 && all != 4 && all != 8) coreCounts.push_back(all);
+    for (const auto& [loop, loopName] : {std::pair{bench::PeakLoop::floatFma, "fma"}, std::pair{bench::PeakLoop::s8s16, "int8_step"}})
+        for (const int cores : coreCounts)
+            benchmark::RegisterBenchmark(("CoresApartPeak/" + std::string(loopName) + suffix(cores)).c_str(), coresApartPeak, loop,
+                                         cores)
+                ->Iterations(9)
+                ->Unit(benchmark::kMillisecond);
     for (const int threads : {1, all}) {
         benchmark::RegisterBenchmark(("GemmPeak/square2048" + suffix(threads)).c_str(), multiply, threads, 2048, 2048, 2048)
             ->UseRealTime()

@@ -2,8 +2,8 @@
 // pitch curve the pipeline hands it (4,000 F0 values, 2,000 acoustic frames), and the
 // verification of a complete assets folder (every manifest and base file read and hashed, no
 // request: the hub is switched off). The folder is the generated set (tools/mlbundle), fetched
-// once from an in-process test hub into a scratch folder in /tmp. Figures: bench/README.md
-// ("Kokoro ANE-v3").
+// once from an in-process test hub into a scratch folder in /tmp. Figures:
+// bench/notes/2026-12-17-to-27.md ("Kokoro ANE-v3").
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/ModelHub/OfflineMode.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Assets.hpp"

@@ -5,7 +5,7 @@
 // the largest generated package: the recognizer's real-size 24-layer fp16 Conformer encoder over a
 // 15 s window (about 1.2 GB of weights), and on one of its layers (_RealSize). The packages are
 // written by the benchmark (BundleBuilder, then writePackage) into a scratch folder in /tmp.
-// Figures: bench/README.md ("Model packages").
+// Figures: bench/notes/2026-12-17-to-27.md ("Model packages").
 #include "Platform/CoreML/Loading/MLModel.hpp"
 #include "bench/RecognizerLayer.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"

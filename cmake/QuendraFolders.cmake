@@ -86,6 +86,27 @@ function(quendra_test_program library)
   endif()
 endfunction()
 
+# Builds a folder's sources of wide instructions again for the Platform test program, over SIMD
+# Everywhere's portable intrinsics (Platform/Accelerate/InstructionRegion.hpp), in a static
+# library `name` linked into PlatformTests: a processor without those instructions still runs
+# their logic there. Only on x86-64 and when the tests are built, and only as PlatformTests needs
+# it (a build that leaves that program out builds none of it).
+function(quendra_emulated_wide_sources name)
+  if(NOT QUENDRA_BUILD_TESTS OR NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    return()
+  endif()
+  find_path(SIMDE_INCLUDE_DIR simde/x86/avx512.h REQUIRED)
+  add_library(${name} STATIC EXCLUDE_FROM_ALL ${ARGN})
+  target_include_directories(${name} PRIVATE ${SIMDE_INCLUDE_DIR})
+  target_compile_definitions(${name} PRIVATE QUENDRA_EMULATED_ROADS)
+  # Its wide types are structures of 256-bit halves there, passed between its inlined helpers;
+  # clang warns of their passing without AVX-512's registers (-Wpsabi), which nothing outside sees.
+  target_compile_options(${name} PRIVATE -mavx2 -mfma -mf16c -Wno-psabi)
+  target_link_libraries(${name} PRIVATE Platform)
+  set_target_properties(${name} PROPERTIES QUENDRA_NO_UNITY_BUILD ON)
+  target_link_libraries(PlatformTests PRIVATE ${name})
+endfunction()
+
 # Makes a library's test program, then adds every sub-folder that has a CMakeLists.txt. Folders
 # under one root may name different libraries (Platform's folders build Platform and
 # PlatformDesktop); each of those libraries needs its test program made first.

@@ -19,7 +19,8 @@ constexpr size_t timeoutLimit = 1024;
 ATSPIAccessibility::ATSPIAccessibility() {
     worker_ = std::make_unique<GLibWorker>(
         [this] {
-            writeAccessibilityEnabled(true, statusTimeoutMilliseconds);
+            const std::optional<bool> wasOn = readAccessibilityEnabled(statusTimeoutMilliseconds);
+            switchedOn_ = writeAccessibilityEnabled(true, statusTimeoutMilliseconds) && wasOn == false;
             session_ = std::make_unique<ATSPISession>();
             lastTrusted_ = session_->trusted(false, statusTimeoutMilliseconds);
         },

@@ -39,6 +39,7 @@ public:
     AttributeResult copyAttributeValue(const Element& element, const std::string& attribute) override;
     // Nothing is written: every attribute is unsupported.
     int32_t setAttributeValue(const Element& element, const std::string& attribute, const Value& value) override;
+    bool switchedOnBySelf() override { return switchedOn_; }
 
 private:
     float timeout(const Element& element) const;
@@ -48,6 +49,7 @@ private:
     mutable std::mutex lock_;
     std::map<std::pair<int32_t, uint64_t>, float> timeouts_;
     std::atomic<bool> lastTrusted_{false};
+    std::atomic<bool> switchedOn_{false};
 };
 
 }  // namespace accessibility

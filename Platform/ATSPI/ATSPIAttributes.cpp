@@ -168,8 +168,20 @@ AttributeResult ATSPISession::textAttribute(AtspiAccessible* object, const std::
     CallError error;
     if (!budget.arm()) return failed(AXError::cannotComplete);
     if (attribute == Attribute::value) {
-        auto all = takeString(atspi_text_get_text(text.get(), 0, -1, error.slot()));
-        return error.failed() || !all ? failed(budget.failure(AXError::failure)) : found(Value{*all});
+        // Asked by its length: GTK 4.8 answers an end offset of -1 ("to the end") with nothing.
+        const gint count = atspi_text_get_character_count(text.get(), error.slot());
+        if (error.failed() || count < 0 || !budget.arm()) return failed(budget.failure(AXError::failure));
+        auto all = takeString(atspi_text_get_text(text.get(), 0, count, error.slot()));
+        if (error.failed() || !all) return failed(budget.failure(AXError::failure));
+        // A field that reads empty with its caret past its start holds text it did not give:
+        // unreadable, not empty.
+        if (all->empty() && count > 0) return failed(AXError::failure);
+        if (all->empty()) {
+            if (!budget.arm()) return failed(AXError::cannotComplete);
+            const gint caret = atspi_text_get_caret_offset(text.get(), error.slot());
+            if (!error.failed() && caret > 0) return failed(AXError::failure);
+        }
+        return found(Value{*all});
     }
     if (attribute == Attribute::numberOfCharacters) {
         const gint count = atspi_text_get_character_count(text.get(), error.slot());

@@ -198,7 +198,8 @@ ObjectRef ATSPISession::focusedBelow(AtspiAccessible* top, const CallBudget& bud
         }
         if (budget.spent()) return nullptr;
     }
-    // Others are walked breadth first through what is showing.
+    // Others are walked breadth first through what is shown: showing, or (GTK 4, which marks
+    // what lies below its frame visible only) visible.
     std::deque<ObjectRef> waiting;
     waiting.push_back(addReference(top));
     for (size_t looked = 0; !waiting.empty() && looked < searchLimit; ++looked) {
@@ -208,8 +209,9 @@ ObjectRef ATSPISession::focusedBelow(AtspiAccessible* top, const CallBudget& bud
         GObjectRef<AtspiStateSet> states(atspi_accessible_get_state_set(object.get()));
         if (!states || atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT)) continue;
         if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) return object;
-        const bool showing = object.get() == top || atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING);
-        if (!showing || atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
+        const bool shown = object.get() == top || atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) ||
+                           atspi_state_set_contains(states.get(), ATSPI_STATE_VISIBLE);
+        if (!shown || atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
         const gint count = atspi_accessible_get_child_count(object.get(), nullptr);
         for (gint index = 0; index < count && budget.arm(); ++index)
             if (ObjectRef child{atspi_accessible_get_child_at_index(object.get(), index, nullptr)})
@@ -256,9 +258,11 @@ AttributeResult ATSPISession::systemWideFocus(const CallBudget& budget) {
         ObjectRef window = activeWindowOf(application.get(), share);
         someDidNotAnswer = someDidNotAnswer || share.spent();
         if (!window) continue;
+        // An active window with nothing focused in it (Plasma's desktop) has the focus itself:
+        // its app is still the one in front.
         ObjectRef focused = focusedBelow(window.get(), budget);
-        if (focused) return elementValue(focused.get(), budget);
-        return {budget.failure(AXError::noValue), std::nullopt};
+        if (!focused && budget.spent()) return {AXError::cannotComplete, std::nullopt};
+        return elementValue(focused ? focused.get() : window.get(), budget);
     }
     // Without an answer from every application nobody can tell that nothing has the focus.
     return {someDidNotAnswer ? AXError::cannotComplete : budget.failure(AXError::noValue), std::nullopt};

@@ -1,8 +1,8 @@
 #pragma once
 // Half floats: the compiler's _Float16 (IEEE 754 binary16) and planar conversions to and from
-// 32-bit floats, rounding to nearest even. Header-only; on x86 the conversions use the F16C
-// instructions and the rounding in place AVX2's integer arithmetic when the processor has them
-// (same results as the portable loop, many times faster).
+// 32-bit floats, rounding to nearest even. On x86 the conversions use the F16C instructions and
+// the rounding in place AVX2's integer arithmetic when the processor has them, AVX-512's where
+// it has that (WideHalfRounding.cpp); the same results as the portable loop, many times faster.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -100,6 +100,10 @@ inline void roundToHalf(float* values, std::size_t count) {
     for (std::size_t j = 0; j < count - i; ++j)
         if (rounded[j] != tail[j]) std::memcpy(values + i + j, rounded + j, sizeof(float));
 }
+inline bool hasAVX512() {
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
 inline bool hasAVX2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
@@ -111,6 +115,13 @@ inline bool hasF16C() {
 #endif
 
 }  // namespace detail
+
+#if defined(__x86_64__)
+namespace roads {
+// roundToHalfPrecision's rounding on AVX-512 F; only where the processor has it.
+void roundToHalfOnAvx512(float* values, std::size_t count);
+}  // namespace roads
+#endif
 
 // Converts source[i] into destination[i] for every i of the shorter span.
 inline void convertFloatToHalf(std::span<const float> source, std::span<Float16> destination) {
@@ -135,6 +146,9 @@ inline void convertHalfToFloat(std::span<const Float16> source, std::span<float>
 // written, so memory that holds rounded values already is never stored to.
 inline void roundToHalfPrecision(std::span<float> values) {
 #if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
+    if (detail::hasAVX512()) return roads::roundToHalfOnAvx512(values.data(), values.size());
+#endif
     if (detail::hasAVX2()) return detail::roundToHalfAVX2(values.data(), values.size());
 #endif
     detail::roundToHalf(values.data(), values.size());

@@ -5,11 +5,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
 #include <limits>
 #include <span>
+#include <string>
 #include <vector>
+
+#if defined(__x86_64__)
+// The AVX-512 rounding's source as the test program builds it again over SIMD Everywhere
+// (Accelerate/InstructionRegion.hpp), which runs on any processor with AVX2.
+namespace accelerate::emulatedroads {
+void roundToHalfOnAvx512(float* values, std::size_t count);
+}  // namespace accelerate::emulatedroads
+#endif
 
 namespace accelerate {
 namespace {
@@ -86,6 +96,26 @@ TEST(HalfFloat, EveryHalfWidensExactly) {
     EXPECT_EQ(two[1], -1.0f);
 }
 
+// A way of rounding in place: roundToHalfPrecision (the widest the processor has), or its
+// AVX-512 rounding, on the processor or built again over SIMD Everywhere's portable intrinsics.
+struct Rounding {
+    std::string name;
+    void (*round)(std::span<float> values);
+};
+
+std::vector<Rounding> roundingsToTest() {
+    std::vector<Rounding> roundings{{"roundToHalfPrecision", [](std::span<float> v) { roundToHalfPrecision(v); }}};
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512f"))
+        roundings.push_back({"avx512", [](std::span<float> v) { roads::roundToHalfOnAvx512(v.data(), v.size()); }});
+    else
+        std::printf("[ skipped  ] the avx512 rounding: this processor has no AVX-512 F (it runs emulated)\n");
+    if (__builtin_cpu_supports("avx2"))
+        roundings.push_back({"emulated avx512", [](std::span<float> v) { emulatedroads::roundToHalfOnAvx512(v.data(), v.size()); }});
+#endif
+    return roundings;
+}
+
 TEST(HalfFloat, RoundingInPlaceMatchesTheScalarConversionBitForBit) {
     // Every exponent, each with the fractions where rounding turns: the dropped 13 bits at 0,
     // just above 0, just under, at and just over half, and all ones, under a kept fraction
@@ -100,23 +130,25 @@ TEST(HalfFloat, RoundingInPlaceMatchesTheScalarConversionBitForBit) {
     // And a spread of arbitrary patterns.
     for (std::uint32_t bits = 12345; patterns.size() < 200000; bits = bits * 1664525u + 1013904223u)
         patterns.push_back(bits);
-    // Rounded as one span, and again in spans of 1 to 7 values, where every value is in a span's
-    // last part of fewer than eight.
-    for (const bool inShortSpans : {false, true}) {
-        std::vector<float> values(patterns.size());
-        std::memcpy(values.data(), patterns.data(), patterns.size() * sizeof(float));
-        if (!inShortSpans) roundToHalfPrecision(values);
-        for (std::size_t begin = 0, length = 1; inShortSpans && begin < values.size(); begin += length, length = length % 7 + 1)
-            roundToHalfPrecision(std::span(values).subspan(begin, std::min(length, values.size() - begin)));
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            float original;
-            std::memcpy(&original, &patterns[i], sizeof original);
-            const std::uint32_t expected =
-                std::isnan(original) ? patterns[i] : bitsOf(static_cast<float>(static_cast<Float16>(original)));
-            ASSERT_EQ(bitsOf(values[i]), expected)
-                << std::hex << "from 0x" << patterns[i] << " at " << std::dec << i << (inShortSpans ? " in a short span" : "");
+    // Rounded as one span, and again in spans of 1 to 17 values, where every value is in a span's
+    // last part of fewer than eight (or sixteen), by every rounding.
+    for (const Rounding& rounding : roundingsToTest())
+        for (const bool inShortSpans : {false, true}) {
+            SCOPED_TRACE(rounding.name);
+            std::vector<float> values(patterns.size());
+            std::memcpy(values.data(), patterns.data(), patterns.size() * sizeof(float));
+            if (!inShortSpans) rounding.round(values);
+            for (std::size_t begin = 0, length = 1; inShortSpans && begin < values.size(); begin += length, length = length % 17 + 1)
+                rounding.round(std::span(values).subspan(begin, std::min(length, values.size() - begin)));
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                float original;
+                std::memcpy(&original, &patterns[i], sizeof original);
+                const std::uint32_t expected =
+                    std::isnan(original) ? patterns[i] : bitsOf(static_cast<float>(static_cast<Float16>(original)));
+                ASSERT_EQ(bitsOf(values[i]), expected)
+                    << std::hex << "from 0x" << patterns[i] << " at " << std::dec << i << (inShortSpans ? " in a short span" : "");
+            }
         }
-    }
 }
 
 TEST(HalfFloat, RoundingInPlaceMatchesTheConversionsAndWritesOnlyWhatChanges) {

@@ -111,6 +111,10 @@ public:
     virtual int32_t setMessagingTimeout(const Element& element, float seconds) = 0;
     virtual AttributeResult copyAttributeValue(const Element& element, const std::string& attribute) = 0;
     virtual int32_t setAttributeValue(const Element& element, const std::string& attribute, const Value& value) = 0;
+    // Whether this process found the session's accessibility off and switched it on: apps that
+    // were open before (Qt's read the switch only when they start) stay out of reach until they
+    // are started again.
+    virtual bool switchedOnBySelf() { return false; }
 
     // One result per attribute, in order; with `stopOnError` the first failure ends the list
     // and is the whole call's error.

@@ -22,4 +22,12 @@ struct MLBundleKind {
         load;
 };
 
+// Whether anything at all stands at `bundle / name`: a file of any kind, a folder, even a link to
+// nothing. A kind recognizes its folders by the names it holds, not by what they are, so that a
+// pipe or a dangling link in their place is loaded, and refused as damaged, by that kind.
+inline bool bundleHolds(const std::filesystem::path& bundle, const std::filesystem::path& name) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(bundle / name, error));
+}
+
 }  // namespace coreml

@@ -132,9 +132,7 @@ void registerTestBehaviour(const std::string& name, MLTestBehaviour behaviour) {
 MLBundleKind testBundleKind() {
     MLBundleKind kind;
     kind.name = "test";
-    kind.recognizes = [](const std::filesystem::path& bundle) {
-        return std::filesystem::is_regular_file(bundle / kTestBundleManifestName);
-    };
+    kind.recognizes = [](const std::filesystem::path& bundle) { return bundleHolds(bundle, kTestBundleManifestName); };
     kind.load = [](const std::filesystem::path& bundle, const MLModelConfiguration&) {
         auto manifest = readManifest(bundle / kTestBundleManifestName);
         auto behaviour = behaviourNamed(manifest.behaviour);

@@ -25,6 +25,8 @@ public:
 
     MemoryAccessibility(DesktopModel& model, MemoryWorkspace& workspace) : model_(model), workspace_(workspace) {}
     void setTrusted(bool trusted) { trusted_ = trusted; }
+    // Whether this process is to have switched the session's accessibility on.
+    void setSwitchedOnBySelf(bool switchedOn) { switchedOn_ = switchedOn; }
     // The clock a slow element's answer moves on (the desktop's own).
     void setClock(foundation::ManualClock* clock) { clock_ = clock; }
     int promptCount() const { return prompts_; }
@@ -37,6 +39,7 @@ public:
                                                       const std::string& attribute) override;
     int32_t setAttributeValue(const accessibility::Element& element, const std::string& attribute,
                               const accessibility::Value& value) override;
+    bool switchedOnBySelf() override { return switchedOn_; }
 
 private:
     float timeout(const accessibility::Element& element) const;
@@ -49,6 +52,7 @@ private:
     MemoryWorkspace& workspace_;
     foundation::ManualClock* clock_ = nullptr;
     bool trusted_ = true;
+    bool switchedOn_ = false;
     int prompts_ = 0;
     std::map<std::pair<int32_t, uint64_t>, float> timeouts_;
 };

@@ -182,6 +182,7 @@ struct FileRead {
     enum class State { missing, decoded, undecodable, unreadable } state = State::missing;
     std::map<std::string, DefaultsValue> values;
     std::string problem;
+    int error = 0;  // the errno of an unreadable file's read
 };
 
 FileRead readDefaultsFile(const std::filesystem::path& file) {
@@ -190,10 +191,12 @@ FileRead readDefaultsFile(const std::filesystem::path& file) {
     try {
         text = readFileText(file);
     } catch (const Error& error) {
-        int code = error.underlying() ? int(error.underlying()->code()) : 0;
+        const Error& cause = error.underlying() ? *error.underlying() : error;
+        const int code = cause.domain() == kPOSIXErrorDomain ? int(cause.code()) : 0;
         if (code != ENOENT && code != ENOTDIR) {
             read.state = FileRead::State::unreadable;
             read.problem = error.what();
+            read.error = code;
         }
         return read;
     }
@@ -418,8 +421,24 @@ std::vector<std::string> UserDefaults::save() {
     switch (disk.state) {
     case FileRead::State::missing: break;
     case FileRead::State::decoded: merged = std::move(disk.values); break;
-    case FileRead::State::unreadable:
-        return failed("user defaults: couldn't read " + name + " to save into it (" + disk.problem + ")");
+    case FileRead::State::unreadable: {
+        // A shortage of this process's own (descriptors, memory) passes; anything else about the
+        // file (a pipe, a folder, a device, one past the bound, one this user may not read) would
+        // fail every save: it is moved aside untouched, under its own name.
+        if (disk.error == EMFILE || disk.error == ENFILE || disk.error == ENOMEM || disk.error == EINTR)
+            return failed("user defaults: couldn't read " + name + " to save into it (" + disk.problem + ")");
+        std::filesystem::path aside;
+        try {
+            aside = moveAside(file_, "unreadable");
+        } catch (const std::exception& error) {
+            return failed("user defaults: couldn't move the unreadable " + name + " aside (" + error.what() +
+                          "); it was not replaced");
+        }
+        problems.push_back("user defaults: " + name + " could not be read (" + disk.problem + "); moved it aside as " +
+                           aside.filename().string() + " before saving the settings again");
+        merged = values_;
+        break;
+    }
     case FileRead::State::undecodable: {
         // Never overwrite what could not be read without keeping a copy of it; what this
         // process holds is then the best there is of the settings.

@@ -60,7 +60,9 @@ public:
     static void setProblemReporter(ProblemReporter reporter);
 
     // A store kept in `file`; a missing file is an empty store, and so is a file that cannot be
-    // read or decoded (reported; it is copied aside before a save replaces it).
+    // read or decoded (reported; before a save replaces it, one that does not decode is copied
+    // aside as "<file>.unreadable", one no read can take, such as a pipe, a folder, a device, a
+    // file past the bound or one this user may not read, is moved there untouched).
     explicit UserDefaults(std::filesystem::path file);
     // The process-wide store at the standard location.
     static UserDefaults& standard();

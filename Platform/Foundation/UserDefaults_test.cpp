@@ -6,6 +6,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -222,16 +225,48 @@ TEST_F(UserDefaultsTest, AFailedSaveIsReportedOnceAndItsChangesAreWrittenByTheNe
     EXPECT_EQ(problems.size(), 3u) << problemText();
 }
 
-TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverReplaced) {
-    std::filesystem::create_directories(file / "inside");  // opens, but reads fail
-    UserDefaults defaults(file);
-    defaults.set("a", 1);
-    defaults.set("b", 2);
-    EXPECT_TRUE(std::filesystem::exists(file / "inside"));
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".unreadable"));
-    EXPECT_EQ(defaults.integer("b"), 2);
-    ASSERT_EQ(problems.size(), 2u) << problemText();  // one at the load, one for the save
-    EXPECT_THAT(problems[1], HasSubstr("couldn't read defaults.json to save into it ("));
+// Files no read can take: each is moved aside untouched at the first save, which then writes the
+// settings; a second start reads them back and nothing is left to save at quit.
+TEST_F(UserDefaultsTest, AFileNoReadCanTakeIsMovedAsideAndReplacedByTheNextSave) {
+    namespace fs = std::filesystem;
+    struct Form {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::vector<Form> forms = {
+        {"a pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a folder", [](const fs::path& at) { fs::create_directories(at / "inside"); }},
+        {"a link to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+        {"a file past the bound", [](const fs::path& at) {
+             writeFileAtomically(at, std::string_view("{}"));
+             fs::resize_file(at, kSmallFileMaximumBytes + 1);  // sparse: no disk taken
+         }},
+        {"a file no one may read", [](const fs::path& at) {
+             writeFileAtomically(at, std::string_view("{\"old\": 1}"));
+             fs::permissions(at, fs::perms::none);
+         }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        if (std::string_view(form.name) == "a file no one may read" && ::geteuid() == 0) continue;  // root reads it
+        fs::remove_all(folder);
+        fs::create_directories(file.parent_path());
+        form.make(file);
+        const auto kind = fs::symlink_status(file).type();
+        problems.clear();
+        {
+            UserDefaults defaults(file);
+            defaults.set("kept", "yes");
+            defaults.saveBeforeQuit();
+        }
+        const fs::path aside = file.string() + ".unreadable";
+        EXPECT_EQ(fs::symlink_status(aside).type(), kind);
+        EXPECT_EQ(UserDefaults(file).string("kept"), "yes");
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("defaults.json.unsaved-")) << entry.path();
+        EXPECT_THAT(problemText(), HasSubstr("moved it aside as defaults.json.unreadable before saving"));
+        EXPECT_THAT(problemText(), ::testing::Not(HasSubstr("couldn't save")));
+    }
 }
 
 // At quit a change still waiting after a failed save is saved once more; when that fails too,
@@ -250,8 +285,10 @@ TEST_F(UserDefaultsTest, AChangeWaitingAtQuitIsSavedOrKeptBesideTheFile) {
         EXPECT_EQ(problems.size(), 2u) << problemText();
     }
 
+    // The file's place lies below a plain file: saves fail, and its folder still takes a copy.
     std::filesystem::remove(file);
-    std::filesystem::create_directories(file / "inside");  // a folder in the file's place: saves fail
+    writeFileAtomically(folder / "blocker", std::string_view("a file"));
+    std::filesystem::create_symlink(folder / "blocker" / "defaults.json", file);
     problems.clear();
     UserDefaults defaults(file);
     defaults.set("b", "kept");

@@ -125,6 +125,7 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
             handOwnedClipboard(backends->pasteboard->ownedContents(), executable, log);
         };
     }
+    if (auto poster = backends->portalPoster) services.releaseKeysAtQuit = [poster] { poster->releaseKeys(); };
     if (backends->shortcut) services.shortcut = {backends, backends->shortcut.get()};
     if (choice.bar == waylanddesktop::BarBackend::layerShell) services.floatingPanels = {backends, backends->panels.get()};
     // A plain Wayland window is given the keyboard focus when it appears: no bar is shown there.

@@ -74,6 +74,10 @@ struct LinuxDesktopServices {
     // (runClipboardKeeper, started from that executable), and what the user had copied outlives
     // us; empty where the clipboard is this process's own.
     std::function<void(const std::filesystem::path& executable)> keepClipboardAfterQuit = {};
+    // Called at quit: keys we pressed whose release was not sent yet (a paste's Control, posted
+    // key by key through the desktop portal) are released, so none stays down in the compositor;
+    // empty where every key is posted with its release at once.
+    std::function<void()> releaseKeysAtQuit = {};
 };
 
 // What the user chose about the desktop backends (the application reads it from its settings).

@@ -133,6 +133,8 @@ std::string noTrayMessage(const std::string& desktop) {
         message += " On GNOME, install and enable the AppIndicator extension (gnome-shell-extension-appindicator).";
     else if (named("KDE"))
         message += " On KDE Plasma, add the System Tray widget to a panel.";
+    else if (named("XFCE"))
+        message += " On Xfce, add the Status Tray Plugin to a panel.";
     else if (!desktop.empty())
         message += " On " + desktop + ", start a tray that shows StatusNotifierItems (waybar's tray module, for one).";
     else
@@ -140,18 +142,19 @@ std::string noTrayMessage(const std::string& desktop) {
     return message;
 }
 
-std::string minimizedMenuNotice(const std::string& desktop) {
+MenuWindowNotice minimizedMenuNotice(const std::string& desktop) {
     const bool gnome = desktop.find("GNOME") != std::string::npos;
     // GNOME has no window list: its window switcher and overview find the window.
-    std::string notice =
-        "Quendra is running. This desktop shows no tray icon, so the menu is in the Quendra window, minimized "
-        "so that it keeps no focus from your apps: " +
-        std::string(gnome ? "open it with Alt+Tab or from Activities." : "open it from the window list.");
+    std::string body = std::string(gnome ? "Open it with Alt+Tab or from Activities." : "Open it from the window list.") +
+                       " This desktop shows no tray icon, so the menu is in the Quendra window, minimized so that it "
+                       "keeps no focus from your apps.";
     if (gnome)
-        notice += " With the AppIndicator extension (gnome-shell-extension-appindicator) the menu is in the top bar.";
+        body += " With the AppIndicator extension (gnome-shell-extension-appindicator) the menu is in the top bar.";
     else if (desktop.find("KDE") != std::string::npos)
-        notice += " With the System Tray widget on a panel the menu is there.";
-    return notice;
+        body += " With the System Tray widget on a panel the menu is there.";
+    else if (desktop.find("XFCE") != std::string::npos)
+        body += " With the Status Tray Plugin on a panel the menu is there.";
+    return {"Quendra's menu is in its minimized window", body};
 }
 
 void settleMenuWindowFocus(QWidget& window, const std::function<void()>& giveFocusBack, const Reporter& report,
@@ -159,9 +162,9 @@ void settleMenuWindowFocus(QWidget& window, const std::function<void()>& giveFoc
     if (!window.isActiveWindow()) return;
     if (giveFocusBack) return giveFocusBack();
     window.showMinimized();
-    const std::string notice = minimizedMenuNotice(currentDesktop());
-    if (report) report("status item: " + notice);
-    if (notify) notify("Quendra", notice);
+    const MenuWindowNotice notice = minimizedMenuNotice(currentDesktop());
+    if (report) report("status item: " + notice.title + ". " + notice.body);
+    if (notify) notify(notice.title, notice.body);
 }
 
 struct QtStatusItem::Impl {
@@ -215,9 +218,9 @@ struct QtStatusItem::Impl {
         // never loses the focus, and the notice says where the menu is.
         if (wayland && !giveFocusBack && visible) {
             fallback->showMinimized();
-            const std::string notice = minimizedMenuNotice(currentDesktop());
-            if (report) report("status item: " + notice);
-            if (notify) notify("Quendra", notice);
+            const MenuWindowNotice notice = minimizedMenuNotice(currentDesktop());
+            if (report) report("status item: " + notice.title + ". " + notice.body);
+            if (notify) notify(notice.title, notice.body);
             return;
         }
         fallback->setVisible(visible);

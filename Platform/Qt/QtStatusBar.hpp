@@ -31,8 +31,12 @@ using Notifier = std::function<void(const std::string& title, const std::string&
 // What the log says when no tray exists, with the advice for `desktop` (XDG_CURRENT_DESKTOP).
 std::string noTrayMessage(const std::string& desktop);
 // The notice when the window with the menu had to be minimized (it took the focus on a desktop
-// that cannot give it back): where the menu is, and how `desktop` gets a tray.
-std::string minimizedMenuNotice(const std::string& desktop);
+// that cannot give it back): its title says where the menu is, its body opens with where the
+// window is found (a notice may show its first line only), then how `desktop` gets a tray.
+struct MenuWindowNotice {
+    std::string title, body;
+};
+MenuWindowNotice minimizedMenuNotice(const std::string& desktop);
 // A moment after the window with the menu appeared: when it took the focus all the same, gives
 // the focus back where `giveFocusBack` can, else minimizes the window and says so through the
 // reporter and the desktop's notice (minimizedMenuNotice). Nothing while it has no focus.

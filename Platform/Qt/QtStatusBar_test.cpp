@@ -104,9 +104,10 @@ TEST(QtStatusItem, AMenuWindowThatTookTheFocusGivesItBackOrIsMinimizedWithANotic
         EXPECT_EQ(window.isMinimized(), c.minimized);
         if (c.noticed) {
             ASSERT_EQ(notices.size(), 1u);
-            EXPECT_EQ(notices[0].first, "Quendra");
+            EXPECT_EQ(notices[0].first, "Quendra's menu is in its minimized window");
             EXPECT_NE(notices[0].second.find("the menu is in the Quendra window, minimized"), std::string::npos);
-            EXPECT_EQ(reports, std::vector<std::string>{"status item: " + notices[0].second});
+            EXPECT_EQ(reports,
+                      std::vector<std::string>{"status item: " + notices[0].first + ". " + notices[0].second});
         } else {
             EXPECT_TRUE(notices.empty());
             EXPECT_TRUE(reports.empty());

@@ -24,6 +24,8 @@ constexpr uint kPersistUntilRevoked = 2;
 constexpr int kNewKeyboardMilliseconds = 300;
 // How often a key held back for the dictation key's release looks again.
 constexpr int kHeldKeyCheckMilliseconds = 40;
+// How long each key still down at the end waits for the desktop to take its release.
+constexpr int kReleaseAtEndMilliseconds = 500;
 
 }  // namespace
 
@@ -39,6 +41,20 @@ struct PortalKeyPoster::Impl : std::enable_shared_from_this<Impl> {
     std::deque<std::pair<xkb_keysym_t, uint>> keys;                     // sent one after another
     std::vector<std::function<void()>> afterSent;  // each runs once the keys before it were sent
     bool heldBack = false;                          // keys wait for the dictation key's release
+    std::vector<xkb_keysym_t> down;                 // pressed by us, their release not yet sent
+
+    // No key we pressed stays down when we go (a quit halfway through a paste's chord would
+    // leave Control held in the compositor: every key after it a Ctrl+key).
+    ~Impl() { releaseKeys(); }
+    void releaseKeys() {
+        while (keys.size() > 1) keys.pop_back();  // the first may be on its way
+        if (session.isEmpty()) return down.clear();
+        for (auto key = down.rbegin(); key != down.rend(); ++key)
+            requests.sendAndWait(portal::remoteDesktop, "NotifyKeyboardKeysym",
+                                 {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap(), int(*key), kReleased},
+                                 kReleaseAtEndMilliseconds);
+        down.clear();
+    }
 
     void refuse(const std::string& reason) {
         if (state == State::idle) return;
@@ -137,6 +153,8 @@ struct PortalKeyPoster::Impl : std::enable_shared_from_this<Impl> {
         }
         heldBack = false;
         const auto [keysym, state] = keys.front();
+        std::erase(down, keysym);
+        if (state == kPressed) down.push_back(keysym);
         requests.send(portal::remoteDesktop, "NotifyKeyboardKeysym",
                       {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap(), int(keysym), state}, [this] {
                           keys.pop_front();
@@ -171,6 +189,7 @@ PortalKeyPoster::PortalKeyPoster(std::function<void(const std::string&)> log)
 PortalKeyPoster::~PortalKeyPoster() = default;
 
 void PortalKeyPoster::start() { impl_->start(); }
+void PortalKeyPoster::releaseKeys() { impl_->releaseKeys(); }
 bool PortalKeyPoster::ready() const { return impl_->state == Impl::State::allowed; }
 
 bool PortalKeyPoster::postChord(const appkit::KeyChord& chord) {

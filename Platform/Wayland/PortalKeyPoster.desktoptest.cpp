@@ -117,6 +117,23 @@ TEST(PortalKeyPosterWithFakePortal, AChordWaitsForTheDesktopsAnswerAndComesWhole
     EXPECT_EQ(postedKeysyms(), expected);
 }
 
+// The keys of a chord go one at a time, each once the portal answered the one before: a quit
+// between them (its Control sent, the rest waiting) releases what was pressed and sends no more.
+TEST(PortalKeyPosterWithFakePortal, AQuitHalfwayThroughAChordLeavesNoKeyDown) {
+    SKIP_WITHOUT_WESTON();
+    WestonWithPortal weston;
+    ASSERT_TRUE(weston.portal.started() && weston.services.keyboard);
+    auto& keyboard = *weston.services.keyboard;
+    EXPECT_FALSE(keyboard.postKey(std::nullopt, appkit::KeyCode::v, true, appkit::ModifierFlag::command));
+    ASSERT_TRUE(waitUntil([&] { return weston.services.portalPoster->ready(); }));
+    ASSERT_TRUE(waitUntil([&] { return postedKeysyms().size() == 2; }));  // the Shift that wakes the keyboard
+    ASSERT_TRUE(keyboard.postKey(std::nullopt, appkit::KeyCode::v, true, appkit::ModifierFlag::command));
+    weston.services.portalPoster->releaseKeys();  // the quit, before the portal answered the Control
+    foundation::RunLoop::main().runFor(0.3);
+    std::vector<std::pair<int, uint>> expected = tapped({XKB_KEY_Shift_L, XKB_KEY_Control_L});
+    EXPECT_EQ(postedKeysyms(), expected);
+}
+
 TEST(PortalKeyPosterWithFakePortal, ARefusalIsToldTypesNothingAndTheNextNeedAsksAgain) {
     SKIP_WITHOUT_WESTON();
     WestonWithPortal weston(R"({"start_response": 1})");

@@ -53,6 +53,10 @@ public:
     using Preparation = std::function<void(std::function<void()> goOn)>;
     void typeText(const std::string& text, UntypableCheck untypable, Preparation prepare,
                   std::function<void(const appkit::TypingOutcome&)> done);
+    // Sends the release of every key pressed whose release has not gone yet, waiting for each
+    // (half a second at most), and drops the keys still waiting: for the end of the process, so
+    // that no key stays down in the compositor. The destructor does the same.
+    void releaseKeys();
 
 private:
     struct Impl;

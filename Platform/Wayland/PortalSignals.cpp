@@ -106,6 +106,13 @@ void PortalRequests::send(const char* interface, const QString& method, const QL
                      });
 }
 
+void PortalRequests::sendAndWait(const char* interface, const QString& method, const QList<QVariant>& arguments,
+                                 int milliseconds) {
+    QDBusMessage call = QDBusMessage::createMethodCall(portal::service, portal::objectPath, interface, method);
+    call.setArguments(arguments);
+    bus_.call(call, QDBus::Block, milliseconds);
+}
+
 std::string portalResponseReason(uint code) {
     switch (code) {
     case 1: return "the user cancelled the desktop's dialog";

@@ -49,6 +49,10 @@ public:
     // too.
     void send(const char* interface, const QString& method, const QList<QVariant>& arguments,
               std::function<void()> replied = {});
+    // The same call, waited for (at most `milliseconds`): for what must reach the desktop before
+    // this process goes on or ends.
+    void sendAndWait(const char* interface, const QString& method, const QList<QVariant>& arguments,
+                     int milliseconds);
     void listen(const char* interface, const char* signal, std::function<void(const QDBusMessage&)> handler);
 
 private:

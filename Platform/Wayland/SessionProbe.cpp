@@ -147,9 +147,13 @@ std::vector<std::string> setupNotes(const SessionFindings& f, const BackendChoic
         notes.push_back(notInInputGroupMessage());
     // Where the GlobalShortcuts portal is asked, its answer says whether a key is given.
     if (choice.keys == KeysBackend::links && !choice.askGlobalShortcuts)
-        notes.push_back(
-            "the desktop offers no global shortcuts to applications: bind a key to the links quendra://start "
-            "(press) and quendra://stop (release) in the desktop's or compositor's settings (see the README)");
+        notes.push_back(f.shortcutsOnPressOnly
+                            ? "the desktop offers no global shortcuts to applications: bind a key to the link "
+                              "quendra://toggle in Settings › Keyboard › Custom Shortcuts (GNOME runs a shortcut on "
+                              "its press only; see the README)"
+                            : "the desktop offers no global shortcuts to applications: bind a key to the links "
+                              "quendra://start (press) and quendra://stop (release) in the desktop's or "
+                              "compositor's settings (see the README)");
     if (choice.posting == PostingBackend::remoteDesktopPortal && !choice.postingAtStart)
         notes.push_back(
             "the desktop asks at the first dictation before Quendra may press keys (RemoteDesktop portal; a portal "

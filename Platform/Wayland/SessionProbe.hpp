@@ -34,6 +34,9 @@ struct SessionFindings {
     // The desktop's RemoteDesktop portal allows an application outside a sandbox without a
     // dialog (KDE Plasma's does): nothing the portal can tell, so known from the desktop's name.
     bool remoteDesktopAsksNothing = false;
+    // The desktop's custom shortcuts run their command on the key's press only (GNOME's): one key
+    // bound to the toggle link starts and ends a dictation there.
+    bool shortcutsOnPressOnly = false;
 };
 
 enum class KeysBackend { x11, globalShortcutsPortal, evdev, links };

@@ -100,6 +100,16 @@ TEST(SessionProbe, NotesTellTheUserWhatOnlyTheyCanDo) {
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_NE(notes[0].find("not in the \"input\" group"), std::string::npos) << notes[0];
     EXPECT_NE(notes[1].find("quendra://start (press) and quendra://stop (release)"), std::string::npos) << notes[1];
+    // GNOME runs a custom shortcut on its press only: its one key is bound to the toggle.
+    SessionFindings pressOnly = outsider;
+    pressOnly.shortcutsOnPressOnly = true;
+    const auto pressOnlyNotes = setupNotes(pressOnly, chooseBackends(pressOnly));
+    ASSERT_EQ(pressOnlyNotes.size(), 2u);
+    EXPECT_NE(pressOnlyNotes[1].find("bind a key to the link quendra://toggle in Settings › Keyboard › Custom "
+                                     "Shortcuts"),
+              std::string::npos)
+        << pressOnlyNotes[1];
+    EXPECT_EQ(pressOnlyNotes[1].find("quendra://start"), std::string::npos) << pressOnlyNotes[1];
 
     SessionFindings gnome = wayland();
     gnome.remoteDesktopPortal = 2, gnome.xDisplay = true, gnome.globalShortcutsPortal = 1;

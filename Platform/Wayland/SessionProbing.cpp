@@ -70,6 +70,7 @@ SessionFindings probeSession(const ProbeOptions& options) {
     // it asks as every desktop does.
     findings.remoteDesktopAsksNothing = environment("XDG_CURRENT_DESKTOP").find("KDE") != std::string::npos &&
                                         access("/.flatpak-info", F_OK) != 0;
+    findings.shortcutsOnPressOnly = environment("XDG_CURRENT_DESKTOP").find("GNOME") != std::string::npos;
     return findings;
 }
 

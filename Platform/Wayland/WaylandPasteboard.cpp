@@ -62,7 +62,9 @@ std::vector<std::string> announcedTypes(const Items& items) {
     return types;
 }
 
-// Writes a transfer whole unless the reader stops reading for a second.
+// Writes a transfer whole unless the reader stops reading for a second or closes its end: a
+// reader may take only what it wants and close the pipe (Plasma's clipboard does), which fails
+// the write with EPIPE (the executable ignores SIGPIPE) and ends the transfer there.
 void writeTransfer(int fd, const std::vector<uint8_t>& bytes) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     size_t done = 0;
@@ -221,7 +223,13 @@ const WaylandPasteboard::Impl::DeviceListener WaylandPasteboard::Impl::deviceLis
     },
 };
 const WaylandPasteboard::Impl::OfferListener WaylandPasteboard::Impl::offerListener = {
-    [](void* data, wl_proxy* offer, const char* type) { static_cast<Impl*>(data)->introduced[offer].push_back(type); },
+    // A type may be told after the offer became the selection (KWin does): it joins the
+    // selection's types, and never brings back an entry for an offer that may be destroyed later.
+    [](void* data, wl_proxy* offer, const char* type) {
+        auto* impl = static_cast<Impl*>(data);
+        if (auto found = impl->introduced.find(offer); found != impl->introduced.end()) found->second.push_back(type);
+        else if (offer == impl->selection) impl->selectionTypes.push_back(type);
+    },
 };
 const WaylandPasteboard::Impl::SourceListener WaylandPasteboard::Impl::sourceListener = {
     [](void* data, wl_proxy*, const char* type, int32_t fd) { static_cast<Impl*>(data)->send(type, fd); },

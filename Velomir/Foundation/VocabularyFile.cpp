@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <system_error>
@@ -24,6 +25,140 @@ nlohmann::json parsedVocabulary(std::string_view json) {
         throw VocabularyFileError(Reason::notJSON, {}, error.what());
     }
 }
+
+// The piece less its control characters (C0 but the tab and the line feed, which some models
+// write as text, DEL and C1): no model's text may carry an escape sequence, a bell or a carriage
+// return to a transcript, a terminal or the window it is typed in. The piece is UTF-8, as the
+// JSON reader checked, so C1 characters are the pairs C2 80 to C2 9F.
+std::string withoutControlCharacters(std::string piece) {
+    const auto isControl = [&](std::size_t at) {
+        const auto byte = static_cast<unsigned char>(piece[at]);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F) return 1;
+        if (byte == 0xC2 && at + 1 < piece.size() && static_cast<unsigned char>(piece[at + 1]) <= 0x9F &&
+            static_cast<unsigned char>(piece[at + 1]) >= 0x80)
+            return 2;
+        return 0;
+    };
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < piece.size();) {
+        if (const int length = isControl(at)) {
+            at += std::size_t(length);
+            continue;
+        }
+        piece[kept++] = piece[at++];
+    }
+    piece.resize(kept);
+    return piece;
+}
+
+// Pieces by id straight from the text, without the parsed document in between (which takes some
+// sixteen bytes a byte of file): the map and the pieces alone, at most `maximum` of them.
+// What it refuses, and in which order of precedence (not JSON, then the wrong top level, then the
+// first bad member), is what checkPieceDocument refuses of the whole document.
+class PiecesReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    PiecesReader(PieceForms forms, std::size_t maximum) : forms_(forms), maximum_(maximum) {}
+
+    PiecesById read(std::string_view json) {
+        // The JSON reader holds a string whole (twice over) before it hands it on, so a piece
+        // too long for any model is refused before the reader sees it.
+        if (longestString(json) > maxPieceBytes)
+            throw VocabularyFileError(Reason::tooLarge, {},
+                                      "the vocabulary holds a text longer than " + std::to_string(maxPieceBytes) + " bytes");
+        nlohmann::json::sax_parse(json, this);
+        if (notJSON_) throw VocabularyFileError(Reason::notJSON, {}, *notJSON_);
+        if (!shaped_) throw VocabularyFileError(Reason::wrongShape, {}, "the vocabulary is not a JSON map of pieces");
+        if (badEntry_)
+            throw VocabularyFileError(Reason::badEntry, *badEntry_, "the vocabulary's value of " + *badEntry_ + " is not a piece");
+        if (tooMany_)
+            throw VocabularyFileError(Reason::tooLarge, {},
+                                      "the vocabulary holds more than " + std::to_string(maximum_) + " pieces");
+        return std::move(pieces_);
+    }
+
+    bool null() override { return member(); }
+    bool boolean(bool) override { return member(); }
+    bool number_integer(number_integer_t) override { return member(); }
+    bool number_unsigned(number_unsigned_t) override { return member(); }
+    bool number_float(number_float_t, const string_t&) override { return member(); }
+    bool binary(binary_t&) override { return member(); }
+    bool string(string_t& value) override {
+        if (depth_ != 1) return member();
+        const auto id = array_ ? std::optional<std::int64_t>(position_) : parseDecimalInteger(key_);
+        ++position_;
+        if (!id || refused()) return true;
+        // Copied to its own size: the reader's buffer may be twice as large.
+        pieces_.insert_or_assign(*id, withoutControlCharacters(std::string(value)));
+        tooMany_ = pieces_.size() > maximum_;
+        return true;
+    }
+    bool start_object(std::size_t) override { return open(false); }
+    bool start_array(std::size_t) override { return open(true); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override {
+        if (depth_ == 1) key_ = name;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+        notJSON_ = error.what();
+        return false;
+    }
+
+private:
+    // The bytes between the quotes of the longest string of the text, escapes counted as written.
+    static std::size_t longestString(std::string_view json) {
+        std::size_t longest = 0, start = 0;
+        bool inside = false;
+        for (std::size_t at = 0; at < json.size(); ++at) {
+            if (!inside) {
+                inside = json[at] == '"';
+                start = at + 1;
+            } else if (json[at] == '\\') {
+                ++at;
+            } else if (json[at] == '"') {
+                inside = false;
+                longest = std::max(longest, at - start);
+            }
+        }
+        return inside ? std::max(longest, json.size() - start) : longest;
+    }
+    bool refused() const { return !shaped_ || badEntry_ || tooMany_; }
+    // A value that is no piece: the whole document's when it is the top level, else a member's.
+    bool member() {
+        if (depth_ == 0) shaped_ = false;
+        if (depth_ == 1) {
+            if (!badEntry_) badEntry_ = array_ ? std::to_string(position_) : key_;
+            ++position_;
+        }
+        return true;
+    }
+    bool open(bool array) {
+        if (depth_ == 0) {
+            shaped_ = !array || forms_ == PieceForms::arrayOrObject;
+            array_ = array;
+        } else if (depth_ == 1) {
+            member();
+        }
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+
+    PieceForms forms_;
+    std::size_t maximum_;
+    PiecesById pieces_;
+    std::size_t depth_ = 0;
+    bool array_ = false;
+    bool shaped_ = true;
+    bool tooMany_ = false;
+    std::int64_t position_ = 0;
+    std::string key_;
+    std::optional<std::string> badEntry_, notJSON_;
+};
 
 // Throws unless the document's top level is one of `forms`, each of its values a string.
 void checkPieceDocument(const nlohmann::json& document, PieceForms forms) {
@@ -64,24 +199,28 @@ std::vector<KeyedPiece> keyedPieces(std::string_view json, PieceForms forms) {
     pieces.reserve(document.size());
     if (document.is_array()) {
         for (std::size_t id = 0; id < document.size(); ++id)
-            pieces.push_back({std::to_string(id), document[id].get<std::string>()});
+            pieces.push_back({std::to_string(id), withoutControlCharacters(document[id].get<std::string>())});
     } else {
-        for (const auto& [key, value] : document.items()) pieces.push_back({key, value.get<std::string>()});
+        for (const auto& [key, value] : document.items())
+            pieces.push_back({key, withoutControlCharacters(value.get<std::string>())});
     }
     return pieces;
 }
 
-PiecesById piecesById(std::string_view json, PieceForms forms) { return piecesByIdOf(parsedVocabulary(json), forms); }
+PiecesById piecesById(std::string_view json, PieceForms forms, std::size_t maximumPieces) {
+    return PiecesReader(forms, maximumPieces).read(json);
+}
 
 PiecesById piecesByIdOf(const nlohmann::json& document, PieceForms forms) {
     checkPieceDocument(document, forms);
     PiecesById pieces;
     pieces.reserve(document.size());
     if (document.is_array()) {
-        for (std::size_t id = 0; id < document.size(); ++id) pieces[std::int64_t(id)] = document[id].get<std::string>();
+        for (std::size_t id = 0; id < document.size(); ++id)
+            pieces[std::int64_t(id)] = withoutControlCharacters(document[id].get<std::string>());
     } else {
         for (const auto& [key, value] : document.items())
-            if (const auto id = parseDecimalInteger(key)) pieces[*id] = value.get<std::string>();
+            if (const auto id = parseDecimalInteger(key)) pieces[*id] = withoutControlCharacters(value.get<std::string>());
     }
     return pieces;
 }

@@ -23,6 +23,7 @@ public:
         wrongShape,     // the top level is not a form the reader was asked for
         badEntry,       // a member whose value is not what the form holds (a piece, an id); entry() is its key
         malformedLine,  // a line without its separator or a whole id; entry() is the line
+        tooLarge,       // more pieces than a reader holds, or a text longer than any piece
     };
     VocabularyFileError(Reason reason, std::string entry, const std::string& description)
         : std::runtime_error(description), reason_(reason), entry_(std::move(entry)) {}
@@ -44,6 +45,12 @@ std::string readVocabularyText(const std::filesystem::path& file, std::uintmax_t
 using PiecesById = std::unordered_map<std::int64_t, std::string>;
 enum class PieceForms { object, arrayOrObject };
 
+// The most pieces piecesById holds, and the longest text (a piece or a key) it reads: more than
+// any model's vocabulary, and few and short enough that a file at its bound takes at most a few
+// bytes of memory a byte of file.
+inline constexpr std::size_t maxPiecesById = std::size_t(1) << 20;
+inline constexpr std::size_t maxPieceBytes = 4096;
+
 struct KeyedPiece {
     std::string key;  // the member's key as written; an array piece's position in decimal
     std::string piece;
@@ -52,11 +59,14 @@ struct KeyedPiece {
 
 // Every member, in key order (an array's in its order). Throws notJSON, wrongShape (another
 // top level than `forms` allows) and badEntry (a value that is not a string). Pieces are kept
-// as written.
+// as written, less their control characters (C0 but the tab and the line feed, DEL, C1), which
+// no model's text may carry to a transcript, a terminal or the window it is typed in.
 std::vector<KeyedPiece> keyedPieces(std::string_view json, PieceForms forms);
 // The pieces of the members whose key is a decimal id (parseDecimalInteger: one optional sign,
-// 64 bits), an array's by position; other keys are skipped. Throws as keyedPieces.
-PiecesById piecesById(std::string_view json, PieceForms forms);
+// 64 bits), an array's by position; other keys are skipped; a key given twice keeps its last
+// piece. Read straight from the text (no parsed document in between). Throws as keyedPieces,
+// and tooLarge past `maximumPieces` pieces or for a text longer than maxPieceBytes.
+PiecesById piecesById(std::string_view json, PieceForms forms, std::size_t maximumPieces = maxPiecesById);
 
 // ---- JSON ids by piece: an object from tokens to integer ids.
 enum class BadIds { skip, refuse };

@@ -19,7 +19,7 @@ std::string outcomeOf(Read read) {
     try {
         return read();
     } catch (const VocabularyFileError& error) {
-        static constexpr const char* names[] = {"notUTF8", "notJSON", "wrongShape", "badEntry", "malformedLine"};
+        static constexpr const char* names[] = {"notUTF8", "notJSON", "wrongShape", "badEntry", "malformedLine", "tooLarge"};
         const std::string entry = error.entry().empty() ? "" : " " + error.entry();
         return std::string("refused ") + names[int(error.reason())] + entry;
     }
@@ -71,6 +71,17 @@ TEST(VocabularyFile, JsonPiecesByIdInBothFormsAndWhatIsRefused) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(outcomeOf([&] { return printed(piecesById(row.json, row.forms)); }), row.outcome) << row.json;
+
+    // Past what a reader holds: one piece too many (a key given twice counts once), or a text too
+    // long for any piece.
+    const char* three = R"({"0": "a", "1": "b", "1": "c", "2": "d"})";
+    EXPECT_EQ(outcomeOf([&] { return printed(piecesById(three, PieceForms::object, 3)); }), "0=a 1=c 2=d");
+    EXPECT_EQ(outcomeOf([&] { return printed(piecesById(three, PieceForms::object, 2)); }), "refused tooLarge");
+    const std::string longest(maxPieceBytes, 'x');
+    EXPECT_EQ(outcomeOf([&] { return printed(piecesById("[\"" + longest + "\"]", PieceForms::arrayOrObject)); }),
+              "0=" + longest);
+    EXPECT_EQ(outcomeOf([&] { return printed(piecesById("{\"0\": \"" + longest + "x\"}", PieceForms::object)); }),
+              "refused tooLarge");
 
     // Every member with its key as written; an array's keyed by position.
     EXPECT_EQ(keyedPieces(R"({"b": "2", "a": "1"})", PieceForms::object),

@@ -3,6 +3,7 @@
 #include "Platform/CryptoKit/Digest.hpp"
 #include "Platform/Foundation/AsciiText.hpp"
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 
 
 #include <algorithm>
@@ -22,8 +23,15 @@ constexpr size_t kPieceSize = 1 << 20;
 
 // Feeds the whole file to `digest`, one reused buffer, one descriptor.
 void addFile(cryptokit::Hasher& digest, const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a pipe without a writer is refused instead of waited on.
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) throw foundation::Error::posix(errno, "Cannot open the file", file);
+    try {
+        foundation::checkRegularFile(fd, file);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     std::vector<unsigned char> piece(kPieceSize);
     for (;;) {
         ssize_t got = ::read(fd, piece.data(), piece.size());

@@ -7,7 +7,8 @@
 namespace velomir {
 
 struct DownloadConfig {
-    double timeout = 1800;            // seconds without progress before a file request fails
+    double timeout = 1800;            // seconds without progress before a file request fails (at most
+                                      // the hub's silence limit, hubSilenceLimit)
     int64_t minStallBytes = 1048576;  // bytes each stall window must add; below 1: no stall check
     double stallWindow = 120;         // seconds; 0 or less: no stall check
     int maxConcurrentFiles = 4;       // files of one folder fetched at the same time

@@ -99,6 +99,37 @@ DownloadError DownloadError::invalidResponse(std::string hub) {
     return e.described("Received an invalid response from " + hub + ".");
 }
 
+namespace {
+
+// "The model hub", or "The model hub at <host>" for any hub but the public one.
+std::string hubPhrase(const std::string& hub) {
+    return hub == "Hugging Face" || hub.empty() || hub == "the model hub" ? "The model hub" : "The model hub at " + hub;
+}
+
+std::string statusText(int statusCode, const std::string& bodyLine) {
+    return "(HTTP " + std::to_string(statusCode) + (bodyLine.empty() ? "" : ": " + bodyLine) + ")";
+}
+
+}  // namespace
+
+DownloadError DownloadError::refused(std::string subject, int statusCode, std::string bodyLine, std::string hub) {
+    DownloadError e(Case::refused);
+    e.statusCode_ = statusCode;
+    e.subject_ = std::move(subject);
+    e.detail_ = std::move(bodyLine);
+    return e.described(hubPhrase(hub) + " refused " + e.subject_ + " " + statusText(statusCode, e.detail_));
+}
+
+DownloadError DownloadError::unexpectedBody(std::string subject, std::string expected, int statusCode,
+                                            std::string bodyLine, std::string hub) {
+    DownloadError e(Case::unexpectedBody);
+    e.statusCode_ = statusCode;
+    e.subject_ = std::move(subject);
+    e.detail_ = std::move(bodyLine);
+    return e.described(hubPhrase(hub) + " sent no " + expected + " for " + e.subject_ + " " +
+                       statusText(statusCode, e.detail_));
+}
+
 std::string describeError(const std::exception_ptr& error) {
     if (!error) return std::string();
     try {

@@ -29,6 +29,8 @@ public:
         networkDisabled,
         modelMissing,
         invalidResponse,
+        refused,
+        unexpectedBody,
     };
 
     // `hub` is the answering hub's name (hubName).
@@ -42,12 +44,20 @@ public:
     static DownloadError networkDisabled(std::string operation);
     static DownloadError modelMissing(std::string repo, std::vector<std::string> missing);
     static DownloadError invalidResponse(std::string hub);
+    // A reply of status `statusCode` outside 200 to 299 (429 and 503 aside: rateLimited), named
+    // with its status and the first line of its body: "The model hub refused <subject> (HTTP
+    // <status>: <line>)", "The model hub at <hub> ..." for any hub but the public one.
+    static DownloadError refused(std::string subject, int statusCode, std::string bodyLine, std::string hub);
+    // A reply whose body is not the `expected` it should hold (a listing that is no JSON array):
+    // "The model hub sent no <expected> for <subject> (HTTP <status>: <line>)".
+    static DownloadError unexpectedBody(std::string subject, std::string expected, int statusCode,
+                                        std::string bodyLine, std::string hub);
 
     Case kind() const noexcept { return kind_; }
     int statusCode() const noexcept { return statusCode_; }
     // The text payload: message, path, operation or repository, by case.
     const std::string& subject() const noexcept { return subject_; }
-    // The second text payload: snippet or reason.
+    // The second text payload: snippet, reason or the first line of a reply's body.
     const std::string& detail() const noexcept { return detail_; }
     double window() const noexcept { return window_; }
     const std::vector<std::string>& missing() const noexcept { return missing_; }

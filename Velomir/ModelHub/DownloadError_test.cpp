@@ -30,6 +30,11 @@ TEST(DownloadErrorTest, DescriptionsOfEveryCase) {
         {DownloadError::modelMissing("r", {}), "Velomir offline mode: required models missing for r: "},
         {DownloadError::invalidResponse("Hugging Face"), "Received an invalid response from Hugging Face."},
         {DownloadError::invalidResponse("mirror.example"), "Received an invalid response from mirror.example."},
+        {DownloadError::refused("nvidia/parakeet-tdt-0.6b-v3", 403, "Cannot access gated repo.", "Hugging Face"),
+         "The model hub refused nvidia/parakeet-tdt-0.6b-v3 (HTTP 403: Cannot access gated repo.)"},
+        {DownloadError::refused("a.bin", 404, "", "127.0.0.1:9"), "The model hub at 127.0.0.1:9 refused a.bin (HTTP 404)"},
+        {DownloadError::unexpectedBody("o/r", "file listing", 200, "<!doctype html>", "Hugging Face"),
+         "The model hub sent no file listing for o/r (HTTP 200: <!doctype html>)"},
     };
     for (const auto& [error, text] : rows) EXPECT_EQ(error.what(), text);
 }

@@ -29,15 +29,14 @@ std::string trimmed(const std::string& text) {
 }
 
 // Throws for every reply status that does not leave a finished file to check.
-void checkStatus(const network::HTTPResponse& response, const FileDownload& download) {
-    int status = response.statusCode;
+void checkStatus(const StreamedReply& reply, const FileDownload& download) {
+    const network::HTTPResponse& response = reply.response;
     throwIfRateLimited(response, "downloading " + download.path, RetryHint::read);
-    if (status == 416) {
+    if (response.statusCode == 416) {
         deletePartial(download.partialFile);
         throw DownloadError::invalidArtifact(download.path, "server rejected resume range (416)");
     }
-    if (status < 200 || status > 299)
-        throw DownloadError::downloadFailed(download.path, httpStatusError(status));
+    throwIfRefused(response, reply.refusalBody, download.path);
 }
 
 }  // namespace
@@ -90,7 +89,7 @@ fs::path downloadFile(const network::HTTPRequest& original, const FileDownload& 
             throw;
         }
     };
-    std::optional<network::HTTPResponse> response;
+    std::optional<StreamedReply> response;
     try {
         response = stream();
     } catch (const ResumeRangeMismatch&) {
@@ -112,7 +111,7 @@ fs::path downloadFile(const network::HTTPRequest& original, const FileDownload& 
     }
     checkStatus(*response, download);
     try {
-        validateDownloadedFile(download.partialFile, &*response, download.path,
+        validateDownloadedFile(download.partialFile, &response->response, download.path,
                                download.expectedSize);
     } catch (const DownloadError&) {
         deletePartial(download.partialFile);

@@ -26,7 +26,8 @@ struct FileDownload {
 };
 
 // Blocks. Returns the partial file, complete and checked. Throws DownloadError cases
-// (networkDisabled, rateLimited, downloadFailed, invalidArtifact, stalled), a RetryAfterHint
+// (networkDisabled, rateLimited, refused with the reply's status and the first line of its body,
+// invalidArtifact, stalled), a RetryAfterHint
 // around rateLimited when the server names a pause, file and transport errors as they come.
 std::filesystem::path downloadFile(const network::HTTPRequest& request,
                                    const FileDownload& download);

@@ -51,6 +51,7 @@ protected:
         ModelRegistry::clearBaseURL();
         RetryPolicy::setDelayScale(1.0);
         ModelHub::setOfflineMode(false);
+        setHubSilenceLimit(0);
     }
     void writeServed(const std::string& bytes) {
         foundation::writeFileAtomically(folder.path() / "hub/owner/model/weights.bin", bytes);
@@ -199,6 +200,9 @@ TEST_F(FileDownloaderTest, BadRepliesFailWithTheirReason) {
         std::string message;
         bool partialKept;
     };
+    // A refusal is named with its status and the first line of its body, as the server sent it.
+    const std::string refused = "The model hub at " + hub.baseURL().substr(std::string("http://").size()) +
+                                " refused weights.bin (HTTP ";
     const Row rows[] = {
         {Fault::of(Kind::htmlContentType),
          "Downloaded artifact for weights.bin is invalid (server returned Content-Type: "
@@ -211,9 +215,10 @@ TEST_F(FileDownloaderTest, BadRepliesFailWithTheirReason) {
         {Fault::of(Kind::wrongLength),
          "Downloaded artifact for weights.bin is invalid (size mismatch (expected 65536 bytes, "
          "got 32768)); refusing to cache it.", false},
-        {Fault::withStatus(404),
-         "Failed to download weights.bin: The operation couldn't be completed. (HTTP error 404.)",
-         true},
+        {Fault::withStatus(404), refused + "404: {\"error\":\"scripted failure\"})", true},
+        {Fault::withBody(403, "\nCannot access gated repo for url weights.bin.\nAccess is restricted.", "text/plain"),
+         refused + "403: Cannot access gated repo for url weights.bin.)", true},
+        {Fault::withBody(401, "", "text/plain"), refused + "401)", true},
         {Fault::withStatus(416),
          "Downloaded artifact for weights.bin is invalid (server rejected resume range (416)); "
          "refusing to cache it.", false},
@@ -300,6 +305,36 @@ TEST_F(FileDownloaderTest, AStalledTransferIsCalledOff) {
                 ::testing::Contains("Download of weights.bin stalled (<1048576 bytes in 0s); "
                                     "cancelling for retry."));
     EXPECT_TRUE(fs::exists(partial));
+}
+
+// A server that never answers, or falls silent after half the file, is given up after the hub's
+// silence limit each time (shortened here), and every one of the four tries ends that way: the
+// retries resume what the earlier ones wrote, and the whole takes the tries' silences, no more.
+TEST_F(FileDownloaderTest, AServerThatFallsSilentIsGivenUpAfterTheSilenceLimit) {
+    constexpr double kLimit = 0.3;
+    setHubSilenceLimit(kLimit);
+    for (const Fault& fault : {Fault::of(Kind::silent), Fault::silentAfter(32768)}) {
+        SCOPED_TRACE(fault.kind == Kind::silent ? "silent" : "silent after half");
+        deletePartial(partial);
+        hub.script(kFilePath, {fault, fault, fault, fault});
+        const size_t before = hub.requests(kFilePath).size();
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            downloadWithRetry(download());
+            ADD_FAILURE() << "the silent server gave a file";
+        } catch (const foundation::Error& error) {
+            EXPECT_TRUE(error.is(foundation::kURLErrorDomain, foundation::URLErrorCode::timedOut)) << error.what();
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_GE(seconds, 4 * kLimit);
+        EXPECT_LT(seconds, 4 * kLimit + 5);  // the retries' scaled pauses and the test hub's replies
+        EXPECT_EQ(hub.requests(kFilePath).size() - before, 4u);
+        EXPECT_EQ(partialFileSize(partial), fault.kind == Kind::silent ? 0 : 32768);
+    }
+    setHubSilenceLimit(0);
+    EXPECT_EQ(hubSilenceLimit(), kHubSilenceLimit);
+    EXPECT_EQ(hubRequest(ModelRegistry::resolveURL("owner/model", "weights.bin", "main"), 1800).timeoutInterval,
+              kHubSilenceLimit);
 }
 
 TEST_F(FileDownloaderTest, CancellationBeforeAndDuringTheTransfer) {

@@ -22,10 +22,8 @@ std::vector<uint8_t> fetchFile(const std::string& path, const network::HTTPSessi
                                const network::HTTPRequest& request, uint64_t maximumBytes) {
     if (ModelHub::offlineMode()) throw DownloadError::networkDisabled("fetchFile(" + path + ")");
     auto [body, response] = session.data(request, maximumBytes);
-    int status = response.statusCode;
     throwIfRateLimited(response, "fetching " + path, RetryHint::read);
-    if (status < 200 || status > 299)
-        throw DownloadError::downloadFailed(path, httpStatusError(status));
+    throwIfRefused(response, body, path);
     if (auto type = htmlContentType(response))
         throw DownloadError::invalidArtifact(path, "server returned Content-Type: " + *type);
     if (body.empty()) throw DownloadError::invalidArtifact(path, "empty file");

@@ -259,6 +259,23 @@ std::optional<std::string> trimmedLeadingText(std::span<const uint8_t> body, siz
     return trimmedText(*decoded);
 }
 
+std::string firstBodyLine(std::span<const uint8_t> body) {
+    constexpr size_t kShownCharacters = 200;
+    auto decoded = *decodeUTF8(body.first(std::min(body.size(), kFirstLineBytes)), true);
+    // Blank lines before the text are skipped; the line ends at the next line break.
+    const auto isBreak = [](char32_t c) { return c == U'\n' || c == U'\r'; };
+    const auto first = std::find_if_not(decoded.begin(), decoded.end(), [&](char32_t c) {
+        return isBreak(c) || c == U' ' || c == U'\t';
+    });
+    std::u32string line(first, std::find_if(first, decoded.end(), isBreak));
+    const bool cut = line.size() > kShownCharacters;
+    if (cut) line.resize(kShownCharacters);
+    for (char32_t& c : line)
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = 0xFFFD;
+    std::string text = trimmedText(line);
+    return cut ? text + "\u2026" : text;
+}
+
 std::string leadingCharacters(const std::string& text, size_t count) {
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     auto decoded = decodeUTF8(bytes, true);

@@ -26,6 +26,12 @@ bool looksLikeHTML(std::span<const uint8_t> body);
 // are not valid UTF-8.
 std::optional<std::string> trimmedLeadingText(std::span<const uint8_t> body, size_t limit);
 
+// The first line of a reply's body as a message shows it: blank lines before it skipped, cut at
+// the next line break and after 200 characters (marked "…"), trimmed, its control characters and
+// malformed bytes as U+FFFD. Only the first kFirstLineBytes bytes are looked at; "" for none.
+inline constexpr size_t kFirstLineBytes = 1024;
+std::string firstBodyLine(std::span<const uint8_t> body);
+
 // The first `count` code points of `text`.
 std::string leadingCharacters(const std::string& text, size_t count);
 

@@ -142,6 +142,22 @@ TEST(HubRepliesTest, HTMLIsRecognizedInTheFirst512BytesOnly) {
     EXPECT_FALSE(looksLikeHTML({}));
 }
 
+TEST(HubRepliesTest, TheFirstLineOfABodyIsShownAsAMessageShowsIt) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"Cannot access gated repo.\nMore.", "Cannot access gated repo."},
+        {"\r\n\n  Forbidden \r\nrest", "Forbidden"},
+        {"{\"error\":\"Repository not found\"}", "{\"error\":\"Repository not found\"}"},
+        {"bell\x07 and \x1b[31mescape", "bell\ufffd and \ufffd[31mescape"},
+        {"bad \xff byte", "bad \ufffd byte"},
+        {std::string(300, 'a'), std::string(200, 'a') + "\u2026"},
+        {"", ""},
+        {"\n\n", ""},
+    };
+    for (const auto& [body, line] : rows) EXPECT_EQ(firstBodyLine(bytes(body)), line) << body;
+    // Only the first kFirstLineBytes bytes are looked at.
+    EXPECT_EQ(firstBodyLine(bytes(std::string(kFirstLineBytes, '\n') + "late")), "");
+}
+
 TEST(HubRepliesTest, RetryAfterReadsSecondsOrAnHTTPDate) {
     const std::pair<std::string, std::optional<double>> rows[] = {
         {"120", 120.0}, {"1.5", 1.5}, {"-5", 0.0}, {" 120", std::nullopt},

@@ -2,6 +2,8 @@
 
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace velomir {
@@ -35,8 +37,16 @@ void authorizeHubRequest(network::HTTPRequest& request) {
         request.headers.set("Authorization", "Bearer " + *token);
 }
 
+namespace {
+std::atomic<double> silenceLimit{kHubSilenceLimit};
+}  // namespace
+
+double hubSilenceLimit() { return silenceLimit.load(); }
+void setHubSilenceLimit(double seconds) { silenceLimit.store(seconds > 0 ? seconds : kHubSilenceLimit); }
+
 network::HTTPRequest hubRequest(const network::URL& url, double timeout) {
-    network::HTTPRequest request{url, {}, timeout};
+    const double silence = hubSilenceLimit();
+    network::HTTPRequest request{url, {}, timeout > 0 ? std::min(timeout, silence) : silence};
     authorizeHubRequest(request);
     return request;
 }

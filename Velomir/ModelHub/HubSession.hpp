@@ -23,7 +23,16 @@ bool tokenMayGoTo(const network::URL& url);
 // address.
 void authorizeHubRequest(network::HTTPRequest& request);
 
-// A GET for `url` with the given idle limit, authorized as above.
+// The longest a hub reply may send nothing, neither its answer nor more of its body, before its
+// request gives way (as the hub's own client waits): a mirror that falls silent costs the four
+// tries of a file (ModelHub::withRetry) 10 s each, so the next source is asked within a minute.
+// A request's own idle limit may only be shorter. Tests shorten it; 0 or less puts 10 s back.
+inline constexpr double kHubSilenceLimit = 10;
+double hubSilenceLimit();
+void setHubSilenceLimit(double seconds);
+
+// A GET for `url` with the given idle limit (0: none of its own), never longer than the silence
+// limit, authorized as above.
 network::HTTPRequest hubRequest(const network::URL& url, double timeout);
 
 }  // namespace velomir

@@ -118,11 +118,16 @@ private:
         auto [body, response] = pageRequest_(pageAddress);
         std::string activity = walk.folder.empty() ? "listing files" : "listing files in " + walk.folder;
         throwIfRateLimited(response, activity, RetryHint::ignored);
+        // A refusal is said as the server said it, with its status and its first line.
+        throwIfRefused(response, body, where_);
         ensureNotHTML(body, walk.folder, pageAddress);
-        json page = json::parse(body.begin(), body.end());
-        if (!page.is_array()) throw DownloadError::invalidResponse(hubName(pageAddress));
-        for (const auto& entry : page)
-            if (!entry.is_object()) throw DownloadError::invalidResponse(hubName(pageAddress));
+        json page = json::parse(body.begin(), body.end(), nullptr, false);
+        const bool listing = page.is_array() && std::all_of(page.begin(), page.end(), [](const json& entry) {
+            return entry.is_object();
+        });
+        if (!listing)
+            throw DownloadError::unexpectedBody(where_, "file listing", response.statusCode, firstBodyLine(body),
+                                                hubName(pageAddress));
         walk.page = std::move(page);
         walk.index = 0;
         // A next page that cannot be found is no end of the listing: a partial one would pass

@@ -65,7 +65,10 @@ inline constexpr int64_t kMaxListedBytes = int64_t(1) << 50;
 // DownloadError::downloadFailed (a "bad server response" underneath) when the hub links back to
 // a page already listed, links a folder's next page to another path than the folder's listing,
 // runs past kMaxTreePages, nests deeper than kMaxTreeDepth or lists more
-// than kMaxListedBytes: the files of such a listing are not known, so none are returned.
+// than kMaxListedBytes: the files of such a listing are not known, so none are returned. A page
+// answered outside 200 to 299 is DownloadError::refused (429 and 503: rateLimited), one whose
+// body is no JSON array of objects DownloadError::unexpectedBody, each with the reply's status
+// and the first line of its body.
 std::vector<RemoteFile> listTree(const std::string& repoId, const std::string& revision,
                                  const std::string& folder, const TreeFilter& filter,
                                  const TreePageRequest& pageRequest);

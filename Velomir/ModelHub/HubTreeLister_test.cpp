@@ -266,7 +266,19 @@ TEST_F(HubTreeListerTest, FailuresEndTheWholeListing) {
         {"", Fault::of(Fault::Kind::htmlBody),
          host + " returned HTML instead of JSON for  (rate limit or server issue): "
                 "<!DOCTYPE html><html><body>Too many requests</body></html>"},
-        {"", Fault::withStatus(404), "Received an invalid response from " + host + "."},
+        // Refusals and bodies that are no listing, as real servers send them: named with the
+        // status and the first line, never as a parse error.
+        {"", Fault::withBody(403, "Cannot access gated repo for url https://hub/owner/model.\nIt is restricted.",
+                             "text/plain; charset=utf-8"),
+         "The model hub at " + host + " refused owner/model (HTTP 403: Cannot access gated repo for url "
+                                      "https://hub/owner/model.)"},
+        {"", Fault::withBody(404, R"({"error":"Repository not found"})", "application/json"),
+         "The model hub at " + host + " refused owner/model (HTTP 404: {\"error\":\"Repository not found\"})"},
+        {"b", Fault::withStatus(500), "The model hub at " + host + " refused owner/model (HTTP 500: {\"error\":\"scripted failure\"})"},
+        {"", Fault::withBody(200, "Cannot list this repository\n", "text/plain"),
+         "The model hub at " + host + " sent no file listing for owner/model (HTTP 200: Cannot list this repository)"},
+        {"", Fault::withBody(200, R"({"error": "no listing here"})", "application/json"),
+         "The model hub at " + host + " sent no file listing for owner/model (HTTP 200: {\"error\": \"no listing here\"})"},
     };
     for (const auto& row : rows) {
         hub.script(kRoot + (row.folder.empty() ? "" : "/" + row.folder), {row.fault});
@@ -313,7 +325,7 @@ TEST_F(HubTreeListerTest, EntriesAreReadDefensively) {
     auto files = listTree("owner/model", "main", "", everything(), [&](const network::URL& url) {
         asked.push_back(url.absoluteString());
         network::HTTPResponse response;
-        response.statusCode = 500;  // only 429 and 503 are refused
+        response.statusCode = 200;
         return std::make_pair(std::vector<uint8_t>(page.begin(), page.end()), response);
     });
     EXPECT_THAT(asked, ElementsAre(hub.baseURL() + kRoot));

@@ -6,6 +6,7 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/SystemInfo.hpp"
 #include "Velomir/Foundation/SystemInfoReporter.hpp"
+#include "Velomir/ModelHub/DamagedModel.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/DownloadLog.hpp"
 #include "Velomir/ModelHub/LoadRecovery.hpp"
@@ -86,48 +87,10 @@ ModelNames::NameSet allNames(const LoadRequest& request, const std::vector<std::
     return names;
 }
 
-}  // namespace
-
-void loadWithRecoveryRunning(const LoadRequest& request, const ModelNames::NameSet& requiredNames,
-                             const std::function<void()>& load) {
-    logSystemInfoOnce(downloadLogger());
-    ensureCached(request, requiredNames);
-    try {
-        load();
-        return;
-    } catch (...) {
-        if (!shouldRecoverFromLoadFailure(std::current_exception())) throw;
-    }
-    deleteCorruptedCache(repoFolder(request));
-    ensureCached(request, requiredNames);
-    try {
-        load();
-    } catch (...) {
-        auto second = std::current_exception();
-        if (!RetryPolicy::isCancellation(second))
-            diagnoseLoadFailure(request.repo, request.directory, requiredNames);
-        throw;
-    }
-}
-
-LoadedModels loadModels(const LoadRequest& request, const std::vector<std::string>& modelNames,
-                        coreml::MLComputeUnits computeUnits) {
-    logSystemInfoOnce(downloadLogger());
-    std::error_code error;
-    fs::create_directories(request.directory, error);
-    if (error) throw foundation::Error::posix(error.value(), "Cannot create the folder", request.directory);
+// Loads the bundles `modelNames` in order from the repository folder, whose files are all there.
+LoadedModels loadCachedModels(const LoadRequest& request, const std::vector<std::string>& modelNames,
+                              coreml::MLComputeUnits computeUnits) {
     const fs::path folder = repoFolder(request);
-    const ModelNames::NameSet names = allNames(request, modelNames);
-    auto missing = missingNames(request, names, &isFileMissing);
-    if (missing.empty()) {
-        downloadLogger().info("Found " + folderName(request.repo) + " locally, no download needed");
-        report(request, 0.5, DownloadPhase::downloading(0, 0));
-    } else {
-        if (offlineMode()) failOffline(request, "Offline mode: required models missing at ", missing);
-        downloadLogger().info("Models not found in cache at " + folder.string());
-        download(request, names);
-    }
-
     auto configuration = MLModelConfigurationUtils::defaultConfiguration(computeUnits);
     LoadedModels models;
     const size_t n = modelNames.size();
@@ -147,22 +110,89 @@ LoadedModels loadModels(const LoadRequest& request, const std::vector<std::strin
     return models;
 }
 
-LoadedModels loadModelsWithRecovery(const LoadRequest& request,
-                                    const std::vector<std::string>& modelNames,
-                                    coreml::MLComputeUnits computeUnits) {
+// Downloads the repository when one of `names` is absent (the models folder made first).
+void ensureFilesPresent(const LoadRequest& request, const ModelNames::NameSet& names) {
+    std::error_code error;
+    fs::create_directories(request.directory, error);
+    if (error) throw foundation::Error::posix(error.value(), "Cannot create the folder", request.directory);
+    auto missing = missingNames(request, names, &isFileMissing);
+    if (missing.empty()) {
+        downloadLogger().info("Found " + folderName(request.repo) + " locally, no download needed");
+        report(request, 0.5, DownloadPhase::downloading(0, 0));
+        return;
+    }
+    if (offlineMode()) failOffline(request, "Offline mode: required models missing at ", missing);
+    downloadLogger().info("Models not found in cache at " + repoFolder(request).string());
+    download(request, names);
+}
+
+// A failure that lies with the files themselves, which a fresh download would mend: not a
+// cancellation, a network failure or a model this machine cannot run.
+bool isDamageOfTheFiles(const std::exception_ptr& failure) {
+    return !RetryPolicy::isCancellation(failure) && !RetryPolicy::isTransient(failure) &&
+           !isUnsupportedModelError(failure);
+}
+
+// `ensure` brings the files, `load` loads them; a failed first `ensure` is passed up as it is.
+// After a failed load the recovery policy decides once: the folder is deleted, `ensure` and
+// `load` run again. A folder that is damaged but cannot be mended (offline, or the download
+// after the deletion failed) fails with DamagedModelError.
+void runWithRecovery(const LoadRequest& request, const ModelNames::NameSet& names, const std::function<void()>& ensure,
+                     const std::function<void()>& load) {
+    ensure();
+    std::exception_ptr loadFailure;
     try {
-        return loadModels(request, modelNames, computeUnits);
+        load();
+        return;
     } catch (...) {
-        if (!shouldRecoverFromLoadFailure(std::current_exception())) throw;
+        loadFailure = std::current_exception();
+    }
+    if (!shouldRecoverFromLoadFailure(loadFailure)) {
+        if (offlineMode() && isDamageOfTheFiles(loadFailure))
+            throw DamagedModelError(repoFolder(request), loadFailure, nullptr, false);
+        std::rethrow_exception(loadFailure);
     }
     deleteCorruptedCache(repoFolder(request));
     try {
-        return loadModels(request, modelNames, computeUnits);
+        ensure();
+    } catch (...) {
+        // The damage is the reason; the download that was to mend it is what failed after it.
+        if (RetryPolicy::isCancellation(std::current_exception())) throw;
+        throw DamagedModelError(repoFolder(request), loadFailure, std::current_exception(), true);
+    }
+    try {
+        load();
     } catch (...) {
         if (!RetryPolicy::isCancellation(std::current_exception()))
-            diagnoseLoadFailure(request.repo, request.directory, allNames(request, modelNames));
+            diagnoseLoadFailure(request.repo, request.directory, names);
         throw;
     }
+}
+
+}  // namespace
+
+void loadWithRecoveryRunning(const LoadRequest& request, const ModelNames::NameSet& requiredNames,
+                             const std::function<void()>& load) {
+    logSystemInfoOnce(downloadLogger());
+    runWithRecovery(request, requiredNames, [&] { ensureCached(request, requiredNames); }, load);
+}
+
+LoadedModels loadModels(const LoadRequest& request, const std::vector<std::string>& modelNames,
+                        coreml::MLComputeUnits computeUnits) {
+    logSystemInfoOnce(downloadLogger());
+    ensureFilesPresent(request, allNames(request, modelNames));
+    return loadCachedModels(request, modelNames, computeUnits);
+}
+
+LoadedModels loadModelsWithRecovery(const LoadRequest& request,
+                                    const std::vector<std::string>& modelNames,
+                                    coreml::MLComputeUnits computeUnits) {
+    logSystemInfoOnce(downloadLogger());
+    const ModelNames::NameSet names = allNames(request, modelNames);
+    LoadedModels models;
+    runWithRecovery(request, names, [&] { ensureFilesPresent(request, names); },
+                    [&] { models = loadCachedModels(request, modelNames, computeUnits); });
+    return models;
 }
 
 }  // namespace velomir::ModelHub

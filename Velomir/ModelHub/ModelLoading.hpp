@@ -1,7 +1,9 @@
 #pragma once
 // The road every engine takes to its models: make sure the repository's files are cached,
 // download what is missing, load, and after a failed load decide once (LoadRecovery) whether
-// to delete the cache, download again and load a second time. Blocks.
+// to delete the cache, download again and load a second time. Damaged files that cannot be
+// mended that way (offline, or the download after the deletion failed) fail with
+// DamagedModelError, which names the folder and the damage. Blocks.
 #include "Platform/CoreML/MLModelConfiguration.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/DownloadProgress.hpp"
@@ -33,7 +35,8 @@ struct LoadRequest {
 };
 
 // Runs `load` after the cache check of `requiredNames` (missing ones are downloaded; offline,
-// DownloadError::modelMissing). A failed first download is passed up as it is.
+// DownloadError::modelMissing). A failed first download is passed up as it is; so is a failed
+// second load.
 void loadWithRecoveryRunning(const LoadRequest& request, const ModelNames::NameSet& requiredNames,
                              const std::function<void()>& load);
 
@@ -50,7 +53,8 @@ auto loadWithRecovery(const LoadRequest& request, const ModelNames::NameSet& req
 LoadedModels loadModels(const LoadRequest& request, const std::vector<std::string>& modelNames,
                         coreml::MLComputeUnits computeUnits);
 
-// loadModels, and once more after the cache was deleted when the recovery policy allows.
+// loadModels, and once more after the cache was deleted when the recovery policy allows; a
+// failed first download is passed up as it is.
 LoadedModels loadModelsWithRecovery(const LoadRequest& request,
                                     const std::vector<std::string>& modelNames,
                                     coreml::MLComputeUnits computeUnits);

@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Error.hpp"
+#include "Velomir/ModelHub/DamagedModel.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"
@@ -73,7 +74,15 @@ TEST_F(ModelLoadingTest, ADamagedBundleIsDeletedDownloadedAgainAndLoads) {
 TEST_F(ModelLoadingTest, OfflineModeNeverDownloadsAgain) {
     damageCachedBundle();
     ModelHub::setOfflineMode(true);
-    EXPECT_THROW(loadModels(), coreml::MLModelError);
+    try {
+        loadModels();
+        ADD_FAILURE() << "loaded a damaged bundle";
+    } catch (const DamagedModelError& error) {
+        EXPECT_EQ(error.folder(), modelsFolder() / folderName(Repo::vad));
+        EXPECT_FALSE(error.removed());
+        EXPECT_THAT(error.what(), HasSubstr("; delete that folder so that it is downloaded again"));
+        EXPECT_THROW(std::rethrow_exception(error.loadFailure()), coreml::MLModelError);
+    }
     EXPECT_EQ(fileRequests(), requestsBefore);
     EXPECT_TRUE(fs::exists(manifest()));
     EXPECT_THAT(log.messages("DownloadUtils"),

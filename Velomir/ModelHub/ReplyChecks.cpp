@@ -21,6 +21,12 @@ void throwIfRateLimited(const network::HTTPResponse& response, const std::string
     throw limited;
 }
 
+void throwIfRefused(const network::HTTPResponse& response, std::span<const uint8_t> body, const std::string& subject) {
+    const int status = response.statusCode;
+    if (status >= 200 && status <= 299) return;
+    throw DownloadError::refused(subject, status, firstBodyLine(body), hubName(response.url));
+}
+
 std::optional<std::string> htmlContentType(const network::HTTPResponse& response) {
     auto type = response.headers.value("Content-Type");
     if (!type) return std::nullopt;

@@ -3,6 +3,7 @@
 #include "Platform/Network/HTTPMessage.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 
 namespace velomir {
@@ -14,6 +15,10 @@ enum class RetryHint { read, ignored };
 // names a pause. Other statuses: returns.
 void throwIfRateLimited(const network::HTTPResponse& response, const std::string& activity,
                         RetryHint hint);
+
+// Status outside 200 to 299 (after the rate limits above): throws DownloadError::refused for
+// `subject` with the status and the first line of `body` (what of it the caller kept).
+void throwIfRefused(const network::HTTPResponse& response, std::span<const uint8_t> body, const std::string& subject);
 
 // The "Content-Type" in lower case when it names text/html.
 std::optional<std::string> htmlContentType(const network::HTTPResponse& response);

@@ -90,6 +90,8 @@ bool RetryPolicy::isTransient(const std::exception_ptr& error) {
             return true;
         case DownloadError::Case::downloadFailed:
             return isServerError(e.underlying());
+        case DownloadError::Case::refused:
+            return e.statusCode() == 408 || (e.statusCode() >= 500 && e.statusCode() <= 599);
         default:
             return false;
         }

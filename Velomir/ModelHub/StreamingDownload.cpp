@@ -5,9 +5,11 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/DownloadLog.hpp"
+#include "Velomir/ModelHub/HubReplies.hpp"
 #include "Velomir/ModelHub/HubSession.hpp"
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fcntl.h>
@@ -65,6 +67,8 @@ struct TransferState {
     bool cancelled = false;
     bool rangeMismatch = false;
     bool tooLong = false;  // the body would pass the largest size the file may have
+    bool refused = false;  // a reply outside 200 to 299: its body's start is kept, not written
+    std::vector<uint8_t> refusalBody;
     foundation::CancellationToken transferToken;  // calls the transfer off
 };
 
@@ -74,7 +78,7 @@ public:
         : destination_(std::move(destination)), options_(o),
           state_(std::make_shared<TransferState>()) {}
 
-    network::HTTPResponse run(const network::HTTPRequest& request) {
+    StreamedReply run(const network::HTTPRequest& request) {
         auto caller = foundation::CancellationToken::current();
         std::weak_ptr<TransferState> weak = state_;
         uint64_t cancelId = caller.onCancel([weak] {
@@ -120,7 +124,7 @@ public:
                                    " bytes, the server sent more)");
         if (state_->rangeMismatch) throw ResumeRangeMismatch();
         if (transportError) std::rethrow_exception(transportError);
-        return *response;
+        return {*response, std::move(state_->refusalBody)};
     }
 
 private:
@@ -135,7 +139,11 @@ private:
     bool receive(const network::HTTPResponse& response) {
         if (options_.onResponse) options_.onResponse(response);
         int status = response.statusCode;
-        if (status < 200 || status > 299) return true;  // no file: the body is dropped
+        if (status < 200 || status > 299) {  // no file: the body's start is kept for the message
+            std::lock_guard lock(state_->mutex);
+            state_->refused = true;
+            return true;
+        }
         int fd = ::open(destination_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         int64_t base = 0;
         std::exception_ptr failure;
@@ -181,6 +189,11 @@ private:
         int64_t written = 0, expected = -1;
         {
             std::lock_guard lock(state_->mutex);
+            if (state_->refused) {
+                auto& kept = state_->refusalBody;
+                kept.insert(kept.end(), bytes, bytes + std::min(length, kFirstLineBytes - std::min(kFirstLineBytes, kept.size())));
+                return true;
+            }
             if (state_->fd < 0 || state_->writeError) return !state_->writeError;
             if (options_.maximumSize > 0 &&
                 (state_->bytesWritten > options_.maximumSize ||
@@ -252,9 +265,8 @@ private:
 
 }  // namespace
 
-network::HTTPResponse streamDownload(const network::HTTPRequest& request,
-                                     const std::filesystem::path& to,
-                                     const StreamDownloadOptions& options) {
+StreamedReply streamDownload(const network::HTTPRequest& request, const std::filesystem::path& to,
+                             const StreamDownloadOptions& options) {
     StreamingDownloadDelegate delegate(to, options);
     return delegate.run(request);
 }

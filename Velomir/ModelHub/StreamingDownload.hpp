@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velomir {
 
@@ -37,14 +38,20 @@ struct StreamDownloadOptions {
     ResponseCallback onResponse;
 };
 
+// The final reply, and for one outside 200 to 299 (whose body goes to no file) the start of its
+// body, at most kFirstLineBytes: what a message quotes of a refusal.
+struct StreamedReply {
+    network::HTTPResponse response;
+    std::vector<uint8_t> refusalBody;
+};
+
 // Blocks until the transfer ends and returns the final reply, whatever its status. A 2xx reply
 // that announces or sends more than `maximumSize` in all is called off at once and fails with
 // DownloadError::invalidArtifact ("size mismatch"). Fails with
 // DownloadError::stalled, the file error of a failed write, ResumeRangeMismatch, the transport
 // error, foundation::CancellationError when the current token was cancelled before the
 // transfer began, or a URL error "cancelled" when it was cancelled during the transfer.
-network::HTTPResponse streamDownload(const network::HTTPRequest& request,
-                                     const std::filesystem::path& to,
-                                     const StreamDownloadOptions& options);
+StreamedReply streamDownload(const network::HTTPRequest& request, const std::filesystem::path& to,
+                             const StreamDownloadOptions& options);
 
 }  // namespace velomir

@@ -7,7 +7,7 @@ driver="$1" work="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 export_dir="$work/downloads/onnx-community/Kokoro-82M-v1.0-ONNX"
 set -- "$work/venv-kokoro/bin/python" "$export_dir/onnx/model.onnx" \
-       "$work/models/kokoro-82m-coreml/ANE/KokoroTail_v2.mlmodelc/model.mil"
+       "$work/models/kokoro-82m-onnx/KokoroTail_v2.mlmodelc/model.mil"
 [ "$driver" = --torch-graph ] && set -- "$work/venv-kokoro/bin/python"
 for file in "$@"; do
     if [ ! -e "$file" ]; then

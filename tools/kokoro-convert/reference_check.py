@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
-"""Checks a converted Kokoro folder against ONNX Runtime on the public export, stage by stage and
-whole, for the sentences of sentences.txt (phonemized by espeak-ng, as en-us IPA).
+"""Checks the Kokoro set the speech package makes from the public export (`velomir-dev
+kokoro-import`, KokoroOnnxImport in the package) against ONNX Runtime on that export, stage by
+stage and whole, for the sentences of sentences.txt (phonemized by espeak-ng, as en-us IPA).
 
   reference_check.py --onnx model.onnx --tokenizer tokenizer.json --models DIR --driver velomir-dev
 
 For each sentence: the token ids and the style (the folder's voice row for that length) go to ONNX
 Runtime with every intermediate value kept; each stage bundle is then run by the driver's `model
 predict` on ONNX Runtime's own inputs to that stage (rounded to half precision where the
-synthesizer hands the stage half-precision values) and its outputs compared, within 1e-3 of the
-reference's rms or at a correlation of at least 0.999; the predicted frame counts must be equal.
-Then the stages run as a chain on their own outputs, ONNX Runtime's harmonic source (the noise
-stage's outputs) given to both sides, and the chain's waveform must agree the same way; and
+synthesizer hands the stage half-precision values) and its outputs compared: each at a
+correlation of at least 0.99999, the predicted frame counts equal. Then the stages run as a chain
+on their own outputs, ONNX Runtime's harmonic source (the noise stage's outputs) given to both
+sides, and the chain's waveform must agree within 1e-3 of the rms or at a correlation of 0.999; and
 `say kokoro --phonemes` on the whole folder must give a waveform of ONNX Runtime's length.
 
 The graph draws no random numbers, but its harmonic source is chaotic in single precision: the
@@ -34,16 +35,41 @@ import onnx
 import onnxruntime
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import kokoro_convert  # noqa: E402
 from phonemes import phonemize, read_sentences  # noqa: E402
-import stages  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-RMS_TOLERANCE, CORRELATION_FLOOR = 1e-3, 0.999
+# Each stage on ONNX Runtime's own inputs at this correlation or above; the chained waveform (whose
+# errors add up over seven stages) within 1e-3 of the rms or at a correlation of 0.999.
+CORRELATION_FLOOR, CHAIN_RMS_TOLERANCE, CHAIN_FLOOR = 0.99999, 1e-3, 0.999
+
+
+class stages:
+    """The graph values the stages stand for (Velomir/TTS/Kokoro/KokoroOnnxStages.hpp) and their bundles."""
+    STYLE_S = "/encoder/Slice_output_0"
+    STYLE_TIMBRE = "/decoder/Slice_output_0"
+    BERT = "/encoder/bert/encoder/albert_layer_groups.0/albert_layers.0/full_layer_layer_norm_11/LayerNormalization_output_0"
+    DURATION = "/encoder/Div_output_0"
+    D = "/encoder/predictor/text_encoder/Concat_4_output_0"
+    T_EN = "/encoder/text_encoder/Transpose_2_output_0"
+    EN = "/encoder/MatMul_output_0"
+    ASR = "/encoder/MatMul_1_output_0"
+    F0 = "/encoder/Reshape_output_0"
+    N = "/encoder/Reshape_1_output_0"
+    X_SOURCE = ["/decoder/decoder/generator/noise_res.0/Add_8_output_0",
+                "/decoder/decoder/generator/noise_res.1/Add_8_output_0"]
+    X_PRE = "/decoder/decoder/generator/conv_post/Conv_output_0"
+    STAGE_ORDER = ["albert", "postAlbert", "alignment", "prosody", "noise", "vocoder", "tail"]
+    BUNDLES = {"albert": "KokoroAlbert", "postAlbert": "KokoroPostAlbert", "alignment": "KokoroAlignment",
+               "prosody": "KokoroProsody_v2", "noise": "KokoroNoise_v2", "vocoder": "KokoroVocoder",
+               "tail": "KokoroTail_v2"}
+
+
+def set_folder(models):
+    return os.path.join(models, "kokoro-82m-onnx")
 # ONNX values each stage takes, in the types the synthesizer hands them.
 STAGE_INPUTS = {
     "albert": {"input_ids": ("input_ids", "int32"), "attention_mask": (None, "int32")},
-    "postAlbert": {"bert_dur": (stages.BERT, "fp16"), "input_ids": ("input_ids", "int32"),
+    "postAlbert": {"bert_dur": (stages.BERT, "fp32"), "input_ids": ("input_ids", "int32"),
                    "style_s": (stages.STYLE_S, "fp16"), "speed": ("speed", "fp16"), "attention_mask": (None, "int32")},
     "alignment": {"pred_dur": ("/encoder/Cast_output_0", "int32"), "d": (stages.D, "fp16"), "t_en": (stages.T_EN, "fp16")},
     "prosody": {"en": (stages.EN, "fp16"), "style_s": (stages.STYLE_S, "fp16")},
@@ -75,9 +101,9 @@ def agreement(ours, reference):
 
 
 def frame_durations(duration):
-    """The synthesizer's rule: halves away from zero, at least 1, at most 2000."""
+    """The synthesizer's rule, the graph's own: halves to even, at least 1, at most 2000."""
     d = np.asarray(duration, np.float32).ravel()
-    return np.clip(np.sign(d) * np.floor(np.abs(d) + 0.5), 1, 2000).astype(np.int64)
+    return np.clip(np.rint(d), 1, 2000).astype(np.int64)
 
 
 def predict(driver, bundle, inputs, workdir):
@@ -115,7 +141,7 @@ def chain(driver, folder, ids, style, values, workdir):
     mask = np.ones_like(token_ids)
     style_s, timbre = style[128:][None, :], style[:128][None, :]
     bert = run("albert", {"input_ids": token_ids, "attention_mask": mask})["bert_dur"]
-    post = run("postAlbert", {"bert_dur": half(bert), "input_ids": token_ids, "style_s": half(style_s),
+    post = run("postAlbert", {"bert_dur": np.asarray(bert, np.float32), "input_ids": token_ids, "style_s": half(style_s),
                               "speed": half(np.ones(1)), "attention_mask": mask})
     frames = frame_durations(post["duration"])[None, :].astype(np.int32)
     reference = np.asarray(values["/encoder/Cast_output_0"]).reshape(1, -1).astype(np.int32)
@@ -133,14 +159,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--onnx", required=True)
     parser.add_argument("--tokenizer", required=True)
-    parser.add_argument("--models", required=True, help="the models folder kokoro_convert.py wrote")
+    parser.add_argument("--models", required=True, help="the models folder velomir-dev kokoro-import wrote into")
     parser.add_argument("--driver", required=True)
     parser.add_argument("--sentences", default=os.path.join(HERE, "sentences.txt"))
     parser.add_argument("--voice", default="af_heart")
     parser.add_argument("--limit", type=int, default=0, help="check only N sentences")
     parser.add_argument("--skip", type=int, default=0, help="leave out the first N sentences")
     args = parser.parse_args()
-    args.set = kokoro_convert.set_folder(args.models)
+    args.set = set_folder(args.models)
 
     vocab = json.load(open(args.tokenizer, encoding="utf-8"))["model"]["vocab"]
     pack = np.fromfile(os.path.join(args.set, args.voice + ".bin"), "<f4").reshape(510, 256)
@@ -179,9 +205,9 @@ def main():
                 for name, source in STAGE_OUTPUTS[stage].items():
                     error, correlation = agreement(ours[name], values[source])
                     record = stage == "noise"
-                    line = f"{number:2d} {stage:10s} {name:10s} rms error {error:.2e} correlation {correlation:.6f}" \
+                    line = f"{number:2d} {stage:10s} {name:10s} rms error {error:.2e} correlation {correlation:.7f}" \
                         if error is not None else f"{number:2d} {stage:10s} {name:10s} shape {ours[name].shape} != {np.shape(values[source])}"
-                    ok = error is not None and (error <= RMS_TOLERANCE or correlation >= CORRELATION_FLOOR)
+                    ok = error is not None and correlation >= CORRELATION_FLOOR
                     if name == "duration":
                         same = np.array_equal(frame_durations(ours[name]), frame_durations(values[source]))
                         line += f" frames {'equal' if same else 'DIFFER'}"
@@ -194,17 +220,18 @@ def main():
                     print(line + ("" if ok else "  FAIL"), flush=True)
             chained = chain(args.driver, args.set, ids, style, values, workdir)
             error, correlation = agreement(chained, values["waveform"])
-            ok = error is not None and (error <= RMS_TOLERANCE or correlation >= CORRELATION_FLOOR)
+            ok = error is not None and (error <= CHAIN_RMS_TOLERANCE or correlation >= CHAIN_FLOOR)
             worst.setdefault(("chain", "waveform"), []).append((error if error is not None else np.inf, correlation or 0))
             failures += not ok
-            print(f"{number:2d} chain      waveform   " + (f"rms error {error:.2e} correlation {correlation:.6f}"
+            print(f"{number:2d} chain      waveform   " + (f"rms error {error:.2e} correlation {correlation:.7f}"
                   if error is not None else "length differs") + ("" if ok else "  FAIL"), flush=True)
             nudged = dict(feeds, style=(feeds["style"] * np.float32(1 + 1e-7)).astype(np.float32))
             self_error, self_correlation = agreement(session.run(["waveform"], nudged)[0], values["waveform"])
             worst.setdefault(("ONNX Runtime", "nudged"), []).append((self_error, self_correlation))
             print(f"{number:2d} ONNX Runtime, style x (1 + 1e-7): rms error {self_error:.2e} correlation {self_correlation:.6f}")
             wav = os.path.join(workdir, "say.wav")
-            out = subprocess.run([args.driver, "say", "kokoro", "--phonemes", "--models", args.models, "--voice", args.voice,
+            out = subprocess.run([args.driver, "say", "kokoro", "--model-set", "onnx", "--phonemes", "--models", args.models,
+                                  "--voice", args.voice,
                                   "-o", wav, phonemes], capture_output=True, text=True)
             if out.returncode != 0:
                 print(f"{number:2d} say kokoro failed: {out.stderr.strip()}  FAIL")

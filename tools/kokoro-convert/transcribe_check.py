@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Has `say kokoro --phonemes` speak the sentences of sentences.txt (phonemized by espeak-ng, as
-en-us IPA) on a converted folder, transcribes each WAV with one or more Whisper models
-(transformers, from the model hub) and prints each model's word error rate over all of them,
-scored two ways: with Whisper's own English normalizer (openai-whisper's EnglishTextNormalizer,
-the standard one: case, punctuation, numbers as digits, spellings) and with this file's (lower
-case, no punctuation, numbers as words).
+"""Has `say kokoro --model-set onnx` speak the sentences of sentences.txt as plain text (the speech
+package's own English front end: the written-to-spoken grammars, espeak-ng and the shipped
+lexicon) on the set the package made from the public export, transcribes each WAV with one or
+more Whisper models (transformers, from the model hub) and prints each model's word error rate
+over all of them, scored two ways: with Whisper's English normalizer (the tokenizer's, as
+transformers ships it: case, punctuation, numbers as digits, spellings) and with this file's
+(lower case, no punctuation, numbers as words).
 
-  transcribe_check.py --models DIR --driver velomir-dev [--whisper openai/whisper-base ...] [--max-wer 0.10]
+  transcribe_check.py --models DIR --driver velomir-dev [--whisper openai/whisper-small ...] [--max-wer 0.05]
 
 Exits 1 when a word error rate by Whisper's normalizer is above --max-wer."""
 
@@ -21,7 +22,7 @@ import wave
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from phonemes import phonemize, read_sentences  # noqa: E402
+from phonemes import read_sentences  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ONES = "zero one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen " \
@@ -95,9 +96,9 @@ def main():
     parser.add_argument("--models", required=True)
     parser.add_argument("--driver", required=True)
     parser.add_argument("--sentences", default=os.path.join(HERE, "sentences.txt"))
-    parser.add_argument("--whisper", action="append", help="a Whisper model (openai/whisper-base when none)")
+    parser.add_argument("--whisper", action="append", help="a Whisper model (openai/whisper-small when none)")
     parser.add_argument("--voice", default="af_heart")
-    parser.add_argument("--max-wer", type=float, default=0.10)
+    parser.add_argument("--max-wer", type=float, default=0.05)
     parser.add_argument("--keep", help="a folder to keep the WAV files in")
     parser.add_argument("--skip", type=int, default=0, help="leave out the first N sentences")
     parser.add_argument("--limit", type=int, default=0, help="transcribe only N sentences")
@@ -105,11 +106,10 @@ def main():
 
     import torch
     from transformers import WhisperForConditionalGeneration, WhisperProcessor
-    from whisper.normalizers import EnglishTextNormalizer
-    whisper_words = lambda text, normalize=EnglishTextNormalizer(): normalize(text).split()
-    scorers = {"whisper's normalizer": whisper_words, "ours": normalized_words}
     recognizers = [(name, WhisperProcessor.from_pretrained(name), WhisperForConditionalGeneration.from_pretrained(name))
-                   for name in args.whisper or ["openai/whisper-base"]]
+                   for name in args.whisper or ["openai/whisper-small"]]
+    whisper_words = lambda text, normalize=recognizers[0][1].tokenizer.normalize: normalize(text).split()
+    scorers = {"whisper's normalizer": whisper_words, "ours": normalized_words}
     sentences = read_sentences(args.sentences)
     first = args.skip + 1
     sentences = sentences[args.skip:args.skip + args.limit] if args.limit else sentences[args.skip:]
@@ -119,8 +119,8 @@ def main():
         os.makedirs(folder, exist_ok=True)
         for number, sentence in enumerate(sentences, first):
             wav = os.path.join(folder, f"sentence-{number:02d}.wav")
-            subprocess.run([args.driver, "say", "kokoro", "--phonemes", "--models", args.models, "--voice", args.voice,
-                            "-o", wav, phonemize(sentence)], check=True, capture_output=True)
+            subprocess.run([args.driver, "say", "kokoro", "--model-set", "onnx", "--models", args.models, "--voice",
+                            args.voice, "-o", wav, sentence], check=True, capture_output=True)
             samples, rate = read_wav(wav)
             audio = resampled(samples, rate)
             for name, processor, model in recognizers:

@@ -59,6 +59,18 @@ Fault Fault::generated(size_t bytes, std::optional<uint64_t> announcedLength) {
     fault.announced = announcedLength;
     return fault;
 }
+Fault Fault::withBody(int code, std::string body, std::string contentType) {
+    Fault fault = of(Kind::statusBody);
+    fault.status = code;
+    fault.text = std::move(body);
+    fault.contentType = std::move(contentType);
+    return fault;
+}
+Fault Fault::silentAfter(size_t bytesSent) {
+    Fault fault = of(Kind::silentAfter);
+    fault.bytes = bytesSent;
+    return fault;
+}
 Fault Fault::redirect(std::string location) {
     Fault fault = of(Kind::redirect);
     fault.text = std::move(location);
@@ -89,6 +101,8 @@ struct Reply {
     std::optional<size_t> cutAfter;         // close the connection after this many body bytes
     size_t generated = 0;                   // body bytes made while sending, `body` unused
     bool lengthUnannounced = false;         // no Content-Length: the body ends with the connection
+    bool silent = false;                    // nothing at all is sent
+    std::optional<size_t> silentAfter;      // after this many body bytes nothing more is sent
 };
 
 const char* reason(int status) {
@@ -97,6 +111,8 @@ const char* reason(int status) {
     case 206: return "Partial Content";
     case 302: return "Found";
     case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
     case 416: return "Range Not Satisfiable";
     case 429: return "Too Many Requests";
@@ -254,9 +270,24 @@ struct TestHub::Impl {
         std::unique_lock<std::mutex> lock_;
     };
 
+    // Holds the connection open, sending nothing, until the client closes it or the hub stops.
+    void waitForTheClientToGo(int fd) const {
+        char byte;
+        while (!stopping) {
+            pollfd waiting{fd, POLLIN, 0};
+            const int ready = ::poll(&waiting, 1, 50);
+            if (ready < 0 || (ready > 0 && ::recv(fd, &byte, 1, 0) <= 0)) return;
+        }
+    }
+
     // Returns the body bytes that went out.
     size_t write(int fd, const Reply& reply, bool countedFile) {
         FileReplyEnd end(*this, countedFile);
+        if (reply.silent) {
+            end.finish();
+            waitForTheClientToGo(fd);
+            return 0;
+        }
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                            reason(reply.status) + "\r\n";
         for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
@@ -277,7 +308,8 @@ struct TestHub::Impl {
             ::shutdown(fd, SHUT_WR);
             return sent;
         }
-        size_t limit = std::min(reply.body.size(), reply.cutAfter.value_or(reply.body.size()));
+        size_t limit = std::min({reply.body.size(), reply.cutAfter.value_or(reply.body.size()),
+                                 reply.silentAfter.value_or(reply.body.size())});
         // The reply's very last byte goes out under the lock (see FileReplyEnd).
         auto sendPart = [&](const char* data, size_t length, bool last) {
             if (!last || length == 0) return sendAll(fd, data, length);
@@ -296,6 +328,10 @@ struct TestHub::Impl {
                 std::this_thread::sleep_for(std::chrono::duration<double>(reply.delay));
         }
         end.finish();
+        if (reply.silentAfter) {
+            waitForTheClientToGo(fd);
+            return sent;
+        }
         ::shutdown(fd, SHUT_WR);
         return sent;
     }
@@ -304,6 +340,18 @@ struct TestHub::Impl {
         if (fault.kind == Fault::Kind::status) {
             Reply reply = jsonReply(fault.status, R"({"error":"scripted failure"})");
             if (fault.text) reply.headers.emplace_back("Retry-After", *fault.text);
+            return reply;
+        }
+        if (fault.kind == Fault::Kind::statusBody) {
+            Reply reply;
+            reply.status = fault.status;
+            reply.headers.emplace_back("Content-Type", fault.contentType);
+            reply.body = fault.text.value_or("");
+            return reply;
+        }
+        if (fault.kind == Fault::Kind::silent) {
+            Reply reply;
+            reply.silent = true;
             return reply;
         }
         if (fault.kind == Fault::Kind::redirect) {
@@ -417,6 +465,10 @@ struct TestHub::Impl {
         if (fault.kind == Fault::Kind::trickle) {
             reply.chunk = std::max<size_t>(fault.bytes, 1);
             reply.delay = fault.delay;
+        }
+        if (fault.kind == Fault::Kind::silentAfter) {  // at that byte of the file, whatever range was asked
+            const size_t start = reply.status == 206 ? *first : 0;
+            reply.silentAfter = fault.bytes > start ? fault.bytes - start : 0;
         }
         if (fault.kind == Fault::Kind::closeMidBody) {
             reply.announcedLength = reply.body.size();

@@ -140,11 +140,15 @@ TEST_F(TestHubListingTest, EveryReplyIsReportedWithItsTargetStatusAndBodyBytes) 
     std::unique_lock lock(mutex);
     reported.wait_for(lock, std::chrono::seconds(10), [&] { return replies.size() >= cases.size(); });
     ASSERT_EQ(replies.size(), cases.size());
-    for (size_t index = 0; index < cases.size(); ++index) {
-        EXPECT_EQ(replies[index].method, "GET");
-        EXPECT_EQ(replies[index].target, cases[index].target);
-        EXPECT_EQ(replies[index].status, cases[index].status);
-        EXPECT_EQ(replies[index].bytes, cases[index].bytes);
+    // Each request may go out on a connection of its own, served by a thread of its own, so the
+    // reports need not come in the order of the requests.
+    for (const auto& row : cases) {
+        const auto reply = std::find_if(replies.begin(), replies.end(),
+                                        [&](const ReplyRecord& record) { return record.target == row.target; });
+        ASSERT_NE(reply, replies.end()) << row.target;
+        EXPECT_EQ(reply->method, "GET");
+        EXPECT_EQ(reply->status, row.status) << row.target;
+        EXPECT_EQ(reply->bytes, row.bytes) << row.target;
     }
 }
 

@@ -47,6 +47,7 @@ CommandGroup luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup
 CommandGroup enLexiconGroup(), g2pGroup(), multilingualG2PGroup(), enPhonemizeGroup();
 CommandGroup lexiconLoadGroup(), nonLatinGroup(), spanishG2PGroup(), spanishWordGroup();
 CommandGroup chooseGroup();
+CommandGroup kokoroImportGroup();
 CommandGroup jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
     jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup();
 CommandGroup frenchRuleGroup(), frenchG2PGroup();
@@ -74,6 +75,7 @@ const std::vector<CommandGroup>& commandGroups() {
         enLexiconGroup(), g2pGroup(), multilingualG2PGroup(), enPhonemizeGroup(),
         lexiconLoadGroup(), nonLatinGroup(), spanishG2PGroup(), spanishWordGroup(),
         chooseGroup(),
+        kokoroImportGroup(),
         jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
         jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup(),
         frenchRuleGroup(), frenchG2PGroup(),

@@ -11,6 +11,7 @@
 #include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
 #include "Velomir/TTS/Kokoro/KokoroSpeechSynthesizer.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Assets.hpp"
+#include "Velomir/TTS/Kokoro/KokoroOnnxSet.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
 
@@ -43,18 +44,19 @@ void runKokoro(commandline::CommandArguments& arguments) {
     const bool phonemes = arguments.flag("--phonemes");
     const bool timings = arguments.flag("--timings");
     const auto models = arguments.value("--models");
-    const auto modelSet = arguments.value("--model-set").value_or("legacy");
+    const auto modelSet = arguments.value("--model-set");
     const auto pins = arguments.value("--pins");
     const auto zhLexicon = arguments.value("--zh-lexicon");
     const auto text = arguments.positional("TEXT");
     arguments.finish();
-    const auto version = velomir::fromRawValue<velomir::KokoroAneVersion>(modelSet);
-    if (!version) throw commandline::UsageError("--model-set is legacy or v3, not '" + modelSet + "'");
-    if (pins && *version != velomir::KokoroAneVersion::v3)
-        throw commandline::UsageError("--pins goes with --model-set v3");
     const auto variant = velomir::fromRawValue<velomir::KokoroAneVariant>(variantName);
     if (!variant) throw commandline::UsageError("--variant is english, mandarin, japanese, spanish or french, not '" +
                                                 variantName + "'");
+    const auto version = modelSet ? velomir::fromRawValue<velomir::KokoroAneVersion>(*modelSet)
+                                  : velomir::KokoroOnnxSet::defaultModelSet(*variant);
+    if (!version) throw commandline::UsageError("--model-set is legacy, v3 or onnx, not '" + *modelSet + "'");
+    if (pins && *version != velomir::KokoroAneVersion::v3)
+        throw commandline::UsageError("--pins goes with --model-set v3");
 
     if (pins)
         velomir::KokoroAneV3Assets::setPinnedValues(
@@ -100,10 +102,12 @@ void runKokoro(commandline::CommandArguments& arguments) {
 SayEngine kokoroSayEngine() {
     return {"kokoro",
             "say kokoro [--variant V] [--voice N] [--speed S] [--models DIR] [--zh-lexicon FILE]\n"
-            "      [--model-set legacy|v3 [--pins FILE]] [--phonemes] [--timings] [--phonemize] -o FILE.wav TEXT",
+            "      [--model-set legacy|v3|onnx [--pins FILE]] [--phonemes] [--timings] [--phonemize] -o FILE.wav TEXT",
             "TEXT in the language of variant V (english, mandarin, japanese, spanish or french; english by\n"
             "      default), or with --phonemes a phoneme string, in voice N (the variant's default voice\n"
-            "      otherwise) by the seven-stage Kokoro synthesizer, or the bucketed ANE-v3 set trusting the\n"
+            "      otherwise) by the seven-stage Kokoro synthesizer (of the set made here from the public ONNX\n"
+            "      export, fetched and made on first use, for English from the public hub; of the hub's set\n"
+            "      otherwise), or the bucketed ANE-v3 set trusting the\n"
             "      manifest digests and vocabularies of the pins FILE, as a 24 kHz WAV file, the models from DIR\n"
             "      when given, the user's Mandarin words from the --zh-lexicon FILE; --timings prints each\n"
             "      stage's (each model's) time, --phonemize prints TEXT's phonemes instead (no -o then)",

@@ -23,9 +23,16 @@ std::shared_ptr<MLModel> MLModel::load(const std::filesystem::path& url,
     if (!std::filesystem::exists(url, error)) throw bundleError(url, "no such folder.");
     if (!std::filesystem::is_directory(url, error))
         throw bundleError(url, "not a compiled model folder.");
-    // A compiled bundle holds coremldata.bin, a model package its Manifest.json.
-    if (!std::filesystem::is_regular_file(url / "coremldata.bin", error) &&
-        !std::filesystem::is_regular_file(url / "Manifest.json", error))
+    // A compiled bundle holds coremldata.bin, a model package its Manifest.json; whichever is there
+    // must be a regular file (a pipe in its place is refused, never waited on).
+    bool marked = false;
+    for (const char* marker : {"coremldata.bin", "Manifest.json"}) {
+        if (!bundleHolds(url, marker)) continue;
+        if (!std::filesystem::is_regular_file(url / marker, error))
+            throw bundleError(url, std::string(marker) + " is not a regular file.");
+        marked = true;
+    }
+    if (!marked)
         throw bundleError(url, "coremldata.bin is missing, so it is not a compiled model (nor Manifest.json, a model package).");
     for (const auto& kind : registeredBundleKinds()) {
         if (!kind.recognizes(url)) continue;

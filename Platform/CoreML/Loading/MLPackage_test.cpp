@@ -13,6 +13,7 @@
 #include "tools/mlbundle/BundleBuilder.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -91,6 +92,11 @@ fs::path writeFixturePackage(const fs::path& folder, const std::string& text,
     mlbundle::writeFile(data / "weights" / "weight.bin", weights.bytes().data(), weights.bytes().size());
     writeText(package / "Manifest.json", manifestNaming(modelPath));
     return package;
+}
+
+void replaceByPipe(const fs::path& file) {
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file;
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -224,6 +230,17 @@ TEST(MLPackage, RefusesBrokenAndForeignPackagesNamingWhy) {
                              "imageType { width: 4 height: 1 colorSpace: GRAYSCALE }");
          }),
          MLModelError::Code::unsupported, "image"},
+        // A file of the package that is no regular file is refused at once, never waited on.
+        {"model description as a pipe",
+         [](const fs::path& folder) { replaceByPipe(writeFixturePackage(folder, fixtureText()) / "Data/com.apple.CoreML/model.mlmodel"); },
+         MLModelError::Code::io, "not a regular file"},
+        {"weight file as a pipe",
+         [](const fs::path& folder) {
+             replaceByPipe(writeFixturePackage(folder, fixtureText()) / "Data/com.apple.CoreML/weights/weight.bin");
+         },
+         MLModelError::Code::io, "not a regular file"},
+        {"manifest as a pipe", [](const fs::path& folder) { replaceByPipe(writeFixturePackage(folder, fixtureText()) / "Manifest.json"); },
+         MLModelError::Code::io, "not a regular file"},
         {"no manifest version", [](const fs::path& folder) {
              const auto package = writeFixturePackage(folder, fixtureText());
              writeText(package / "Manifest.json", replaced(manifestNaming("com.apple.CoreML/model.mlmodel"),

@@ -155,7 +155,8 @@ std::filesystem::path packageModelFile(const std::filesystem::path& package) {
         throw damaged(manifestFile, "the model path \"" + relative.string() + "\" leaves the package.");
     const auto file = data / relative;
     if (!std::filesystem::is_regular_file(file, error))
-        throw damaged(manifestFile, "the model " + file.string() + " is missing.");
+        throw damaged(manifestFile, "the model " + file.string() +
+                                        (bundleHolds(file.parent_path(), file.filename()) ? " is not a regular file." : " is missing."));
     return file;
 }
 
@@ -185,10 +186,7 @@ ModelSpecification readModelSpecification(const std::filesystem::path& file, con
 MLBundleKind packageBundleKind() {
     MLBundleKind kind;
     kind.name = "mlpackage";
-    kind.recognizes = [](const std::filesystem::path& folder) {
-        std::error_code error;
-        return std::filesystem::is_regular_file(folder / packagefolder::kManifestFile, error);
-    };
+    kind.recognizes = [](const std::filesystem::path& folder) { return bundleHolds(folder, packagefolder::kManifestFile); };
     kind.load = packagefolder::loadPackage;
     return kind;
 }
@@ -196,10 +194,7 @@ MLBundleKind packageBundleKind() {
 MLBundleKind compiledPackageBundleKind() {
     MLBundleKind kind;
     kind.name = "mlmodel";
-    kind.recognizes = [](const std::filesystem::path& folder) {
-        std::error_code error;
-        return std::filesystem::is_regular_file(folder / packagefolder::kSpecificationFile, error);
-    };
+    kind.recognizes = [](const std::filesystem::path& folder) { return bundleHolds(folder, packagefolder::kSpecificationFile); };
     kind.load = [](const std::filesystem::path& folder, const MLModelConfiguration& configuration) {
         return packagefolder::loadSpecification(folder / packagefolder::kSpecificationFile, folder, configuration);
     };

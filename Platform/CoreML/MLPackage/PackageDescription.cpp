@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace coreml::mlpackage {
@@ -131,7 +132,8 @@ mlprogram::BundleMetadata metadataOfSpecification(const CoreML::Specification::M
 
 CoreML::Specification::Model parseModelFile(const std::filesystem::path& file) {
     using namespace packagedescription;
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a pipe without a writer is refused instead of waited on.
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         throw MLModelError(MLModelError::Code::io, "Cannot read " + file.string() + ": " + std::strerror(errno), file);
     }
@@ -139,9 +141,10 @@ CoreML::Specification::Model parseModelFile(const std::filesystem::path& file) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{descriptor};
-    const off_t size = ::lseek(descriptor, 0, SEEK_END);
-    if (size < 0 || ::lseek(descriptor, 0, SEEK_SET) != 0)
-        throw MLModelError(MLModelError::Code::io, "Cannot read " + file.string() + ": it is not a file.", file);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        throw MLModelError(MLModelError::Code::io, "Cannot read " + file.string() + ": it is not a regular file.", file);
+    const off_t size = status.st_size;
     if (size > INT_MAX)
         throw MLModelError(MLModelError::Code::io, "Cannot read " + file.string() + ": a model description holds at most 2 GiB.", file);
     google::protobuf::io::FileInputStream stream(descriptor);

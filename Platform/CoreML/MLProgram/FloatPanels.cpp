@@ -1,6 +1,7 @@
 #include "Platform/CoreML/MLProgram/FloatPanels.hpp"
 
 #include "Platform/CoreML/MLProgram/PanelKernel.hpp"
+#include "Platform/CoreML/MLProgram/PanelRoads.hpp"
 
 #include <algorithm>
 
@@ -62,6 +63,12 @@ struct LoadFloats {
 
 void multiplyFloatPanels(const float* panels, std::size_t depth, std::size_t width, const PanelActivations& activations,
                          std::size_t vectors, float* out, std::size_t outStride, const PanelResults& results) {
+    chosenPanelRoadKernels().multiplyFloats(panels, depth, width, activations, vectors, out, outStride, results);
+}
+
+void roads::multiplyFloatPanelsOnAvx2(const float* panels, std::size_t depth, std::size_t width,
+                                      const PanelActivations& activations, std::size_t vectors, float* out,
+                                      std::size_t outStride, const PanelResults& results) {
 #if defined(__x86_64__)
     panelkernel::multiplyPanels<LoadFloats>(panels, depth, 0, width, activations, vectors, out, outStride, results);
 #else

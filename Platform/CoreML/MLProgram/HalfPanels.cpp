@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLProgram/PanelKernel.hpp"
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
+#include "Platform/CoreML/MLProgram/PanelRoads.hpp"
 #include "Platform/Foundation/MappedData.hpp"
 
 #include <algorithm>
@@ -82,6 +83,12 @@ const HalfPanels* LazyHalfPanels::panels(std::size_t depth) const {
 void multiplyHalfPanels(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,
                         const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride,
                         const PanelResults& results) {
+    chosenPanelRoadKernels().multiplyHalves(weight, firstRow, weightRows, activations, vectors, out, outStride, results);
+}
+
+void roads::multiplyHalfPanelsOnAvx2(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,
+                                     const PanelActivations& activations, std::size_t vectors, float* out,
+                                     std::size_t outStride, const PanelResults& results) {
 #if defined(__x86_64__)
     panelkernel::multiplyPanels<WidenHalves>(weight.panel(0), weight.depth(), firstRow, weightRows, activations, vectors, out,
                                              outStride, results);

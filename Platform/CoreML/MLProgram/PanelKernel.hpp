@@ -48,6 +48,22 @@ inline constexpr std::size_t kPanelPrefetchBytes = 2048;
 // is below 2^31.
 inline constexpr std::size_t kPairsPerFlush = 256;
 
+// A group's sums against a panel only partly inside the result's rows (`block`, vector r's 16 at
+// block[r · 16]) added to the rows [from, to) of the panel's that lie inside it (the panel's
+// first row `panelFirst`, the result's `firstRow`), in the results of vectors [firstVector,
+// firstVector + groupVectors) of `out`: to each result's start when `startsHere`, else to what it
+// holds; rounded to half precision when `round`.
+inline void addPartOfPanel(const float* block, std::size_t groupVectors, std::size_t panelFirst, std::size_t from, std::size_t to,
+                           std::size_t firstRow, float* out, std::size_t outStride, std::size_t firstVector, const PanelResults& results,
+                           bool startsHere, bool round) {
+    for (std::size_t r = 0; r < groupVectors; ++r) {
+        float* row = out + (firstVector + r) * outStride;
+        for (std::size_t w = from; w < to; ++w)
+            row[w - firstRow] = (startsHere ? results.start(w - firstRow) : row[w - firstRow]) + block[r * kRowsPerPanel + (w - panelFirst)];
+        if (round) accelerate::roundToHalfPrecision({row + (from - firstRow), to - from});
+    }
+}
+
 }  // namespace coreml::mlprogram::panelkernel
 
 #if defined(__x86_64__)
@@ -175,13 +191,7 @@ PANEL_KERNEL void multiplyPanels(const Element* panels, std::size_t depth, std::
                 float block[kGroupVectors * kRowsPerPanel] = {};
                 multiplyGroup<Widen>(groupVectors, blockDepth, group, values, {block, kRowsPerPanel, block, kRowsPerPanel},
                                      firstReading, false);
-                for (std::size_t r = 0; r < groupVectors; ++r) {
-                    float* row = out + (firstVector + r) * outStride;
-                    for (std::size_t w = from; w < to; ++w)
-                        row[w - firstRow] =
-                            (startsHere ? results.start(w - firstRow) : row[w - firstRow]) + block[r * kRowsPerPanel + (w - panelFirst)];
-                    if (round) accelerate::roundToHalfPrecision({row + (from - firstRow), to - from});
-                }
+                addPartOfPanel(block, groupVectors, panelFirst, from, to, firstRow, out, outStride, firstVector, results, startsHere, round);
             }
         }
     }

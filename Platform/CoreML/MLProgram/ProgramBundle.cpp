@@ -260,9 +260,16 @@ std::shared_ptr<MLModelBackend> loadProgramBundle(const std::filesystem::path& b
 MLBundleKind programBundleKind() {
     MLBundleKind kind;
     kind.name = "mlprogram";
+    // A folder whose description names an ML program is one even when its program is gone, so
+    // that it is refused as damaged rather than as a kind no loader knows.
     kind.recognizes = [](const std::filesystem::path& bundle) {
-        std::error_code error;
-        return std::filesystem::is_regular_file(bundle / kProgramFile, error);
+        if (bundleHolds(bundle, kProgramFile)) return true;
+        if (!bundleHolds(bundle, kMetadataFile)) return false;
+        try {
+            return readBundleMetadata(bundle / kMetadataFile).modelType == "MLModelType_mlProgram";
+        } catch (const MLModelError&) {
+            return false;
+        }
     };
     kind.load = loadProgramBundle;
     return kind;

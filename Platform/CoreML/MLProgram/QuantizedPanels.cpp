@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLProgram/PanelKernel.hpp"
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
+#include "Platform/CoreML/MLProgram/PanelRoads.hpp"
 #include "Platform/Foundation/MappedData.hpp"
 
 #include <algorithm>
@@ -40,63 +41,6 @@ std::int64_t quantizedLevelsInDouble(const float* a, std::size_t count, double i
     return sum;
 }
 
-#if defined(__x86_64__)
-// max |a[i]| over i < count, and whether every a[i] is finite.
-PANEL_KERNEL float largestMagnitude(const float* a, std::size_t count, bool& finite) {
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)), infinity = _mm256_set1_ps(INFINITY);
-    __m256 largest = _mm256_setzero_ps(), bounded = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256 value = _mm256_and_ps(_mm256_loadu_ps(a + i), magnitude);
-        largest = _mm256_max_ps(largest, value), bounded = _mm256_and_ps(bounded, _mm256_cmp_ps(value, infinity, _CMP_LT_OQ));
-    }
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, largest);
-    finite = _mm256_movemask_ps(bounded) == 0xff;
-    return largestMagnitudeFrom(a, i, count, *std::max_element(lanes, lanes + 8), finite);
-}
-
-// q[i] = a[i] · inverse rounded to the nearest integer (ties to even), for i < count, within
-// ±kLargestLevel; returns Σ q.
-PANEL_KERNEL std::int64_t quantizedLevels(const float* a, std::size_t count, double inverse, std::int16_t* q) {
-    std::int64_t sum = 0;
-    std::size_t i = 0;
-    if (inverse <= std::numeric_limits<float>::max()) {
-        const __m256 scale = _mm256_set1_ps(float(inverse));
-        const __m256i top = _mm256_set1_epi32(kLargestLevel), bottom = _mm256_set1_epi32(-kLargestLevel);
-        // Lane sums of at most 4096 / 8 levels each: far from int32's bound.
-        for (std::size_t chunk = 0; i + 8 <= count; chunk = i) {
-            __m256i sums = _mm256_setzero_si256();
-            for (; i + 8 <= count && i < chunk + 4096; i += 8) {
-                const __m256i levels =
-                    _mm256_max_epi32(bottom, _mm256_min_epi32(top, _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_loadu_ps(a + i), scale))));
-                sums = _mm256_add_epi32(sums, levels);
-                const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(levels, levels), 0x08);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm256_castsi256_si128(packed));
-            }
-            alignas(32) std::int32_t lanes[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-            for (const std::int32_t lane : lanes) sum += lane;
-        }
-        for (; i < count; ++i) {
-            const int level = std::clamp(_mm_cvtss_si32(_mm_set_ss(a[i] * float(inverse))), -kLargestLevel, kLargestLevel);
-            q[i] = static_cast<std::int16_t>(level), sum += level;
-        }
-        return sum;
-    }
-    // A vector of values far below float's normal range: its inverse scale only in double.
-    return quantizedLevelsInDouble(a, count, inverse, q);
-}
-#else
-float largestMagnitude(const float* a, std::size_t count, bool& finite) {
-    finite = true;
-    return largestMagnitudeFrom(a, 0, count, 0, finite);
-}
-
-std::int64_t quantizedLevels(const float* a, std::size_t count, double inverse, std::int16_t* q) {
-    return quantizedLevelsInDouble(a, count, inverse, q);
-}
-#endif
 
 #if defined(__x86_64__)
 // out[w − firstRow] += Σ_i a[i] · weight(w, i) for weight rows w in [from, to), summed in floats
@@ -134,7 +78,7 @@ template <bool Round>
 }
 
 // The product, 6 quantized vectors at a time (the last group perhaps fewer): a group's exact
-// sums against every panel the rows touch, depth block by depth block, then each result scaled
+// sums against every panel the rows touch (on the chosen road, PanelRoads.hpp), then each result scaled
 // once and added to the results' start (16 at a time where a panel lies wholly inside the rows),
 // and rounded as `results` says; the first group, which reads the panels from memory, prefetches
 // them.
@@ -143,8 +87,9 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
                                                const PanelActivations& activations, std::size_t vectors, float* out,
                                                std::size_t outStride, const PanelResults& results) {
     const bool roundToHalf = results.roundToHalf;
-    const std::size_t depth = weight.depth(), lastRow = firstRow + weightRows;
+    const std::size_t lastRow = firstRow + weightRows;
     const std::size_t firstPanel = firstRow / kRowsPerPanel, endPanel = panelCount(lastRow);
+    const QuantizedGroupSums sumGroup = chosenPanelRoadKernels().sumQuantizedGroup;
     thread_local std::vector<double> groupSumsOfThisThread;
     const std::size_t sumCount = (endPanel - firstPanel) * kGroupSums;
     if (groupSumsOfThisThread.size() < sumCount) groupSumsOfThisThread.resize(sumCount);
@@ -155,15 +100,7 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
         const std::int16_t* group[panelkernel::kGroupVectors];
         for (std::size_t r = 0; r < groupVectors; ++r) group[r] = quantized.values(firstVectorOfAll + firstVector + r);
         std::fill_n(groupSums, sumCount, 0.0);
-        for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
-            // Blocks start at even depths; the last pair of an odd depth holds the padding zero.
-            const std::size_t pairs = (std::min(panelkernel::kDepthBlock, depth - depthBegin) + 1) / 2;
-            const std::int16_t* block[panelkernel::kGroupVectors];
-            for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
-            for (std::size_t panel = firstPanel; panel < endPanel; ++panel)
-                panelkernel::multiplyPairs(groupVectors, pairs, block, weight.panel(panel) + depthBegin * kRowsPerPanel,
-                                           groupSums + (panel - firstPanel) * kGroupSums, kRowsPerPanel, firstVector == 0);
-        }
+        sumGroup(weight, firstPanel, endPanel, group, groupVectors, groupSums, firstVector == 0);
         for (std::size_t r = 0; r < groupVectors; ++r) {
             const std::size_t vector = firstVectorOfAll + firstVector + r;
             float* row = out + (firstVector + r) * outStride;  // weight row w's at [w − firstRow]
@@ -206,6 +143,84 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
 
 }  // namespace
 
+#if defined(__x86_64__)
+// max |a[i]| over i < count, and whether every a[i] is finite.
+PANEL_KERNEL float roads::largestMagnitudeOnAvx2(const float* a, std::size_t count, bool& finite) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)), infinity = _mm256_set1_ps(INFINITY);
+    __m256 largest = _mm256_setzero_ps(), bounded = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 value = _mm256_and_ps(_mm256_loadu_ps(a + i), magnitude);
+        largest = _mm256_max_ps(largest, value), bounded = _mm256_and_ps(bounded, _mm256_cmp_ps(value, infinity, _CMP_LT_OQ));
+    }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, largest);
+    finite = _mm256_movemask_ps(bounded) == 0xff;
+    return largestMagnitudeFrom(a, i, count, *std::max_element(lanes, lanes + 8), finite);
+}
+
+// q[i] = a[i] · inverse rounded to the nearest integer (ties to even), for i < count, within
+// ±kLargestLevel; returns Σ q.
+PANEL_KERNEL std::int64_t roads::quantizedLevelsOnAvx2(const float* a, std::size_t count, double inverse, std::int16_t* q) {
+    std::int64_t sum = 0;
+    std::size_t i = 0;
+    if (inverse <= std::numeric_limits<float>::max()) {
+        const __m256 scale = _mm256_set1_ps(float(inverse));
+        const __m256i top = _mm256_set1_epi32(kLargestLevel), bottom = _mm256_set1_epi32(-kLargestLevel);
+        // Lane sums of at most 4096 / 8 levels each: far from int32's bound.
+        for (std::size_t chunk = 0; i + 8 <= count; chunk = i) {
+            __m256i sums = _mm256_setzero_si256();
+            for (; i + 8 <= count && i < chunk + 4096; i += 8) {
+                const __m256i levels =
+                    _mm256_max_epi32(bottom, _mm256_min_epi32(top, _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_loadu_ps(a + i), scale))));
+                sums = _mm256_add_epi32(sums, levels);
+                const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(levels, levels), 0x08);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm256_castsi256_si128(packed));
+            }
+            alignas(32) std::int32_t lanes[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+            for (const std::int32_t lane : lanes) sum += lane;
+        }
+        for (; i < count; ++i) {
+            const int level = std::clamp(_mm_cvtss_si32(_mm_set_ss(a[i] * float(inverse))), -kLargestLevel, kLargestLevel);
+            q[i] = static_cast<std::int16_t>(level), sum += level;
+        }
+        return sum;
+    }
+    // A vector of values far below float's normal range: its inverse scale only in double.
+    return quantizedLevelsInDouble(a, count, inverse, q);
+}
+#else
+float roads::largestMagnitudeOnAvx2(const float* a, std::size_t count, bool& finite) {
+    finite = true;
+    return largestMagnitudeFrom(a, 0, count, 0, finite);
+}
+
+std::int64_t roads::quantizedLevelsOnAvx2(const float* a, std::size_t count, double inverse, std::int16_t* q) {
+    return quantizedLevelsInDouble(a, count, inverse, q);
+}
+#endif
+
+#if defined(__x86_64__)
+PANEL_KERNEL void roads::sumQuantizedGroupOnAvx2(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                                                 const std::int16_t* const* group, std::size_t groupVectors, double* groupSums,
+                                                 bool firstReading) {
+    const std::size_t depth = weight.depth();
+    for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
+        // Blocks start at even depths; the last pair of an odd depth holds the padding zero.
+        const std::size_t pairs = (std::min(panelkernel::kDepthBlock, depth - depthBegin) + 1) / 2;
+        const std::int16_t* block[panelkernel::kGroupVectors];
+        for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
+        for (std::size_t panel = firstPanel; panel < endPanel; ++panel)
+            panelkernel::multiplyPairs(groupVectors, pairs, block, weight.panel(panel) + depthBegin * kRowsPerPanel,
+                                       groupSums + (panel - firstPanel) * kGroupSums, kRowsPerPanel, firstReading);
+    }
+}
+#else
+void roads::sumQuantizedGroupOnAvx2(const QuantizedPanels&, std::size_t, std::size_t, const std::int16_t* const*, std::size_t,
+                                    double*, bool) {}
+#endif
+
 QuantizedPanels::QuantizedPanels(const QuantizedRows& rows) : rows_(rows.rows), depth_(rows.columns) {
     const std::size_t padded = panelCount(rows_) * kRowsPerPanel;
     storage_ = packedRowPanels(rows.values, sizeof(std::int8_t), rows_, depth_, kDepthsTogether);
@@ -237,12 +252,13 @@ void QuantizedActivations::resize(std::size_t vectors, std::size_t depth) {
 }
 
 void QuantizedActivations::quantize(const PanelActivations& from, std::size_t count, std::size_t first) {
+    const PanelRoadKernels& kernels = chosenPanelRoadKernels();
     for (std::size_t v = 0; v < count; ++v) {
         const float* a = from.base + v * from.stride;
         std::int16_t* q = values_.data() + (first + v) * paddedDepth_;
         std::fill(q + depth_, q + paddedDepth_, std::int16_t(0));
         bool finite = true;
-        const float largest = largestMagnitude(a, depth_, finite);
+        const float largest = kernels.largestMagnitude(a, depth_, finite);
         if (!finite || largest == 0) {
             std::fill_n(q, depth_, std::int16_t(0));
             scales_[first + v] = finite ? 0.0 : std::nan("");
@@ -250,7 +266,7 @@ void QuantizedActivations::quantize(const PanelActivations& from, std::size_t co
             continue;
         }
         scales_[first + v] = double(largest) / kLargestLevel;
-        sums_[first + v] = quantizedLevels(a, depth_, kLargestLevel / double(largest), q);
+        sums_[first + v] = kernels.quantizedLevels(a, depth_, kLargestLevel / double(largest), q);
     }
 }
 

@@ -22,7 +22,8 @@ constexpr std::uint32_t kVersion = 2;
 }  // namespace
 
 std::shared_ptr<const WeightFile> WeightFile::open(const std::filesystem::path& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a pipe without a writer is refused instead of waited on.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         throw MLModelError(MLModelError::Code::io,
                            "Cannot open the weight file " + path.string() + ": " + std::strerror(errno) + ".",

@@ -103,7 +103,8 @@ std::vector<std::string> otherPlatformWords(std::string_view text) {
     };
     if (settingsApp() != kSettingsApp && replacedWholeWords(text, kSettingsApp, "") != text) note(kSettingsApp);
     for (std::string_view word : {"Mac", "macOS", "MacBook", "Finder", "Dock", "menu bar", "menu-bar", "Left Option",
-                                  "Right Option", "Left Command", "Right Command"})
+                                  "Right Option", "Left Command", "Right Command", "Globe", "Spotlight", "Launchpad",
+                                  "Mission Control", "Touch ID", "iCloud", "Keychain", "CAF", "AIFC"})
         if (replacedWholeWords(text, word, "") != text) note(word);
     // Key symbols stand next to a key's name ("⌘V"), so anywhere.
     for (std::string_view symbol : {"⌘", "⌥", "⌃", "⇧"})

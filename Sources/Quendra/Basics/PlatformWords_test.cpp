@@ -80,6 +80,9 @@ TEST(PlatformWords, TheCheckFindsEveryOtherPlatformWordOnce) {
     EXPECT_THAT(otherPlatformWords("Hold Right Option, press ⌘V or ⌃⌥W, ⇧ sends"),
                 ElementsAre("Right Option", "⌘", "⌥", "⌃", "⇧"));
     EXPECT_THAT(otherPlatformWords("Hold Right Alt, press Ctrl+V or Ctrl+Alt+W; voice commands"), IsEmpty());
+    EXPECT_THAT(otherPlatformWords("Fn / Globe (🌐); Formats: MP4, CAF, AIFC; ask Spotlight"),
+                ElementsAre("Globe", "Spotlight", "CAF", "AIFC"));
+    EXPECT_THAT(otherPlatformWords("Formats: MP4, MKV, WEBM; a globe-trotter's cafe"), IsEmpty());
     EXPECT_THAT(textsWithOtherPlatformWords({"fine", "on this Mac"}), ElementsAre("on this Mac [Mac]"));
     for (const auto& [otherPlatform, linux] : table()) EXPECT_THAT(otherPlatformWords(linux), IsEmpty()) << linux;
     Desktop kde("KDE");

@@ -29,7 +29,9 @@ std::string MicRouter::reason(const std::optional<MicInput>& dictation, const st
         return MicKindClassify::classify(input).has_value();
     });
     if (choice == MicRoute::automaticChoice && !MicKindClassify::classify(*dictation) && noneOfAKind) {
-        why = "your computer's default mic (none in your order is connected)";
+        // With one mic there is no order to speak of.
+        why = inputs.size() == 1 ? "the only mic connected"
+                                 : "your computer's default mic (none in your order is connected)";
     } else if (choice == MicRoute::automaticChoice) {
         MicKind kind = MicKindClassify::classify(*dictation).value_or(MicKind::usb);
         auto at = std::find(order.begin(), order.end(), kind);

@@ -8,6 +8,7 @@ namespace {
 
 using namespace testing::devices;
 TEST(MicRouterTexts, Reason) {
+    const AudioDevice secondVirtualMic{"virtual-2-uid", "Loopback Audio 2", virtualMic.transport, 3};
     struct Case {
         std::optional<MicInput> dictation;
         std::string choice;
@@ -23,7 +24,8 @@ TEST(MicRouterTexts, Reason) {
         {input(builtIn), "auto", {input(builtIn), input(usb)}, {}, "MacBook Pro Microphone · higher mics in your order can't be used now"},
         {input(builtIn), "auto", {input(builtIn)}, {}, "MacBook Pro Microphone · first connected in your order"},
         {input(virtualMic), "auto", {input(virtualMic), input(airPods)}, {}, "Loopback Audio · higher mics in your order can't be used now"},
-        {input(virtualMic), "auto", {input(virtualMic)}, {},
+        {input(virtualMic), "auto", {input(virtualMic)}, {}, "Loopback Audio · the only mic connected"},
+        {input(virtualMic), "auto", {input(virtualMic), input(secondVirtualMic)}, {},
          "Loopback Audio · your computer's default mic (none in your order is connected)"},
         {input(usb), "", {input(usb)}, {}, "Blue Yeti · your computer's default mic"},
         {input(usb), "usb-uid", {input(usb)}, {}, "Blue Yeti · your preferred mic"},

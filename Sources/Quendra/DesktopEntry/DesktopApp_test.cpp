@@ -424,18 +424,24 @@ TEST(DesktopApp, OnGnomeThePasteTestTypesIntoAGtkWindowOnceAllowedWithoutTheClip
 
 // Where the desktop gives no shortcut, the setup says to bind a key to the links: GNOME 43 (its
 // portal has no GlobalShortcuts of its own; the KDE backend installed beside it cannot serve
-// GNOME), and a desktop whose portal takes the session but never answers (a fake one beside sway).
+// GNOME), whose custom shortcuts run on the press only, to the toggle as the README binds it, and
+// a desktop whose portal takes the session but never answers (a fake one beside sway) to start
+// and stop.
 TEST(DesktopApp, WhereTheDesktopGivesNoShortcutTheSetupKeepsTheLinksHint) {
     SKIP_WITHOUT_DESKTOP();
-    // Said once the portal has answered (GNOME) or has said nothing for a while (the silent one).
-    const std::string hint = "bind a key to the links quendra://start (press) and quendra://stop (release)";
     struct Case {
         const char* desktop;
         const char* display;  // the variable naming its Wayland socket
         const char* bus;      // the variable naming its session bus; none: the test's own, with the fake portal
+        // Said once the portal has answered (GNOME) or has said nothing for a while (the silent one).
+        const char* hint;
     };
-    for (const Case& c : {Case{"GNOME", "QUENDRA_TEST_MUTTER_DISPLAY", "QUENDRA_TEST_MUTTER_BUS"},
-                          Case{"sway", "QUENDRA_TEST_SWAY_DISPLAY", nullptr}}) {
+    for (const Case& c :
+         {Case{"GNOME", "QUENDRA_TEST_MUTTER_DISPLAY", "QUENDRA_TEST_MUTTER_BUS",
+               "bind a key to the link quendra://toggle in Settings › Keyboard › Custom Shortcuts"},
+          Case{"sway", "QUENDRA_TEST_SWAY_DISPLAY", nullptr,
+               "bind a key to the links quendra://start (press) and quendra://stop (release)"}}) {
+        const std::string hint = c.hint;
         SCOPED_TRACE(c.desktop);
         if (qEnvironmentVariableIsEmpty(c.display)) continue;
         std::unique_ptr<waylanddesktop::testing::FakePortal> silent;
@@ -454,6 +460,9 @@ TEST(DesktopApp, WhereTheDesktopGivesNoShortcutTheSetupKeepsTheLinksHint) {
         const std::string log = session.log();
         EXPECT_EQ(log.find("keys: the desktop's shortcut (GlobalShortcuts portal)"), std::string::npos) << log;
         EXPECT_EQ(log.find("hotkey: GlobalShortcuts portal shortcut"), std::string::npos) << log;
+        if (std::string(c.desktop) == "GNOME") {
+            EXPECT_EQ(log.find("quendra://start (press)"), std::string::npos) << log;
+        }
     }
 }
 

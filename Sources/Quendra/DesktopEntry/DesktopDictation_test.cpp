@@ -24,10 +24,12 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
 #include <time.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 
@@ -734,7 +736,7 @@ TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowO
     // The front app is known from the first dictation on.
     const auto firstTiming = linesWith(session->log(), " words=");
     ASSERT_EQ(firstTiming.size(), 1u) << session->log();
-    EXPECT_EQ(firstTiming[0].find(" app=? "), std::string::npos) << firstTiming[0];
+    EXPECT_EQ(firstTiming[0].find(" app=unknown "), std::string::npos) << firstTiming[0];
     EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
     EXPECT_EQ(clipboard.read(), "copied before") << clipboard.output();
 
@@ -746,6 +748,152 @@ TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowO
     const size_t typed = during.find("text: Hello world. A");
     ASSERT_NE(typed, std::string::npos) << during;
     EXPECT_EQ(during.substr(0, typed).find("unfocused"), std::string::npos) << during;
+}
+
+// The environment of an app on GNOME (headless mutter) or KDE Plasma (headless KWin). On KDE
+// every app, Quendra too, finds the accessibility bus on the desktop's session bus, as in a
+// Plasma session: KDE's own (Qt 5) programs read no other.
+QProcessEnvironment onGnomeOrKde(QProcessEnvironment environment, bool gnome) {
+    if (gnome)
+        return onDesktop(std::move(environment), "QUENDRA_TEST_MUTTER_DISPLAY", "QUENDRA_TEST_MUTTER_BUS", "GNOME");
+    environment = onDesktop(std::move(environment), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
+    environment.remove("AT_SPI_BUS_ADDRESS");
+    return environment;
+}
+
+// GTK 3 and GTK 4 windows (GNOME's own Text Editor, Console and Files are GTK 4), each focused
+// and holding text before Quendra starts, on GNOME and on KDE Plasma: the first dictation after
+// each start knows the app in front and is spaced from the text before the caret.
+struct FrontAppCase {
+    const char* desktop;  // "GNOME" or "KDE"
+    const char* gtk;      // "3" or "4"
+};
+class DesktopFrontApp : public DesktopDictation, public ::testing::WithParamInterface<FrontAppCase> {};
+
+TEST_P(DesktopFrontApp, TheFirstDictationAfterEachStartNamesTheAppAndIsSpaced) {
+    const bool gnome = std::string(GetParam().desktop) == "GNOME";
+    if (qEnvironmentVariableIsEmpty(gnome ? "QUENDRA_TEST_MUTTER_DISPLAY" : "QUENDRA_TEST_KWIN_DISPLAY"))
+        GTEST_SKIP() << "needs the headless " << (gnome ? "mutter" : "KWin") << " of scripts/desktop-test";
+    const QProcessEnvironment desktopApps = onGnomeOrKde(QProcessEnvironment::systemEnvironment(), gnome);
+    session->environment() = onGnomeOrKde(session->environment(), gnome);
+    TextFieldWindow window({"--gtk", GetParam().gtk, "--text", "Hi."}, desktopApps,
+                           "Platform/Wayland/testing/typed_text_window.py");
+    ASSERT_TRUE(window.waitUntilReady()) << window.output();
+    // A headless mutter gives the keyboard focus once some keyboard has typed.
+    std::optional<GnomeClipboard> gnomeKeyboard;
+    if (gnome) {
+        gnomeKeyboard.emplace(desktopApps);
+        ASSERT_TRUE(gnomeKeyboard->waitUntilReady()) << gnomeKeyboard->output();
+        ASSERT_TRUE(gnomeKeyboard->focus(window)) << window.output();
+    } else {
+        ASSERT_TRUE(window.waitForLine("focused")) << window.output();
+    }
+    std::string expected = "Hi.";
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const size_t logBefore = session->log().size();
+        session->first().setProcessEnvironment(session->environment());
+        session->first().start(QUENDRA_EXECUTABLE, {});
+        ASSERT_TRUE(waitUntil([&] { return session->log().find("] speech model ready (", logBefore) != std::string::npos; },
+                              underLoadSeconds))
+            << "the models never loaded";
+        // GNOME asks once per run, at the first dictation: the user allows it.
+        QProcess consent;
+        if (gnome) {
+            consent.setProcessEnvironment(desktopApps);
+            consent.start("/usr/bin/python3", {QUENDRA_SOURCE_TREE "/Platform/Wayland/testing/allow_remote_desktop.py",
+                                               QString::number(underLoadSeconds)});
+        }
+        dictate({Slot::hel, Slot::lo, Slot::world, Slot::again, Slot::fullStop}, Road::linksToQuendra);
+        expected += " Hello world again.";
+        EXPECT_TRUE(window.waitForText(expected, underLoadSeconds)) << window.output() << session->log().substr(logBefore);
+        const std::string log = session->log().substr(logBefore);
+        const auto timings = linesWith(log, " words=");
+        ASSERT_EQ(timings.size(), 1u) << log;
+        RecordProperty("timing" + std::to_string(start), timings[0]);
+        EXPECT_EQ(timings[0].find(" app=unknown "), std::string::npos) << timings[0];
+        EXPECT_EQ(log.find("] link: dictating into ?"), std::string::npos) << log;
+        EXPECT_EQ(log.find("the app in front when the dictation started is unknown"), std::string::npos) << log;
+        if (gnome) {
+            EXPECT_TRUE(waitUntil([&] { return consent.state() == QProcess::NotRunning; }, underLoadSeconds));
+        }
+        session->first().terminate();
+        ASSERT_TRUE(waitUntil([&] { return session->first().state() == QProcess::NotRunning; }, underLoadSeconds));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DesktopFrontApp,
+                         ::testing::Values(FrontAppCase{"GNOME", "3"}, FrontAppCase{"GNOME", "4"},
+                                           FrontAppCase{"KDE", "3"}, FrontAppCase{"KDE", "4"}),
+                         [](const auto& info) {
+                             return std::string(info.param.desktop) + "Gtk" + info.param.gtk;
+                         });
+
+// On KDE Plasma with Plasma's shell started after Quendra and nothing copied: Plasma's desktop is
+// in front (its frame active, nothing focused in it). The dictation is not pasted there (a paste
+// on Plasma's desktop asks for a file name to keep the clipboard in): the text is left on the
+// clipboard, where wl-paste reads it, and the bar says so. Plasma's clipboard reads what Quendra
+// offers and may close its pipe early; Quendra runs on, and the next key typed into a window
+// comes without Control.
+TEST_F(DesktopDictation, OnKdeWithPlasmasDesktopInFrontTheTextIsLeftOnTheClipboardAndNoKeyStaysDown) {
+    if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
+        GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
+    const QString plasmashell = QStandardPaths::findExecutable("plasmashell");
+    if (plasmashell.isEmpty()) GTEST_SKIP() << "needs Plasma's shell (plasma-desktop)";
+    const QProcessEnvironment kde = onGnomeOrKde(QProcessEnvironment::systemEnvironment(), false);
+    session->environment() = onGnomeOrKde(session->environment(), false);
+    session->first().setProcessEnvironment(session->environment());
+    session->first().start(QUENDRA_EXECUTABLE, {});
+    ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
+    ASSERT_TRUE(session->logHas("] posting: the desktop allowed key posting (RemoteDesktop portal)")) << session->log();
+
+    // Plasma's shell, in a home of its own, comes up after Quendra; its desktop takes the focus.
+    QProcessEnvironment plasma = kde;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        plasma.insert(name, session->folder(QString("plasma-") + name));
+    QProcess shell;
+    shell.setProcessEnvironment(plasma);
+    shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    shell.setStandardOutputFile(QProcess::nullDevice());
+    shell.start(plasmashell, {"--no-respawn"});
+    auto plasmaShows = [&] {
+        return qtdesktop::testing::runProgram(
+            "/usr/bin/python3", {QUENDRA_SOURCE_TREE "/Platform/ATSPI/testing/accessible_app.py", "plasmashell"}, kde, {},
+            30);
+    };
+    ASSERT_TRUE(waitUntil([&] { return plasmaShows().find("active: Desktop") != std::string::npos; }, underLoadSeconds))
+        << plasmaShows();
+
+    const size_t logBefore = session->log().size();
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::again, Slot::fullStop}, Road::linksToQuendra);
+    EXPECT_TRUE(waitUntil([&] { return session->log().find("] bar: ", logBefore) != std::string::npos; },
+                          underLoadSeconds))
+        << session->log().substr(logBefore);
+    const std::string log = session->log().substr(logBefore);
+    EXPECT_THAT(log, ::testing::HasSubstr("] paste: held, the desktop (plasmashell) has the focus; text on the clipboard"));
+    EXPECT_THAT(log, ::testing::HasSubstr(
+                         "] bar: The desktop has the focus, not a text field: text is on the clipboard (Ctrl+V)"));
+    auto clipboard = [&] {
+        return qtdesktop::testing::runProgram("sh", {"-c", "wl-paste --no-newline 2>/dev/null || :"}, kde, {}, 10);
+    };
+    EXPECT_TRUE(waitUntil([&] { return clipboard() == "Hello world again."; }, underLoadSeconds)) << clipboard();
+    EXPECT_EQ(plasmaShows().find("Filename for clipboard content"), std::string::npos) << plasmaShows();
+    waitUntil([] { return false; }, 1);  // Plasma's clipboard has read what it wanted
+    EXPECT_EQ(session->first().state(), QProcess::Running)
+        << "Quendra ended with status " << session->first().exitCode() << "\n" << session->log().substr(logBefore);
+
+    // The next key, typed into a window that takes the focus from the desktop, comes alone.
+    TextFieldWindow window({}, kde, "Platform/Wayland/testing/typed_text_window.py");
+    ASSERT_TRUE(window.waitUntilReady()) << window.output();
+    ASSERT_TRUE(window.waitForLine("focused")) << window.output();
+    desktopKeyboard = std::make_unique<ReportingScript>("Platform/Wayland/testing/portal_keys.py", QStringList{}, kde);
+    ASSERT_TRUE(desktopKeyboard->waitForLine("ready")) << desktopKeyboard->output();
+    holdKey("press", 30);  // A
+    holdKey("release", 30);
+    EXPECT_TRUE(window.waitForText("a", underLoadSeconds)) << window.output();
+    EXPECT_EQ(window.output().find("control: "), std::string::npos) << "the key came with Control: " << window.output();
+    shell.terminate();
+    if (!shell.waitForFinished(10000)) shell.kill();
 }
 
 // On KDE Plasma (headless KWin with its portal): the desktop's GlobalShortcuts portal gives the
@@ -773,6 +921,9 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     ASSERT_TRUE(desktopKeyboard->waitForLine("ready")) << desktopKeyboard->output();
 
     const size_t beforeStart = window.output().size();
+    // What the instance leaves running when it quits (its clipboard's keeper) becomes this
+    // process's child, so its end is seen: an exit, not a signal.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     session->first().setProcessEnvironment(session->environment());
     session->first().start(QUENDRA_EXECUTABLE, {});
     ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
@@ -850,6 +1001,17 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     const std::string log = session->log();
     EXPECT_EQ(linesWith(log, "] mic start: ").size(), 3u) << log;
     EXPECT_THAT(log, ::testing::HasSubstr("keys: the desktop's shortcut (GlobalShortcuts portal), key Meta+Space"));
+    // The key the desktop keeps for Quendra goes back to its first, so that a run repeated on the
+    // same desktop (--gtest_repeat) starts as this one did.
+    const int space = 0x20;
+    const Finished restored = session->run(
+        "dbus-send", {"--session", "--print-reply", "--dest=org.kde.kglobalaccel", "/kglobalaccel",
+                      "org.kde.KGlobalAccel.setForeignShortcut",
+                      "array:string:quendra,dictate,quendra,Dictate (hold to talk)",
+                      "array:int32:" + QString::number(meta | space)});
+    ASSERT_EQ(restored.status, 0) << restored.standardError;
+    EXPECT_TRUE(session->logHas("hotkey: GlobalShortcuts portal shortcut \"dictate\" changed, key Meta+Space"))
+        << session->log();
 
     // Quendra quits with no clipboard manager running: what the user had copied stays, held by
     // the keeper it was handed to, which ends once something else is copied.
@@ -873,7 +1035,12 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     EXPECT_TRUE(keeperRuns());
     window.tell("copy copied after");
     EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied after"; }, underLoadSeconds)) << clipboard();
-    EXPECT_TRUE(waitUntil([&] { return !keeperRuns(); }, underLoadSeconds)) << "the keeper still runs";
+    int status = 0;
+    EXPECT_TRUE(waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, underLoadSeconds))
+        << "the keeper still runs";
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the keeper ended " << (WIFSIGNALED(status) ? "by signal " + std::to_string(WTERMSIG(status)) : "with an error");
 }
 
 // One thread of a process held still, found by its name: ptrace's seize and interrupt stop that
@@ -907,38 +1074,55 @@ private:
     bool held_ = false;
 };
 
-// A finish that stalls (its thread held, as a stuck recognizer holds it) is ended by a stop at
-// once, on X11 and on sway: the bar says it was not typed, History keeps the dictation, and the
-// text that comes once the thread goes on fills in that History item, typed nowhere.
+// A finish that stalls (its thread held, as a stuck recognizer holds it) is ended at once by a
+// stop on X11 and on sway, and on GNOME by the toggle that the README binds there to the one key:
+// the bar says it was not typed, History keeps the dictation, and the text that comes once the
+// thread goes on fills in that History item, typed nowhere.
 class DesktopStalledFinish : public DesktopDictation, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DesktopStalledFinish, AStopEndsItAtOnceAndTheLateTextJoinsItsHistoryItem) {
-    const bool sway = std::string(GetParam()) == "sway";
+    const std::string desktop = GetParam();
     std::unique_ptr<x11desktop::testing::LoggingTerminal> xterm;
     std::unique_ptr<waylanddesktop::testing::SwayTerminal> foot;
-    if (sway) {
+    std::unique_ptr<TextFieldWindow> window;
+    if (desktop == "sway") {
         SKIP_WITHOUT_SWAY();
         session->environment().remove("DISPLAY");
         session->environment().insert("WAYLAND_DISPLAY", QString::fromStdString(waylanddesktop::testing::swayDisplay()));
         session->environment().insert("QT_QPA_PLATFORM", "wayland");
         foot = std::make_unique<waylanddesktop::testing::SwayTerminal>();
         ASSERT_TRUE(foot->started());
+        ASSERT_TRUE(startReady()) << "the models never loaded";
+    } else if (desktop == "GNOME") {
+        if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_MUTTER_DISPLAY"))
+            GTEST_SKIP() << "needs the headless mutter of scripts/desktop-test";
+        const QProcessEnvironment gnome = onGnomeOrKde(QProcessEnvironment::systemEnvironment(), true);
+        session->environment() = onGnomeOrKde(session->environment(), true);
+        window = std::make_unique<TextFieldWindow>(QStringList{}, gnome, "Platform/Wayland/testing/typed_text_window.py");
+        ASSERT_TRUE(window->waitUntilReady()) << window->output();
+        session->first().setProcessEnvironment(session->environment());
+        session->first().start(QUENDRA_EXECUTABLE, {});
+        ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
     } else {
         xterm = std::make_unique<x11desktop::testing::LoggingTerminal>();
         ASSERT_TRUE(xterm->started());
         xterm->focus();
+        ASSERT_TRUE(startReady()) << "the models never loaded";
     }
-    ASSERT_TRUE(startReady()) << "the models never loaded";
     HeldThread finishing(session->first().processId(), "dictation.finis");
     ASSERT_TRUE(finishing.held()) << "the finish's thread was not found or could not be held";
     dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::linksToQuendra);
-    // The stop, as a desktop's shortcut sends it, while the finish waits for its thread.
+    // The stop, as a desktop's shortcut sends it, while the finish waits for its thread: GNOME's
+    // custom shortcut runs `quendra quendra://toggle`.
     const size_t logBefore = session->log().size();
     QElapsedTimer sinceStop;
     sinceStop.start();
-    const Finished stop = session->run(
-        "dbus-send", {"--session", "--print-reply", "--dest=app.quendra.Quendra", "/app/quendra/Quendra",
-                      "app.quendra.Quendra.Instance.HandleArguments", "array:string:quendra,quendra://stop"});
+    const Finished stop =
+        desktop == "GNOME"
+            ? session->run(QUENDRA_EXECUTABLE, {"quendra://toggle"})
+            : session->run("dbus-send", {"--session", "--print-reply", "--dest=app.quendra.Quendra", "/app/quendra/Quendra",
+                                         "app.quendra.Quendra.Instance.HandleArguments",
+                                         "array:string:quendra,quendra://stop"});
     ASSERT_EQ(stop.status, 0) << stop.standardError;
     const qint64 sent = sinceStop.elapsed();
     ASSERT_TRUE(waitUntil([&] { return session->log().find("] finish: stopped ", logBefore) != std::string::npos; },
@@ -964,10 +1148,10 @@ TEST_P(DesktopStalledFinish, AStopEndsItAtOnceAndTheLateTextJoinsItsHistoryItem)
     ASSERT_EQ(lines.size(), 1) << history.fileName().toStdString();
     EXPECT_NE(lines[0].indexOf("\"notPasted\":true"), -1) << lines[0].toStdString();
     EXPECT_NE(lines[0].indexOf("only after the dictation was stopped"), -1) << lines[0].toStdString();
-    EXPECT_EQ(xterm ? xterm->received() : foot->received(), "");
+    EXPECT_EQ(xterm ? xterm->received() : foot ? foot->received() : window->text(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopStalledFinish, ::testing::Values("X11", "sway"),
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopStalledFinish, ::testing::Values("X11", "sway", "GNOME"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

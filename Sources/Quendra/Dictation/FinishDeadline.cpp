@@ -93,7 +93,9 @@ void FinishPipeline::keepLateArrival(const RunPtr& run) {
     const auto& q = r.request;
     // The furthest text the run got to: finished, decided, or as heard.
     const std::string& text = !r.result.text.empty() ? r.result.text : !r.decidedText.empty() ? r.decidedText : r.heardText;
-    const double late = secondsBetween(r.start, now());
+    // From the hand-over, as the stop's line counts: a finish held up before its recognition began
+    // has its own start only once it goes on.
+    const double late = secondsBetween(r.requestedAt, now());
     const std::string ended = r.keptAtStop ? "finish: the dictation ended by a stop came back "
                                            : "finish: the dictation ended for taking too long came back ";
     if (r.failure || text.empty()) {

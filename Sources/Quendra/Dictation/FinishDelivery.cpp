@@ -214,8 +214,10 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
     if (kind == Kind::copied) pasteKeys = appkit::KeyText::clipboardPasteFor(q.bundleID.value_or("")).value_or("");
     services.bar.finish({kind, pasteKeys, speedLabel});
     if (r.notice && settings.showOverlay) services.bar.flash(*r.notice, false, 3);
-    if (!pasted && services.delivery.deliverNote && settings.showOverlay)
-        services.bar.flash(*services.delivery.deliverNote, false, 4);
+    if (!pasted && services.delivery.deliverNote) {
+        appLog("bar: " + *services.delivery.deliverNote);  // where the text went, as the user is told
+        if (settings.showOverlay) services.bar.flash(*services.delivery.deliverNote, false, 4);
+    }
 
     if (pasted && !isCommand) {
         postDictationNotice(s_.notifications, q.handsFree, pressReturn, q.startedByWake);

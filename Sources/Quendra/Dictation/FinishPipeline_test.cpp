@@ -440,8 +440,10 @@ TEST_F(FinishPipelineTest, AFinishThatDoesNotComeBackIsEndedAndItsLateTextKeptIn
     EXPECT_EQ(history[1].notPasted, true);
     EXPECT_EQ(history[1].notPastedReason, "it was recognized only after the dictation was stopped");
     EXPECT_EQ(field(), "");
-    EXPECT_THAT(newLogLines(), Contains(MatchesRegex("finish: the dictation ended by a stop came back [0-9]+s after "
-                                                     "its start: not typed, its History item filled in")));
+    // Counted from the hand-over (2.5 s before the queue went on), though its recognition began
+    // only once the queue went on.
+    EXPECT_THAT(newLogLines(), Contains("finish: the dictation ended by a stop came back 2s after its start: not "
+                                        "typed, its History item filled in"));
 
     // With History off, the stop still ends it; nothing is kept.
     settings->keepHistory.set(false);

@@ -134,7 +134,7 @@ int settingsCardChecks() {
     SelfTest::expectString("get help: the Right now line, chosen mic missing", micMissing.summaryLine(),
                            "Wake word listening: on \u00B7 Mic: MacBook Pro Microphone (chosen one missing) \u00B7 Accessibility: on",
                            failures);
-    const std::string offLine = "settings: power listening=off, commands must start with Power=off, mic=AirPods Pro (present), "
+    const std::string offLine = "settings: wake word listening=off, commands must start with Power=off, mic=AirPods Pro (present), "
                                 "accessibility=on, model=ready, sounds=on";
     SelfTest::expectString("get help: the settings log line", off.logLine(), offLine, failures);
     SelfTest::expectBool("get help: the settings log line reads back", LiveSettings::parseLogLine(offLine) == off, true, failures);
@@ -144,7 +144,7 @@ int settingsCardChecks() {
         SelfTest::expectBool("get help: the settings log line reads back: " + live->logLine(),
                              LiveSettings::parseLogLine(live->logLine()) == *live, true, failures);
     SelfTest::expectString("get help: the settings log line, chosen mic missing", micMissing.logLine(),
-                           "settings: power listening=on, commands must start with Power=off, mic=chosen one missing, using "
+                           "settings: wake word listening=on, commands must start with Power=off, mic=chosen one missing, using "
                            "MacBook Pro Microphone, accessibility=on, model=ready, sounds=on",
                            failures);
     SelfTest::expectBool("get help: not a settings line", !LiveSettings::parseLogLine("settings: power listening=maybe"), true,

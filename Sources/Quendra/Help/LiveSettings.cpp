@@ -36,7 +36,7 @@ LiveSettings::Model liveModel(const ModelStatus& status) {
 
 const naturallanguage::Regex& settingsLinePattern() {
     static const naturallanguage::Regex pattern = *naturallanguage::Regex::compile(
-        "^(?:\\[[^\\]]*\\] )?settings: power listening=(on|off)(?:, commands must start with Power=(on|off))?, "
+        "^(?:\\[[^\\]]*\\] )?settings: (?:wake word|power) listening=(on|off)(?:, commands must start with Power=(on|off))?, "
         "mic=(?:chosen one missing, using (.+?)|(.+?) \\(present\\)|(none)), accessibility=(on|off), "
         "model=(ready|loading|failed), sounds=(on|off)$");
     return pattern;
@@ -84,7 +84,8 @@ LiveSettings LiveSettings::current(const Settings& settings, const MicRouter* ro
 }
 
 std::string LiveSettings::logLine() const {
-    std::string line = std::string("settings: power listening=") + onOff(powerListening);
+    // Logs before the wake word had its name said "power listening"; the reader takes both.
+    std::string line = std::string("settings: wake word listening=") + onOff(powerListening);
     if (commandsMustStartWithPower) line += std::string(", commands must start with Power=") + onOff(*commandsMustStartWithPower);
     line += ", mic=";
     if (chosenMicMissing) line += "chosen one missing, using " + (mic ? oneLine(*mic) : std::string("none"));

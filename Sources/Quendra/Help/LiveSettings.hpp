@@ -38,7 +38,7 @@ struct LiveSettings {
     static bool choiceMissing(const std::string& choice, const std::optional<std::string>& defaultUID,
                               const std::vector<MicInput>& inputs);
 
-    // "settings: power listening=on, mic=AirPods Pro (present), accessibility=on, model=ready,
+    // "settings: wake word listening=on, mic=AirPods Pro (present), accessibility=on, model=ready,
     // sounds=on". Control characters of a microphone's name become blanks, so a device name can
     // never start a log line of its own.
     std::string logLine() const;

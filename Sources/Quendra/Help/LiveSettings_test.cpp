@@ -37,7 +37,7 @@ TEST_F(LiveSettingsTest, CurrentReadsTheSettingsTheRouterAndTheTrust) {
     settings->microphoneUID = "auto";
     LiveSettings live = LiveSettings::current(*settings, &router, true);
     EXPECT_EQ(live.logLine(),
-              "settings: power listening=off, mic=AirPods Pro (present), accessibility=on, model=ready, sounds=on");
+              "settings: wake word listening=off, mic=AirPods Pro (present), accessibility=on, model=ready, sounds=on");
     EXPECT_FALSE(live.commandsMustStartWithPower);
     EXPECT_EQ(live.wakePhrase, settings->wakePhrase.get());
 
@@ -65,7 +65,7 @@ TEST_F(LiveSettingsTest, TheLineGoesToTheLogTenSecondsAfterLaunchAndThenHourly) 
     desktop.advance(0.1);
     auto lines = newLogLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].starts_with("settings: power listening=")) << lines[0];
+    EXPECT_TRUE(lines[0].starts_with("settings: wake word listening=")) << lines[0];
     EXPECT_NE(lines[0].find("accessibility=off"), std::string::npos);
     desktop.advance(3600 - 10);
     lines = newLogLines();
@@ -112,16 +112,20 @@ TEST(LiveSettingsLine, WritesAndReadsBackEveryShape) {
     noMic.commandsMustStartWithPower.reset();
     noMic.model = LiveSettings::Model::loading;
     EXPECT_EQ(missing.logLine(),
-              "settings: power listening=on, commands must start with Power=off, mic=chosen one missing, using "
+              "settings: wake word listening=on, commands must start with Power=off, mic=chosen one missing, using "
               "MacBook Pro Microphone, accessibility=on, model=ready, sounds=on");
     EXPECT_EQ(missing.summaryLine(),
               "Wake word listening: on \u00B7 Mic: MacBook Pro Microphone (chosen one missing) \u00B7 Accessibility: on");
     EXPECT_EQ(missingNone.logLine().find("mic=chosen one missing, using none,") != std::string::npos, true);
-    EXPECT_EQ(noMic.logLine(), "settings: power listening=on, mic=none, accessibility=on, model=loading, sounds=on");
+    EXPECT_EQ(noMic.logLine(), "settings: wake word listening=on, mic=none, accessibility=on, model=loading, sounds=on");
     for (const LiveSettings& live : {fine(), missing, missingNone, noMic}) {
         EXPECT_EQ(LiveSettings::parseLogLine(live.logLine()), live) << live.logLine();
         EXPECT_EQ(LiveSettings::parseLogLine("[2026-10-31T09:00:00Z] " + live.logLine()), live);
     }
+    // A log written before the wake word had its name reads the same.
+    EXPECT_EQ(LiveSettings::parseLogLine("settings: power listening=on, mic=none, accessibility=on, model=loading, "
+                                         "sounds=on"),
+              noMic);
 }
 
 TEST(LiveSettingsLine, OtherLinesAreNoSettingsLines) {

@@ -8,13 +8,17 @@ namespace {
 // How a key reaches the links on `currentDesktop`: GNOME's custom shortcuts run on the press
 // only, so one key there toggles; elsewhere the press starts and the release stops.
 std::string linksHint(std::string_view currentDesktop) {
-    if (currentDesktop.find("GNOME") != std::string_view::npos)
+    if (dictationLink(currentDesktop) == "quendra://toggle")
         return "bind a key to quendra://toggle in Settings › Keyboard › Custom Shortcuts (GNOME runs a shortcut on "
                "its press only).";
     return "bind a key to quendra://start (press) and quendra://stop (release) in your desktop's keyboard settings.";
 }
 
 }  // namespace
+
+std::string dictationLink(std::string_view currentDesktop) {
+    return currentDesktop.find("GNOME") != std::string_view::npos ? "quendra://toggle" : "quendra://start";
+}
 
 std::optional<std::string> desktopShortcutNote(const DesktopShortcutState& state, std::string_view currentDesktop) {
     using Phase = DesktopShortcutState::Phase;

@@ -42,6 +42,10 @@ struct DesktopShortcutState {
     }
 };
 
+// The link a key bound in the desktop's settings runs to dictate: quendra://toggle on GNOME,
+// whose custom shortcuts run on the press only, else quendra://start (its release bound to stop).
+std::string dictationLink(std::string_view currentDesktop);
+
 // What the key's places say of `state` (none where nothing needs saying); `currentDesktop` is
 // XDG_CURRENT_DESKTOP, which names the desktop's settings app.
 std::optional<std::string> desktopShortcutNote(const DesktopShortcutState& state, std::string_view currentDesktop);

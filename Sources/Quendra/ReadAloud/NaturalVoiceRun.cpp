@@ -13,8 +13,6 @@
 #include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsSession.hpp"
 
 #include <algorithm>
 #include <sstream>
@@ -72,11 +70,13 @@ void Speaker::readWithNaturalVoice(const std::string& text, const PocketVoice::P
     read->keepsClip = keepClip && pieces.size() == 1 && PocketRead::isClipText(pieces.front()) &&
                       !PocketRead::existingClip(pack, pieces.front());
 
-    const auto completion = [this, alive = std::weak_ptr<int>(alive_), run, start = read->start] {
+    const std::string engine = PocketVoice::engineName(pack);
+    const auto completion = [this, alive = std::weak_ptr<int>(alive_), run, start = read->start, engine] {
         if (!alive.lock() || !current(run)) return;
         pocketRun_.reset();
         finishedWith(pocketPack_);
-        log("read aloud voice: Pocket finished in " + fixedDecimal(services_.clock.monotonicSeconds() - start, 1) + "s");
+        log("read aloud voice: " + engine + " finished in " + fixedDecimal(services_.clock.monotonicSeconds() - start, 1) +
+            "s");
         if (onEnd) onEnd();
     };
     for (int attempt = 1;; ++attempt) {
@@ -85,10 +85,10 @@ void Speaker::readWithNaturalVoice(const std::string& text, const PocketVoice::P
             break;
         } catch (const std::exception& error) {
             if (attempt == 1) {
-                log(std::string("read aloud voice: Pocket player didn't start (") + error.what() + "); trying once more");
+                log("read aloud voice: " + engine + " player didn't start (" + error.what() + "); trying once more");
                 continue;
             }
-            log(std::string("read aloud voice: Pocket player failed (") + error.what() + "); nothing read");
+            log("read aloud voice: " + engine + " player failed (" + error.what() + "); nothing read");
             pocketRun_.reset();
             finishedWith(pocketPack_);
             if (onNote) onNote(Note::skipped(static_cast<int>(pieces.size())));
@@ -162,11 +162,11 @@ void Speaker::sayPieces(std::shared_ptr<Batch> batch, std::function<void(Outcome
             loop.post([reply, outcome = std::move(outcome)] { reply(outcome); });
         };
         if (*stopped) return post(Outcome::stopped());
-        std::shared_ptr<velomir::PocketTtsSession> session;
+        std::shared_ptr<VoiceSession> session;
         try {
-            const auto manager = voice.manager(batch->read->pack);
+            const auto engine = voice.manager(batch->read->pack);
             if (*stopped) return post(Outcome::stopped());
-            session = manager->makeSession(batch->read->pack.voice, std::nullopt, kNaturalVoiceTemperature);
+            session = engine->makeSession(batch->read->pack.voice, kNaturalVoiceTemperature);
         } catch (const std::exception& error) {
             return post(Outcome::notStarted(error.what()));
         }
@@ -177,7 +177,7 @@ void Speaker::sayPieces(std::shared_ptr<Batch> batch, std::function<void(Outcome
         for (const auto& text : batch->texts) session->send(text);
         session->finishInput();
         try {
-            while (auto frame = session->frames().next()) {
+            while (auto frame = session->next()) {
                 if (*stopped) {
                     session->cancel();
                     return post(Outcome::stopped());
@@ -198,7 +198,7 @@ void Speaker::frameArrived(const std::shared_ptr<Batch>& batch, std::vector<floa
     NaturalRead& read = *batch->read;
     if (!read.firstAudioLogged) {
         read.firstAudioLogged = true;
-        log("read aloud voice: Pocket first audio after " +
+        log("read aloud voice: " + PocketVoice::engineName(read.pack) + " first audio after " +
             fixedDecimal(services_.clock.monotonicSeconds() - read.start, 2) + "s (" + std::to_string(read.pieces) +
             " pieces)");
     }

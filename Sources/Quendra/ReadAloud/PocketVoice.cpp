@@ -11,8 +11,10 @@
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneManager.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsSession.hpp"
 
 #include <array>
 #include <chrono>
@@ -130,34 +132,54 @@ void PocketVoice::later(foundation::Executor& executor, std::function<void()> wo
     });
 }
 
-std::shared_ptr<velomir::PocketTtsManager> PocketVoice::load(const Pack& pack) {
+PocketVoice::Loaded PocketVoice::load(const Pack& pack) {
     if (!isInstalled(pack))
         throw velomir::PocketTTSError::modelNotFound("natural voice " + pack.language + " not downloaded");
     const auto start = std::chrono::steady_clock::now();
+    const auto took = [&] {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        return foundation::fixedDecimal(elapsed.count(), 2);
+    };
+    if (pack.engine == Engine::kokoro) {
+        using namespace velomir;
+        auto store = std::make_shared<KokoroAneModelStore>(packsFolder() / PocketTtsConstants::modelsFolderName,
+                                                           KokoroAneComputeUnits::defaultUnits(), KokoroAneVariant::english,
+                                                           KokoroAneVersion::onnx);
+        auto manager = std::make_shared<KokoroAneManager>(KokoroAneVariant::english, pack.voice, std::nullopt,
+                                                          KokoroAneComputeUnits::defaultUnits(), std::move(store));
+        manager->initialize({pack.voice});
+        appLog("natural voice: " + pack.language + " loaded in " + took() + "s (kokoro)");
+        return {Engine::kokoro, kokoroVoiceEngine(std::move(manager))};
+    }
     const auto units = computeUnits();
     auto manager = std::make_shared<velomir::PocketTtsManager>(pack.voice, pack.pocket, packsFolder(),
                                                                velomir::PocketTtsPrecision::fp16,
                                                                velomir::PocketTtsModelPlacement::gpu, units);
     manager->initialize();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    appLog("natural voice: " + pack.language + " loaded in " + foundation::fixedDecimal(elapsed.count(), 2) +
-           "s (units " + unitsText(units) + ")");
-    return manager;
+    appLog("natural voice: " + pack.language + " loaded in " + took() + "s (units " + unitsText(units) + ")");
+    return {Engine::pocket, pocketVoiceEngine(std::move(manager))};
 }
 
-std::shared_ptr<velomir::PocketTtsManager> PocketVoice::manager(const Pack& pack) {
+std::shared_ptr<NaturalVoiceEngine> PocketVoice::manager(const Pack& pack) {
     std::unique_lock lock(mutex_);
-    if (const auto found = managers_.find(pack.language); found != managers_.end()) return found->second;
+    if (const auto found = managers_.find(pack.language); found != managers_.end()) {
+        if (found->second.engine == pack.engine) return found->second.voice;
+        lock.unlock();
+        unload(pack.language, "the other engine reads now");
+        return manager(pack);
+    }
     if (const auto found = loading_.find(pack.language); found != loading_.end()) {
         const Loading loading = found->second;
         lock.unlock();
-        return loading.get();
+        const Loaded other = loading.get();
+        if (other.engine == pack.engine) return other.voice;
+        return manager(pack);
     }
     // This caller loads, outside the lock; concurrent callers wait for its future.
-    std::promise<std::shared_ptr<velomir::PocketTtsManager>> promise;
+    std::promise<Loaded> promise;
     loading_[pack.language] = promise.get_future().share();
     lock.unlock();
-    std::shared_ptr<velomir::PocketTtsManager> loaded;
+    Loaded loaded;
     std::exception_ptr failure;
     try {
         loaded = load(pack);
@@ -166,23 +188,23 @@ std::shared_ptr<velomir::PocketTtsManager> PocketVoice::manager(const Pack& pack
     }
     lock.lock();
     loading_.erase(pack.language);
-    if (loaded) managers_[pack.language] = loaded;
+    if (loaded.voice) managers_[pack.language] = loaded;
     lock.unlock();
     if (failure) {
         promise.set_exception(failure);
         std::rethrow_exception(failure);
     }
     promise.set_value(loaded);
-    return loaded;
+    return loaded.voice;
 }
 
 void PocketVoice::unload(const std::string& language, const std::string& reason) {
-    std::shared_ptr<velomir::PocketTtsManager> dropped;
+    std::shared_ptr<NaturalVoiceEngine> dropped;
     {
         std::lock_guard lock(mutex_);
         const auto found = managers_.find(language);
         if (found == managers_.end()) return;
-        dropped = std::move(found->second);
+        dropped = std::move(found->second.voice);
         managers_.erase(found);
         // An idle unload still waiting would drop the next engine of this pack early.
         if (const auto idle = idleUnload_.find(language); idle != idleUnload_.end()) {
@@ -201,10 +223,10 @@ std::vector<std::string> PocketVoice::loadedKeys() {
     return keys;
 }
 
-std::shared_ptr<velomir::PocketTtsManager> PocketVoice::loaded(const std::string& language) {
+std::shared_ptr<NaturalVoiceEngine> PocketVoice::loaded(const std::string& language) {
     std::lock_guard lock(mutex_);
     const auto found = managers_.find(language);
-    return found == managers_.end() ? nullptr : found->second;
+    return found == managers_.end() ? nullptr : found->second.voice;
 }
 
 std::string PocketVoice::warmReport(const std::string& language) {
@@ -332,11 +354,11 @@ void PocketVoice::makeClips(const Pack& pack) {
     if (!engine) return;
     for (const auto& text : texts) {
         try {
-            const auto session = engine->makeSession(pack.voice, std::nullopt, kNaturalVoiceTemperature);
+            const auto session = engine->makeSession(pack.voice, kNaturalVoiceTemperature);
             session->send(text);
             session->finishInput();
             std::vector<float> samples;
-            while (const auto frame = session->frames().next())
+            while (const auto frame = session->next())
                 samples.insert(samples.end(), frame->samples.begin(), frame->samples.end());
             const auto trimmed = PocketRead::trimSilence(samples);
             PocketRead::saveClip(trimmed, pack, text);

@@ -1,14 +1,17 @@
 #pragma once
 // The natural voice's packs and loaded engines. A pack (one language, one voice) lives under the
-// packs root (QUENDRA_POCKET_DIR, else the synthesis cache folder) as
-// Models/pocket-tts/<repoPath>/ with four model bundles and five constants files; it counts as
-// installed only once its completion marker was written after a checked download. The owner
+// packs root (QUENDRA_POCKET_DIR, else the synthesis cache folder) in its Models folder. A Pocket
+// pack is pocket-tts/<repoPath>/ with four model bundles and five constants files, installed only
+// once its completion marker was written after a checked download. Where no Pocket pack is
+// installed, English reads with Kokoro: the set the speech package makes from the public ONNX
+// export (kokoro-82m-onnx, installed once complete with the voice's file). The owner
 // loads an installed pack's engine once (concurrent callers share one load), is told when reads
 // start and end, loads ahead of a read (prewarm), makes the missing ready-made reply clips after
 // a read, and drops an engine 60 s after the last read ended (a main-loop timer) unless the voice
 // is kept ready. Its tables sit behind one mutex, so any thread may call it; the operations that
 // load block their caller and belong off the main loop. Lines go to the application log.
 #include "Platform/Foundation/TimerHandle.hpp"
+#include "Sources/Quendra/ReadAloud/NaturalVoiceEngine.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsComputeUnits.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsLanguage.hpp"
 
@@ -30,24 +33,23 @@ namespace foundation {
 class Dispatcher;
 class Executor;
 }  // namespace foundation
-namespace velomir {
-class PocketTtsManager;
-}
-
 namespace quendra {
 
 struct ModelSources;
+class Settings;
 
 // The sampling temperature of every natural-voice session.
 inline constexpr float kNaturalVoiceTemperature = 0.7f;
 
 class PocketVoice {
 public:
+    enum class Engine { pocket, kokoro };
     struct Pack {
         std::string language;  // the key of every per-pack table
         velomir::PocketTtsLanguage pocket = velomir::PocketTtsLanguage::english;
-        std::string voice;     // also the stem of "<voice>.safetensors"
+        std::string voice;     // also the stem of "<voice>.safetensors" (Pocket), "<voice>.bin" (Kokoro)
         std::int64_t downloadBytes = 0;
+        Engine engine = Engine::pocket;
         bool operator==(const Pack&) const = default;
     };
 
@@ -71,6 +73,17 @@ public:
     // The one row: "en", english, "azelma", 371,548,535 bytes.
     static const std::map<std::string, Pack>& packs();
     static const Pack& english();
+    // English by Kokoro in `voice` (a voice given as a file, else the set's af_heart): "en",
+    // english, the export's 325,535,729 bytes.
+    static Pack kokoro(const std::string& voice = kKokoroVoice);
+    static constexpr const char* kKokoroVoice = "af_heart";
+    // The pack that reads `language`: its Pocket pack when installed or when a mirror of the
+    // product's model sets is given (QUENDRA_MODELS), else for English Kokoro in the voice the
+    // settings name (naturalVoiceName, when that voice's file is in the set); nothing for a
+    // language without a natural voice.
+    static std::optional<Pack> readingPack(const std::string& language, const Settings& settings);
+    // "Pocket" or "Kokoro", as the read's log lines name the engine.
+    static std::string engineName(const Pack& pack) { return pack.engine == Engine::kokoro ? "Kokoro" : "Pocket"; }
 
     // QUENDRA_POCKET_DIR when set and not empty, else the synthesis cache folder (created).
     static std::filesystem::path packsFolder();
@@ -81,6 +94,7 @@ public:
     static std::vector<std::filesystem::path> requiredFiles(const std::filesystem::path& root,
                                                             velomir::PocketTtsLanguage language,
                                                             const std::string& voice);
+    // Pocket: the marker and every required file; Kokoro: the whole set and the voice's file.
     static bool isInstalled(const Pack& pack);
     // A file's size, a folder's regular files summed, nothing when missing.
     static std::optional<std::int64_t> sizeOnDisk(const std::filesystem::path& path);
@@ -96,13 +110,19 @@ public:
     // Fetches the pack's files when not installed ("Natural voice: <language>" through
     // withModelSources: our model copy, then the fallback, each attempt with a base of its own),
     // checks them and writes the marker (never after a cancellation); an incomplete first attempt
-    // is deleted and fetched once more. `progress` gets fractions 0...1. Blocks.
+    // is deleted and fetched once more. Kokoro's: the export fetched and the set made from it.
+    // `progress` gets fractions 0...1. Blocks.
     static void download(const Pack& pack, const std::function<void(double)>& progress = {});
     static void download(const Pack& pack, const std::function<void(double)>& progress, const ModelSources& sources);
     // Removes the pack folder when its canonical path lies below the canonical packs root and ends
     // in the pack's repository path, else throws downloadFailed "refusing to delete <path>"; links
     // inside it are removed, never followed. A missing folder is no error.
     static void deletePack(velomir::PocketTtsLanguage language);
+    // The pack's folder removed as above (Kokoro's set folder with what was fetched for it).
+    static void deletePack(const Pack& pack);
+    // Takes a Kokoro voice file (the maker's voices/<name>.bin) into the set and returns its
+    // name; KokoroAneError for a file that is not a voice, modelNotLoaded when the set is not here.
+    static std::string addKokoroVoice(const std::filesystem::path& file);
 
     // False only when QUENDRA_POCKET_VOICE is "0".
     static bool isAllowed();
@@ -126,9 +146,10 @@ public:
     static PocketVoice& shared();
 
     // The loaded engine of the pack's language, or the one load in flight, or a new load
-    // ("natural voice: <language> loaded in <s>s (units <units>)"). A pack not installed is
+    // ("natural voice: <language> loaded in <s>s (units <units>)"; Kokoro's: "(kokoro)"); an
+    // engine of the language's other kind is dropped first. A pack not installed is
     // modelNotFound "natural voice <language> not downloaded". Blocks.
-    std::shared_ptr<velomir::PocketTtsManager> manager(const Pack& pack);
+    std::shared_ptr<NaturalVoiceEngine> manager(const Pack& pack);
     // Drops a loaded engine ("natural voice: <language> unloaded (<reason>)") with its pending
     // idle unload and prewarm record; nothing when it is not loaded.
     void unload(const std::string& language, const std::string& reason);
@@ -171,9 +192,13 @@ public:
     void makeClips(const Pack& pack);
 
 private:
-    using Loading = std::shared_future<std::shared_ptr<velomir::PocketTtsManager>>;
-    static std::shared_ptr<velomir::PocketTtsManager> load(const Pack& pack);
-    std::shared_ptr<velomir::PocketTtsManager> loaded(const std::string& language);
+    struct Loaded {
+        Engine engine = Engine::pocket;
+        std::shared_ptr<NaturalVoiceEngine> voice;
+    };
+    using Loading = std::shared_future<Loaded>;
+    static Loaded load(const Pack& pack);
+    std::shared_ptr<NaturalVoiceEngine> loaded(const std::string& language);
     // Loads the engine; a failure is logged "natural voice: <language> failed to load <purpose>
     // (<error>)" and answers false.
     bool loadLogging(const Pack& pack, const char* purpose);
@@ -187,7 +212,7 @@ private:
     foundation::Dispatcher& dispatcher_;
     std::shared_ptr<foundation::Executor> queue_;
     std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<velomir::PocketTtsManager>> managers_;
+    std::map<std::string, Loaded> managers_;
     std::map<std::string, Loading> loading_;
     std::map<std::string, foundation::TimerHandle> idleUnload_;
     std::set<std::string> makingClip_;

@@ -5,11 +5,14 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "Velomir/ModelHub/SubfolderDownload.hpp"
 #include "Velomir/ModelHub/SynthesisModelNames.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
+#include "Velomir/TTS/Kokoro/KokoroOnnxSet.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
 #include "Velomir/TTS/TtsCacheDirectory.hpp"
@@ -48,6 +51,15 @@ fs::path packFolder(const fs::path& root, PocketTtsLanguage language) {
     return repositoryFolder(root) / velomir::repoPath(language);
 }
 
+fs::path modelsFolder(const fs::path& root) { return root / velomir::PocketTtsConstants::modelsFolderName; }
+
+fs::path kokoroSet(const fs::path& root) { return velomir::KokoroOnnxSet::folder(modelsFolder(root)); }
+
+std::string seconds(std::chrono::steady_clock::time_point start) {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return foundation::fixedDecimal(elapsed.count(), 1) + "s";
+}
+
 // The parts of a path below the pack ("/a/b" gives a, b); nothing when a part is empty, "." or
 // "..", so no listed path can name a place outside the pack or two names for one file.
 std::optional<std::vector<std::string>> safeParts(const std::string& rest) {
@@ -75,13 +87,29 @@ const std::map<std::string, PocketVoice::Pack>& PocketVoice::packs() {
 
 const PocketVoice::Pack& PocketVoice::english() { return packs().at("en"); }
 
+PocketVoice::Pack PocketVoice::kokoro(const std::string& voice) {
+    return {"en", PocketTtsLanguage::english, voice, velomir::KokoroOnnxSet::kDownloadBytes, Engine::kokoro};
+}
+
+std::optional<PocketVoice::Pack> PocketVoice::readingPack(const std::string& language, const Settings& settings) {
+    const auto found = packs().find(language);
+    if (found == packs().end()) return std::nullopt;
+    if (language != "en" || isInstalled(found->second) || ModelSources::fromEnvironment().mirrorGiven())
+        return found->second;
+    const std::string given = settings.naturalVoiceName.get();
+    if (!given.empty() && isInstalled(kokoro(given))) return kokoro(given);
+    return kokoro();
+}
+
 fs::path PocketVoice::packsFolder() {
     const char* folder = std::getenv("QUENDRA_POCKET_DIR");
     if (folder && *folder) return fs::path(folder);
     return velomir::TtsCacheDirectory::baseURL();
 }
 
-fs::path PocketVoice::folder(const Pack& pack, const fs::path& root) { return packFolder(root, pack.pocket); }
+fs::path PocketVoice::folder(const Pack& pack, const fs::path& root) {
+    return pack.engine == Engine::kokoro ? kokoroSet(root) : packFolder(root, pack.pocket);
+}
 
 fs::path PocketVoice::completionMarker(const fs::path& root, const Pack& pack) {
     return folder(pack, root) / (".quendra-" + pack.voice + "-complete");
@@ -104,6 +132,10 @@ std::vector<fs::path> PocketVoice::requiredFiles(const fs::path& root, PocketTts
 bool PocketVoice::isInstalled(const Pack& pack) {
     try {
         const fs::path root = packsFolder();
+        if (pack.engine == Engine::kokoro) {
+            const fs::path set = kokoroSet(root);
+            return velomir::KokoroOnnxSet::isComplete(set) && fs::is_regular_file(set / (pack.voice + ".bin"));
+        }
         if (!fs::exists(completionMarker(root, pack))) return false;
         const auto files = requiredFiles(root, pack.pocket, pack.voice);
         return std::all_of(files.begin(), files.end(), [](const fs::path& file) { return fs::exists(file); });
@@ -137,7 +169,10 @@ std::int64_t PocketVoice::bytesOnDisk(const fs::path& root, PocketTtsLanguage la
     return sizeOnDisk(packFolder(root, language)).value_or(0);
 }
 
-std::int64_t PocketVoice::locatePack(const Pack& pack) { return bytesOnDisk(packsFolder(), pack.pocket); }
+std::int64_t PocketVoice::locatePack(const Pack& pack) {
+    const fs::path root = packsFolder();
+    return pack.engine == Engine::kokoro ? sizeOnDisk(folder(pack, root)).value_or(0) : bytesOnDisk(root, pack.pocket);
+}
 
 bool PocketVoice::isPackFile(const std::string& repositoryPath, PocketTtsLanguage language, const std::string& voice) {
     const std::string base(velomir::repoPath(language));
@@ -165,6 +200,29 @@ void PocketVoice::download(const Pack& pack, const std::function<void(double)>& 
     }
     const fs::path root = packsFolder();
     const auto start = std::chrono::steady_clock::now();
+    if (pack.engine == Engine::kokoro) {
+        appLog("natural voice: downloading " + pack.language + " (" + velomir::KokoroOnnxSet::kRepository +
+               ", made into " + velomir::KokoroOnnxSet::kFolder + ")");
+        const auto attempt = [&](const velomir::DownloadProgressHandler& report) {
+            velomir::KokoroOnnxSet::ensure(modelsFolder(root), [&](const velomir::DownloadProgress& step) {
+                if (report) report(step);
+                if (progress) progress(step.fractionCompleted);
+            });
+        };
+        // The export is on the public hub; our own copy is asked only as a mirror.
+        const std::string name = "Natural voice: " + pack.language;
+        if (sources.mirrorGiven())
+            withModelSources(name, folder(pack, root), attempt, sources);
+        else
+            withModelSource(name, folder(pack, root), attempt, sources.fallback);
+        if (!isInstalled(pack))
+            throw velomir::KokoroAneError::voicePackMissing(folder(pack, root) / (pack.voice + ".bin"));
+        foundation::checkCancellation();
+        if (progress) progress(1.0);
+        appLog("natural voice: " + pack.language + " made and checked (kokoro), " +
+               std::to_string(sizeOnDisk(folder(pack, root)).value_or(0)) + " bytes in " + seconds(start));
+        return;
+    }
     const std::string repoPath(velomir::repoPath(pack.pocket));
     const auto attempt = [&](const velomir::DownloadProgressHandler& report) {
         velomir::ModelHub::downloadSubfolder(
@@ -178,7 +236,7 @@ void PocketVoice::download(const Pack& pack, const std::function<void(double)>& 
     for (int round = 0;; ++round) {
         fs::create_directories(repositoryFolder(root));
         appLog("natural voice: downloading " + pack.language + " (" + repoPath + ")" + (round ? ", again" : ""));
-        withModelSources("Natural voice: " + pack.language, attempt, sources);
+        withModelSources("Natural voice: " + pack.language, repositoryFolder(root) / repoPath, attempt, sources);
         const auto missing = missingFiles(root, pack.pocket, pack.voice);
         if (missing.empty()) break;
         std::vector<std::string> names;
@@ -192,11 +250,9 @@ void PocketVoice::download(const Pack& pack, const std::function<void(double)>& 
     foundation::checkCancellation();
     foundation::writeFileAtomically(completionMarker(root, pack), std::string_view());
     if (progress) progress(1.0);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     appLog("natural voice: " + pack.language + " downloaded and checked (" +
            std::to_string(requiredFiles(root, pack.pocket, pack.voice).size()) + " files), " +
-           std::to_string(bytesOnDisk(root, pack.pocket)) + " bytes in " +
-           foundation::fixedDecimal(elapsed.count(), 1) + "s");
+           std::to_string(bytesOnDisk(root, pack.pocket)) + " bytes in " + seconds(start));
 }
 
 void PocketVoice::deletePack(PocketTtsLanguage language) {
@@ -206,6 +262,24 @@ void PocketVoice::deletePack(PocketTtsLanguage language) {
     if (!path.ends_with("/" + std::string(velomir::repoPath(language))) || !path.starts_with(base + "/"))
         throw velomir::PocketTTSError::downloadFailed("refusing to delete " + path);
     fs::remove_all(pack);
+}
+
+void PocketVoice::deletePack(const Pack& pack) {
+    if (pack.engine == Engine::pocket) return deletePack(pack.pocket);
+    const fs::path root = fs::weakly_canonical(packsFolder());
+    const fs::path set = fs::weakly_canonical(kokoroSet(root));
+    if (set.parent_path() != modelsFolder(root) || set.filename() != velomir::KokoroOnnxSet::kFolder)
+        throw velomir::PocketTTSError::downloadFailed("refusing to delete " + set.string());
+    velomir::KokoroOnnxSet::remove(set);
+}
+
+std::string PocketVoice::addKokoroVoice(const fs::path& file) {
+    const fs::path set = kokoroSet(packsFolder());
+    if (!velomir::KokoroOnnxSet::isComplete(set))
+        throw velomir::KokoroAneError::modelNotLoaded(std::string(velomir::KokoroOnnxSet::kFolder));
+    const auto name = velomir::KokoroOnnxSet::addVoice(set, file);
+    appLog("natural voice: took the voice " + name + " from " + file.filename().string());
+    return name;
 }
 
 }  // namespace quendra

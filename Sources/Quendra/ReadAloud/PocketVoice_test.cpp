@@ -4,10 +4,15 @@
 #include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
+#include "Sources/Quendra/Settings/KeyValueStore.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Transcription/AppLogLines.hpp"
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneSynthesisTypes.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
@@ -195,6 +200,43 @@ TEST_F(PocketVoiceDownload, OurModelCopyAtAClosedPortFallsBackToTheHub) {
     EXPECT_EQ(velomir::ModelRegistry::baseURL(), processBase);  // the process-wide base never moved
 }
 
+TEST_F(PocketVoiceDownload, EnglishReadsWithKokoroWithoutAMirrorUntilAPocketPackIsInstalled) {
+    MemoryStore store;
+    SideFiles sideFiles{folder.path() / "side"};
+    Settings settings{store, sideFiles, [] { return false; }};
+    const auto kokoro = PocketVoice::kokoro();
+    // A mirror of the product's sets holds the Pocket pack: it reads, downloaded on first use.
+    environment.set("QUENDRA_MODELS", hub->baseURL());
+    EXPECT_EQ(PocketVoice::readingPack("en", settings), pack);
+    environment.set("QUENDRA_MODELS", std::nullopt);
+    EXPECT_EQ(PocketVoice::readingPack("en", settings), kokoro);
+    EXPECT_EQ(PocketVoice::readingPack("de", settings), std::nullopt);
+    EXPECT_FALSE(PocketVoice::isInstalled(kokoro));
+    EXPECT_THROW(PocketVoice::addKokoroVoice(folder.path() / "af_bella.bin"), velomir::KokoroAneError);
+
+    // A whole set: every stage's program, the vocabulary and the voice's file.
+    const fs::path set = PocketVoice::folder(kokoro, PocketVoice::packsFolder());
+    for (const auto stage : velomir::allCases<velomir::KokoroAneStage>())
+        foundation::writeFileAtomically(set / std::string(velomir::modelFileName(stage)) / "model.mil",
+                                        std::string_view("program"));
+    foundation::writeFileAtomically(set / "vocab.json", std::string_view("{}"));
+    EXPECT_FALSE(PocketVoice::isInstalled(kokoro));
+    foundation::writeFileAtomically(set / "af_heart.bin", std::string_view("voice"));
+    EXPECT_TRUE(PocketVoice::isInstalled(kokoro));
+    // A given voice reads once its file is in the set.
+    settings.naturalVoiceName = "af_bella";
+    EXPECT_EQ(PocketVoice::readingPack("en", settings), kokoro);
+    foundation::writeFileAtomically(set / "af_bella.bin", std::string_view("voice"));
+    EXPECT_EQ(PocketVoice::readingPack("en", settings), PocketVoice::kokoro("af_bella"));
+    EXPECT_EQ(PocketVoice::locatePack(kokoro), 7 * 7 + 2 + 5 + 5);  // the whole set folder
+
+    PocketVoice::download(pack, {}, sources());
+    EXPECT_EQ(PocketVoice::readingPack("en", settings), pack);
+    PocketVoice::deletePack(kokoro);
+    EXPECT_FALSE(fs::exists(set));
+    EXPECT_TRUE(PocketVoice::isInstalled(pack));
+}
+
 TEST_F(PocketVoiceDownload, DeletingRemovesOnlyThePackFolderAndNeverFollowsALinkOut) {
     fs::create_directories(packFolder() / "constants_bin");
     const fs::path outside = folder.path() / "outside";
@@ -238,7 +280,7 @@ TEST_F(PocketVoiceEngine, ConcurrentCallersShareOneLoadAndAFailedLoadLeavesNothi
     EXPECT_TRUE(voice.loadedKeys().empty());
     PocketVoice::download(pack, {}, sources());
 
-    std::shared_ptr<velomir::PocketTtsManager> first, second;
+    std::shared_ptr<NaturalVoiceEngine> first, second;
     std::thread other([&] { second = voice.manager(pack); });
     first = voice.manager(pack);
     other.join();

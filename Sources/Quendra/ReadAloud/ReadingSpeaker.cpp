@@ -25,7 +25,8 @@ const char* const kReading = "Reading.";
 }  // namespace
 
 std::string Speaker::Choice::logText() const {
-    if (pack && !waits) return "pocket (" + pack->language + ")";
+    if (pack && !waits)
+        return std::string(pack->engine == PocketVoice::Engine::kokoro ? "kokoro (" : "pocket (") + pack->language + ")";
     if (pack) return "wait for the natural voice (" + pack->language + "): " + reason;
     return "apple (" + reason + ")";
 }
@@ -76,12 +77,13 @@ bool Speaker::canSayNow(std::string_view text) const {
 
 Speaker::Choice Speaker::naturalVoiceChoice(std::string_view text) const {
     if (!PocketVoice::isAllowed()) return {std::nullopt, "natural voice off", false, std::nullopt};
+    if (services_.settings.systemVoiceChosen.get())
+        return {std::nullopt, "the system voice chosen in Settings", false, std::nullopt};
     const std::string code = ReadAloud::language(
         text, ReadAloud::preferredLanguageCode(services_.preferences, services_.synthesizer.currentLanguageCode()));
-    const auto& packs = PocketVoice::packs();
-    const auto found = packs.find(code);
-    if (found == packs.end()) return {std::nullopt, "no natural voice for " + code, false, code};
-    const auto& pack = found->second;
+    const auto found = PocketVoice::readingPack(code, services_.settings);
+    if (!found) return {std::nullopt, "no natural voice for " + code, false, code};
+    const auto& pack = *found;
     if (PocketVoice::isInstalled(pack)) return {pack, "", false, std::nullopt};
     if (services_.settings.appleVoiceUntilDownload.get())
         return {std::nullopt, "natural voice " + code + " not downloaded yet, kept the Apple voice until then", false,
@@ -114,9 +116,9 @@ void Speaker::speak(const std::string& text, bool announce, bool keepClip) {
         if (pack) {
             plan = PocketRead::existingClip(*pack, kReading) ? Plan::clip : Plan::silent;
             clipPack = pack;
-        } else if (const auto& english = PocketVoice::english(); choice.noVoiceFor && PocketVoice::isAllowed() &&
-                                                                  PocketVoice::isInstalled(english) &&
-                                                                  PocketRead::existingClip(english, kReading)) {
+        } else if (const auto english = PocketVoice::readingPack("en", services_.settings);
+                   english && choice.noVoiceFor && PocketVoice::isAllowed() && PocketVoice::isInstalled(*english) &&
+                   PocketRead::existingClip(*english, kReading)) {
             plan = Plan::clip;
             clipPack = english;
         } else {
@@ -162,10 +164,11 @@ void Speaker::stop() {
     if (services_.synthesizer.isSpeaking()) services_.synthesizer.stopSpeaking();
     if (!pocketRun_) return;
     pocketRun_.reset();
+    const std::string engine = pocketPack_ ? PocketVoice::engineName(*pocketPack_) : "Pocket";
     finishedWith(pocketPack_);
     if (runStopped_) *runStopped_ = true;
     player_->stop();
-    log("read aloud voice: Pocket stopped");
+    log("read aloud voice: " + engine + " stopped");
     services_.mainLoop.post([this, alive = std::weak_ptr<int>(alive_)] {
         if (alive.lock() && onEnd) onEnd();
     });

@@ -10,6 +10,7 @@
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
+#include "tools/mlbundle/KokoroBundles.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
@@ -48,6 +49,7 @@ protected:
         environment.set("QUENDRA_POCKET_VOICE", std::nullopt);
         environment.set("QUENDRA_SILENT", std::nullopt);
         environment.set("QUENDRA_KEEP_VOICE_READY", "0");
+        environment.set("QUENDRA_MODELS", std::nullopt);
         const auto& pack = PocketVoice::english();
         const fs::path root = PocketVoice::packsFolder();
         mlbundle::writePocketBundles(root / "Models" / velomir::folderName(velomir::Repo::pocketTts));
@@ -143,6 +145,47 @@ TEST_F(ReadingSpeakerTest, WithTheNaturalVoiceOffOrNoneForTheLanguageTheSystemVo
         EXPECT_EQ(spoken[1].voiceIdentifier, voiceIdentifier);
         EXPECT_TRUE(audio.playerLog().empty());
     }
+}
+
+// Without a Pocket pack, English reads with Kokoro (here its generated set: 600 samples a frame,
+// 1 + id mod 3 frames a token), each piece cut into 80 ms frames; the system voice reads instead
+// once it is chosen in Settings.
+TEST_F(ReadingSpeakerTest, WithoutAPocketPackKokoroReadsEnglishUnlessTheSystemVoiceIsChosen) {
+    const fs::path root = PocketVoice::packsFolder();
+    fs::remove(PocketVoice::completionMarker(root, PocketVoice::english()));
+    const auto kokoro = PocketVoice::kokoro();
+    const fs::path set = PocketVoice::folder(kokoro, root);
+    mlbundle::writeKokoroStageBundles(set);
+    mlbundle::writeKokoroVocabulary(set / "vocab.json");
+    const auto voiceBytes = mlbundle::kokoroVoicePackBytes(1.0f);
+    std::ofstream(set / "af_heart.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(voiceBytes.data()), std::streamsize(voiceBytes.size()));
+    ASSERT_EQ(PocketVoice::readingPack("en", settings), kokoro);
+    ASSERT_TRUE(PocketVoice::isInstalled(kokoro));
+
+    auto& reader = make();
+    reader.speak("The read has 2 pieces. Kokoro says both of them.", false, false);
+    ASSERT_TRUE(runUntilEnds(1, 60)) << ::testing::PrintToString(lines);
+    EXPECT_THAT(linesMatching("read aloud voice: kokoro \\(en\\)"), ::testing::SizeIs(1));
+    EXPECT_THAT(linesMatching("read aloud voice: Kokoro first audio after \\d+\\.\\d\\ds \\(2 pieces\\)"),
+                ::testing::SizeIs(1));
+    EXPECT_THAT(linesMatching("read aloud voice: Kokoro finished in \\d+\\.\\ds"), ::testing::SizeIs(1));
+    EXPECT_THAT(voice.loadedKeys(), ElementsAre("en"));
+    EXPECT_THAT(synthesizer.spoken(), IsEmpty());
+    ASSERT_GE(audio.playerLog().size(), 2u);
+    std::size_t samples = 0;
+    for (const auto& buffer : audio.playerLog()) {
+        EXPECT_LE(buffer.sampleCount, 1920u);
+        samples += buffer.sampleCount;
+    }
+    EXPECT_EQ(samples % std::size_t(mlbundle::kKokoroSamplesPerFrame), 0u);
+    EXPECT_GT(reader.readAt().value_or(0), 0);  // the second piece began
+
+    settings.systemVoiceChosen = true;
+    reader.speak("The system voice reads this.", false, false);
+    ASSERT_TRUE(runUntilEnds(2));
+    EXPECT_THAT(linesMatching("read aloud voice: apple \\(the system voice chosen in Settings\\)"), ::testing::SizeIs(1));
+    ASSERT_EQ(synthesizer.spoken().size(), 1u);
 }
 
 std::vector<float> tone(std::size_t samples) {

@@ -31,10 +31,8 @@ struct ReadingVoice::Task {
 };
 
 ReadingVoice::ReadingVoice(Services services)
-    : s_(std::move(services)),
-      pack_(PocketVoice::english()),
-      downloads_(s_.dispatcher.makeSerialQueue("Quendra.reading-voice")) {
-    state_ = s_.isInstalled(pack_) ? State::installed() : State::notInstalled();
+    : s_(std::move(services)), downloads_(s_.dispatcher.makeSerialQueue("Quendra.reading-voice")) {
+    state_ = s_.isInstalled(pack()) ? State::installed() : State::notInstalled();
     rememberWhenInstalled();
     turnOnWhenReady_ = s_.settings.readAloudPending.get();
 }
@@ -63,7 +61,11 @@ int ReadingVoice::megabytes(std::int64_t bytes) {
     return static_cast<int>((bytes + half) / 1'000'000);
 }
 
-int ReadingVoice::megabytes() const { return megabytes(pack_.downloadBytes); }
+int ReadingVoice::megabytes() const { return megabytes(pack().downloadBytes); }
+
+PocketVoice::Pack ReadingVoice::englishReadingPack(const Settings& settings) {
+    return PocketVoice::readingPack("en", settings).value_or(PocketVoice::english());
+}
 
 bool ReadingVoice::isSwitchOn() const { return s_.settings.readAloud.get() || turnOnWhenReady_; }
 
@@ -95,7 +97,7 @@ void ReadingVoice::setTurnOnWhenReady(bool on) {
 
 void ReadingVoice::refreshInstalled() {
     if (state_.is(Kind::downloading) || state_.is(Kind::queued)) return;
-    if (s_.isInstalled(pack_))
+    if (s_.isInstalled(pack()))
         setState(State::installed());
     else if (state_.is(Kind::installed))
         setState(State::notInstalled());
@@ -105,7 +107,8 @@ void ReadingVoice::applyReadAloudSwitch(bool on, std::string_view reason) {
     const std::string why(reason);
     if (on) {
         refreshInstalled();
-        if (!state_.is(Kind::installed) && s_.naturalVoiceAllowed() && !s_.settings.appleVoiceUntilDownload.get()) {
+        if (!state_.is(Kind::installed) && s_.naturalVoiceAllowed() && !s_.settings.appleVoiceUntilDownload.get() &&
+            !s_.settings.systemVoiceChosen.get()) {
             setTurnOnWhenReady(true);
             log("read aloud: turns on when the reading voice is ready (" + why + ")");
             fetch(reason);
@@ -156,7 +159,7 @@ void ReadingVoice::run(const std::shared_ptr<Task>& task, bool afterModel, std::
     }
     applyProgress(0, generation);
     auto& loop = s_.dispatcher.mainLoop();
-    downloads_->post([this, alive = alive_, &loop, download = s_.download, pack = pack_, token = task->token, generation] {
+    downloads_->post([this, alive = alive_, &loop, download = s_.download, pack = pack(), token = task->token, generation] {
         PercentGate gate;
         std::exception_ptr error;
         try {
@@ -205,7 +208,7 @@ void ReadingVoice::downloadEnded(std::int64_t generation, std::exception_ptr err
 // The new voice loaded once for its ready-made clips, then left to its idle unload.
 void ReadingVoice::prepareDownloadedVoice() {
     auto& loop = s_.dispatcher.mainLoop();
-    downloads_->post([this, alive = alive_, &loop, &voice = s_.voice, pack = pack_] {
+    downloads_->post([this, alive = alive_, &loop, &voice = s_.voice, pack = pack()] {
         try {
             voice.manager(pack);
         } catch (...) {
@@ -256,15 +259,19 @@ void ReadingVoice::remove() {
     if (s_.settings.readAloud.get()) s_.settings.readAloud = false;
     if (s_.settings.appleVoiceUntilDownload.get()) s_.settings.appleVoiceUntilDownload = false;
     setState(State::notInstalled());
+    const PocketVoice::Pack removed = pack();
+    // A voice given as a file goes with the set.
+    if (removed.engine == PocketVoice::Engine::kokoro && !s_.settings.naturalVoiceName.get().empty())
+        s_.settings.naturalVoiceName = std::string();
     auto& loop = s_.dispatcher.mainLoop();
-    loop.post([this, alive = alive_, &loop] {
+    loop.post([this, alive = alive_, &loop, removed] {
         if (!*alive) return;
-        s_.voice.unload(pack_.language, "removed in Settings");
+        s_.voice.unload(removed.language, "removed in Settings");
         // On the download queue, behind the cancelled download: the files go once it has stopped.
-        downloads_->post([this, alive, &loop, deletePack = s_.deletePack, removeClips = s_.removeClips, pack = pack_] {
+        downloads_->post([this, alive, &loop, deletePack = s_.deletePack, removeClips = s_.removeClips, pack = removed] {
             std::string failure;
             try {
-                deletePack(pack.pocket);
+                deletePack(pack);
                 removeClips(pack);
             } catch (...) {
                 failure = velomir::describeError(std::current_exception());
@@ -296,7 +303,7 @@ void ReadingVoice::reconcileAtLaunch() {
     const bool installed = state_.is(Kind::installed);
     const bool allowed = s_.naturalVoiceAllowed();
     const bool waiting = turnOnWhenReady_;
-    const bool systemVoiceUntilDownload = settings.appleVoiceUntilDownload.get();
+    const bool systemVoiceUntilDownload = settings.appleVoiceUntilDownload.get() || settings.systemVoiceChosen.get();
     const bool offered = settings.hasOfferedDownload.get();
     auto& loop = s_.dispatcher.mainLoop();
     if (readAloud && !installed && allowed && !waiting && !systemVoiceUntilDownload && offered) {
@@ -309,7 +316,7 @@ void ReadingVoice::reconcileAtLaunch() {
     }
     if (offered) return;
     settings.hasOfferedDownload = true;
-    if (!settings.onboarded.get() || !readAloud || installed || !allowed) return;
+    if (!settings.onboarded.get() || !readAloud || installed || !allowed || settings.systemVoiceChosen.get()) return;
     settings.appleVoiceUntilDownload = true;
     log("reading voice: updated with Read Aloud on and no reading voice; keeps the Apple voice, offering the download");
     loop.postAfter(1.0, [this, alive = alive_] {
@@ -329,6 +336,41 @@ void ReadingVoice::applySetupChoice(bool wanted) {
     if (!turnOnWhenReady_) return;
     setTurnOnWhenReady(false);
     if (state_.is(Kind::downloading) || state_.is(Kind::queued)) cancelDownload("setup");
+}
+
+void ReadingVoice::chooseNaturalVoice(bool natural, std::string_view reason) {
+    const std::string why(reason);
+    if (s_.settings.systemVoiceChosen.get() != !natural) s_.settings.systemVoiceChosen = !natural;
+    log(std::string("reading voice: the ") + (natural ? "natural" : "system") + " voice chosen (" + why + ")");
+    if (natural) {
+        fetch(reason);
+        return;
+    }
+    if (turnOnWhenReady_) {
+        setTurnOnWhenReady(false);
+        s_.settings.readAloud = true;
+        log("read aloud on (the system voice reads)");
+    }
+    notifyChanged();
+}
+
+std::optional<std::string> ReadingVoice::takeVoiceFile(const std::filesystem::path& file) {
+    try {
+        const std::string name = s_.addVoice(file);
+        s_.settings.naturalVoiceName = name == PocketVoice::kKokoroVoice ? std::string() : name;
+        log("reading voice: voice " + name + " taken from " + file.filename().string());
+        // The voice's engine reads on with the new voice; its clips were made in the old one.
+        s_.removeClips(pack());
+        refreshInstalled();
+        notifyChanged();
+        return std::nullopt;
+    } catch (...) {
+        const std::string why = velomir::describeError(std::current_exception());
+        log("reading voice: voice file " + file.filename().string() + " refused (" + why + ")");
+        if (s_.panels)
+            s_.panels->runModal({kVoiceFileRefusedTitle, why, {}, appkit::AlertStyle::warning, std::nullopt});
+        return why;
+    }
 }
 
 void ReadingVoice::addWaiter(std::function<void(bool)> waiter) { waiters_.push_back(std::move(waiter)); }

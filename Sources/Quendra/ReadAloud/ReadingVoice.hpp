@@ -1,6 +1,8 @@
 #pragma once
-// Where the reading voice (the natural voice's English pack, 372 MB, downloaded on request)
-// stands, and how that ties to the Read Aloud setting. Read Aloud switched on before the voice is
+// Where the reading voice (the natural voice's English pack, downloaded on request: the Pocket
+// pack once it is installed, else Kokoro made from its public export, 326 MB) stands, and how
+// that ties to the Read Aloud setting. In Settings the user chooses it or the system voice;
+// choosing it starts its download when it is not here, and a Kokoro voice file given is taken. Read Aloud switched on before the voice is
 // here turns on once it is ("turns on when the reading voice is ready", kept in
 // `readAloudPending` across launches); a read may wait for the voice and watch its progress; a
 // download may wait for the speech model (polled once a second on the main loop) or run at once;
@@ -15,9 +17,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +74,13 @@ public:
         Download download = [](const PocketVoice::Pack& pack, const std::function<void(double)>& progress) {
             PocketVoice::download(pack, progress);
         };
-        std::function<void(velomir::PocketTtsLanguage)> deletePack = &PocketVoice::deletePack;
+        std::function<void(const PocketVoice::Pack&)> deletePack = [](const PocketVoice::Pack& pack) {
+            PocketVoice::deletePack(pack);
+        };
+        // The pack that is the reading voice now (PocketVoice::readingPack of English).
+        std::function<PocketVoice::Pack(const Settings&)> readingPack = &englishReadingPack;
+        // Takes a Kokoro voice file into the set, returning the voice's name.
+        std::function<std::string(const std::filesystem::path&)> addVoice = &PocketVoice::addKokoroVoice;
         std::function<void(const PocketVoice::Pack&)> removeClips = &PocketRead::removeClips;
         std::function<bool()> naturalVoiceAllowed = &PocketVoice::isAllowed;
         std::function<bool()> keepReady = &PocketVoice::keepReadyOverride;
@@ -91,8 +101,10 @@ public:
     // The desktop the alerts are shown on (the application sets it at launch).
     void showAlertsOn(appkit::Panels& panels, appkit::Application& application);
 
-    // The reading voice's pack: "en", english, "azelma", 371,548,535 bytes.
-    const PocketVoice::Pack& pack() const { return pack_; }
+    // The reading voice's pack: the Pocket pack ("en", english, "azelma", 371,548,535 bytes) when
+    // installed, else Kokoro's (325,535,729 bytes).
+    PocketVoice::Pack pack() const { return s_.readingPack(s_.settings); }
+    static PocketVoice::Pack englishReadingPack(const Settings& settings);
     // The pack's size as shown: bytes / 1,000,000 rounded, halves away from zero (372).
     int megabytes() const;
     static int megabytes(std::int64_t bytes);
@@ -123,6 +135,16 @@ public:
     void reconcileAtLaunch();
     // The first-run setup's reading-voice choice.
     void applySetupChoice(bool wanted);
+    // The voice Settings reads with: the natural voice (fetched when it is not here) or the
+    // system voice ("reading voice: the natural voice chosen (<reason>)", "... the system voice
+    // chosen (<reason>)"). Read Aloud waiting for the natural voice turns on with the system one.
+    void chooseNaturalVoice(bool natural, std::string_view reason);
+    // Whether the reading voice is Kokoro's, whose voice may be given as a file.
+    bool takesVoiceFiles() const { return pack().engine == PocketVoice::Engine::kokoro; }
+    // Takes a Kokoro voice file (the maker's voices/<name>.bin) as the reading voice; what is wrong
+    // with it when it cannot ("reading voice: voice <name> taken from <file>" or "... voice file
+    // <file> refused (<why>)", told in an alert too).
+    std::optional<std::string> takeVoiceFile(const std::filesystem::path& file);
 
     // Callers waiting for the voice: each is told once, true when it is ready, false when the
     // download failed or was cancelled. Watchers get every progress update until the waiting ends.
@@ -157,6 +179,7 @@ public:
     // The two alerts' titles, and what Play Sample says in the reading voice.
     static constexpr const char* kMissingTitle = "Read Aloud is off";
     static constexpr const char* kOfferTitle = "A better reading voice is here";
+    static constexpr const char* kVoiceFileRefusedTitle = "That file isn't a voice";
     static constexpr const char* kSampleText = "This is the reading voice. It sounds natural, and it runs on your computer.";
 
     // The two alerts ("Download" or "Not now"), each after bringing the application forward.
@@ -181,7 +204,6 @@ private:
     bool askDownload(const std::string& title, const std::string& informative);
 
     Services s_;
-    PocketVoice::Pack pack_;
     State state_;
     bool turnOnWhenReady_ = false;
     std::shared_ptr<Task> task_;

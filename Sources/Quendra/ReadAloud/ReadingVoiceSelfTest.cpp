@@ -93,7 +93,7 @@ bool switchesOffAtLaunch(const Launch& launch, const std::filesystem::path& fold
     services.isInstalled = [installed = launch.installed](const PocketVoice::Pack&) { return installed; };
     services.naturalVoiceAllowed = [allowed = launch.allowed] { return allowed; };
     services.download = [](const PocketVoice::Pack&, const std::function<void(double)>&) {};
-    services.deletePack = [](velomir::PocketTtsLanguage) {};
+    services.deletePack = [](const PocketVoice::Pack&) {};
     services.removeClips = [](const PocketVoice::Pack&) {};
     services.log = [](const std::string&) {};
     ReadingVoice readingVoice(services);

@@ -175,6 +175,63 @@ TEST_F(ReadingVoiceTest, SwitchedOnWithTheVoiceOrTheSystemVoiceTurnsOnAtOnce) {
     EXPECT_EQ(downloads, 0);
 }
 
+TEST_F(ReadingVoiceTest, TheVoiceChosenInSettingsFetchesTheNaturalOneOrReadsWithTheSystemOne) {
+    ReadingVoice& reading = makeVoice();
+    reading.applyReadAloudSwitch(true, "Settings \u203A General");
+    EXPECT_TRUE(reading.turnOnWhenReady());
+    reading.cancelDownload("test");
+    reading.applyReadAloudSwitch(true, "Settings \u203A General");
+    reading.chooseNaturalVoice(false, "Settings \u203A General");
+    EXPECT_TRUE(settings->systemVoiceChosen.get());
+    EXPECT_TRUE(settings->readAloud.get());  // what waited for the natural voice reads now
+    EXPECT_FALSE(reading.turnOnWhenReady());
+    EXPECT_THAT(lines, Contains("reading voice: the system voice chosen (Settings \u203A General)"));
+    // With the system voice chosen, switching Read Aloud on asks for no download.
+    reading.cancelDownload("test");
+    settings->readAloud = false;
+    reading.applyReadAloudSwitch(true, "here");
+    EXPECT_TRUE(settings->readAloud.get());
+    EXPECT_EQ(reading.state(), State::notInstalled());
+
+    // Chosen the first time, the natural voice downloads with its progress.
+    fake.scripts = {[](const std::function<void(double)>& progress) { progress(0.5); }};
+    reading.chooseNaturalVoice(true, "Settings \u203A General");
+    EXPECT_FALSE(settings->systemVoiceChosen.get());
+    EXPECT_EQ(reading.state(), State::downloading(0));
+    runDownload();
+    EXPECT_EQ(reading.state(), State::installed());
+    EXPECT_EQ(downloads, 1u);
+}
+
+TEST_F(ReadingVoiceTest, AKokoroVoiceFileBecomesTheReadingVoiceOrIsRefusedInAnAlert) {
+    fake.readingPack = PocketVoice::kokoro();
+    installed = true;
+    ReadingVoice& reading = makeVoice();
+    EXPECT_TRUE(reading.takesVoiceFiles());
+    EXPECT_EQ(reading.megabytes(), 326);
+    EXPECT_EQ(reading.takeVoiceFile("/voices/af_bella.bin"), std::nullopt);
+    EXPECT_EQ(settings->naturalVoiceName.get(), "af_bella");
+    EXPECT_EQ(lines.back(), "reading voice: voice af_bella taken from af_bella.bin");
+    EXPECT_EQ(clipRemovals, 1);
+    // The maker's own af_heart is the set's voice: no name to keep.
+    EXPECT_EQ(reading.takeVoiceFile("/voices/af_heart.bin"), std::nullopt);
+    EXPECT_EQ(settings->naturalVoiceName.get(), "");
+
+    settings->naturalVoiceName = "af_bella";
+    panels.scriptAnswer(0);
+    EXPECT_EQ(reading.takeVoiceFile("/voices/af_sky.pt"), "not a voice");
+    EXPECT_EQ(settings->naturalVoiceName.get(), "af_bella");
+    ASSERT_EQ(panels.alertsShown().size(), 1u);
+    EXPECT_EQ(panels.alertsShown()[0].messageText, ReadingVoice::kVoiceFileRefusedTitle);
+    EXPECT_EQ(panels.alertsShown()[0].informativeText, "not a voice");
+
+    // Removing the set takes the given voice with it.
+    reading.remove();
+    settleAll();
+    EXPECT_EQ(settings->naturalVoiceName.get(), "");
+    EXPECT_FALSE(installed);
+}
+
 TEST_F(ReadingVoiceTest, SwitchedOffWhileWaitingCancelsTheDownload) {
     ReadingVoice& reading = makeVoice();
     reading.applyReadAloudSwitch(true, "Settings \u203A General");

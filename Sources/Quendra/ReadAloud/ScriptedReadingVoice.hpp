@@ -64,15 +64,22 @@ struct ScriptedReadingVoice {
             .isInstalled = [this](const PocketVoice::Pack&) { return installed; },
             .download =
                 [this](const PocketVoice::Pack& pack, const std::function<void(double)>& progress) {
-                    EXPECT_EQ(pack, PocketVoice::english());
+                    EXPECT_EQ(pack, readingPack);
                     const size_t call = downloads++;
                     if (call < scripts.size() && scripts[call]) scripts[call](progress);
                 },
             .deletePack =
-                [this](velomir::PocketTtsLanguage language) {
-                    EXPECT_EQ(language, velomir::PocketTtsLanguage::english);
+                [this](const PocketVoice::Pack& pack) {
+                    EXPECT_EQ(pack, readingPack);
                     if (deleteError) throw std::runtime_error(*deleteError);
                     installed = false;
+                },
+            .readingPack = [this](const Settings&) { return readingPack; },
+            .addVoice =
+                [this](const std::filesystem::path& file) {
+                    voiceFiles.push_back(file);
+                    if (file.extension() != ".bin") throw std::runtime_error("not a voice");
+                    return file.stem().string();
                 },
             .removeClips = [this](const PocketVoice::Pack&) { ++clipRemovals; },
             .naturalVoiceAllowed = [this] { return allowed; },
@@ -101,7 +108,9 @@ struct ScriptedReadingVoice {
 
     HeldDispatcher dispatcher;
     PocketVoice pocket{dispatcher};
+    PocketVoice::Pack readingPack = PocketVoice::english();
     bool installed = false, allowed = true;
+    std::vector<std::filesystem::path> voiceFiles;
     std::optional<std::string> deleteError;
     size_t downloads = 0;
     int stops = 0, clipRemovals = 0;

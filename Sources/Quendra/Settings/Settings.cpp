@@ -136,6 +136,8 @@ Settings::Settings(KeyValueStore& defaults, SideFiles& files, HistoryProbe histo
     appleVoiceUntilDownload.initialize(d.convertedBool("appleVoiceUntilDownload"));
     readingVoiceAtSetup.initialize(objectBool(d, "readingVoiceAtSetup", true));
     readingVoiceDownloaded.initialize(d.convertedBool("readingVoiceDownloaded"));
+    systemVoiceChosen.initialize(d.convertedBool("systemVoiceChosen"));
+    naturalVoiceName.initialize(textRead(d, "naturalVoiceName", ""));
     skipNonSpeech.initialize(objectBool(d, "skipNonSpeech", true));
     readAloudPending.initialize(d.convertedBool("readAloudPending"));
     listenTest.initialize(d.convertedBool("listenTest"));
@@ -248,6 +250,8 @@ void Settings::bindWriters() {
     boolKey(appleVoiceUntilDownload, "appleVoiceUntilDownload");
     boolKey(readingVoiceAtSetup, "readingVoiceAtSetup");
     boolKey(readingVoiceDownloaded, "readingVoiceDownloaded");
+    boolKey(systemVoiceChosen, "systemVoiceChosen");
+    textKey(naturalVoiceName, "naturalVoiceName");
     boolKey(skipNonSpeech, "skipNonSpeech");
     enumKey(readingSpeed, "readingSpeed");
     boolKey(listenTest, "listenTest");

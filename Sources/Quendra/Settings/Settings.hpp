@@ -118,6 +118,8 @@ public:
     Property<bool> appleVoiceUntilDownload;
     Property<bool> readingVoiceAtSetup;
     Property<bool> readingVoiceDownloaded;  // the reading voice was on this computer once
+    Property<bool> systemVoiceChosen;       // reads take the system voice although a natural voice could read
+    Property<std::string> naturalVoiceName;  // a Kokoro voice given as a file; empty: the set's own
     Property<bool> skipNonSpeech;
     Property<ReadingSpeed> readingSpeed;
     Property<bool> listenTest;

@@ -100,6 +100,8 @@ std::vector<KeyCase> keyCases() {
         flag("appleVoiceUntilDownload", READ(appleVoiceUntilDownload), false),
         flag("readingVoiceAtSetup", READ(readingVoiceAtSetup), true),
         flag("readingVoiceDownloaded", READ(readingVoiceDownloaded), false),
+        flag("systemVoiceChosen", READ(systemVoiceChosen), false),
+        {"naturalVoiceName", READ(naturalVoiceName), "af_bella", "af_bella", 1, ""},
         flag("skipNonSpeech", READ(skipNonSpeech), true),
         {"readingSpeed", READ(readingSpeed), "faster", "fastest", 2, "normal"},
         flag("listenTest", READ(listenTest), false),

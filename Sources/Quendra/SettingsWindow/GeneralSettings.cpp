@@ -89,7 +89,8 @@ GeneralSettings::GeneralSettings(Services services, QWidget* parent)
     page->addWidget(dictationWindowSection());
     if (services_.readingVoice) {
         readAloud_ = new ReadAloudSection(
-            ReadAloudSectionModel(settings_, *services_.readingVoice, services_.speak), settings_,
+            ReadAloudSectionModel(settings_, *services_.readingVoice, services_.speak, services_.chooseVoiceFile),
+            settings_,
             services_.highlight, this);
         rows_.insert(rows_.end(), readAloud_->rows().begin(), readAloud_->rows().end());
         page->addWidget(readAloud_);

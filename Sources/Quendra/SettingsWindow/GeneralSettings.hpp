@@ -13,6 +13,7 @@
 
 #include <QWidget>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -80,6 +81,8 @@ public:
         // The Read Aloud section's voice and what reads its sample; no voice: no section.
         ReadingVoice* readingVoice = nullptr;
         std::function<void(const std::string&)> speak = {};
+        // Asks for a Kokoro voice file for the reading voice; none: no Voice File button.
+        std::function<std::optional<std::filesystem::path>()> chooseVoiceFile = {};
         // No checks: the version line only says the version, and "Check Now" brings the window forward.
         UpdateChecks updateChecks = {};
         // Where the desktop's own dictation shortcut stands, told under the picker; none: not told.

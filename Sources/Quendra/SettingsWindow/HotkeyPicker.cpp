@@ -20,9 +20,12 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 const std::vector<HotkeyChoice>& HotkeyPicker::choices() {
-    static const std::vector<HotkeyChoice> list{
-        HotkeyChoice::modifier(61), HotkeyChoice::modifier(58), HotkeyChoice::modifier(54), HotkeyChoice::modifier(62),
-        HotkeyChoice::modifier(63), HotkeyChoice::mouse(2),     HotkeyChoice::mouse(3),     HotkeyChoice::mouse(4)};
+    // No Fn: a Linux keyboard's Fn key is read by its own firmware and sends the desktop nothing
+    // (a stored Fn still shows, as a shortcut that is none of these).
+    static const std::vector<HotkeyChoice> list{HotkeyChoice::modifier(61), HotkeyChoice::modifier(58),
+                                                HotkeyChoice::modifier(54), HotkeyChoice::modifier(62),
+                                                HotkeyChoice::mouse(2),     HotkeyChoice::mouse(3),
+                                                HotkeyChoice::mouse(4)};
     return list;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The dictation shortcut picker of the General page and the setup window's start-and-stop page:
-// a pop-up menu of eight common shortcuts (and the current one when it is none of them), a
+// a pop-up menu of seven common shortcuts (and the current one when it is none of them), a
 // separator and "Record Shortcut…"; while the recorder records, a "Press a key…" box and
 // "Cancel" instead. `HotkeyRecordingLine` is the line under it while recording: a hint, or why
 // the last key can't be used. Choosing stores `hotkey` at once; the recording stops when the
@@ -32,7 +32,7 @@ public:
     };
     static constexpr const char* recordID = "record";
     static constexpr const char* recordTitle = "Record Shortcut…";
-    // The eight common shortcuts, in menu order.
+    // The seven common shortcuts, in menu order.
     static const std::vector<HotkeyChoice>& choices();
     // The menu's items for the current shortcut.
     static std::vector<Item> items(const HotkeyChoice& current);

@@ -60,12 +60,13 @@ protected:
     desktop::MemoryDesktop desk;
 };
 
-TEST_F(HotkeyPickerTest, TheMenuAddsTheCurrentShortcutWhenItIsNoneOfTheEight) {
-    const std::vector<std::string> eight{"Right Alt",   "Left Alt",     "Right Super",
-                                         "Right Ctrl",  "Fn / Globe (🌐)",    "Middle mouse button",
-                                         "Mouse button 4 (side, back)", "Mouse button 5 (side, forward)"};
-    auto withTheRest = [&eight](std::vector<std::string> extra) {
-        std::vector<std::string> all = eight;
+TEST_F(HotkeyPickerTest, TheMenuAddsTheCurrentShortcutWhenItIsNoneOfTheSeven) {
+    const std::vector<std::string> seven{"Right Alt",           "Left Alt",
+                                         "Right Super",         "Right Ctrl",
+                                         "Middle mouse button", "Mouse button 4 (side, back)",
+                                         "Mouse button 5 (side, forward)"};
+    auto withTheRest = [&seven](std::vector<std::string> extra) {
+        std::vector<std::string> all = seven;
         all.insert(all.end(), extra.begin(), extra.end());
         all.insert(all.end(), {"", "Record Shortcut…"});
         return all;
@@ -76,7 +77,7 @@ TEST_F(HotkeyPickerTest, TheMenuAddsTheCurrentShortcutWhenItIsNoneOfTheEight) {
     picker.show();
     EXPECT_EQ(labels(*picker.menu()), withTheRest({"F13"}));
     EXPECT_EQ(picker.menu()->currentText(), "F13");
-    EXPECT_EQ(picker.menu()->itemData(8).toString(), "key:105");
+    EXPECT_EQ(picker.menu()->itemData(7).toString(), "key:105");
     picker.choose("rightOption");
     settle();
     EXPECT_EQ(settings->hotkey.get(), HotkeyChoice::rightOption());

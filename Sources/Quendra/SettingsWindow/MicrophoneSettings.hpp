@@ -36,7 +36,7 @@ public:
         "Bluetooth microphones such as AirPods take 1–3 seconds to start when they haven't been used for a while, and "
         "switch your sound to call quality while recording. Wait for the start sound before speaking.";
     static constexpr const char* listeningCaption =
-        "AirPods and other Bluetooth headsets start instantly while the wake word is on. With it off they take 1-2 "
+        "Bluetooth headsets start instantly while the wake word is on. With it off they take 1-2 "
         "seconds to start, like in any app.";
     static constexpr const char* nowHeader = "Now";
     static constexpr double fallbackOpacity = 0.55;  // the order list when a device is chosen

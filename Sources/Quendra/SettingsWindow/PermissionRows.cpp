@@ -44,7 +44,10 @@ PermissionRows::PermissionRows(PermissionChecks grants, foundation::MainLoop& lo
       microphone_(new PermissionRow("Microphone",
                                     "To hear you when you dictate, and to listen for the wake word while it's on.",
                                     [this] { allowMicrophone(); }, this)),
-      accessibility_(new PermissionRow("Accessibility", "To notice the shortcut in any app and paste the text.",
+      // The shortcut and the typing work without it: it reads the field another app shows.
+      accessibility_(new PermissionRow("Accessibility",
+                                       "To read the field you type in, for Read Aloud of a selection, website profiles "
+                                       "and learning from your corrections. The shortcut and typing work without it.",
                                        [this] {
                                            if (grants_.showGuide) grants_.showGuide(SystemSettingsPane::accessibility);
                                        },

@@ -2,6 +2,7 @@
 
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/SettingsWindow/ReadingRows.hpp"
+#include "Sources/Quendra/SettingsWindow/SegmentedControl.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsAnchor.hpp"
 
 #include <QCheckBox>
@@ -63,6 +64,10 @@ QWidget* ReadAloudSection::voiceRow() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
     column->addWidget(new QLabel(ReadAloudSectionModel::kVoiceTitle, block));
+    voicePicker_ = new SegmentedControl(
+        ReadAloudSectionModel::kVoiceTitle, [this](int index) { model_.chooseVoice(index == 0); }, block);
+    voicePicker_->setSegments({ReadAloudSectionModel::kNaturalVoice, ReadAloudSectionModel::kSystemVoice});
+    column->addWidget(voicePicker_, 0, Qt::AlignLeft);
     auto* statusLine = new QHBoxLayout;
     statusLine->setSpacing(4);
     checkmark_ = new QLabel("\u2714", block);
@@ -104,6 +109,7 @@ void ReadAloudSection::refresh() {
     refreshing_ = true;
     switch_->setChecked(model_.switchOn());
     switchCaption_->setTextValue(model_.switchCaption());
+    voicePicker_->setSelected(model_.naturalVoiceChosen() ? 0 : 1);
     checkmark_->setVisible(model_.checkmark());
     status_->setText(QString::fromStdString(model_.status()));
     const std::optional<double> progress = model_.progress();

@@ -1,7 +1,7 @@
 #pragma once
 // The General page's "Read Aloud" section over its model: the Read Aloud switch with its
-// caption, the reading voice with its status, progress bar and buttons, the reading style and
-// the reading speed. Its four rows are search targets ("general.readAloud",
+// caption, the reading voice with the voice picker (the natural voice or the system voice), its
+// status, progress bar and buttons, the reading style and the reading speed. Its four rows are search targets ("general.readAloud",
 // "general.readingVoice", "general.skipNonSpeech", "general.readingSpeed"). It redraws on the
 // next event-loop turn after any change of the settings or the voice, and looks for the voice
 // on disk again each time it comes on screen.
@@ -24,6 +24,7 @@ namespace quendra {
 
 class Caption;
 class ReadingSpeedRow;
+class SegmentedControl;
 class ReadingStyleRow;
 class SettingsHighlight;
 
@@ -38,6 +39,7 @@ public:
     const std::vector<std::pair<std::string, QWidget*>>& rows() const { return rows_; }
     QCheckBox* readAloudSwitch() const { return switch_; }
     Caption* switchCaption() const { return switchCaption_; }
+    SegmentedControl* voicePicker() const { return voicePicker_; }
     QLabel* checkmark() const { return checkmark_; }
     QLabel* status() const { return status_; }
     QProgressBar* progressBar() const { return progress_; }
@@ -57,6 +59,7 @@ private:
     std::vector<std::pair<std::string, QWidget*>> rows_;
     QCheckBox* switch_ = nullptr;
     Caption* switchCaption_ = nullptr;
+    SegmentedControl* voicePicker_ = nullptr;
     QLabel* checkmark_ = nullptr;
     QLabel* status_ = nullptr;
     QProgressBar* progress_ = nullptr;

@@ -8,8 +8,9 @@ namespace quendra {
 using Kind = ReadingVoice::Kind;
 
 ReadAloudSectionModel::ReadAloudSectionModel(Settings& settings, ReadingVoice& voice,
-                                             std::function<void(const std::string&)> speak)
-    : settings_(settings), voice_(voice), speak_(std::move(speak)) {}
+                                             std::function<void(const std::string&)> speak,
+                                             std::function<std::optional<std::filesystem::path>()> chooseVoiceFile)
+    : settings_(settings), voice_(voice), speak_(std::move(speak)), chooseVoiceFile_(std::move(chooseVoiceFile)) {}
 
 bool ReadAloudSectionModel::switchOn() const { return voice_.isSwitchOn(); }
 
@@ -33,7 +34,10 @@ std::vector<ReadAloudSectionModel::Button> ReadAloudSectionModel::buttons() cons
     case Kind::downloading:
     case Kind::queued: return {{"Cancel", Action::cancel}};
     case Kind::failed: return {{"Try Again", Action::tryAgain}};
-    case Kind::installed: return {{"Play Sample", Action::playSample}, {"Remove", Action::remove}};
+    case Kind::installed:
+        if (chooseVoiceFile_ && voice_.takesVoiceFiles())
+            return {{"Play Sample", Action::playSample}, {kVoiceFileButton, Action::voiceFile}, {"Remove", Action::remove}};
+        return {{"Play Sample", Action::playSample}, {"Remove", Action::remove}};
     }
     return {};
 }
@@ -47,7 +51,18 @@ void ReadAloudSectionModel::press(Action action) {
         if (speak_) speak_(ReadingVoice::kSampleText);
         return;
     case Action::remove: voice_.remove(); return;
+    case Action::voiceFile:
+        if (!chooseVoiceFile_) return;
+        if (const auto file = chooseVoiceFile_()) voice_.takeVoiceFile(*file);
+        return;
     }
+}
+
+bool ReadAloudSectionModel::naturalVoiceChosen() const { return !settings_.systemVoiceChosen.get(); }
+
+void ReadAloudSectionModel::chooseVoice(bool natural) {
+    if (natural != naturalVoiceChosen() || (natural && !voice_.state().is(Kind::installed)))
+        voice_.chooseNaturalVoice(natural, kReason);
 }
 
 void ReadAloudSectionModel::appeared() { voice_.refreshInstalled(); }

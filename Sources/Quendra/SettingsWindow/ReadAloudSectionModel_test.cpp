@@ -23,10 +23,12 @@ protected:
     }
     ReadAloudSectionModel& model() {
         voice = std::make_unique<ReadingVoice>(fake.services(*settings));
-        made = std::make_unique<ReadAloudSectionModel>(*settings, *voice,
-                                                       [this](const std::string& text) { spoken.push_back(text); });
+        made = std::make_unique<ReadAloudSectionModel>(
+            *settings, *voice, [this](const std::string& text) { spoken.push_back(text); },
+            [this] { return chosenFile; });
         return *made;
     }
+    std::optional<std::filesystem::path> chosenFile;
 
     testing::ScriptedReadingVoice fake;
     std::unique_ptr<ReadingVoice> voice;
@@ -93,6 +95,31 @@ TEST_F(ReadAloudSectionModelTest, TheSwitchShowsOnWhileReadAloudWaitsForItsVoice
     section.setSwitch(false);
     EXPECT_FALSE(section.switchOn());
     EXPECT_EQ(fake.lines.back(), "read aloud off (Settings \u203A General)");
+}
+
+TEST_F(ReadAloudSectionModelTest, ThePickerChoosesTheVoiceAndKokorosVoiceTakesAVoiceFile) {
+    ReadAloudSectionModel& section = model();
+    EXPECT_TRUE(section.naturalVoiceChosen());
+    section.chooseVoice(false);
+    EXPECT_FALSE(section.naturalVoiceChosen());
+    EXPECT_EQ(voice->state(), ReadingVoice::State::notInstalled());
+    section.chooseVoice(true);  // the first time: fetched
+    EXPECT_TRUE(section.naturalVoiceChosen());
+    EXPECT_EQ(voice->state(), ReadingVoice::State::downloading(0));
+
+    fake.readingPack = PocketVoice::kokoro();
+    fake.installed = true;
+    ReadAloudSectionModel& kokoro = model();
+    EXPECT_EQ(kokoro.status(), "English (default), installed, 326 MB");
+    EXPECT_THAT(kokoro.buttons(), ElementsAre(Button{"Play Sample", Action::playSample},
+                                              Button{"Voice File\u2026", Action::voiceFile},
+                                              Button{"Remove", Action::remove}));
+    kokoro.press(Action::voiceFile);  // cancelled: nothing taken
+    EXPECT_TRUE(fake.voiceFiles.empty());
+    chosenFile = "/home/u/af_bella.bin";
+    kokoro.press(Action::voiceFile);
+    EXPECT_THAT(fake.voiceFiles, ElementsAre("/home/u/af_bella.bin"));
+    EXPECT_EQ(settings->naturalVoiceName.get(), "af_bella");
 }
 
 TEST_F(ReadAloudSectionModelTest, AQueuedDownloadCanBeCancelled) {

@@ -145,6 +145,18 @@ TEST_F(ReadAloudSectionTest, TheSwitchShowsOnWhileItWaitsForTheVoice) {
     EXPECT_THAT(titles(*shown), ElementsAre("Cancel"));
 }
 
+TEST_F(ReadAloudSectionTest, TheVoicePickerStoresTheChoiceAndFollowsTheSetting) {
+    auto shown = section();
+    EXPECT_EQ(shown->voicePicker()->titles(), (std::vector<std::string>{"Natural", "System"}));
+    EXPECT_EQ(shown->voicePicker()->selected(), 0);
+    shown->voicePicker()->segment(1)->click();
+    settle();
+    EXPECT_TRUE(settings->systemVoiceChosen.get());
+    settings->systemVoiceChosen = false;
+    settle();
+    EXPECT_EQ(shown->voicePicker()->selected(), 0);
+}
+
 TEST_F(ReadAloudSectionTest, TheGeneralPageCarriesTheFourRowsAndLooksForTheVoiceWhenShown) {
     auto page = [&](ReadingVoice* reading) {
         return std::make_unique<GeneralSettings>(GeneralSettings::Services{

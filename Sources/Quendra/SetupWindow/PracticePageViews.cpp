@@ -161,7 +161,7 @@ void sendingPage(OnboardingModel& model, PracticeInputs& inputs, QVBoxLayout* la
         layout->addWidget(block);
     }
     layout->addWidget(new PracticeChat(practice.messages, inputs.chat, [&model] { model.sendDraft(); }));
-    if (auto note = T::noteLine(practice.note, phrase, model.hotkey().symbol())) {
+    if (auto note = T::noteLine(practice.note, phrase, model.hotkey().compactName())) {
         QWidget* line = note->done ? static_cast<QWidget*>(new Done(note->text)) : new Caption(note->text);
         line->setObjectName("sendNote");
         layout->addWidget(line);

@@ -1,4 +1,5 @@
 #include "Sources/Quendra/SetupWindow/SetupBlocks.hpp"
+#include "Sources/Quendra/SetupWindow/SetupPageTexts.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -194,21 +195,17 @@ QWidget* makeModelStatusLine(const ModelStatus& status, QWidget* parent) {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    std::string text;
+    const std::string text = SetupTexts::modelStatusText(status);
     QLabel* mark = new QLabel;
     switch (status.kind) {
     case ModelStatus::Kind::loading:
-        text = "Downloading the speech model (about 0.6 GB, first time only)…";
         mark->setText("◌");
         break;
     case ModelStatus::Kind::ready:
-        text = "Speech model ready";
         mark->setText("✓");
         mark->setStyleSheet("color: " + OnboardingColors::styleColor(OnboardingColors::green(*line)) + ";");
         break;
     case ModelStatus::Kind::failed:
-        // Whatever the reason, one sentence.
-        text = "Couldn't download the speech model yet. It tries again by itself; check your internet connection.";
         mark->setText("!");
         mark->setStyleSheet("color: " + OnboardingColors::styleColor(OnboardingColors::orange(*line)) + ";");
         break;

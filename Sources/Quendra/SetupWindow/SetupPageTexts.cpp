@@ -58,6 +58,17 @@ std::optional<std::string> practiceWarning(bool accessibilityOff, bool modelNotR
     return std::nullopt;
 }
 
+std::string modelStatusText(const ModelStatus& status) {
+    switch (status.kind) {
+    case ModelStatus::Kind::loading: return "Downloading the speech model (about 0.6 GB, first time only)…";
+    case ModelStatus::Kind::ready: return "Speech model ready";
+    case ModelStatus::Kind::failed: break;
+    }
+    if (status.connectionFailed || status.message.empty())
+        return "Couldn't download the speech model yet. It tries again by itself; check your internet connection.";
+    return status.message + " It tries again by itself.";
+}
+
 std::string offeredSendPhrase(const std::string& commandWord) { return unicode::lowercased(commandWord) + " send"; }
 
 std::string offerButton(const std::string& phrase) { return "Use " + quoted(phrase) + " as my send phrase"; }
@@ -69,11 +80,11 @@ std::string phraseLead(const std::string& phrase) {
 std::string phraseTail(const std::string& phrase) { return " for you. " + quoted(phrase) + " itself is not typed."; }
 
 std::optional<NoteLine> noteLine(const std::optional<Practice::SendNote>& note, const std::string& phrase,
-                                 const std::string& symbol) {
+                                 const std::string& key) {
     using Note = Practice::SendNote;
     if (!note) {
         if (phrase.empty()) return std::nullopt;
-        return NoteLine{false, "Try it: hold " + symbol + " and say “yes, the draft is ready, " + phrase + "”."};
+        return NoteLine{false, "Try it: hold " + key + " and say “yes, the draft is ready, " + phrase + "”."};
     }
     switch (*note) {
     case Note::sentByPhrase: return NoteLine{true, "Sent. " + quoted(phrase) + " pressed Return for you and was not typed."};

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "Sources/Quendra/Settings/ModelStatus.hpp"
 #include "Sources/Quendra/SetupWindow/SetupPractice.hpp"
 
 namespace quendra::SetupTexts {
@@ -24,6 +25,9 @@ std::string holdTask(const std::string& symbol);  // markdown
 std::string tapTask(const std::string& symbol);   // markdown
 // The one warning of the practice pages, accessibility first; none when neither applies.
 std::optional<std::string> practiceWarning(bool accessibilityOff, bool modelNotReady, const std::string& paneName);
+// The speech model's status line. A failure where no server answered asks to check the internet
+// connection; a server's refusal or a set damaged on this computer is said as its message says it.
+std::string modelStatusText(const ModelStatus& status);
 
 // The sending page.
 inline constexpr const char* sendingTitle = "Send without touching a key";
@@ -41,9 +45,10 @@ struct NoteLine {
     std::string text;
     bool operator==(const NoteLine&) const = default;
 };
-// The line under the chat for the latest try; none before a try without a send phrase.
+// The line under the chat for the latest try; none before a try without a send phrase. `key` is
+// the dictation key by its name, side and all ("Right Alt"), as the page before names it.
 std::optional<NoteLine> noteLine(const std::optional<Practice::SendNote>& note, const std::string& phrase,
-                                 const std::string& symbol);
+                                 const std::string& key);
 
 // The wake page.
 std::string wakeTitle(const std::string& wake);
@@ -64,7 +69,7 @@ inline constexpr const char* menuBarLead = "Quendra lives in the tray as ";
 inline constexpr const char* menuBarTail = ". To see this again, choose **Help**, then **Quick Start**, there.";
 inline constexpr const char* askAtLoginTitle = "Ask to start Quendra when I log in";
 inline constexpr const char* askAtLoginCaption =
-    "When you click Done, Quendra adds itself to your desktop's startup applications. That's this. You can "
-    "switch it off in Settings at any time.";
+    "When you click Done, Quendra adds itself to your desktop's startup applications. You can switch it off in "
+    "Settings at any time.";
 
 }  // namespace quendra::SetupTexts

@@ -26,6 +26,16 @@ TEST(SetupTexts, StyledTextMakesBoldRunsAndEscapesEverythingElse) {
     for (const auto& row : rows) EXPECT_EQ(T::styledText(row.markdown), row.html) << row.markdown;
 }
 
+// "Check your internet connection" only where no server answered.
+TEST(SetupTexts, TheModelLineAsksToCheckTheConnectionOnlyWhenNoServerAnswered) {
+    const std::string offline = "Couldn't download the speech model yet. It tries again by itself; check your internet connection.";
+    const std::string refused = "Couldn't download the speech model (Parakeet Ultra) from https://hub.example (The model hub "
+                                "refused owner/model (HTTP 403: Cannot access gated repo.)).";
+    EXPECT_EQ(T::modelStatusText(ModelStatus::failed("Could not connect to the server.")), offline);
+    EXPECT_EQ(T::modelStatusText(ModelStatus::failed(refused, false)), refused + " It tries again by itself.");
+    EXPECT_EQ(T::modelStatusText(ModelStatus::ready()), "Speech model ready");
+}
+
 TEST(SetupTexts, TheNoteLineFollowsTheLatestTry) {
     using Note = Practice::SendNote;
     const struct {
@@ -37,10 +47,10 @@ TEST(SetupTexts, TheNoteLineFollowsTheLatestTry) {
         {Note::sentByHand, "power send", T::NoteLine{false, "Sent by hand. Now try it with “power send” at the end."}},
         {Note::pastedNotSent, "power send",
          T::NoteLine{false, "Pasted, not sent. Without “power send”, your words wait in the box until you press Return."}},
-        {std::nullopt, "power send", T::NoteLine{false, "Try it: hold Alt and say “yes, the draft is ready, power send”."}},
+        {std::nullopt, "power send", T::NoteLine{false, "Try it: hold Right Alt and say “yes, the draft is ready, power send”."}},
         {std::nullopt, "", std::nullopt},
     };
-    for (const auto& row : rows) EXPECT_EQ(T::noteLine(row.note, row.phrase, "Alt"), row.line) << row.phrase;
+    for (const auto& row : rows) EXPECT_EQ(T::noteLine(row.note, row.phrase, "Right Alt"), row.line) << row.phrase;
 }
 
 TEST(SetupTexts, AccessibilityOffIsTheWarningBeforeTheModel) {

@@ -20,7 +20,7 @@ Practice completePractice() {
 }
 
 std::vector<Microphone> sampleMicrophones() {
-    return {{"builtin", "MacBook Pro Microphone"}, {"airpods", "AirPods"}};
+    return {{"builtin", "Built-in Audio Analog Stereo"}, {"airpods", "AirPods"}};
 }
 
 }  // namespace

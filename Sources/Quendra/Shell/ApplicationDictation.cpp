@@ -152,8 +152,8 @@ void ApplicationShell::connectDictation(DictationSession& session) {
     session.live().hooks.recordingEnded = [this](bool discarded) {
         if (auto transcriber = parts_->transcriber.get()) transcriber->recordingEnded(discarded);
     };
-    auto prewarmVoice = [&voice = parts_->reader->voice()](const std::string& reason) {
-        voice.prewarmIfInstalled(PocketVoice::english(), reason);
+    auto prewarmVoice = [&voice = parts_->reader->voice(), &settings = d_.settings](const std::string& reason) {
+        if (const auto pack = PocketVoice::readingPack("en", settings)) voice.prewarmIfInstalled(*pack, reason);
     };
     session.live().hooks.prewarmVoice = prewarmVoice;
     session.wake().hooks.prewarmVoice = prewarmVoice;

@@ -1,6 +1,10 @@
 // The shell's answers after launch: the status menu's snapshot and rows, what each row does, the
 // Option rows, quit and reopen, opened links, and the whole run with its instance check.
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
+
+#include <cstdlib>
+
+#include "Sources/Quendra/Hotkey/DesktopShortcutStatus.hpp"
 #include "Sources/Quendra/Shell/ApplicationShellParts.hpp"
 
 #include "Platform/Accessibility/Accessibility.hpp"
@@ -66,8 +70,10 @@ StatusMenu::State ApplicationShell::statusMenuState() const {
     state.hotkey = d_.settings.hotkey.get();
     if (!d_.keyboard.hearsSessionKeys()) {
         const std::string trigger = d_.desktopShortcut ? d_.desktopShortcut->trigger() : std::string();
-        state.startHint = trigger.empty() ? "Dictate with your quendra://start shortcut (see the README)"
-                                          : "Hold " + trigger + " to dictate";
+        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        state.startHint = trigger.empty()
+                              ? "Dictate with your " + dictationLink(desktop ? desktop : "") + " shortcut (see the README)"
+                              : "Hold " + trigger + " to dictate";
     }
     switch (parts_->delegate->state().value) {
     case DictationState::Case::recording: state.dictating = "Recording\u2026"; break;
@@ -82,9 +88,13 @@ StatusMenu::State ApplicationShell::statusMenuState() const {
     auto problems = model.downloadProblems();
     if (!d_.settings.listenTestActive()) problems.erase(SpeechModelLoading::voiceDetectorProblem);
     for (const auto& [key, text] : problems) state.problems.push_back(text);
+    // With the wake word off there is no line: a blank row would be an empty item to a screen reader.
     if (d_.settings.onboarded.get() && !problems.count(SpeechModelLoading::voiceDetectorProblem))
-        state.wakeLine = MicRouter::wakeStatusLine(wakeListening(d_.settings, *parts_->router),
-                                                   StatusMenu::quotedWakePhrase(state.wakePhrase, CommandWord::current(d_.defaults)), true);
+        if (std::string line = MicRouter::wakeStatusLine(
+                wakeListening(d_.settings, *parts_->router),
+                StatusMenu::quotedWakePhrase(state.wakePhrase, CommandWord::current(d_.defaults)), true);
+            !line.empty())
+            state.wakeLine = std::move(line);
     state.canCopy = HistoryFile(SideFiles::appFolder()).hasDictations();
     state.readAloudShown = d_.settings.readAloud.get() || d_.settings.readAloudPending.get();
     state.speaking = parts_->reader->isReading();

@@ -6,6 +6,7 @@
 #include "Platform/AppKit/Menu.hpp"
 #include "Platform/AppKit/Panels.hpp"
 #include "Platform/AppKit/StatusItem.hpp"
+#include "Platform/AppKit/UserNotifications.hpp"
 #include "Platform/CoreAudio/AudioHardware.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
@@ -157,6 +158,8 @@ void ApplicationShell::applicationDidFinishLaunching() {
     if (!d_.accessibility.isProcessTrusted(false))
         appLog("accessibility: not available; typing goes on without it, while reading the field, the focus and "
                "browser checks and learning from corrections are skipped");
+    else if (d_.accessibility.switchedOnBySelf())
+        tellAccessibilitySwitchedOn();
     if (d_.settings.onboarded.get()) {
         const bool trusted = d_.accessibility.isProcessTrusted(true);
         appLog("launched pid=" + pid + " accessibility=" + (trusted ? "true" : "false"));
@@ -202,6 +205,17 @@ void ApplicationShell::scheduleWhatsNew(std::optional<std::string> from, int att
             scheduleWhatsNew(from, attempt + 1);
         }
     });
+}
+
+void ApplicationShell::tellAccessibilitySwitchedOn() {
+    appLog("accessibility: it was off in this session and Quendra switched it on; apps that were open before "
+           "(Qt and KDE apps) take part once they are started again, until then their app and field are unknown");
+    if (d_.desktopNotices)
+        d_.desktopNotices->post({"Restart the apps that were open",
+                                 "Quendra switched on the desktop's accessibility, which Qt and KDE apps that were "
+                                 "already open take part in only after a restart. Until then, dictation into them "
+                                 "goes on, but without knowing the app and the text around the cursor.",
+                                 {}});
 }
 
 }  // namespace quendra

@@ -176,6 +176,9 @@ private:
     // warmed on the chosen microphone and the wake listener following.
     void microphoneAnswered(bool granted);
     void observeWake();
+    // This start found the session's accessibility off and switched it on: the apps open before
+    // that are told to the user, in the log and the desktop's notices.
+    void tellAccessibilitySwitchedOn();
 
     struct Parts;
     ApplicationDesktop d_;

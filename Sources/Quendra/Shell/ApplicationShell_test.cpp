@@ -2,6 +2,21 @@
 // sequence's lines, the status menu it shows, its menu actions, quit and reopen.
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocumentFragment>
+
+#include "Platform/AppKit/UserNotifications.hpp"
+#include "Platform/ServiceManagement/LoginItem.hpp"
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
+#include "Sources/Quendra/SetupWindow/SetupContent.hpp"
+#include "Sources/Quendra/SetupWindow/SetupPreview.hpp"
+
 #include "Platform/AppKit/Events.hpp"
 #include "Platform/AppKit/Menu.hpp"
 #include "Platform/Foundation/ProcessTable.hpp"
@@ -177,6 +192,10 @@ TEST_F(ApplicationShellTest, OnboardedTheModelLoadsAndTheMenuIsReady) {
     EXPECT_THAT(log, Contains("speech model ready (Parakeet v3) in 0.0s"));
     EXPECT_NE(menuTitles().front(), "Getting Ready\u2026");
     EXPECT_TRUE(onboarding.empty());
+    // With the wake word off no row of the menu is blank (a screen reader would say an empty item).
+    settings->listenTest.set(false);
+    shell->updateMenu();
+    EXPECT_THAT(menuTitles(), Not(Contains("")));
 }
 
 // Without accessibility the launch says once what is skipped; the menu asks for it only when
@@ -193,6 +212,38 @@ TEST_F(ApplicationShellTest, WithoutAccessibilityTheMenuAsksForItOnlyWhereAChoic
     settings->readAloud.set(true);
     shell->updateMenu();
     EXPECT_THAT(menuTitles(), Contains("Allow Accessibility\u2026"));
+}
+
+// A start that found the session's accessibility off and switched it on says, in the log and in
+// the desktop's notices, that the apps open before (Qt's) take part only once restarted; a start
+// that found it on says nothing of it.
+TEST_F(ApplicationShellTest, AStartThatSwitchedAccessibilityOnTellsTheUserToRestartTheAppsOpenBefore) {
+    struct Notices final : appkit::UserNotifications {
+        std::vector<appkit::UserNotification> posted;
+        void post(const appkit::UserNotification& notice, Answered) override { posted.push_back(notice); }
+        void onButton(std::function<void(uint32_t, size_t)>) override {}
+    };
+    for (const bool switchedOn : {true, false}) {
+        SCOPED_TRACE(switchedOn);
+        Notices notices;
+        desktop.accessibility().setSwitchedOnBySelf(switchedOn);
+        settings->onboarded.set(true);
+        channel = std::make_unique<foundation::MemoryInstanceChannel>(registry, desktop::MemoryDesktop::ownPid);
+        ApplicationDesktop made = desktopFor(*channel);
+        made.desktopNotices = &notices;
+        auto started = startApplication({"quendra"}, made);
+        ASSERT_TRUE(started.shell);
+        started.shell->applicationDidFinishLaunching();
+        desktop.advance(0);
+        const auto told = lines("accessibility: it was off in this session and Quendra switched it on; apps that "
+                                "were open before (Qt and KDE apps) take part once they are started again");
+        EXPECT_EQ(told.size(), switchedOn ? 1u : 0u);
+        ASSERT_EQ(notices.posted.size(), switchedOn ? 1u : 0u);
+        if (switchedOn) {
+            EXPECT_EQ(notices.posted[0].title, "Restart the apps that were open");
+        }
+        desktop.application().setDelegate(nullptr);
+    }
 }
 
 // Once the launch made the shell's parts, every Settings page has its services: each of the ten
@@ -252,6 +303,94 @@ TEST_F(ApplicationShellTest, EverySettingsPageShowsItsMainControlWithTheShellsPa
     }
     SettingsView::setOpener({});
     SettingsPages::forget();
+}
+
+// The words a person reads in `root` now: the text of every label, button, box title, field
+// hint, list item and tooltip of the widgets shown, rich text as read.
+std::vector<std::string> shownWords(QWidget& root) {
+    std::vector<std::string> texts;
+    auto add = [&texts](const QString& text) {
+        const QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+        if (!plain.trimmed().isEmpty()) texts.push_back(plain.toStdString());
+    };
+    QList<QWidget*> widgets = root.findChildren<QWidget*>();
+    widgets.prepend(&root);
+    for (QWidget* widget : widgets) {
+        if (widget != &root && !widget->isVisibleTo(&root)) continue;
+        add(widget->toolTip());
+        add(widget->accessibleName());
+        if (auto* label = qobject_cast<QLabel*>(widget)) add(label->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) add(button->text());
+        if (auto* box = qobject_cast<QGroupBox*>(widget)) add(box->title());
+        if (auto* line = qobject_cast<QLineEdit*>(widget)) add(line->placeholderText());
+        if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) add(text->placeholderText());
+        if (auto* menu = qobject_cast<QComboBox*>(widget))
+            for (int index = 0; index < menu->count(); ++index) add(menu->itemText(index));
+    }
+    return texts;
+}
+
+// Every setup page in each of its states and every Settings page, drawn off screen: no label,
+// button, hint or menu item in them uses another platform's words (PlatformWords' table).
+TEST_F(ApplicationShellTest, EverySetupAndSettingsPageShowsLinuxWordsOnly) {
+    std::vector<std::string> flagged;
+    auto check = [&flagged](const std::string& where, QWidget& root) {
+        for (const auto& text : PlatformWords::textsWithOtherPlatformWords(shownWords(root)))
+            flagged.push_back(where + ": " + text);
+    };
+
+    PermissionGrants grants{hardware(), desktop.accessibility(), nullptr};
+    servicemanagement::MemoryLoginItem loginItem;
+    foundation::NotificationCenter center;
+    size_t setupStates = 0;
+    for (const SetupPreviewEntry& entry : SetupPreviews::entries([] { return std::string("Quenny"); })) {
+        OnboardingModel model({*settings, desktop.dispatcher(), hardware(), store, grants, nullptr,
+                               desktop.application(), center, loginItem, {}, {}, nullptr},
+                              entry.preview.flow, {}, entry.preview);
+        SetupContent content(model);
+        content.setAttribute(Qt::WA_DontShowOnScreen);
+        content.setFixedSize(580, 520);
+        content.show();
+        check("setup " + entry.name, content);
+        ++setupStates;
+    }
+    ASSERT_GT(setupStates, 0u);
+
+    SettingsHighlight highlight{desktop.dispatcher().mainLoop()};
+    History history{home.root() / "history", std::nullopt, [](const std::string&) {}, desktop.dispatcher().mainLoop()};
+    const SettingsPages::Services desktopServices{.settings = settings.get(),
+                                                  .defaults = &store,
+                                                  .dispatcher = &desktop.dispatcher(),
+                                                  .highlight = &highlight,
+                                                  .history = &history,
+                                                  .hardware = &hardware(),
+                                                  .accessibility = &desktop.accessibility(),
+                                                  .workspace = &desktop.workspace(),
+                                                  .pasteboard = &desktop.pasteboards().general(),
+                                                  .applicationCenter = &desktop.application().notificationCenter(),
+                                                  .keyboard = &desktop.keyboard(),
+                                                  .panels = &desktop.panels()};
+    partsReady = [desktopServices](const ShellParts& parts) {
+        SettingsPages::configure(SettingsPages::adding(desktopServices, parts));
+    };
+    add(devices::usb, coreaudio::MicrophoneFeed{});
+    settings->onboarded.set(true);
+    launch();
+    desktop.advance(0);
+    SettingsView::setOpener(&SettingsPages::open);
+    for (const SettingsTab tab : {SettingsTab::general, SettingsTab::microphone, SettingsTab::voice, SettingsTab::apps,
+                                  SettingsTab::dictionary, SettingsTab::snippets, SettingsTab::speed,
+                                  SettingsTab::privacy, SettingsTab::agents, SettingsTab::troubleshooting}) {
+        SettingsView::open(tab);
+        ASSERT_NE(SettingsPages::window(), nullptr);
+        QWidget* page = SettingsPages::window()->page();
+        ASSERT_NE(page, nullptr) << title(tab);
+        ASSERT_FALSE(shownWords(*page).empty()) << title(tab);
+        check("Settings " + std::string(title(tab)), *page);
+    }
+    SettingsView::setOpener({});
+    SettingsPages::forget();
+    EXPECT_THAT(flagged, ::testing::IsEmpty());
 }
 
 // Waking from sleep warms the recorder again and starts the wake listener afresh.

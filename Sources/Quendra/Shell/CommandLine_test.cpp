@@ -14,6 +14,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +121,26 @@ TEST(CommandLine, ExitStatusesAndStreams) {
         EXPECT_EQ(result.standardOutput, row.standardOutput) << row.arguments[0];
         EXPECT_EQ(result.standardError, row.standardError) << row.arguments[0];
     }
+}
+
+// A reader that closed its end before the program wrote a byte makes the write fail; the
+// program is not ended by SIGPIPE (a clipboard reader closing early must not end the app).
+TEST(CommandLine, AClosedReaderDoesNotEndTheProgramBySigpipe) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    char program[] = QUENDRA_EXECUTABLE, help[] = "--help";
+    char* argv[] = {program, help, nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, program, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
 }
 
 // Every mode that takes a file, a folder or a name, given an empty one, one that does not exist

@@ -70,8 +70,12 @@ void LinkRouter::handleLinks(const std::vector<std::string>& urls, std::optional
             stopFromLink();
             break;
         case Kind::toggle:
-            if (dictation_.state().isRecording()) stopFromLink();
-            else dictateFromLink(receivedAt);
+            // While a finish runs the toggle is a stop too: it ends a finish that stalled.
+            if (const auto state = dictation_.state();
+                state.isRecording() || state.value == DictationControl::State::Case::processing)
+                stopFromLink();
+            else
+                dictateFromLink(receivedAt);
             break;
         case Kind::listenOn:
             if (!settings_.listenTest.get()) dictation_.toggleListening(DictationControl::ListenSource::other);

@@ -168,8 +168,9 @@ TEST_F(LinkRouterTest, AStartOnlyFromIdle) {
 
 // A stop finishes a recording however it started (the key held, a tap's or a link's hands-free);
 // after the recording it ends the finish under way, or, with none left, says the text is on its way; at rest
-// it does nothing.
-TEST_F(LinkRouterTest, AStopFinishesEveryRecordingAndEndsAFinishUnderWay) {
+// it does nothing. A toggle does the same while a recording or a finish runs (GNOME's one key is
+// bound to it, and a stalled finish must end by that key too).
+TEST_F(LinkRouterTest, AStopOrAToggleFinishesEveryRecordingAndEndsAFinishUnderWay) {
     const Lines finishes{"cancelPendingFinish", "finish link"};
     const struct {
         State state;
@@ -186,14 +187,19 @@ TEST_F(LinkRouterTest, AStopFinishesEveryRecordingAndEndsAFinishUnderWay) {
         {{Case::idle}, false, {}, {"link: stop"}},
         {{Case::loading}, false, {}, {"link: stop"}},
     };
-    for (const auto& row : rows) {
-        std::filesystem::remove(appLogFile());
-        dictation.current = row.state;
-        dictation.underWay = row.underWay;
-        open({"quendra://stop"}, std::nullopt);
-        EXPECT_EQ(takeCalls(), row.calls) << row.state.description();
-        EXPECT_EQ(logMessages(), row.log) << row.state.description();
-    }
+    for (const std::string link : {"stop", "toggle"})
+        for (const auto& row : rows) {
+            const bool running = row.state.value == Case::recording || row.state.value == Case::processing;
+            if (link == "toggle" && !running) continue;  // at rest a toggle starts
+            std::filesystem::remove(appLogFile());
+            dictation.current = row.state;
+            dictation.underWay = row.underWay;
+            open({"quendra://" + link}, std::nullopt);
+            Lines log = row.log;
+            log.front() = "link: " + link;
+            EXPECT_EQ(takeCalls(), row.calls) << link << " " << row.state.description();
+            EXPECT_EQ(logMessages(), log) << link << " " << row.state.description();
+        }
 }
 
 TEST_F(LinkRouterTest, AStartInvokedBeforeTheLastStopIsDropped) {

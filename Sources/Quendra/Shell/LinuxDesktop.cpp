@@ -161,7 +161,9 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     // Nothing is torn down once the run has ended: the open windows (the setup window's microphone
     // test among them), the speech model's load and the toolkit would each hold the end back or
     // outlive what they were given. Every log entry and setting is on disk already. What the user
-    // had copied, where the clipboard is still ours, goes to its keeper first.
+    // had copied, where the clipboard is still ours, goes to its keeper first, and no key we
+    // pressed is left down.
+    if (services.releaseKeysAtQuit) services.releaseKeysAtQuit();
     if (services.keepClipboardAfterQuit)
         services.keepClipboardAfterQuit(foundation::SystemProcessInfo::shared().executablePath());
     std::fflush(nullptr);

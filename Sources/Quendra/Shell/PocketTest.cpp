@@ -15,8 +15,6 @@
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsSession.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsSynthesizerLog.hpp"
 #include "Platform/Foundation/Clock.hpp"
 
@@ -35,7 +33,6 @@ using foundation::writeAll;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kSampleRate = 24000;
-constexpr const char* kVoice = "azelma";
 constexpr float kTemperature = 0.7f;
 
 const char* const kOneSentence = "Read Aloud now speaks with the natural voice.";
@@ -88,18 +85,18 @@ void saveSamples(const std::vector<float>& samples, const std::string& folder, c
     writer.close();
 }
 
-void runText(const NamedText& named, velomir::PocketTtsManager& manager, long long runs) {
+void runText(const NamedText& named, NaturalVoiceEngine& engine, const std::string& voice, long long runs) {
     const auto sentences = ReadAloud::sentences(named.text);
     const char* saveFolder = std::getenv("QUENDRA_POCKET_SAVE");
     for (int run = 1; run <= runs; ++run) {
         const auto start = Clock::now();
         const double cpuStart = foundation::SystemProcessInfo::shared().cpuSeconds();
-        auto session = manager.makeSession(std::string(kVoice), std::nullopt, kTemperature);
+        auto session = engine.makeSession(voice, kTemperature);
         for (const auto& sentence : sentences) session->send(sentence);
         session->finishInput();
         std::vector<float> samples;
         double firstAudio = -1;
-        while (auto frame = session->frames().next()) {
+        while (auto frame = session->next()) {
             if (firstAudio < 0) firstAudio = foundation::secondsSince(start);
             samples.insert(samples.end(), frame->samples.begin(), frame->samples.end());
         }
@@ -128,15 +125,15 @@ std::int64_t conditioningPositions(const velomir::PocketTtsVoiceData& voice) {
     return largest;
 }
 
-void sayWhole(const std::string& name, const std::string& text, velomir::PocketTtsManager& manager) {
+void sayWhole(const std::string& name, const std::string& text, NaturalVoiceEngine& engine, const std::string& voice) {
     const std::string size = std::to_string(unicode::characterCount(text)) + " chars, " +
                              std::to_string(PocketRead::weight(text)) + " units";
     std::size_t samples = 0;
     try {
-        auto session = manager.makeSession(std::string(kVoice), std::nullopt, kTemperature);
+        auto session = engine.makeSession(voice, kTemperature);
         session->send(text);
         session->finishInput();
-        while (auto frame = session->frames().next()) samples += frame->samples.size();
+        while (auto frame = session->next()) samples += frame->samples.size();
     } catch (const std::exception& error) {
         print("whole " + name + " (" + size + "): FAILED after " + fixedDecimal(double(samples) / kSampleRate, 1) +
               "s of audio: " + error.what());
@@ -145,13 +142,15 @@ void sayWhole(const std::string& name, const std::string& text, velomir::PocketT
     print("whole " + name + " (" + size + "): ok, " + fixedDecimal(double(samples) / kSampleRate, 1) + "s of audio");
 }
 
-void runPieces(const PocketVoice::Pack& pack, velomir::PocketTtsManager& manager) {
-    const auto folder = PocketVoice::folder(pack, PocketVoice::packsFolder());
-    const auto voice = velomir::PocketTtsConstantsLoader::loadVoice(kVoice, folder);
-    print(std::string("voice ") + kVoice + " conditioning takes " + std::to_string(conditioningPositions(voice)) +
-          " of 512 cache positions");
-    sayWhole("owner's first sentence", kOwnersFirstSentence, manager);
-    sayWhole("600-char sentence", kLongSentence, manager);
+void runPieces(const PocketVoice::Pack& pack, NaturalVoiceEngine& engine) {
+    if (pack.engine == PocketVoice::Engine::pocket) {
+        const auto folder = PocketVoice::folder(pack, PocketVoice::packsFolder());
+        const auto voice = velomir::PocketTtsConstantsLoader::loadVoice(pack.voice, folder);
+        print("voice " + pack.voice + " conditioning takes " + std::to_string(conditioningPositions(voice)) +
+              " of 512 cache positions");
+    }
+    sayWhole("owner's first sentence", kOwnersFirstSentence, engine, pack.voice);
+    sayWhole("600-char sentence", kLongSentence, engine, pack.voice);
     PocketVoice::shared().makeClips(pack);
     const auto clip = PocketRead::existingClip(pack, "Reading.");
     print("reading clip " + PocketRead::clipURL(pack, "Reading.").string() + ": " +
@@ -188,7 +187,8 @@ void idleCheck(const PocketVoice::Pack& pack) {
 }
 
 int runMode(const Options& options) {
-    const auto& pack = PocketVoice::english();
+    // The English pack that reads: Pocket's when it is installed (or a mirror has it), else Kokoro's.
+    const auto pack = PocketVoice::readingPack("en", Settings::shared()).value_or(PocketVoice::english());
     print("folder " + PocketVoice::folder(pack, PocketVoice::packsFolder()).string());
     const bool wasInstalled = PocketVoice::isInstalled(pack);
     auto start = Clock::now();
@@ -207,7 +207,7 @@ int runMode(const Options& options) {
         return 0;
     }
     for (const auto& named : textsToRun(options)) {
-        runText(named, *manager, options.runs);
+        runText(named, *manager, pack.voice, options.runs);
         if (options.speak) {
             const auto spoken = Clock::now();
             readAloud(named.text, false);

@@ -14,6 +14,7 @@
 #include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/ReadAloud/Speaker.hpp"
 #include "Sources/Quendra/Settings/ReadingSpeed.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
@@ -208,18 +209,20 @@ void run(const Options& options, const Print& print, const ReadingPath& path) {
 }
 
 ReadingPath applicationReadingPath() {
-    const auto& pack = PocketVoice::english();
+    // The English pack that reads: Pocket's when it is installed (or a mirror has it), else Kokoro's.
+    static const PocketVoice::Pack pack =
+        PocketVoice::readingPack("en", Settings::shared()).value_or(PocketVoice::english());
     ReadingPath path;
-    path.installed = [&pack] { return PocketVoice::isInstalled(pack); };
-    path.load = [&pack] { loadVoice(pack); };
-    path.unload = [&pack] { PocketVoice::shared().unload(pack.language, kReason); };
-    path.makeClips = [&pack] { PocketVoice::shared().makeClips(pack); };
-    path.warmInBackground = [&pack] {
+    path.installed = [] { return PocketVoice::isInstalled(pack); };
+    path.load = [] { loadVoice(pack); };
+    path.unload = [] { PocketVoice::shared().unload(pack.language, kReason); };
+    path.makeClips = [] { PocketVoice::shared().makeClips(pack); };
+    path.warmInBackground = [] {
         static foundation::SerialQueue warming("Quendra.readSpeedWarm");
-        if (PocketVoice::isAllowed() && PocketVoice::isInstalled(pack)) warming.post([&pack] { loadVoice(pack); });
+        if (PocketVoice::isAllowed() && PocketVoice::isInstalled(pack)) warming.post([] { loadVoice(pack); });
     };
     path.wait = [](double seconds) { mainLoop().runFor(seconds); };
-    path.forgetClip = [&pack](const std::string& text) {
+    path.forgetClip = [](const std::string& text) {
         std::error_code ignored;
         std::filesystem::remove(PocketRead::clipURL(pack, text), ignored);
     };

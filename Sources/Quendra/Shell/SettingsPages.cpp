@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Shell/SettingsPages.hpp"
 
+#include "Platform/AppKit/Panels.hpp"
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/Qt/DesktopFileIds.hpp"
 #include "Platform/Foundation/Calendar/Calendar.hpp"
@@ -113,6 +114,15 @@ UpdateChecks updateChecks(const Services& s) {
             [](std::function<void()> observer) { return UpdateCheck::shared().onChange(std::move(observer)); }};
 }
 
+// The Read Aloud section's question for a Kokoro voice file (the maker's voices/<name>.bin).
+std::function<std::optional<std::filesystem::path>()> voiceFileChooser(const Services& s) {
+    if (!s.panels) return {};
+    return [panels = s.panels] {
+        return panels->runOpenPanel({"Choose a Kokoro voice file (voices/<name>.bin from its maker)", {"bin"}, {}, "Use",
+                                     {}});
+    };
+}
+
 // The General page: the sound preview and the login prompt live for the run.
 std::unique_ptr<QWidget> generalPage(const Services& s, SoundPreview* preview) {
     return std::make_unique<GeneralSettings>(GeneralSettings::Services{
@@ -122,8 +132,8 @@ std::unique_ptr<QWidget> generalPage(const Services& s, SoundPreview* preview) {
         },
         [] { return LoginPrompt::isOn(); }, [](bool on) { LoginPrompt::setAskAtLogin(on); }, Updater::appVersion(),
         [] { return std::make_unique<ShortcutSheetLink>(); }, s.keyboard, s.applicationCenter, s.readingVoice,
-        [](const std::string& text) { Speaker::shared().speak(text, false, false); }, updateChecks(s),
-        s.desktopShortcut});
+        [](const std::string& text) { Speaker::shared().speak(text, false, false); }, voiceFileChooser(s),
+        updateChecks(s), s.desktopShortcut});
 }
 
 // The Privacy page over its model, with the permission rows when the grants are known.

@@ -98,7 +98,7 @@ void SpeechModelLoading::loadFinished(const std::shared_ptr<Transcriber>& transc
         return;
     }
     const double delay = loadRetryDelay(attempts_);
-    s_.settings.modelStatus.set(ModelStatus::failed(description));
+    s_.settings.modelStatus.set(ModelStatus::failed(description, isConnectionFailure(error)));
     statusNote_ = "Couldn't download the speech model. Trying again in " + wholeNumber(delay) + "s.";
     s_.updateMenu();
     retry_ = s_.dispatcher.mainLoop().postAfter(delay, [this, alive = alive_] {

@@ -311,7 +311,7 @@ TEST_F(TranscribeEndToEnd, AFileWithoutSoundIsRefusedWithItsTrueReason) {
 }
 
 // Neither address has the model (two hubs serving nothing): the message names the model, both addresses and the two ways
-// out, with the models folder where a copied model is found.
+// out, with the folder where a copied model must be.
 TEST_F(TranscribeEndToEnd, AModelThatCannotBeDownloadedIsNamedWithTheWaysOut) {
     TemporaryFolder emptyHub, data;
     testhub::TestHub primary(emptyHub.path()), fallback(emptyHub.path());
@@ -328,8 +328,8 @@ TEST_F(TranscribeEndToEnd, AModelThatCannotBeDownloadedIsNamedWithTheWaysOut) {
     EXPECT_FALSE(fallback.requests().empty());
     const std::string start = "Couldn't transcribe talk.wav. Couldn't download the speech model (Parakeet Ultra) from " +
                               primary.baseURL() + " or " + fallback.baseURL() + " (";
-    const std::string end = "). Set QUENDRA_MODELS to a mirror, or place the model folder in " +
-                            (data.path() / "Velomir" / "Models").string() + "/.\n";
+    const std::string end = "). Set QUENDRA_MODELS to a mirror, or place the model folder at " +
+                            (data.path() / "Velomir" / "Models" / velomir::folderName(velomir::Repo::parakeetUltra)).string() + "/.\n";
     // The speech package logs its attempts to standard error first; the message is the last line.
     const std::string& error = result.standardError;
     const size_t newline = error.size() < 2 ? std::string::npos : error.rfind('\n', error.size() - 2);
@@ -462,6 +462,55 @@ TEST_F(TranscribeEndToEnd, AnInterruptRemovesTheTemporaryFile) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
     EXPECT_EQ(temporary.entryCount(), 0u);
+}
+
+// The set on this computer has a pipe for a weight file, and every address is closed: the load
+// is refused at once (no reader waits on the pipe, so SIGTERM is never needed to end it), and the
+// message names the fault as this computer's, not as a failed download.
+TEST_F(TranscribeEndToEnd, APipeForAWeightFileIsRefusedAtOnceAndNamedAsLocalDamage) {
+    TemporaryFolder data;
+    const auto set = data.path() / "Velomir" / "Models" / velomir::folderName(velomir::Repo::parakeetUltra);
+    velomir::testing::writeScriptedRepository(set, velomir::AsrModelVersion::ultra);
+    const auto weights = set / "Encoder.mlmodelc" / "weights" / "weight.bin";
+    fs::remove(weights);
+    ASSERT_EQ(::mkfifo(weights.c_str(), 0600), 0);
+    auto words = command({recording("talk.wav").string()});
+    for (auto& word : words) {
+        if (word.rfind("XDG_DATA_HOME=", 0) == 0) word = "XDG_DATA_HOME=" + data.path().string();
+        if (word.rfind("QUENDRA_MODELS", 0) == 0) word = word.substr(0, word.find('=') + 1) + "http://127.0.0.1:1";
+    }
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const auto errors = temporary.path() / "stderr.txt";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int output = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(output, STDERR_FILENO);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // It ends by itself; if it is still loading after a while, SIGTERM must end it; past that it
+    // is killed and the test fails.
+    int status = 0;
+    bool signalled = false;
+    for (int tick = 0; ::waitpid(child, &status, WNOHANG) == 0; ++tick) {
+        if (tick == 200) signalled = ::kill(child, SIGTERM) == 0;
+        if (tick == 400) ::kill(child, SIGKILL);
+        ::usleep(10000);
+    }
+    EXPECT_FALSE(signalled) << "the load waited on the pipe";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string error = foundation::readFileText(errors);
+    EXPECT_NE(error.find("Couldn't transcribe talk.wav. The speech model (Parakeet Ultra) in " + set.string() +
+                         " is damaged: "),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Couldn't download"), std::string::npos) << error;
+    fs::remove(errors);
 }
 
 }  // namespace

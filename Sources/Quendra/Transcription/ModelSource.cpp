@@ -7,6 +7,7 @@
 #include "Platform/Network/URL.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
+#include "Velomir/ModelHub/DamagedModel.hpp"
 #include "Velomir/ModelHub/ErrorChain.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
@@ -54,15 +55,29 @@ std::string whatOf(const std::exception_ptr& error) {
     }
 }
 
-std::string unavailableDescription(const std::string& modelName, const ModelSources& sources,
-                                   const std::exception_ptr& underlying, int64_t modelBytes) {
+std::string unavailableDescription(const std::string& modelName, const std::filesystem::path& modelFolder,
+                                   const ModelSources& sources, const std::exception_ptr& underlying,
+                                   int64_t modelBytes) {
     const std::string addresses =
         sources.primary == sources.fallback ? sources.primary : sources.primary + " or " + sources.fallback;
-    const std::string size = modelBytes > 0 ? " (" + foundation::formatByteCountBinary(uint64_t(modelBytes)) + ")" : "";
-    std::string folder = velomir::MLModelConfigurationUtils::defaultModelsDirectory().string();
+    std::string folder = modelFolder.string();
     if (!folder.ends_with('/')) folder += '/';
-    return forLog("Couldn't download the " + modelName + size + " from " + addresses + " (" + whatOf(underlying) +
-                      "). Set QUENDRA_MODELS to a mirror, or place the model folder in " + folder + ".",
+    const std::string placeACopy = " Set QUENDRA_MODELS to a mirror, or place the model folder at " + folder + ".";
+    if (const auto* damaged = velomir::damagedModelIn(underlying)) {
+        const std::string& reason = damaged->reason();
+        const std::string fault = "The " + modelName + " in " + damaged->folder().string() + " is damaged: " + reason +
+                                  (reason.ends_with('.') ? "" : ".");
+        if (!damaged->removed())
+            return forLog(fault + " Delete that folder so that it is downloaded again, or put a working copy of the "
+                                  "model folder in its place.",
+                          sources);
+        return forLog(fault + " It was removed to be downloaded again, and that failed from " + addresses + " (" +
+                          whatOf(damaged->downloadFailure()) + ")." + placeACopy,
+                      sources);
+    }
+    const std::string size = modelBytes > 0 ? " (" + foundation::formatByteCountBinary(uint64_t(modelBytes)) + ")" : "";
+    return forLog("Couldn't download the " + modelName + size + " from " + addresses + " (" + whatOf(underlying) + ")." +
+                      placeACopy,
                   sources);
 }
 
@@ -89,15 +104,26 @@ private:
 
 }  // namespace
 
-ModelUnavailable::ModelUnavailable(const std::string& modelName, const ModelSources& sources,
-                                   std::exception_ptr underlying, int64_t modelBytes)
-    : std::runtime_error(unavailableDescription(modelName, sources, underlying, modelBytes)),
+ModelUnavailable::ModelUnavailable(const std::string& modelName, const std::filesystem::path& modelFolder,
+                                   const ModelSources& sources, std::exception_ptr underlying, int64_t modelBytes)
+    : std::runtime_error(unavailableDescription(modelName, modelFolder, sources, underlying, modelBytes)),
       underlying_(std::move(underlying)) {}
+
+bool isConnectionFailure(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const ModelUnavailable& unavailable) {
+        return isConnectionFailure(unavailable.underlying());
+    } catch (...) {
+    }
+    return !velomir::damagedModelIn(error) && velomir::isNoAnswerFailure(error);
+}
 
 ModelSources ModelSources::fromEnvironment() {
     const auto& process = foundation::SystemProcessInfo::shared();
-    return {process.environment("QUENDRA_MODELS").value_or(std::string(kOwnModelService) + "/models"),
-            process.environment("QUENDRA_MODELS_FALLBACK").value_or(velomir::ModelRegistry::publicHubURL)};
+    const auto mirror = process.environment("QUENDRA_MODELS");
+    return {mirror.value_or(std::string(kOwnModelService) + "/models"),
+            process.environment("QUENDRA_MODELS_FALLBACK").value_or(velomir::ModelRegistry::publicHubURL), !mirror};
 }
 
 const ModelSources& ModelSources::shared() {
@@ -105,8 +131,9 @@ const ModelSources& ModelSources::shared() {
     return sources;
 }
 
-void withModelSources(const std::string& logName, const ModelSourceAttempt& operation,
-                      const ModelSources& sources, const ModelDownloadObserver& observer) {
+void withModelSources(const std::string& logName, const std::filesystem::path& modelFolder,
+                      const ModelSourceAttempt& operation, const ModelSources& sources,
+                      const ModelDownloadObserver& observer) {
     SizeWatch watch(logName, observer);
     std::exception_ptr firstFailure;
     try {
@@ -130,15 +157,32 @@ void withModelSources(const std::string& logName, const ModelSourceAttempt& oper
         appLog(forLog(logName + ": DOWNLOAD FAILED from both " + sources.primary + " and " +
                           sources.fallback + ": " + describeError(std::current_exception()),
                       sources));
-        // The first real reason wins: a failure on this machine (a full disk), or our copy's bad
-        // answer when the fallback could not be reached at all; its "could not connect" would
-        // hide either.
+        // The first real reason wins: the set on this machine found damaged, a failure on this
+        // machine (a full disk), or our copy's bad answer when the fallback could not be reached
+        // at all; the fallback's "could not connect" would hide any of them.
         const auto fallbackFailure = std::current_exception();
         const bool firstIsTheReason =
+            (velomir::damagedModelIn(firstFailure) && !velomir::damagedModelIn(fallbackFailure)) ||
             velomir::isLocalFileFailure(firstFailure) ||
             (velomir::isNoAnswerFailure(fallbackFailure) && !velomir::isNoAnswerFailure(firstFailure));
         auto reason = firstIsTheReason ? firstFailure : fallbackFailure;
-        throw ModelUnavailable(logName, sources, reason, watch.modelBytes());
+        throw ModelUnavailable(logName, modelFolder, sources, reason, watch.modelBytes());
+    }
+}
+
+void withModelSource(const std::string& logName, const std::filesystem::path& modelFolder,
+                     const ModelSourceAttempt& operation, const std::string& source,
+                     const ModelDownloadObserver& observer) {
+    SizeWatch watch(logName, observer);
+    const ModelSources only{source, source};
+    try {
+        velomir::ModelRegistry::ScopedBaseURL base(source);
+        operation(watch.handler());
+    } catch (const foundation::CancellationError&) {
+        throw;
+    } catch (...) {
+        appLog(forLog(logName + ": DOWNLOAD FAILED from " + source + ": " + describeError(std::current_exception()), only));
+        throw ModelUnavailable(logName, modelFolder, only, std::current_exception(), watch.modelBytes());
     }
 }
 
@@ -146,7 +190,7 @@ velomir::AsrModels downloadSpeechModel(const std::string& logName, velomir::AsrM
                                        const ModelSources& sources, const ModelDownloadObserver& observer) {
     std::optional<velomir::AsrModels> models;
     withModelSources(
-        logName,
+        logName, velomir::AsrModels::defaultCacheDirectory(version),
         [&](const velomir::DownloadProgressHandler& progress) {
             models = velomir::AsrModels::downloadAndLoad(std::nullopt, std::nullopt, version,
                                                          velomir::ParakeetEncoderPrecision::int8, std::nullopt,
@@ -164,7 +208,7 @@ std::shared_ptr<velomir::VadManager> downloadVoiceDetector(const std::string& lo
                                                            const ModelSources& sources) {
     std::shared_ptr<velomir::VadManager> detector;
     withModelSources(
-        logName,
+        logName, velomir::MLModelConfigurationUtils::defaultModelsDirectory(velomir::Repo::vad),
         [&](const velomir::DownloadProgressHandler& progress) {
             detector = std::make_shared<velomir::VadManager>(voiceDetectorConfig(), std::nullopt, progress);
         },
@@ -178,7 +222,7 @@ std::unique_ptr<velomir::OfflineDiarizerManager> downloadSpeakerModels(const std
                                                                        const SpeakerModelLoader& loader) {
     std::unique_ptr<velomir::OfflineDiarizerManager> manager;
     withModelSources(
-        logName,
+        logName, velomir::MLModelConfigurationUtils::defaultModelsDirectory(velomir::Repo::diarizer),
         [&](const velomir::DownloadProgressHandler& progress) {
             manager = std::make_unique<velomir::OfflineDiarizerManager>(velomir::OfflineDiarizerConfig::defaults(),
                                                                         loader(progress));

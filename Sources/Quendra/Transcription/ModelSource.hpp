@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,12 @@ namespace quendra {
 struct ModelSources {
     std::string primary;   // $QUENDRA_MODELS when set (even empty), else our model copy
     std::string fallback;  // $QUENDRA_MODELS_FALLBACK when set, else the public model hub
+    // $QUENDRA_MODELS was not set: the primary is our own model copy, which Linux machines do not
+    // reach, rather than a mirror of the product's model sets; what the public hub holds is then
+    // asked of it alone (the natural voice is Kokoro, made from its export there).
+    bool primaryIsOwnCopy = false;
+
+    bool mirrorGiven() const noexcept { return !primaryIsOwnCopy; }
 
     static ModelSources fromEnvironment();
     // fromEnvironment() worked out once, on first use, for the life of the process.
@@ -34,18 +41,27 @@ struct ModelSources {
 };
 
 // A model neither source gave: "Couldn't download the <model> (<size>) from <primary> or
-// <fallback> (<error>). Set QUENDRA_MODELS to a mirror, or place the model folder in <models
-// folder>/." (the size only when a listing gave it; one address when both are the same, each
-// without user information). `underlying` is the last attempt's error.
+// <fallback> (<error>). Set QUENDRA_MODELS to a mirror, or place the model folder at <folder>/."
+// (the size only when a listing gave it; one address when both are the same, each without user
+// information; <folder> is where the set must be). When the set on this machine was damaged
+// (velomir::DamagedModelError) the damage is the reason: "The <model> in <folder> is damaged:
+// <reason>. It was removed to be downloaded again, and that failed from <addresses>
+// (<error>). ..." or, when it was kept (offline), "... Delete that folder so that it is
+// downloaded again, or put a working copy of the model folder in its place." `underlying` is
+// the reason's error.
 class ModelUnavailable : public std::runtime_error {
 public:
-    ModelUnavailable(const std::string& modelName, const ModelSources& sources, std::exception_ptr underlying,
-                     int64_t modelBytes = 0);
+    ModelUnavailable(const std::string& modelName, const std::filesystem::path& modelFolder, const ModelSources& sources,
+                     std::exception_ptr underlying, int64_t modelBytes = 0);
     const std::exception_ptr& underlying() const noexcept { return underlying_; }
 
 private:
     std::exception_ptr underlying_;
 };
+
+// Whether a model's failure is that no server answered at all (no network, no such host, every
+// address closed): not a server's refusal, a damaged set or a full disk.
+bool isConnectionFailure(const std::exception_ptr& error);
 
 // What one attempt runs: the package's call, given the progress handler to pass it.
 using ModelSourceAttempt = std::function<void(const velomir::DownloadProgressHandler& progress)>;
@@ -53,13 +69,21 @@ using ModelSourceAttempt = std::function<void(const velomir::DownloadProgressHan
 // Runs `operation` against the primary base; when it throws, logs "<logName>: download from
 // our model copy <primary> failed (<error>); trying <fallback>" and runs it again against the
 // fallback; when that throws too, logs "<logName>: DOWNLOAD FAILED from both <primary> and
-// <fallback>: <error>" and throws ModelUnavailable naming `logName` with the second error and the
-// model's size when a listing gave it. A cancellation passes through unchanged, unlogged, and
-// starts no second attempt. Every progress report reaches `observer`. Addresses are logged
-// without user information. Blocks.
-void withModelSources(const std::string& logName, const ModelSourceAttempt& operation,
-                      const ModelSources& sources = ModelSources::shared(),
+// <fallback>: <error>" and throws ModelUnavailable naming `logName` and `modelFolder` (where the
+// set must be) with the reason and the model's size when a listing gave it. The reason is the
+// second error, unless the first says more: the set on this machine was damaged, a file of this
+// machine failed, or the first source answered where the fallback did not. A cancellation passes
+// through unchanged, unlogged, and starts no second attempt. Every progress report reaches
+// `observer`. Addresses are logged without user information. Blocks.
+void withModelSources(const std::string& logName, const std::filesystem::path& modelFolder,
+                      const ModelSourceAttempt& operation, const ModelSources& sources = ModelSources::shared(),
                       const ModelDownloadObserver& observer = {});
+
+// `operation` against `source` alone: its failure logged ("<logName>: DOWNLOAD FAILED from
+// <source>: <error>") and thrown as withModelSources throws it.
+void withModelSource(const std::string& logName, const std::filesystem::path& modelFolder,
+                     const ModelSourceAttempt& operation, const std::string& source,
+                     const ModelDownloadObserver& observer = {});
 
 // AsrModels::downloadAndLoad of the version into the package's cache folder.
 velomir::AsrModels downloadSpeechModel(const std::string& logName, velomir::AsrModelVersion version,

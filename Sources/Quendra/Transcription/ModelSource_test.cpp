@@ -4,13 +4,17 @@
 #include "Platform/Foundation/Error.hpp"
 #include "Sources/Quendra/Transcription/AppLogLines.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
+#include "Velomir/ModelHub/DamagedModel.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/ModelHub/HubSession.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
+#include "Velomir/ModelHub/RepoDownload.hpp"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -41,6 +45,8 @@ protected:
         for (int id = 0; id < velomir::blankId(version); ++id) pieces.push_back("\u2581t" + std::to_string(id));
         serve(velomir::repo(version), velomir::AsrModels::fileNames(version).vocabulary, pieces.dump());
     }
+    // Where a copied set would go, as the messages name it.
+    std::filesystem::path setFolder() const { return folder.path() / "data" / "Velomir" / "Models" / "a-set"; }
     const std::string failing = "https://user:secret@mirror.invalid/models";
 };
 
@@ -72,16 +78,16 @@ TEST_F(ModelSourceTest, EachAttemptHoldsItsOwnBaseAndOnlyTheLastErrorReachesTheC
                 throw std::runtime_error("attempt " + std::to_string(attempt) + " failed");
         };
         if (row.failures < 2) {
-            withModelSources("speech model (Parakeet v3)", operation, sources);
+            withModelSources("speech model (Parakeet v3)", setFolder(), operation, sources);
         } else {
             EXPECT_THROW(
-                try { withModelSources("speech model (Parakeet v3)", operation, sources); } catch (
+                try { withModelSources("speech model (Parakeet v3)", setFolder(), operation, sources); } catch (
                     const std::runtime_error& error) {
                     EXPECT_STREQ(error.what(),
                                  ("Couldn't download the speech model (Parakeet v3) from https://copy.example/models or "
                                   "https://hub.example (attempt 2 failed). Set QUENDRA_MODELS to a mirror, or place "
-                                  "the model folder in " +
-                                  (folder.path() / "data" / "Velomir" / "Models").string() + "/.")
+                                  "the model folder at " +
+                                  setFolder().string() + "/.")
                                      .c_str());
                     throw;
                 },
@@ -100,16 +106,16 @@ TEST_F(ModelSourceTest, LogLinesAndTheFailureNeverShowUserInformationOfABase) {
     std::string message;
     try {
         withModelSources(
-            "voice detector", [&](const auto&) { throw std::runtime_error("cannot reach " + ModelRegistry::baseURL()); },
-            sources);
+            "voice detector", setFolder(),
+            [&](const auto&) { throw std::runtime_error("cannot reach " + ModelRegistry::baseURL()); }, sources);
         ADD_FAILURE() << "no failure";
     } catch (const ModelUnavailable& failure) {
         message = failure.what();
     }
     EXPECT_EQ(message, "Couldn't download the voice detector from https://mirror.invalid/models or "
                        "https://hub.example (cannot reach https://hub.example). Set QUENDRA_MODELS to a mirror, "
-                       "or place the model folder in " +
-                           (folder.path() / "data" / "Velomir" / "Models").string() + "/.");
+                       "or place the model folder at " +
+                           setFolder().string() + "/.");
     const auto lines = testing::appLogMessages();
     ASSERT_EQ(lines.size(), 2u);
     for (const auto& line : lines) {
@@ -152,7 +158,7 @@ TEST_F(ModelSourceTest, TheFirstRealReasonIsGivenWhenTheFallbackCannotBeReached)
         std::string message;
         try {
             withModelSources(
-                "voice detector",
+                "voice detector", setFolder(),
                 [&](const auto&) { std::rethrow_exception(++attempt == 1 ? row.first : unreachable); }, sources);
         } catch (const ModelUnavailable& failure) {
             message = failure.what();
@@ -172,7 +178,7 @@ TEST_F(ModelSourceTest, ACancelledAttemptEndsTheDownloadAsACancellation) {
         std::filesystem::remove(appLogFile());
         int attempt = 0;
         EXPECT_THROW(withModelSources(
-                         "speech model (Parakeet v3)",
+                         "speech model (Parakeet v3)", setFolder(),
                          [&](const auto&) {
                              if (++attempt == cancelledAttempt) throw foundation::CancellationError();
                              throw std::runtime_error("down");
@@ -192,7 +198,7 @@ TEST_F(ModelSourceTest, TheFailureNamesTheSizeTheListingGave) {
     std::string message;
     try {
         withModelSources(
-            "speech model (Parakeet Ultra)",
+            "speech model (Parakeet Ultra)", setFolder(),
             [&](const velomir::DownloadProgressHandler& progress) {
                 if (++attempt == 1) {
                     progress({0.0, velomir::DownloadPhase::listing()});
@@ -220,7 +226,7 @@ TEST_F(ModelSourceTest, ConcurrentDownloadsDoNotUndoEachOthersFallback) {
     std::string seenByB;
     std::thread a([&] {
         int attempt = 0;
-        withModelSources("speech model (Parakeet Ultra)",
+        withModelSources("speech model (Parakeet Ultra)", setFolder(),
                          [&](const auto&) {
                              if (++attempt == 1) throw std::runtime_error("down");
                              aOnFallback.set_value();
@@ -231,7 +237,7 @@ TEST_F(ModelSourceTest, ConcurrentDownloadsDoNotUndoEachOthersFallback) {
     });
     aOnFallback.get_future().wait();
     std::thread b([&] {
-        withModelSources("voice detector", [&](const auto&) { seenByB = ModelRegistry::baseURL(); },
+        withModelSources("voice detector", setFolder(), [&](const auto&) { seenByB = ModelRegistry::baseURL(); },
                          ModelSources{"https://b-primary", "https://b-fallback"});
         bDone.set_value();
     });
@@ -297,6 +303,121 @@ TEST_F(ModelSourceTest, SpeakerModelsArePreparedAgainFromTheFallbackAndReportThe
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "speaker models: DOWNLOAD FAILED from both http://copy.test/models and "
                         "http://hub.test: no models at http://hub.test");
+}
+
+// A set found damaged on this computer is named as that, whatever the sources said after: removed
+// and not downloaded again, or kept where no download may be tried.
+TEST_F(ModelSourceTest, ADamagedSetIsNamedAsThisComputersFault) {
+    const ModelSources sources{"https://copy.example/models", "https://hub.example"};
+    const auto unreachable = std::make_exception_ptr(foundation::Error(
+        foundation::kURLErrorDomain, foundation::URLErrorCode::cannotConnectToHost, "Could not connect to the server."));
+    const auto damage = std::make_exception_ptr(std::runtime_error("The weight file w.bin is damaged: it is short."));
+    const auto set = setFolder().string();
+    const struct {
+        bool removed;
+        std::string message;
+    } rows[] = {
+        {true, "The speech model (Parakeet v3) in " + set + " is damaged: The weight file w.bin is damaged: it is short. "
+               "It was removed to be downloaded again, and that failed from https://copy.example/models or "
+               "https://hub.example (Could not connect to the server.). Set QUENDRA_MODELS to a mirror, or place the "
+               "model folder at " + set + "/."},
+        {false, "The speech model (Parakeet v3) in " + set + " is damaged: The weight file w.bin is damaged: it is "
+                "short. Delete that folder so that it is downloaded again, or put a working copy of the model folder "
+                "in its place."},
+    };
+    for (const auto& row : rows) {
+        int attempt = 0;
+        try {
+            withModelSources("speech model (Parakeet v3)", setFolder(), [&](const auto&) {
+                if (++attempt == 2) std::rethrow_exception(unreachable);
+                throw velomir::DamagedModelError(setFolder(), damage, row.removed ? unreachable : nullptr, row.removed);
+            }, sources);
+            ADD_FAILURE() << "no failure";
+        } catch (const ModelUnavailable& failure) {
+            EXPECT_EQ(failure.what(), row.message);
+            EXPECT_FALSE(isConnectionFailure(std::current_exception()));
+        }
+    }
+}
+
+// Servers that answer, as real ones do: a refusal with a text body, one with JSON, a listing that
+// is no JSON. Each is said with its status and first line, never as a parse error, and is no
+// connection failure; a closed address is one.
+TEST_F(ModelSourceTest, RefusalsAreSaidAsTheServerSaidThem) {
+    serveSpeechModel(AsrModelVersion::ultra);
+    const auto repo = velomir::repo(AsrModelVersion::ultra);
+    const std::string listing = "/api/models/" + velomir::remotePath(repo) + "/tree/" + velomir::ModelHub::repoRevision(repo);
+    const std::string host = hub.baseURL().substr(std::string("http://").size());
+    const struct {
+        testhub::Fault fault;
+        std::string reason;
+    } rows[] = {
+        {testhub::Fault::withBody(403, "Cannot access gated repo for url " + listing + ".\nAccess is restricted.",
+                                  "text/plain; charset=utf-8"),
+         "(The model hub at " + host + " refused " + velomir::remotePath(repo) + " (HTTP 403: Cannot access gated repo "
+         "for url " + listing + ".))"},
+        {testhub::Fault::withBody(404, R"({"error":"Repository not found"})", "application/json"),
+         "(The model hub at " + host + " refused " + velomir::remotePath(repo) +
+             " (HTTP 404: {\"error\":\"Repository not found\"}))"},
+        {testhub::Fault::withBody(200, "Cannot list this repository", "text/plain"),
+         "(The model hub at " + host + " sent no file listing for " + velomir::remotePath(repo) +
+             " (HTTP 200: Cannot list this repository))"},
+    };
+    for (const auto& row : rows) {
+        hub.script(listing, {row.fault, row.fault});
+        try {
+            downloadSpeechModel("speech model (Parakeet Ultra)", AsrModelVersion::ultra, {hub.baseURL(), hub.baseURL()});
+            ADD_FAILURE() << row.reason;
+        } catch (const ModelUnavailable& failure) {
+            EXPECT_THAT(failure.what(), HasSubstr(row.reason));
+            EXPECT_THAT(failure.what(), Not(HasSubstr("parse_error")));
+            EXPECT_FALSE(isConnectionFailure(std::current_exception()));
+        }
+    }
+    try {
+        downloadSpeechModel("speech model (Parakeet Ultra)", AsrModelVersion::ultra,
+                            {"http://127.0.0.1:1", "http://127.0.0.1:1"});
+        ADD_FAILURE() << "a closed address gave a model";
+    } catch (const ModelUnavailable&) {
+        EXPECT_TRUE(isConnectionFailure(std::current_exception()));
+    }
+}
+
+// Our copy never answers, or falls silent halfway through a file: it gives way to the fallback
+// after the silence limit (shortened here) of each try, and the set comes from the fallback.
+TEST_F(ModelSourceTest, ACopyThatStallsOrFallsSilentGivesWayToTheFallback) {
+    constexpr double kLimit = 0.3;
+    velomir::setHubSilenceLimit(kLimit);
+    serveSpeechModel(AsrModelVersion::ultra);
+    const auto repo = velomir::repo(AsrModelVersion::ultra);
+    const std::string revision = velomir::ModelHub::repoRevision(repo);
+    const std::string listing = "/api/models/" + velomir::remotePath(repo) + "/tree/" + revision;
+    const std::string weights =
+        "/" + velomir::remotePath(repo) + "/resolve/" + revision + "/Preprocessor.mlmodelc/weights/weight.bin";
+    const struct {
+        const char* name;
+        std::string path;
+        std::vector<testhub::Fault> faults;
+        double silences;  // how many silence limits the copy costs at most
+    } rows[] = {
+        {"no answer to the listing", listing, {testhub::Fault::of(testhub::Fault::Kind::silent)}, 1},
+        {"silent after half a file", weights, std::vector<testhub::Fault>(4, testhub::Fault::silentAfter(2048)), 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(modelsFolder());
+        testhub::TestHub ourCopy(folder.path() / "hub");
+        ourCopy.script(row.path, row.faults);
+        const auto started = std::chrono::steady_clock::now();
+        const auto models = downloadSpeechModel("speech model (Parakeet Ultra)", AsrModelVersion::ultra,
+                                                {ourCopy.baseURL(), hub.baseURL()});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_TRUE(models.decoder && models.joint && models.preprocessor);
+        EXPECT_EQ(ourCopy.requests(row.path).size(), row.faults.size());
+        EXPECT_GE(seconds, row.silences * kLimit);
+        EXPECT_LT(seconds, row.silences * kLimit + 10);  // the tries' scaled pauses and two hubs' replies
+    }
+    velomir::setHubSilenceLimit(0);
 }
 
 TEST_F(ModelSourceTest, SourcesComeFromTheEnvironmentEvenWhenEmpty) {

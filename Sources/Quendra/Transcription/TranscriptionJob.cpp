@@ -129,8 +129,9 @@ SpeakerColour speakerColour(int speaker) {
 }
 
 const std::vector<std::string>& acceptedTranscribeExtensions() {
-    static const std::vector<std::string> extensions{"mp4", "mov", "m4v", "m4a", "mp3", "wav", "aiff",
-                                                     "aif", "aifc", "flac", "caf", "opus", "ogg", "aac"};
+    // What recordings and videos on this system come as (FFmpeg reads them all).
+    static const std::vector<std::string> extensions{"mp4", "mkv", "webm", "mov", "m4v", "m4a", "mp3",
+                                                     "wav", "flac", "ogg", "opus", "aac", "aiff", "aif"};
     return extensions;
 }
 

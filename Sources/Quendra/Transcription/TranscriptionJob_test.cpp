@@ -155,9 +155,9 @@ TEST(TranscriptionLooks, SpeakerColoursRepeatEverySixAndTheFormatsAreListed) {
     EXPECT_EQ(speakerColour(0), speakerColour(1));
     EXPECT_NE(speakerColour(2), speakerColour(1));
     EXPECT_EQ(speakerColour(1), (SpeakerColour{0, 122, 255}));
-    ASSERT_EQ(acceptedTranscribeExtensions().size(), 14u);
-    EXPECT_EQ(acceptedTranscribeExtensions().front(), "mp4");
-    EXPECT_EQ(acceptedTranscribeExtensions().back(), "aac");
+    EXPECT_THAT(acceptedTranscribeExtensions(),
+                ::testing::ElementsAre("mp4", "mkv", "webm", "mov", "m4v", "m4a", "mp3", "wav", "flac", "ogg", "opus",
+                                       "aac", "aiff", "aif"));
 }
 
 TEST_F(TranscriptionJobTest, TheWindowIsMadeOnceAndDropsStartOnlyTheFirstLocalFile) {

@@ -23,6 +23,8 @@ class SnippetRow final : public QWidget {
 public:
     SnippetRow(SnippetsSettings& model, const Snippet& snippet, QWidget* parent) : QWidget(parent) {
         setObjectName("snippetRow");
+        // As tall as its fields: a lone row is not stretched over the whole list.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 6, 0, 6);
         column->setSpacing(6);

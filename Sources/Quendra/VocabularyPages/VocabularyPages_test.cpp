@@ -131,6 +131,11 @@ TEST_F(VocabularyPagesTest, TheSnippetsPageOpensOnOneEmptySnippetAndCountsTheTic
     auto page = makeSnippetsPage(*settings, desktop.panels());
     savePicture(*page, "snippets-page.png");
     EXPECT_EQ(settings->snippets.get().size(), 1u);
+    // The one row keeps its own height at the top of the list, its text box under its cue.
+    auto* row = page->findChild<QWidget*>("snippetRow");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->height(), row->sizeHint().height());
+    EXPECT_LT(child<QPlainTextEdit>(*row, "snippetText")->y() - child<QLineEdit>(*row, "snippetCue")->y(), 60);
     child<QPushButton>(*page, "addSnippet")->click();
     settle();
     auto ticks = page->findChildren<QCheckBox*>();

@@ -8,6 +8,7 @@
 #include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -91,6 +92,26 @@ TEST_F(TranscriptionTest, AWindowGivesTheScriptedTextTimingsAndConfidence) {
         EXPECT_FALSE(result.performanceMetrics);
         EXPECT_EQ(state.lastToken, row.tokens.back().slot == Slot::fullStop ? 103 : 102) << row.name;
     }
+}
+
+// A vocabulary file whose pieces hold control characters (an escape sequence that retitles a
+// terminal, a bell, a C1 control, a carriage return): none of them reaches the transcript or its
+// words.
+TEST_F(TranscriptionTest, ControlCharactersOfTheVocabularyNeverReachTheTranscript) {
+    audiofixtures::TemporaryFolder folder;
+    const auto file = folder.path() / "parakeet_vocab.json";
+    foundation::writeFileAtomically(
+        file, std::string_view(R"({"100": "\u2581\u001b]0;owned\u0007Hel", "101": "lo\u009b\r", "102": "\u2581wor\u007fld"})"));
+    AsrModels models = modelsOf();
+    models.vocabulary = AsrModels::loadVocabulary(file);
+    AsrManager manager(ASRConfig::defaultConfig(), models);
+    TdtDecoderState state(manager.decoderLayerCount());
+    const auto result = manager.transcribeSamples(
+        testing::scriptedSamples(16001, {{2, Slot::hel}, {3, Slot::lo}, {5, Slot::world}}), state);
+    EXPECT_EQ(result.text, "]0;ownedHello world");
+    ASSERT_TRUE(result.tokenTimings);
+    for (const auto& timing : *result.tokenTimings)
+        for (const unsigned char c : timing.token) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << timing.token;
 }
 
 // The zeros that fill a window are not audio: a clip that ends inside a frame is told as its own

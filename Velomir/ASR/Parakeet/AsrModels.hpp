@@ -76,9 +76,15 @@ struct AsrModels {
                                                   AsrModelVersion version);
 
     // --- vocabulary and presence
-    // Throws AsrModelsError: modelNotFound, loadingFailed("Vocabulary parsing failed") or
-    // loadingFailed("Vocabulary file has unexpected format").
+    // Throws AsrModelsError: modelNotFound, loadingFailed("Vocabulary parsing failed") (followed
+    // by ": <reason>" for a file no read takes: a pipe, a folder, a device, one past the bound),
+    // loadingFailed("Vocabulary file has unexpected format") or, for a vocabulary without a
+    // single piece, loadingFailed("Vocabulary file holds no pieces").
     static TokenVocabulary loadVocabulary(const std::filesystem::path& url);
+    // Throws AsrModelsError::loadingFailed(failure) unless the vocabulary holds every token below
+    // the version's blank.
+    static void requireCompleteVocabulary(const TokenVocabulary& vocabulary, AsrModelVersion version,
+                                          const std::string& failure);
     static bool modelsExist(const std::filesystem::path& directory, AsrModelVersion version,
                             ParakeetEncoderPrecision precision = ParakeetEncoderPrecision::int8);
     // The version is read from the path's folder names (v3 when none matches).

@@ -121,7 +121,13 @@ AsrModels AsrModels::load(const fs::path& directory,
     logger().info("Loaded " + names.joint);
     if (version == AsrModelVersion::tdtCtc110m)
         models.ctcHead = loadCtcHead(directory, root, config.computeUnits, progressHandler);
-    models.vocabulary = loadVocabulary(repositoryFolder(directory, version) / names.vocabulary);
+    // A damaged vocabulary is fetched again as a damaged bundle is.
+    ModelHub::LoadRequest request{repository, root, repositoryVariant, DownloadConfig::defaults(), progressHandler};
+    models.vocabulary = ModelHub::loadWithRecovery(request, {names.vocabulary}, [&] {
+        auto vocabulary = loadVocabulary(repositoryFolder(directory, version) / names.vocabulary);
+        requireCompleteVocabulary(vocabulary, version, "Vocabulary must contain every token before the blank ID");
+        return vocabulary;
+    });
     logger().info("Successfully loaded all ASR models with optimized compute units");
     return models;
 }
@@ -165,10 +171,7 @@ AsrModels AsrModels::loadLocal(const fs::path& directory,
     models.version = version;
     models.configuration = config;
     models.vocabulary = loadVocabulary(directory / names.vocabulary);
-    bool complete = !models.vocabulary.empty();
-    for (int id = 0; complete && id < blankId(version); ++id) complete = models.vocabulary.contains(id);
-    if (!complete)
-        throw AsrModelsError::loadingFailed("Local vocabulary must contain every token before the blank ID");
+    requireCompleteVocabulary(models.vocabulary, version, "Local vocabulary must contain every token before the blank ID");
     if (!hasFusedEncoder(version))
         models.encoder = loadModel(names.encoder, encoderComputeUnits.value_or(config.computeUnits),
                                    directory, config);

@@ -2,13 +2,25 @@
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/AsrModelsError.hpp"
 
+#include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ModelHub/DamagedModel.hpp"
+#include "Velomir/ModelHub/ErrorChain.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"
 
 #include "Platform/CoreML/Loading/MLModel.hpp"
+#include "Platform/Foundation/AsciiText.hpp"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
 
 namespace velomir {
 namespace {
@@ -113,6 +125,99 @@ TEST_F(AsrModelsHubTest, LocalLoadNeedsTheWholeVocabulary) {
                                     (folder / "Nothing.mlmodelc").string());
     }
     EXPECT_TRUE(AsrModels::validate(AsrModelVersion::v2));
+}
+
+// What stands in for a file of a set: a pipe no one writes, or a link to an endless device.
+using Replacement = std::function<void(const fs::path&)>;
+const std::vector<std::pair<std::string, Replacement>>& hostileFiles() {
+    static const std::vector<std::pair<std::string, Replacement>> forms = {
+        {"a pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+    };
+    return forms;
+}
+
+// The files a recognizer set reads, each replaced in turn: the load is refused at once, never
+// waiting on the pipe or reading the device.
+TEST(AsrModelFilesAsDoors, EveryFileOfTheSetThatIsNoRegularFileIsRefusedAtOnce) {
+    testhub::TemporaryFolder folder;
+    const fs::path set = folder.path() / "parakeet-tdt-0.6b-v2";
+    testing::writeScriptedRepository(set, AsrModelVersion::v2);
+    for (const std::string file : {"Encoder.mlmodelc/weights/weight.bin", "Encoder.mlmodelc/model.mil",
+                                   "Encoder.mlmodelc/coremldata.bin", "Encoder.mlmodelc/metadata.json",
+                                   "parakeet_vocab.json"}) {
+        const fs::path path = set / file, kept = folder.path() / "kept";
+        for (const auto& [form, replace] : hostileFiles()) {
+            SCOPED_TRACE(file + " as " + form);
+            fs::rename(path, kept);
+            replace(path);
+            auto load = std::async(std::launch::async, [&] {
+                try {
+                    AsrModels::loadLocal(set, std::nullopt, AsrModelVersion::v2);
+                    return std::string("loaded");
+                } catch (const std::exception& error) {
+                    return std::string(error.what());
+                }
+            });
+            // A reader stuck on the pipe is let go (a writer comes and goes) before the test fails.
+            if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+                ADD_FAILURE() << "the load waited on " << form;
+            }
+            EXPECT_THAT(foundation::asciiLowercased(load.get()), HasSubstr("not a regular file"));
+            fs::remove(path);
+            fs::rename(kept, path);
+        }
+    }
+    EXPECT_NO_THROW(AsrModels::loadLocal(set, std::nullopt, AsrModelVersion::v2));
+}
+
+// A downloaded set whose vocabulary or program is damaged, missing or no file at all, with the
+// hub up: fetched again and loaded, as damaged weights are.
+TEST_F(AsrModelsHubTest, ADamagedVocabularyOrProgramIsFetchedAgainAndLoads) {
+    const auto version = AsrModelVersion::v2;
+    testing::writeScriptedRepository(served(repo(version)), version);
+    const fs::path set = AsrModels::defaultCacheDirectory(version);
+    const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> damages = {
+        {"a vocabulary that is not JSON", [](const fs::path& s) { foundation::writeFileAtomically(s / "parakeet_vocab.json", std::string_view("[\"a\"")); }},
+        {"an empty vocabulary", [](const fs::path& s) { foundation::writeFileAtomically(s / "parakeet_vocab.json", std::string_view("[]")); }},
+        {"a vocabulary without usable ids", [](const fs::path& s) { foundation::writeFileAtomically(s / "parakeet_vocab.json", std::string_view(R"({"a": "b"})")); }},
+        {"a vocabulary that is a pipe", [](const fs::path& s) { fs::remove(s / "parakeet_vocab.json"); ASSERT_EQ(::mkfifo((s / "parakeet_vocab.json").c_str(), 0600), 0); }},
+        {"a missing program", [](const fs::path& s) { fs::remove(s / "Decoder.mlmodelc/model.mil"); }},
+        {"a program that is a pipe", [](const fs::path& s) { fs::remove(s / "Decoder.mlmodelc/model.mil"); ASSERT_EQ(::mkfifo((s / "Decoder.mlmodelc/model.mil").c_str(), 0600), 0); }},
+    };
+    AsrModels::downloadAndLoad(std::nullopt, std::nullopt, version);
+    const std::string vocabulary = foundation::readFileText(set / "parakeet_vocab.json");
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        damage(set);
+        const auto before = fileRequests();
+        const auto models = AsrModels::downloadAndLoad(std::nullopt, std::nullopt, version);
+        EXPECT_EQ(models.vocabulary.size(), size_t(blankId(version)));
+        EXPECT_GT(fileRequests(), before);
+        EXPECT_EQ(foundation::readFileText(set / "parakeet_vocab.json"), vocabulary);
+        EXPECT_TRUE(fs::is_regular_file(set / "Decoder.mlmodelc/model.mil"));
+    }
+}
+
+// Every address closed and a file of the set damaged: the failure is the damage of this
+// machine's folder, with the download that was to mend it after it.
+TEST_F(AsrModelsHubTest, ADamagedSetThatCannotBeFetchedAgainFailsAsDamage) {
+    const auto version = AsrModelVersion::v2;
+    testing::writeScriptedRepository(served(repo(version)), version);
+    AsrModels::downloadAndLoad(std::nullopt, std::nullopt, version);
+    const fs::path set = AsrModels::defaultCacheDirectory(version);
+    foundation::writeFileAtomically(set / "Encoder.mlmodelc/weights/weight.bin", std::string_view("short"));
+    ModelRegistry::setBaseURL("http://127.0.0.1:1");
+    try {
+        AsrModels::downloadAndLoad(std::nullopt, std::nullopt, version);
+        FAIL() << "loaded a damaged set";
+    } catch (const DamagedModelError& error) {
+        EXPECT_EQ(error.folder(), set);
+        EXPECT_TRUE(error.removed());
+        EXPECT_THAT(error.reason(), HasSubstr("weight.bin is damaged: it is shorter than its 64-byte header."));
+        EXPECT_TRUE(isNoAnswerFailure(error.downloadFailure()));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Velomir/ModelHub/ModelNames.hpp"
 
 #include "Platform/CoreML/Loading/MLModel.hpp"
+#include "Platform/Foundation/Error.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <utility>
@@ -27,9 +28,10 @@ TokenVocabulary AsrModels::loadVocabulary(const fs::path& url) {
                          ". Please ensure the vocab file is downloaded with the models.");
         throw AsrModelsError::modelNotFound(url.filename().string(), url);
     }
-    const auto parsingFailed = [&](const std::exception& error) {
+    // `detail`: the reason, for a file no read takes (a pipe, a folder, a device, one past the bound).
+    const auto parsingFailed = [&](const std::exception& error, bool detail = false) {
         logger().error("Failed to load or parse vocabulary file at " + url.string() + ": " + error.what());
-        return AsrModelsError::loadingFailed("Vocabulary parsing failed");
+        return AsrModelsError::loadingFailed("Vocabulary parsing failed" + (detail ? ": " + std::string(error.what()) : ""));
     };
     TokenVocabulary vocabulary;
     try {
@@ -37,12 +39,22 @@ TokenVocabulary AsrModels::loadVocabulary(const fs::path& url) {
     } catch (const VocabularyFileError& error) {
         if (error.reason() == VocabularyFileError::Reason::notJSON) throw parsingFailed(error);
         throw AsrModelsError::loadingFailed("Vocabulary file has unexpected format");
+    } catch (const foundation::Error& error) {
+        throw parsingFailed(error, true);
     } catch (const std::exception& error) {
         throw parsingFailed(error);
     }
+    if (vocabulary.empty()) throw AsrModelsError::loadingFailed("Vocabulary file holds no pieces");
     logger().info("Loaded vocabulary with " + std::to_string(vocabulary.size()) + " tokens from " +
                   url.string());
     return vocabulary;
+}
+
+void AsrModels::requireCompleteVocabulary(const TokenVocabulary& vocabulary, AsrModelVersion version,
+                                          const std::string& failure) {
+    bool complete = !vocabulary.empty();
+    for (int id = 0; complete && id < blankId(version); ++id) complete = vocabulary.contains(id);
+    if (!complete) throw AsrModelsError::loadingFailed(failure);
 }
 
 bool AsrModels::modelsExist(const fs::path& directory, AsrModelVersion version,

@@ -7,6 +7,7 @@
 #include "tools/fuzz/Fuzz.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@ namespace velomir {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::StartsWith;
 using Precision = ParakeetEncoderPrecision;
 using Names = ModelNames::NameSet;
 
@@ -129,19 +131,29 @@ TEST_F(AsrModelFilesTest, VocabularyShapes) {
 
     const std::string unexpected = "Failed to load ASR models: Vocabulary file has unexpected format";
     const std::string parsing = "Failed to load ASR models: Vocabulary parsing failed";
+    const std::string empty = "Failed to load ASR models: Vocabulary file holds no pieces";
     struct Case {
         std::string text, message;
     } cases[] = {
         {R"({"0": 7})", unexpected},    {R"(["a", 1])", unexpected}, {"42", unexpected},
         {R"("text")", unexpected},      {"not json", parsing},       {"{\"0\": \"a\"", parsing},
+        {"[]", empty},                  {"{}", empty},               {R"({"x": "a", "1.5": "b"})", empty},
     };
     for (const auto& c : cases) EXPECT_EQ(failureOf(write("bad.json", c.text)), c.message) << c.text;
     EXPECT_EQ(failureOf(models / "parakeet_vocab.json"),
               "ASR model 'parakeet_vocab.json' not found at: " + (models / "parakeet_vocab.json").string());
+    // A file no read takes says what it is.
     fs::create_directories(models / "folder.json");
-    EXPECT_EQ(failureOf(models / "folder.json"), parsing);
+    EXPECT_THAT(failureOf(models / "folder.json"), StartsWith(parsing + ": Not a file: "));
     fs::create_symlink("/dev/zero", models / "zeros.json");  // refused before a byte is read
-    EXPECT_EQ(failureOf(models / "zeros.json"), parsing);
+    EXPECT_EQ(failureOf(models / "zeros.json"),
+              parsing + ": Not a regular file: " + (models / "zeros.json").string() + " is a character device");
+
+    // Control characters of a piece (an escape sequence, a bell, a carriage return, a C1 control)
+    // never leave the file; a tab and a line feed, which some models write, stay.
+    const auto pieces = AsrModels::loadVocabulary(
+        write("controls.json", R"(["\u2581a\u001b]0;title\u0007", "\r\u007f\u009bb\u00a0", "\u0000", "\t\n"])"));
+    EXPECT_EQ(pieces, (TokenVocabulary{{0, "\u2581a]0;title"}, {1, "b\u00a0"}, {2, ""}, {3, "\t\n"}}));
 }
 
 // Vocabulary files as the model repositories ship them: an object of id to piece, or a list.

@@ -7,7 +7,7 @@
 namespace velomir {
 namespace {
 
-namespace C = KokoroAneConstants;
+namespace Constants = KokoroAneConstants;
 
 TEST(KokoroAneConstantsTest, VariantsComeOnlyFromTheirExactNames) {
     EXPECT_EQ(fromRawValue<KokoroAneVariant>("english"), KokoroAneVariant::english);
@@ -24,15 +24,15 @@ TEST(KokoroAneConstantsTest, EachVariantsDefaultVoiceIsAmongItsVoicesInTheirStat
                                                               {KokoroAneVariant::spanish, 3},
                                                               {KokoroAneVariant::french, 1}};
     for (const auto& [variant, size] : sizes) {
-        const auto& voices = C::availableVoices(variant);
+        const auto& voices = Constants::availableVoices(variant);
         EXPECT_EQ(voices.size(), size) << rawValue(variant);
         EXPECT_NE(std::find(voices.begin(), voices.end(), defaultVoice(variant)), voices.end()) << rawValue(variant);
     }
-    EXPECT_EQ(C::mandarinVoices()[3], "zf_001");
-    EXPECT_EQ(C::mandarinVoices().back(), "zm_100");
-    EXPECT_EQ(C::englishVoices()[31], "ff_siwis");
-    EXPECT_TRUE(C::usesVoicesSubfolder(KokoroAneVariant::japanese));
-    EXPECT_FALSE(C::usesVoicesSubfolder(KokoroAneVariant::french));
+    EXPECT_EQ(Constants::mandarinVoices()[3], "zf_001");
+    EXPECT_EQ(Constants::mandarinVoices().back(), "zm_100");
+    EXPECT_EQ(Constants::englishVoices()[31], "ff_siwis");
+    EXPECT_TRUE(Constants::usesVoicesSubfolder(KokoroAneVariant::japanese));
+    EXPECT_FALSE(Constants::usesVoicesSubfolder(KokoroAneVariant::french));
 }
 
 }  // namespace

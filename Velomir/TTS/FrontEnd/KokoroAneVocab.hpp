@@ -14,9 +14,12 @@
 
 namespace velomir {
 
-enum class KokoroAneVersion { legacy, v3 };
-constexpr RawValueTable<KokoroAneVersion, 2> rawValueTable(KokoroAneVersion) {
-    return {{{{KokoroAneVersion::legacy, "legacy"}, {KokoroAneVersion::v3, "v3"}}}};
+// legacy: the seven-stage set of the model hub; v3: its bucketed ANE-v3 set; onnx: the seven-stage
+// set the package makes from the public ONNX export of Kokoro-82M v1.0, with the English front
+// end of espeak-ng and the shipped lexicon (no hub assets).
+enum class KokoroAneVersion { legacy, v3, onnx };
+constexpr RawValueTable<KokoroAneVersion, 3> rawValueTable(KokoroAneVersion) {
+    return {{{{KokoroAneVersion::legacy, "legacy"}, {KokoroAneVersion::v3, "v3"}, {KokoroAneVersion::onnx, "onnx"}}}};
 }
 
 struct KokoroAneVocab {

@@ -6,6 +6,7 @@
 #include "Velomir/TTS/FrontEnd/EnglishTextNormalizer.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishFrontEnd.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroEspeakFrontEnd.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesizer.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneVocab.hpp"
@@ -59,6 +60,8 @@ void KokoroAneManager::setEnglishCustomLexicon(std::unordered_map<std::string, s
 }
 
 void KokoroAneManager::prepareEnglishFrontend() {
+    // The set made from the public export reads English with espeak-ng and the shipped lexicon.
+    if (store_->version() == KokoroAneVersion::onnx) return;
     {
         std::lock_guard lock(mutex_);
         if (englishFrontendReady_) return;
@@ -99,6 +102,16 @@ KokoroAneEnglishPhonemizer KokoroAneManager::loadEnglishPhonemizer() {
 }
 
 std::string KokoroAneManager::englishRoute(const std::string& normalized) {
+    if (store_->version() == KokoroAneVersion::onnx) {
+        store_->loadIfNeeded();
+        std::unordered_map<std::string, std::string> custom;
+        {
+            std::lock_guard lock(mutex_);
+            custom = englishCustomLexicon_;
+        }
+        return KokoroEspeakFrontEnd::phonemize(normalized, store_->vocabulary(), *KokoroEspeakFrontEnd::shippedLexicon(),
+                                               custom);
+    }
     return unicode::replacingOccurrences(loadEnglishPhonemizer().phonemize(normalized), "ɾ", "T");
 }
 

@@ -8,8 +8,6 @@
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace velomir {
 
@@ -27,11 +25,12 @@ bool pathExists(const fs::path& path) {
 
 // Whether model.mil reads and holds the marker; a bundle that is missing fails too.
 bool hasMarker(const fs::path& bundle) {
-    std::ifstream file(bundle / "model.mil", std::ios::binary);
-    if (!file) return false;
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) return false;
-    return text.find(kMarker) != std::string::npos;
+    try {
+        // A pipe in its place is refused, never waited on.
+        return foundation::readFileText(bundle / "model.mil").find(kMarker) != std::string::npos;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace

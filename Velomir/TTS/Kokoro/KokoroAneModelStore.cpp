@@ -5,6 +5,7 @@
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Assets.hpp"
+#include "Velomir/TTS/Kokoro/KokoroOnnxSet.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -30,9 +31,10 @@ KokoroAneModelStore::KokoroAneModelStore(std::optional<fs::path> directory, Koko
       computeUnits_(computeUnits),
       variant_(variant),
       version_(version),
-      repositoryFolder_(repositoryFolder ? std::move(repositoryFolder) : RepositoryFolder([](auto v, const auto& d) {
-          return KokoroAneResourceDownloader::ensureModels(v, d);
-      })),
+      repositoryFolder_(repositoryFolder ? std::move(repositoryFolder)
+                        : version == KokoroAneVersion::onnx
+                            ? RepositoryFolder([](auto, const auto& d) { return KokoroOnnxSet::ensure(d); })
+                            : RepositoryFolder([](auto v, const auto& d) { return KokoroAneResourceDownloader::ensureModels(v, d); })),
       frontEnds_(variant, directory_, [this] { return repoDirectory(); }) {}
 
 KokoroAneModelStore::~KokoroAneModelStore() = default;
@@ -159,9 +161,10 @@ KokoroAneVoicePack KokoroAneModelStore::voicePack(const std::string& name) {
         if (!repoDirectory_) throw KokoroAneError::modelNotLoaded("voice pack (repo not initialized)");
         repo = *repoDirectory_;
     }
-    auto pack = KokoroAneVoicePack::load(version_ == KokoroAneVersion::v3
-                                             ? KokoroAneV3Assets::ensureVoice(name, variant_, repo)
-                                             : KokoroAneResourceDownloader::ensureVoicePack(name, repo, variant_));
+    // The set made from the public export has no voices to fetch: its own, or a file the user put there.
+    auto pack = KokoroAneVoicePack::load(version_ == KokoroAneVersion::v3     ? KokoroAneV3Assets::ensureVoice(name, variant_, repo)
+                                         : version_ == KokoroAneVersion::onnx ? repo / (name + ".bin")
+                                                                              : KokoroAneResourceDownloader::ensureVoicePack(name, repo, variant_));
     {
         std::lock_guard lock(mutex_);
         voicePacks_.insert_or_assign(name, pack);

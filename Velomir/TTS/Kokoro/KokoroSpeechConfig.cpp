@@ -10,6 +10,8 @@ void KokoroSpeechConfig::validate() const {
     if (const auto problem = unknownCase("variant", variant)) throw KokoroAneError::inputProcessingFailed(*problem);
     if (const auto problem = unknownCase("modelSet", modelSet)) throw KokoroAneError::inputProcessingFailed(*problem);
     if (modelSet == KokoroAneVersion::v3) KokoroAneV3Assets::validateVariant(variant);
+    if (modelSet == KokoroAneVersion::onnx && variant != KokoroAneVariant::english)
+        throw KokoroAneError::inputProcessingFailed("the set made from the public ONNX export speaks English only");
 }
 
 std::string KokoroSpeechConfig::describe() const {

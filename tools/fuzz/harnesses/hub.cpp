@@ -1,12 +1,11 @@
 // Hub listing pages as one input: a "Link" header on the first line, the page's body after it.
-// A listing ends in files or a download error; every file listed has a safe path and a size the
-// listing's total can hold.
+// A listing ends in files or a download error (a page that is no listing among them, never the
+// JSON reader's own error); every file listed has a safe path and a size the listing's total can
+// hold.
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/HubReplies.hpp"
 #include "Velomir/ModelHub/HubTreeLister.hpp"
 #include "tools/fuzz/harnesses/FuzzInput.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,9 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<RemoteFile> files;
     try {
         files = listTree("owner/model", "main", "", [](const std::string&, bool) { return true; }, serve);
-    } catch (const DownloadError&) {
-    } catch (const nlohmann::json::parse_error&) {
-    } catch (const nlohmann::json::out_of_range&) {  // a number too large for a double
+    } catch (const DownloadError&) {  // the only refusal: never the JSON reader's own error
     }
     std::int64_t total = 0;
     for (const auto& file : files) {

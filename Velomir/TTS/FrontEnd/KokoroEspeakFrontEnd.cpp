@@ -1,0 +1,190 @@
+#include "Velomir/TTS/FrontEnd/KokoroEspeakFrontEnd.hpp"
+
+#include "Platform/Foundation/DataCompression.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/Process.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/Foundation/PackageResources.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneEnglishFrontEnd.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
+
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace velomir::KokoroEspeakFrontEnd {
+namespace {
+
+constexpr std::size_t kMaximumWordBytes = 1u << 20;
+constexpr std::size_t kMaximumCachedReadings = 50'000;
+constexpr std::size_t kMaximumCompressedLexiconBytes = 32u << 20, kMaximumLexiconBytes = 128u << 20;
+
+// In this order: ɜːɹ before ɜː, ɚ before ɹɹ.
+const std::pair<std::string_view, std::string_view> kKokoroSymbols[] = {
+    {"eɪ", "A"}, {"aɪ", "I"}, {"oʊ", "O"}, {"aʊ", "W"}, {"ɔɪ", "Y"}, {"dʒ", "ʤ"}, {"tʃ", "ʧ"}, {"ɾ", "T"},
+    {"ɜːɹ", "ɜɹ"}, {"ɜː", "ɜɹ"}, {"ɚ", "əɹ"}, {"ɹɹ", "ɹ"}, {"oːɹ", "ɔɹ"}, {"ɐ", "ə"}, {"ᵻ", "ɪ"}, {"ː", ""}};
+
+// espeak-ng's language switches ("(fr)...(en)") and blanks at the ends dropped.
+std::string tidied(std::string_view line) {
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '(') {
+            const auto close = line.find(')', i);
+            if (close != std::string_view::npos) {
+                i = close;
+                continue;
+            }
+        }
+        out += line[i];
+    }
+    const auto first = out.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    return out.substr(first, out.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::vector<std::string> tokensOf(const std::string& phonemes) {
+    std::vector<std::string> tokens;
+    for (const auto scalar : unicode::codePoints(phonemes)) {
+        std::string token;
+        unicode::appendUTF8(token, scalar);
+        tokens.push_back(std::move(token));
+    }
+    return tokens;
+}
+
+// The readings espeak-ng gave so far, shared by every text (words recur from text to text).
+struct ReadingCache {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::string> readings;
+};
+ReadingCache& readingCache() {
+    static ReadingCache cache;
+    return cache;
+}
+
+}  // namespace
+
+std::string kokoroPhonemes(std::string_view ipa) {
+    std::string out(ipa);
+    for (const auto& [from, to] : kKokoroSymbols) out = unicode::replacingOccurrences(out, from, to);
+    return out;
+}
+
+std::vector<std::string> espeakReadings(const std::vector<std::string>& words, const std::string& program) {
+    if (words.empty()) return {};
+    foundation::ProcessOptions options;
+    options.standardInput.emplace();
+    for (const auto& word : words) {
+        // A line break or a control character would start another line of readings.
+        std::string line;
+        for (const char c : word) line += (static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+        options.standardInput->append(line).append("\n");
+        if (options.standardInput->size() > kMaximumWordBytes)
+            throw KokoroAneError::inputProcessingFailed("more than 1 MiB of words for espeak-ng");
+    }
+    foundation::ProcessResult result;
+    try {
+        result = foundation::runProcess({program, "-q", "--ipa", "-v", "en-us"}, options);
+    } catch (const std::exception& error) {
+        throw KokoroAneError::inputProcessingFailed("espeak-ng cannot run (" + std::string(error.what()) +
+                                                    "); install the espeak-ng package");
+    }
+    if (!result.succeeded())
+        throw KokoroAneError::inputProcessingFailed("espeak-ng failed (status " + std::to_string(result.exitStatus) +
+                                                    "): " + tidied(result.standardError));
+    std::vector<std::string> readings;
+    const std::string_view output = result.standardOutput;
+    for (std::size_t start = 0; start < output.size();) {
+        const auto end = output.find('\n', start);
+        readings.push_back(kokoroPhonemes(tidied(output.substr(start, end == std::string_view::npos ? end : end - start))));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    if (readings.size() != words.size())
+        throw KokoroAneError::inputProcessingFailed("espeak-ng gave " + std::to_string(readings.size()) +
+                                                    " readings for " + std::to_string(words.size()) + " words");
+    return readings;
+}
+
+WordPhonemes lexiconFromText(std::string_view text) {
+    WordPhonemes lexicon;
+    // The keys whose reading is a lower-case headword's own: "in" over "IN" (the state) and "In"
+    // (the element), "it" over "IT", whichever the word list puts first.
+    std::unordered_set<std::string> ownReadings;
+    for (std::size_t start = 0; start < text.size();) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const auto line = text.substr(start, end - start);
+        start = end + 1;
+        const auto tab = line.find('\t');
+        if (tab == std::string_view::npos || tab == 0) continue;
+        const auto rest = line.substr(tab + 1);
+        const auto form = rest.substr(0, rest.find('\t'));
+        if (form.empty()) continue;
+        const auto headword = line.substr(0, tab);
+        const auto key = KokoroAneEnglishPhonemizer::lexiconKey(headword);
+        if (key.empty() || ownReadings.count(key)) continue;
+        const bool own = headword == key;
+        if (lexicon.count(key) && !own) continue;
+        lexicon.insert_or_assign(key, tokensOf(kokoroPhonemes(form)));
+        if (own) ownReadings.insert(key);
+    }
+    return lexicon;
+}
+
+std::shared_ptr<const WordPhonemes> shippedLexicon() {
+    static const std::shared_ptr<const WordPhonemes> lexicon = [] {
+        const auto file = packageResource("luxtts_en_us_lexicon.tsv", "zz");
+        if (!file) return std::make_shared<const WordPhonemes>();
+        const auto compressed = foundation::readFileBytes(*file, kMaximumCompressedLexiconBytes);
+        const auto inflated =
+            foundation::decompressedData(compressed, foundation::CompressionAlgorithm::zlib, kMaximumLexiconBytes);
+        const std::string_view text(reinterpret_cast<const char*>(inflated.data()), inflated.size());
+        if (!unicode::isValidUTF8(text)) return std::make_shared<const WordPhonemes>();
+        return std::make_shared<const WordPhonemes>(lexiconFromText(text));
+    }();
+    return lexicon;
+}
+
+std::string phonemize(std::string_view normalized, const KokoroAneVocab& vocab, const WordPhonemes& lexicon,
+                      const std::unordered_map<std::string, std::string>& customLexicon, const std::string& program) {
+    auto& cache = readingCache();
+    // The words the lexicon lacks, read by one espeak-ng run before the phonemizer asks for them.
+    std::vector<std::string> missing;
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.readings.size() > kMaximumCachedReadings) cache.readings.clear();
+        std::unordered_map<std::string, bool> seen;
+        for (const auto& token : KokoroAneEnglishPhonemizer::tokenizeForPhonemes(normalized)) {
+            const auto key = KokoroAneEnglishPhonemizer::lexiconKey(token);
+            if (key.empty() || lexicon.count(key) || cache.readings.count(key) || seen[key]) continue;
+            seen[key] = true;
+            missing.push_back(key);
+        }
+    }
+    const auto readings = espeakReadings(missing, program);
+    {
+        std::lock_guard lock(cache.mutex);
+        for (std::size_t k = 0; k < missing.size(); ++k) cache.readings[missing[k]] = readings[k];
+    }
+    KokoroAneEnglishPhonemizer phonemizer;
+    phonemizer.customLexicon = customLexicon;
+    phonemizer.allowedPunctuation = KokoroAneEnglishFrontEnd::allowedPunctuation(vocab);
+    phonemizer.g2p = [&lexicon, &cache, &program](const std::string& word) -> std::optional<std::vector<std::string>> {
+        const auto key = KokoroAneEnglishPhonemizer::lexiconKey(word);
+        if (key.empty()) return std::nullopt;
+        if (const auto found = lexicon.find(key); found != lexicon.end()) return found->second;
+        {
+            std::lock_guard lock(cache.mutex);
+            if (const auto found = cache.readings.find(key); found != cache.readings.end()) return tokensOf(found->second);
+        }
+        const auto reading = espeakReadings({key}, program).front();
+        std::lock_guard lock(cache.mutex);
+        cache.readings[key] = reading;
+        return tokensOf(reading);
+    };
+    return phonemizer.phonemize(normalized);
+}
+
+}  // namespace velomir::KokoroEspeakFrontEnd

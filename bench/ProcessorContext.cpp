@@ -1,0 +1,15 @@
+// Puts the processor (bench/Processor.hpp) in every benchmark program's context.
+#include "bench/Processor.hpp"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+[[maybe_unused]] const bool processorInContext = [] {
+    benchmark::AddCustomContext("processor", bench::processorModel());
+    benchmark::AddCustomContext("wide_features", bench::wideFeatures());
+    benchmark::AddCustomContext("panel_road", bench::panelRoad());
+    return true;
+}();
+
+}  // namespace

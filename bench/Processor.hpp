@@ -26,7 +26,9 @@ inline std::string wideFeatures() {
     std::string found;
 #if defined(__x86_64__)
     const auto add = [&](bool has, const char* name) {
-        if (has) found += (found.empty() ? "" : " ") + std::string(name);
+        if (!has) return;
+        if (!found.empty()) found += ' ';
+        found += name;
     };
     add(__builtin_cpu_supports("avx2"), "avx2");
     add(__builtin_cpu_supports("fma"), "fma");

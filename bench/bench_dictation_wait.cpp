@@ -1,22 +1,26 @@
 // What a dictating user waits for once they stop speaking: the application's Transcriber call on
-// the whole recording (3, 10 and 30 s), on the recognizer set of the real size (the 8× subsampling
-// front and 24 Conformer blocks of width 1024 with drawn weights, see realSizeEncoderLayout) in
-// int8 and in fp16, on 8 and on 2 interpreter threads (a laptop). Its encoder runs a short
-// recording at its own length. A 30 s recording goes the chunked road in overlapping windows;
-// the windows complete before the end of speech are decoded while it is recorded
-// (Transcriber::recordingHeard, the recording handed over every half second as the dictation's
-// live checks do, each window waited for as the speech's own seconds would give it; not timed),
-// so the wait is the last window and the merge. Each weight form writes its set once (not timed)
+// the whole recording (3 and 10 s, and stop times from 16 to 30 s), on the recognizer set of the
+// real size (the 8× subsampling front and 24 Conformer blocks of width 1024 with drawn weights,
+// see realSizeEncoderLayout) in int8 and in fp16, on 8 and on 2 interpreter threads (a laptop).
+// Its encoder runs a short recording at its own length. A recording over 15 s goes the chunked
+// road in overlapping windows; the windows complete before the end of speech are decoded while it
+// is recorded (Transcriber::recordingHeard, the recording handed over every half second as the
+// dictation's live checks do, each window waited for as the speech's own seconds would give it;
+// not timed), so the wait is the chunk at the end of the sound (from its own start), any window
+// not complete at the stop, and the merge. Each weight form writes its set once (not timed)
 // and loads it once; the first call of each run is a warm-up, so the times are a loaded
 // recognizer's. The time is the wait per call; counters: audio_s, load1 (the host's load average
 // over the last minute at the end of the run, from /proc/loadavg: the machine may be shared),
 // set_load_s (the set's load, once, the interpreter's analysis of the encoder's lengths
-// included), words (of the transcript; none would mean the recognizer tried other lengths too),
-// and encoder_takes_shorter (1 when the encoder's "mel" is described with shorter lengths than
-// the window's).
+// included), cpu_s (the CPU time of a call, every thread's: the work, which the host's other load
+// hides less than it does the wait), words (of the transcript; none would mean the recognizer
+// tried other lengths too), transcript_hash (its FNV-1a hash, to compare two libraries'
+// transcripts) and encoder_takes_shorter (1 when the encoder's "mel" is described with shorter
+// lengths than the window's).
 // Run interleaved rounds, one weight form at a time, e.g. with --benchmark_filter=int8
 // --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true.
 #include "Platform/CoreML/Loading/MLModel.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
@@ -28,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,6 +81,13 @@ std::vector<float> recording(double seconds) {
     return velomir::testing::scriptedSamples(samples, tokens);
 }
 
+// The transcript's 32-bit FNV-1a hash: exact in a counter's double.
+double transcriptHash(const std::string& text) {
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    return double(hash);
+}
+
 void waitAfterSpeech(benchmark::State& state, bool int8, double seconds, int threads) {
     bench::useComputeThreads(threads);
     auto& set = loadedSet(int8);
@@ -93,14 +105,19 @@ void waitAfterSpeech(benchmark::State& state, bool int8, double seconds, int thr
     record();
     benchmark::DoNotOptimize(set.transcriber.transcribe(samples));  // warm-up
     std::string text;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         record();
         state.ResumeTiming();
+        const double cpuBefore = foundation::SystemProcessInfo::shared().cpuSeconds();
         text = set.transcriber.transcribe(samples);
+        cpuSeconds += foundation::SystemProcessInfo::shared().cpuSeconds() - cpuBefore;
     }
+    state.counters["cpu_s"] = cpuSeconds / double(state.iterations());
     // An empty decode of audible speech is tried again at other lengths: what the wait includes.
     state.counters["words"] = double(std::count(text.begin(), text.end(), ' ') + (text.empty() ? 0 : 1));
+    state.counters["transcript_hash"] = transcriptHash(text);
     state.SetLabel(std::to_string(threads) + " threads");
     state.counters["audio_s"] = seconds;
     state.counters["load1"] = bench::loadAverage();
@@ -113,7 +130,7 @@ void waitAfterSpeech(benchmark::State& state, bool int8, double seconds, int thr
 
 [[maybe_unused]] const bool registered = [] {
     for (const bool int8 : {true, false})
-        for (const double seconds : {3.0, 10.0, 30.0})
+        for (const double seconds : {3.0, 10.0, 16.0, 20.0, 24.0, 27.0, 30.0})
             for (const int threads : {8, 2})
                 benchmark::RegisterBenchmark(("DictationWait_RealSize/" + std::string(int8 ? "int8" : "fp16") +
                                               "/speech:" + std::to_string(int(seconds)) + "s/threads:" +

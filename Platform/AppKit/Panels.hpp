@@ -55,6 +55,7 @@ struct AboutPanelOptions {
     std::string version;             // the build number
     std::string credits;
     std::string creditsLink;  // a web address the credits link to; empty for none
+    std::string acknowledgements = {};  // plain text under the credits, its lines kept
     bool operator==(const AboutPanelOptions&) const = default;
 };
 

@@ -209,6 +209,8 @@ void QtPanels::showAboutPanel(const appkit::AboutPanelOptions& options) {
                       "</a>";
         text += "<br><br>" + credits;
     }
+    if (!options.acknowledgements.empty())
+        text += "<br><br>" + QString::fromStdString(options.acknowledgements).toHtmlEscaped().replace("\n", "<br>");
     impl_->about->setText(text);
     impl_->about->show();
     impl_->about->raise();

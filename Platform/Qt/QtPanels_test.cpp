@@ -220,13 +220,14 @@ TEST(QtPanels, TheSavePanelProposesItsNameAndAddsTheTypesExtensionToANameTypedWi
 TEST(QtPanels, TheAboutPanelShowsTheVersionsAndTheCreditsLinkAndIsOneWindow) {
     SKIP_WITHOUT_DESKTOP();
     QtPanels panels;
-    panels.showAboutPanel({"0.1.0", "dev", "Speech by Velomir <3", "https://quendra.app/credits"});
+    panels.showAboutPanel({"0.1.0", "dev", "Speech by Velomir <3", "https://quendra.app/credits", "Made from A & B\nlicensed C"});
     QMessageBox* about = panels.aboutPanel();
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(waitUntil([&] { return about->isVisible(); }));
     const QString text = about->text();
     EXPECT_TRUE(text.contains("Version 0.1.0 (dev)")) << text.toStdString();
     EXPECT_TRUE(text.contains("<a href=\"https://quendra.app/credits\">Speech by Velomir &lt;3</a>")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Made from A &amp; B<br>licensed C")) << text.toStdString();
     panels.showAboutPanel({"0.1.1", "7", "", ""});
     EXPECT_EQ(panels.aboutPanel(), about);
     EXPECT_TRUE(about->text().contains("Version 0.1.1 (7)"));

@@ -1,5 +1,6 @@
 #include "Velomir/ASR/ASRConstants.hpp"
 
+#include <charconv>
 #include <cmath>
 
 namespace velomir::ASRConstants {
@@ -14,6 +15,16 @@ int encoderFrameCount(int samples) {
 }
 
 int minimumSampleCount(int rate) { return static_cast<int>(static_cast<double>(rate) * 0.3); }
+
+std::int64_t leadingSilenceSamples(const std::map<std::string, std::string>& metadata) {
+    const auto entry = metadata.find(std::string(leadingSilenceMetadataKey));
+    if (entry == metadata.end()) return 0;
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(entry->second.data(), entry->second.data() + entry->second.size(), seconds);
+    if (error != std::errc() || end != entry->second.data() + entry->second.size() || !(seconds >= 0 && seconds <= 1))
+        return 0;
+    return std::llround(seconds * sampleRate);
+}
 
 std::set<std::int64_t> punctuationTokenIds(const TokenVocabulary& vocabulary) {
     std::set<std::int64_t> ids;

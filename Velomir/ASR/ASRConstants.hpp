@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ inline constexpr std::string_view wordBoundaryMarker = "\u2581";
 inline constexpr float minConfidence = 0.1f;
 inline constexpr float maxConfidence = 1.0f;
 inline constexpr std::array<int, 3> defaultPunctuationTokenIds = {7883, 7956, 8020};
+// The preprocessor's metadata entry by which a set asks for silence before every recording it
+// hears (LeadingSilence.hpp): seconds, from 0 to 1, in the C locale.
+inline constexpr std::string_view leadingSilenceMetadataKey = "leading_silence_seconds";
+// The set's leading silence in samples, from a preprocessor's metadata entry (0 without a valid one).
+std::int64_t leadingSilenceSamples(const std::map<std::string, std::string>& metadata);
 // The seam search's time tolerance and the first frame decoded after 2 s of carried context.
 inline constexpr int contextFrames = 25;
 

@@ -147,8 +147,8 @@ VELOMIR_SHARED_SET(LSEEND::allModelFiles, [] {
 #undef VELOMIR_SHARED_SET
 
 NameSet parakeetFiles(ParakeetEncoderPrecision precision) {
-    return names({ASR::preprocessorFile, encoderFileName(precision), ASR::decoderFile,
-                  ASR::jointDecisionV3File});
+    return names({ASR::preprocessorFile, encoderFileName(precision), decoderFileName(precision),
+                  jointDecisionV3FileName(precision)});
 }
 
 NameSet Canary::requiredModels(CanaryPrecision precision) {

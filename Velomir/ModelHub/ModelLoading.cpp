@@ -43,6 +43,7 @@ ModelNames::NameSet additionalFiles(const LoadRequest& request, const ModelNames
 }
 
 void download(const LoadRequest& request, const ModelNames::NameSet& names) {
+    if (request.fetch) return request.fetch(request);
     downloadRepo(request.repo, request.directory, request.variant, additionalFiles(request, names),
                  request.config, request.progressHandler);
 }

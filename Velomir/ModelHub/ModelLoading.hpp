@@ -32,6 +32,10 @@ struct LoadRequest {
     std::optional<std::string> variant;
     DownloadConfig config = DownloadConfig::defaults();
     DownloadProgressHandler progressHandler;  // may be empty
+    // How missing files come into the repository folder: the repository's download when empty;
+    // a set made from another source (a maker's checkpoint) gives its own, which fills the
+    // progress from 0 to 0.5 as the download does.
+    std::function<void(const LoadRequest&)> fetch = {};
 };
 
 // Runs `load` after the cache check of `requiredNames` (missing ones are downloaded; offline,

@@ -13,8 +13,18 @@ std::string_view encoderFileName(ParakeetEncoderPrecision precision) {
     case ParakeetEncoderPrecision::int8: return ModelNames::ASR::encoderFile;
     case ParakeetEncoderPrecision::int8V2: return ModelNames::ASR::encoderV2File;
     case ParakeetEncoderPrecision::int4: return ModelNames::ASR::encoderInt4File;
+    case ParakeetEncoderPrecision::fp16: return ModelNames::ASR::encoderFp16File;
     }
     return ModelNames::ASR::encoderFile;
+}
+
+std::string_view decoderFileName(ParakeetEncoderPrecision precision) {
+    return precision == ParakeetEncoderPrecision::fp16 ? ModelNames::ASR::decoderFp16File : ModelNames::ASR::decoderFile;
+}
+
+std::string_view jointDecisionV3FileName(ParakeetEncoderPrecision precision) {
+    return precision == ParakeetEncoderPrecision::fp16 ? ModelNames::ASR::jointDecisionV3Fp16File
+                                                       : ModelNames::ASR::jointDecisionV3File;
 }
 
 namespace ModelNames {

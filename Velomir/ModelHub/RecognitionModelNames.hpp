@@ -28,9 +28,13 @@ inline constexpr std::string_view preprocessorFile = "Preprocessor.mlmodelc";
 inline constexpr std::string_view encoderFile = "Encoder.mlmodelc";
 inline constexpr std::string_view encoderV2File = "Encoder_v2.mlmodelc";
 inline constexpr std::string_view encoderInt4File = "EncoderInt4.mlmodelc";
+inline constexpr std::string_view encoderFp16File = "EncoderFp16.mlmodelc";
 inline constexpr std::string_view decoderFile = "Decoder.mlmodelc";
 inline constexpr std::string_view jointDecisionFile = "JointDecision.mlmodelc";
 inline constexpr std::string_view jointDecisionV3File = "JointDecisionv3.mlmodelc";
+// The fp16 set's own decoder and joint (in fp32, beside the int8 set's partly int8 ones).
+inline constexpr std::string_view decoderFp16File = "DecoderFp16.mlmodelc";
+inline constexpr std::string_view jointDecisionV3Fp16File = "JointDecisionv3Fp16.mlmodelc";
 inline constexpr std::string_view ctcHeadFile = "CtcHead.mlmodelc";
 inline constexpr std::string_view vocabularyFile = "parakeet_vocab.json";
 const NameSet& requiredModelsV2();

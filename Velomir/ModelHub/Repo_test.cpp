@@ -100,13 +100,18 @@ TEST(Repo, RawValueMatchIsExact) {
 TEST(ParakeetEncoderPrecision, RawValuesAndEncoderFiles) {
     EXPECT_EQ(allCases<ParakeetEncoderPrecision>(),
               (std::array{ParakeetEncoderPrecision::int8, ParakeetEncoderPrecision::int8V2,
-                          ParakeetEncoderPrecision::int4}));
+                          ParakeetEncoderPrecision::int4, ParakeetEncoderPrecision::fp16}));
     EXPECT_EQ(fromRawValue<ParakeetEncoderPrecision>("int8-v2"), ParakeetEncoderPrecision::int8V2);
     EXPECT_EQ(fromRawValue<ParakeetEncoderPrecision>("int8V2"), std::nullopt);
     EXPECT_EQ(rawValue(ParakeetEncoderPrecision::int4), "int4");
     EXPECT_EQ(encoderFileName(ParakeetEncoderPrecision::int8), "Encoder.mlmodelc");
     EXPECT_EQ(encoderFileName(ParakeetEncoderPrecision::int8V2), "Encoder_v2.mlmodelc");
     EXPECT_EQ(encoderFileName(ParakeetEncoderPrecision::int4), "EncoderInt4.mlmodelc");
+    EXPECT_EQ(encoderFileName(ParakeetEncoderPrecision::fp16), "EncoderFp16.mlmodelc");
+    EXPECT_EQ(decoderFileName(ParakeetEncoderPrecision::int8), "Decoder.mlmodelc");
+    EXPECT_EQ(decoderFileName(ParakeetEncoderPrecision::fp16), "DecoderFp16.mlmodelc");
+    EXPECT_EQ(jointDecisionV3FileName(ParakeetEncoderPrecision::int4), "JointDecisionv3.mlmodelc");
+    EXPECT_EQ(jointDecisionV3FileName(ParakeetEncoderPrecision::fp16), "JointDecisionv3Fp16.mlmodelc");
 }
 
 }  // namespace

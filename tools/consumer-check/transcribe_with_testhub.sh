@@ -1,13 +1,14 @@
 #!/bin/sh
 # transcribe_with_testhub.sh HUB_PROGRAM CONSUMER...
-# Serves the generated model sets with quendra-testhub and runs each consumer program on the
-# hub's recording, each with a models folder of its own (so each downloads the recognizer);
+# Serves the generated Parakeet v3 set with quendra-testhub (a mirror of the product's sets, so
+# the package fetches the set rather than making it from the maker's checkpoint) and runs each
+# consumer program on the hub's recording, each with a models folder of its own (so each downloads the recognizer);
 # each must print the recording's text.
 set -eu
 hub_program="$1"
 shift
 . "$(dirname "$0")/../testhub/testhub_session.sh"
-start_testhub "$hub_program"
+start_testhub "$hub_program" --set parakeet-v3
 number=0
 for consumer in "$@"; do
   number=$((number + 1))

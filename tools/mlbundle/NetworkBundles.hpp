@@ -16,6 +16,7 @@
 // weights' rows (bias = one vector of 4H), c' = f c + i g, h' = o tanh(c'), sigmoid gates, tanh
 // for g; a bidirectional lstm's backward half reads time reversed and puts its output at the
 // input's time, after the forward half's H values.
+#include "Platform/CoreML/ProgramWriter/ConformerLayers.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 
 #include <map>
@@ -40,65 +41,19 @@ struct NetworkDescription {
     std::vector<NetworkArray> inputs = {}, outputs = {};  // names and shapes (no values); all fp32
 };
 
-// A Conformer block, computed in fp16 between a cast in and a cast out:
-// "features" [1, T, D] fp32 -> "encoded" [1, T, D] fp32.
-//   x += ½ FF1(LN(x)); x += MHSA(LN(x)); x += Conv(LN(x)); x += ½ FF2(LN(x)); y = LN(x).
-//   FF(h) = linear(silu(linear(h, up D -> F)), down F -> D).
-//   MHSA: q, k, v = linear(h) split into H heads of dk = D / H; relative positions
-//     r_j = T − 1 − j (j < 2T − 1, made with range_1d), e[j, 2i] = sin(r_j ω_i),
-//     e[j, 2i + 1] = cos(r_j ω_i), ω_i = exp(−2i ln(base) / D) (exponents made with range_1d);
-//     p = linear(e, pos, no bias) in heads; scores[h, t, s] = ((q + u)_t · k_s + (q + v)_t ·
-//     p[j = T − 1 − (t − s)]) / √dk, the second term shifted into place by padding one zero
-//     column in front (pad), refolding and slicing; the band mask (band_part of ones, `left`
-//     frames back, `right` ahead) adds maskPenalty × (band − 1); softmax over s; the heads'
-//     weighted values joined and projected by linear(out).
-//   Conv(h): pointwise conv D -> 2D (bias), GLU (first half × sigmoid(second half) along the
-//     channels), depthwise conv of `kernel` taps (bias, (kernel − 1) / 2 zeros either side),
-//     batch_norm, silu, pointwise conv D -> D (bias).
-//   Every layer_norm is over D with gamma and beta; all epsilons `epsilon`.
-// Settings: frames T, model D, heads H, feed_forward F, kernel, left, right, base, epsilon,
-// mask_penalty. Weights: {ff1, ff2}_{norm_gamma, norm_beta, up_weight, up_bias, down_weight,
-// down_bias}; attn_norm_{gamma, beta}; attn_{q, k, v, out}_{weight, bias}; attn_pos_weight;
-// attn_pos_bias_u, attn_pos_bias_v [H, dk]; conv_norm_{gamma, beta}; conv_pw1_{weight, bias};
-// conv_dw_{weight, bias}; conv_bn_{mean, variance, gamma, beta}; conv_pw2_{weight, bias};
-// final_norm_{gamma, beta}.
-struct ConformerBlock {
-    std::int64_t frames = 8;
-    std::int64_t model = 16;
-    std::int64_t heads = 4;
-    std::int64_t feedForward = 64;
-    std::int64_t kernel = 9;  // odd
-    std::int64_t left = 3, right = 2;
-    double base = 10000;
-    double epsilon = 1e-5;
-    double maskPenalty = 10000;
-    bool int8Weights = false;  // the products' weights in int8 per output channel (writeConformerBlock)
-};
+// A Conformer block (Platform/CoreML/ProgramWriter/ConformerLayers.hpp gives its formulas and its
+// weights' names), computed in fp16 between a cast in and a cast out: "features" [1, T, D] fp32
+// -> "encoded" [1, T, D] fp32. Settings: frames T, model D, heads H, feed_forward F, kernel,
+// left, right, base, epsilon, mask_penalty.
 NetworkDescription writeConformerBlock(BundleBuilder& builder, const ConformerBlock& layout = {});
-
-// The 8× convolutional subsampling front of a FastConformer-style encoder, over mel features
-// [1, M, N] (M bands, N frames of 10 ms) -> [1, T, D] (frames of 80 ms):
-//   x = the features as an image [1, 1, N, M] (time, bands);
-//   relu(conv 3×3 stride 2 1 -> C); twice relu(conv 1×1 C -> C (conv 3×3 stride 2 C -> C,
-//   depthwise (groups C))); every 3×3 conv pads one zero on each side, all have a bias, so each
-//   halves both axes rounding up: T = ⌈N / 8⌉ frames of ⌈M / 8⌉ bands;
-//   [1, C, T, M / 8] -> [1, T, C · M / 8] (channels outer), linear -> D.
-// Weights: subsampling_conv1_{weight, bias}, subsampling_{dw2, pw2, dw3, pw3}_{weight, bias},
-// subsampling_out_{weight, bias}.
-struct ConvolutionSubsampling {
-    std::int64_t bands = 16;    // M, a multiple of 8
-    std::int64_t channels = 8;  // C
-};
-// The frames the front makes of `melFrames` feature frames: ⌈melFrames / 8⌉.
-std::int64_t subsampledFrames(std::int64_t melFrames);
 
 // `layers` Conformer blocks of `layout` in sequence in one function, computed in fp16 between one
 // cast in and one cast out: "features" [1, T, D] fp32 -> "encoded" [1, T, D] fp32, each block's
 // output the next one's input. Block i's weights are one block's, named with the prefix
 // "layer<i>_" (layer0_ff1_up_weight, ...), each layer drawn on from where the one before stopped.
 // With `front` the encoder is whole, as a recognizer's bundle is: "features" are mel features
-// [1, M, N] (N = `melFrames`, which must subsample to T) through the subsampling front, then the
-// blocks (the front's weights drawn first).
+// [1, M, N] (N = `melFrames`, which must subsample to T) through the subsampling front
+// (ConformerLayers.hpp), then the blocks (the front's weights drawn first).
 // Settings: a block's and `layers`; with a front also bands, channels and mel_frames. An encoder
 // whose layers hold 2^24 or more feed-forward weights (D · F · layers) lists its weights without
 // their values.

@@ -1,6 +1,6 @@
 #include "tools/mlbundle/TinyBundles.hpp"
 
-#include "tools/mlbundle/ConformerLayers.hpp"
+#include "Platform/CoreML/ProgramWriter/ConformerLayers.hpp"
 
 #include <cmath>
 #include <stdexcept>
@@ -168,23 +168,13 @@ void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& 
 void writeConformerRecognizerEncoder(const std::filesystem::path& folder, const RecognizerBundles& layout) {
     // int8 product weights take ios18's constexpr_blockwise_shift_scale, as quantized encoders ship.
     BundleBuilder b("main", layout.encoderBlock.int8Weights ? "ios18" : layout.opset);
-    const auto M = layout.encoderFront.bands, N = layout.defaultSamples / (layout.frameSamples / 8);
     NetworkDescription description{.kind = "recognizer_encoder", .computeType = DataType::float16, .settings = {}};
     NetworkWriter net(b, description, false);
     net.writeProductWeightsInInt8(layout.encoderBlock.int8Weights);
-    const Value mel{b.input("mel", DataType::float32, {1, M, N}), {1, M, N}, DataType::float32};
-    const Value melLength{b.input("mel_length", DataType::int32, {1}), {1}, DataType::int32};
-    // Declared at one window's frames, but every size read off the features when it runs and the
-    // frames past mel_length masked, as a converter writes an encoder of any length: a shorter
-    // window runs at its own length and gives what the padded one gives.
-    const SubsampledFeatures subsampled = writeConvolutionSubsampling(net, net.cast(mel, DataType::float16, "mel_fp16"),
-                                                                      layout.encoderFront, layout.hiddenSize, melLength);
-    const Value layers =
-        writeConformerLayers(net, subsampled.frames, layout.encoderBlock, layout.encoderLayers, subsampled.length);
-    const Value encoder = net.transpose(net.cast(layers, DataType::float32, "encoded"), {0, 2, 1}, "encoder");
-    auto encoderLength = b.op("identity", {{"x", subsampled.length->name}}, {"encoder_length", DataType::int32, {1}});
-    b.output(encoder.name);
-    b.output(encoderLength);
+    writeRecognizerEncoder(net, {.front = layout.encoderFront,
+                                 .melFrames = layout.defaultSamples / (layout.frameSamples / 8),
+                                 .block = layout.encoderBlock,
+                                 .layers = layout.encoderLayers});
     b.write(folder / "Encoder.mlmodelc");
 }
 

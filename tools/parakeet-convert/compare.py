@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Stage by stage, the converted set against the checkpoint's own code on one recording:
+"""Stage by stage, the set the speech package made of the checkpoint against the checkpoint's own
+code (transformers' ParakeetForTDT) on one recording:
 
   compare.py VELOMIR_DEV SET_FOLDER FEATURES.npz WAV
 

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Real speech for the recognizer's checks, the checkpoint's own reference and the scoring.
 
-  synthesize VOICE.onnx SENTENCES OUT    one 16 kHz WAV per sentence, read by a piper voice
+  synthesize VOICE.onnx SENTENCES OUT [--lead S]  one 16 kHz WAV per sentence, read by a piper
+                                         voice after S seconds of silence (0.25 by default; 0: the
+                                         speech starts at once) and before 0.25 s of it
                                          (OUT/NNN.wav, OUT/references.tsv: file, sentence)
   resample IN.wav OUT.wav                any WAV to 16 kHz mono 16-bit
   concatenate SECONDS OUT.wav IN.wav...  the inputs in turn (0.4 s between them) while the next
                                          fits, silence up to SECONDS, and OUT.txt with what is said
-  reference CHECKPOINT OUT.tsv WAV...    transformers' ParakeetForTDT on each file: file, transcript
+  reference CHECKPOINT OUT.tsv WAV... [--lead S]  transformers' ParakeetForTDT on each file
+                                         after S seconds of silence (the set's leading silence,
+                                         so that both hear the same audio): file, transcript
   features CHECKPOINT WAV OUT.npz        its mel features and encoder output for one file
   score REFS.tsv HYPS.tsv [--limit R]    word error rate after case, punctuation and numbers are
                                          normalized (numbers as words, 1100-1999 alone as years, $N as N dollars)
@@ -50,9 +54,18 @@ def write_wav(path, samples):
         f.writeframes(pcm.tobytes())
 
 
-def synthesize(voice_path, sentences_path, out):
+def synthesize(voice_path, sentences_path, out, lead=0.25):
+    import os
+    import onnxruntime
     from piper import PiperVoice
     voice = PiperVoice.load(voice_path)
+    # On the cores this process may use, without spinning: ONNX Runtime's own threads would
+    # otherwise take every core of the machine, whatever taskset gave the process.
+    options = onnxruntime.SessionOptions()
+    options.intra_op_num_threads = len(os.sched_getaffinity(0))
+    options.add_session_config_entry("session.intra_op.allow_spinning", "0")
+    voice.session = onnxruntime.InferenceSession(str(voice_path), sess_options=options,
+                                                 providers=["CPUExecutionProvider"])
     out = Path(out)
     out.mkdir(parents=True, exist_ok=True)
     lines = [line.strip() for line in Path(sentences_path).read_text().splitlines() if line.strip()]
@@ -62,7 +75,7 @@ def synthesize(voice_path, sentences_path, out):
         audio = np.concatenate([c.audio_float_array for c in chunks])
         rate = chunks[0].sample_rate
         name = f"{index:03d}.wav"
-        write_wav(out / name, np.concatenate([np.zeros(RATE // 4, np.float32), to_rate(audio, rate),
+        write_wav(out / name, np.concatenate([np.zeros(int(lead * RATE), np.float32), to_rate(audio, rate),
                                               np.zeros(RATE // 4, np.float32)]))
         rows.append(f"{name}\t{sentence}")
     (out / "references.tsv").write_text("\n".join(rows) + "\n")
@@ -104,12 +117,13 @@ def load_reference(checkpoint):
     return processor, model
 
 
-def reference(checkpoint, out, wavs):
+def reference(checkpoint, out, wavs, lead=0.0):
     import torch
     processor, model = load_reference(checkpoint)
     rows = []
     for path in wavs:
-        inputs = processor(read_wav(path), sampling_rate=RATE, return_tensors="pt")
+        samples = np.concatenate([np.zeros(int(lead * RATE), np.float32), read_wav(path)])
+        inputs = processor(samples, sampling_rate=RATE, return_tensors="pt")
         with torch.no_grad():
             ids = model.generate(**inputs)
         ids = ids.sequences if hasattr(ids, "sequences") else ids
@@ -198,13 +212,16 @@ def main(argv):
         raise SystemExit(__doc__)
     command, args = argv[1], argv[2:]
     if command == "synthesize":
-        synthesize(*args)
+        lead = float(args[args.index("--lead") + 1]) if "--lead" in args else 0.25
+        synthesize(*[a for i, a in enumerate(args) if a != "--lead" and (i == 0 or args[i - 1] != "--lead")], lead=lead)
     elif command == "resample":
         write_wav(args[1], read_wav(args[0]))
     elif command == "concatenate":
         concatenate(float(args[0]), args[1], args[2:])
     elif command == "reference":
-        reference(args[0], args[1], args[2:])
+        lead = float(args[args.index("--lead") + 1]) if "--lead" in args else 0.0
+        wavs = [a for i, a in enumerate(args[2:], 2) if a != "--lead" and args[i - 1] != "--lead"]
+        reference(args[0], args[1], wavs, lead)
     elif command == "features":
         features(*args)
     elif command == "score":

@@ -48,6 +48,7 @@ CommandGroup enLexiconGroup(), g2pGroup(), multilingualG2PGroup(), enPhonemizeGr
 CommandGroup lexiconLoadGroup(), nonLatinGroup(), spanishG2PGroup(), spanishWordGroup();
 CommandGroup chooseGroup();
 CommandGroup kokoroImportGroup();
+CommandGroup parakeetGroup();
 CommandGroup jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
     jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup();
 CommandGroup frenchRuleGroup(), frenchG2PGroup();
@@ -76,6 +77,7 @@ const std::vector<CommandGroup>& commandGroups() {
         lexiconLoadGroup(), nonLatinGroup(), spanishG2PGroup(), spanishWordGroup(),
         chooseGroup(),
         kokoroImportGroup(),
+        parakeetGroup(),
         jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
         jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup(),
         frenchRuleGroup(), frenchG2PGroup(),

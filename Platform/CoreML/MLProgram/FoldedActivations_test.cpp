@@ -11,7 +11,6 @@
 // convolutions, and the elementwise steps before a softmax in it.
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
-#include "tools/mlbundle/ConformerLayers.hpp"
 #include "tools/mlbundle/NetworkWriter.hpp"
 
 #include <gtest/gtest.h>

@@ -51,7 +51,11 @@ std::vector<Tensor> gather(const OpInputs& op) {
     shape.insert(shape.end(), indices.shape().begin() + static_cast<std::ptrdiff_t>(batch), indices.shape().end());
     shape.insert(shape.end(), x.shape().begin() + static_cast<std::ptrdiff_t>(axis) + 1, x.shape().end());
     Tensor result = Tensor::uninitialized(x.dtype(), shape);
-    const char* from = elementBytes(x);
+    // A weight kept at a byte an element (an embedding table) widens only the slices picked, so
+    // a token's row is read where it lies and the table is never widened whole.
+    const QuantizedRows* quantized = x.quantizedRows();
+    const PalettizedRows* palettized = x.palettizedRows();
+    const char* from = quantized || palettized ? nullptr : elementBytes(x);
     char* to = mutableElementBytes(result);
     const std::size_t block = split.inner * kStoredElementBytes;
     const auto extent = static_cast<std::int64_t>(split.extent);
@@ -59,10 +63,18 @@ std::vector<Tensor> gather(const OpInputs& op) {
         for (std::size_t p = 0; p < picks; ++p) {
             const std::size_t index = resolvedIndex(op, indices.ints()[b * picks + p], extent, fromEnd);
             for (std::size_t m = 0; m < between; ++m) {
-                const std::size_t o = b * between + m;
-                std::memcpy(to + (o * picks + p) * block, from + (o * split.extent + index) * block, block);
+                const std::size_t o = b * between + m, source = (o * split.extent + index) * split.inner;
+                char* out = to + (o * picks + p) * block;
+                if (quantized)
+                    quantized->widen(source, split.inner, reinterpret_cast<float*>(out));
+                else if (palettized)
+                    palettized->widen(source, split.inner, reinterpret_cast<float*>(out));
+                else
+                    std::memcpy(out, from + source * kStoredElementBytes, block);
             }
         }
+    // Widened values are as the type holds them (rounded to half precision for a float16 one).
+    if ((quantized || palettized) && x.dtype() == DType::float16) result.markRoundedToHalf();
     return {result};
 }
 

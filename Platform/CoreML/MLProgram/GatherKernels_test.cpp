@@ -77,6 +77,47 @@ TEST(GatherKernels, GatherTakesSlicesAlongAnAxis) {
     });
 }
 
+// A table kept at a byte an element (an embedding's) gives the picked slices as the widened
+// table would: row r of the quantized one is q · (r + 1) / 2 with whole q and max |q| 127 (so
+// int8 per row holds it exactly); the palettized one has four distinct values.
+TEST(GatherKernels, GatherReadsACompactTableWhereItLies) {
+    const Shape table{3, 4};
+    const std::vector<float> q{127, -3, 0, 64, -127, 1, 2, 3, 5, 6, 127, -100};
+    std::vector<float> quantizable;
+    for (std::size_t i = 0; i < q.size(); ++i) quantizable.push_back(q[i] * 0.5f * float(i / 4 + 1));
+    const std::vector<float> palette{0.5f, -1, 2, 0.5f, 4, 4, -1, 2, 0.5f, 2, 4, -1};
+    const auto pick = [&](const std::vector<float>& x, std::size_t axis, const std::vector<std::int32_t>& indices) {
+        std::vector<double> out;
+        if (axis == 0)
+            for (auto row : indices)
+                for (std::size_t c = 0; c < 4; ++c) out.push_back(x[std::size_t(row) * 4 + c]);
+        else
+            for (std::size_t r = 0; r < 3; ++r)
+                for (auto column : indices) out.push_back(x[r * 4 + std::size_t(column)]);
+        return out;
+    };
+    const auto gatherOf = [&](const std::string& name, bool palettized, DataType type, std::int64_t axis,
+                              std::vector<std::int32_t> indices) {
+        const std::vector<float>& x = palettized ? palette : quantizable;
+        const Shape shape = axis == 0 ? Shape{std::int64_t(indices.size()), 4} : Shape{3, std::int64_t(indices.size())};
+        return ResultCase{name, [=](BundleBuilder& b) {
+                              const std::string w = palettized ? b.palettizedWeight("w", type, table, x, 2)
+                                                               : b.affineWeight("w", type, table, x, 0);
+                              const std::vector<double> i(indices.begin(), indices.end());
+                              b.output(b.op("gather", {{"x", w}, {"indices", b.constant("i", I32, {std::int64_t(indices.size())}, i)},
+                                                       {"axis", b.integer("axis", axis)}},
+                                            {"z", type, shape}));
+                          },
+                          {}, shape, pick(x, std::size_t(axis), indices)};
+    };
+    expectResults({
+        gatherOf("int8 rows", false, F32, 0, {2, 0, 2}),
+        gatherOf("int8 rows of a float16 table", false, DataType::float16, 0, {1, 2}),
+        gatherOf("int8 columns, across the rows' scales", false, F32, 1, {3, 0}),
+        gatherOf("palettized rows", true, F32, 0, {1, 0}),
+    });
+}
+
 // out[i] = x[i with axis replaced by indices[i]]; indices have x's shape but along axis.
 ResultCase alongAxisCase(const std::string& name, std::int64_t axis, Indices indices) {
     const auto position = static_cast<std::size_t>(axis < 0 ? axis + 3 : axis);

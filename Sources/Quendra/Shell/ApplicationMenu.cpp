@@ -37,6 +37,7 @@
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/SettingsWindow/AboutPanel.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 #include "Sources/Quendra/Shell/SpeechModelLoading.hpp"
 #include "Sources/Quendra/Speed/SpeedLog.hpp"
@@ -55,10 +56,16 @@ StatusMenu::State ApplicationShell::statusMenuState() const {
     StatusMenu::State state;
     const auto& model = *parts_->model;
     const bool micAllowed = d_.hardware.microphoneAuthorization() == coreaudio::AuthorizationStatus::authorized;
-    if (!model.ready())
-        state.readiness = StatusMenu::Readiness::gettingReady(speechModelOnDisk(modelPlaces())
-                                                                  ? "Loading the speech model\u2026"
-                                                                  : "Downloading the speech model (about 0.6 GB)\u2026");
+    if (!model.ready()) {
+        // The bytes as they arrive; before the first, the size: 2.5 GB of the maker's checkpoint,
+        // the product's own set from a mirror.
+        const auto places = modelPlaces();
+        state.readiness = StatusMenu::Readiness::gettingReady(
+            speechModelOnDisk(places) ? "Loading the speech model\u2026"
+                                      : parts_->downloadLine->line().value_or(
+                                            places.mirrorGiven ? "Downloading the speech model (about 0.6 GB)\u2026"
+                                                               : "Downloading the speech model (about 2.5 GB)\u2026"));
+    }
     else if (!micAllowed) state.readiness = StatusMenu::Readiness::needsMicrophone();
     else if (accessibilityWanted(d_.settings) && !d_.accessibility.isProcessTrusted(false))
         state.readiness = StatusMenu::Readiness::needsAccessibility();
@@ -173,7 +180,7 @@ void ApplicationShell::perform(StatusMenu::Action action) {
     case Action::about:
         d_.application.activate();
         d_.panels.showAboutPanel({Updater::appVersion(), Updater::appBuild(), std::string(ProductHosts::website),
-                                  "https://" + std::string(ProductHosts::website) + "/"});
+                                  "https://" + std::string(ProductHosts::website) + "/", AboutPanel::acknowledgements()});
         break;
     case Action::quit: d_.application.terminate(); break;
     case Action::retryDownloads: parts_->model->retryDownloads([this] { parts_->delegate->retryVoiceDetector(); }); break;

@@ -35,6 +35,7 @@
 #include "Sources/Quendra/Shell/SpeechModelLoading.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 #include "Sources/Quendra/Transcription/ModelCompare.hpp"
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
 #include "Sources/Quendra/Transcription/TranscriptionJob.hpp"
 #include "Sources/Quendra/Updates/Updater.hpp"
@@ -47,10 +48,18 @@ using velomir::AsrModelVersion;
 ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(desktop)), parts_(std::make_unique<Parts>()) {
     PageOpening::install(&d_.panels, &d_.pasteboard);
     parts_->router = std::make_unique<MicRouter>(d_.hardware, d_.settings, d_.dispatcher.mainLoop());
+    parts_->downloadLine =
+        std::make_unique<SpeechModelDownloadLine>(d_.dispatcher.mainLoop(), d_.dispatcher.clock(), [this] { updateMenu(); });
+    // The desktop's loader (a test's), else the model sources with the download's progress seen.
+    const Transcriber::ModelLoader loader =
+        d_.models ? d_.models
+                  : Transcriber::ModelLoader([observer = parts_->downloadLine->observer()](AsrModelVersion version) {
+                        return loadSpeechModels(version, observer);
+                    });
     parts_->model = std::make_unique<SpeechModelLoading>(
         SpeechModelLoading::Services{
             d_.dispatcher, d_.settings,
-            [models = d_.models](AsrModelVersion version) { return std::make_shared<Transcriber>(version, models); },
+            [loader](AsrModelVersion version) { return std::make_shared<Transcriber>(version, loader); },
             [this] { return d_.settings.speechModel.get(); },
             [this](AsrModelVersion version) { return modelPlaces().filesPresent(version); },
             [this] { updateMenu(); },
@@ -63,8 +72,9 @@ ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(de
             [this](const std::shared_ptr<Transcriber>& transcriber) { parts_->transcriber.set(transcriber); },
             [this] {
                 if (parts_->delegate->state().isAtRest()) switchToPreparedModel();
-            }},
-        std::make_shared<Transcriber>(chosenSpeechModel(modelPlaces()), d_.models));
+            },
+            [] { return ModelSources::shared().mirrorGiven(); }},
+        std::make_shared<Transcriber>(chosenSpeechModel(modelPlaces()), loader));
     parts_->transcriber.set(parts_->model->transcriber());
     makeDictationParts();
     // Links reach the link commands; the dictation they start joins once the session exists.

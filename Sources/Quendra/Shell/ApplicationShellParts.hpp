@@ -15,6 +15,7 @@
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
 #include "Sources/Quendra/Shell/LinkRouter.hpp"
 #include "Sources/Quendra/Shell/ShellMenus.hpp"
+#include "Sources/Quendra/Shell/SpeechModelDownloadLine.hpp"
 #include "Sources/Quendra/Shell/SpeechModelLoading.hpp"
 #include "Sources/Quendra/Sounds/BarWordNoticeBoard.hpp"
 #include "Sources/Quendra/Sounds/SoundPlayback.hpp"
@@ -46,6 +47,7 @@ struct ApplicationShell::Parts {
     std::shared_ptr<appkit::Menu> menu = std::make_shared<appkit::Menu>("Quendra");
     std::shared_ptr<StatusMenuWatch> menuWatch;
     std::unique_ptr<MicRouter> router;
+    std::unique_ptr<SpeechModelDownloadLine> downloadLine;  // the model download's progress for the menu
     std::unique_ptr<SpeechModelLoading> model;
     bool readingVoiceReconciled = false;  // its launch check ran
     TranscriberInUse transcriber;

@@ -81,7 +81,7 @@ void SpeechModelLoading::loadFinished(const std::shared_ptr<Transcriber>& transc
         statusNote_.reset();
         s_.updateMenu();
         s_.loaded(transcriber);
-        if (!s_.explicitChoice() && transcriber->version() == AsrModelVersion::v3)
+        if (!s_.explicitChoice() && transcriber->version() == AsrModelVersion::v3 && s_.ultraServed())
             ultraStart_ = s_.dispatcher.mainLoop().postAfter(30.0, [this, alive = alive_] {
                 if (*alive) startUltraFetch();
             });
@@ -120,7 +120,8 @@ void SpeechModelLoading::switchToReadyUltra() {
 }
 
 void SpeechModelLoading::startUltraFetch() {
-    if (ultraFetching_ || readyUltra_ || s_.explicitChoice() || transcriber_->version() != AsrModelVersion::v3)
+    if (ultraFetching_ || readyUltra_ || s_.explicitChoice() || transcriber_->version() != AsrModelVersion::v3 ||
+        !s_.ultraServed())
         return;
     ultraFetching_ = true;
     const int attempt = ++ultraAttempts_;

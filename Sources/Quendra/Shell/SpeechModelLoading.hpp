@@ -2,9 +2,10 @@
 // Loading the speech model the application dictates with: each load off the main loop, logged
 // with its time; a failed load retried with a growing delay (15 s doubling to 300 s) and the
 // menu's note saying when; a failed Parakeet Ultra falling back at once to v3 when v3's files
-// are on disk; and, for a user who never chose a model, Parakeet Ultra fetched in the background
-// 30 s after v3 became ready, retried every 10 to 60 min, then waiting to be switched to. Main
-// loop only; the loads' results come back there while the object lives.
+// are on disk; and, for a user who never chose a model and has a mirror of the product's sets,
+// Parakeet Ultra fetched in the background 30 s after v3 became ready, retried every 10 to 60
+// min, then waiting to be switched to. Main loop only; the loads' results come back there while
+// the object lives.
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +40,9 @@ public:
         std::function<void(const std::shared_ptr<Transcriber>&)> switched = [](const std::shared_ptr<Transcriber>&) {};
         // A newer model is loaded and waiting to be switched to.
         std::function<void()> ultraReady = [] {};
+        // Whether Parakeet Ultra can be fetched at all: only a mirror of the product's sets
+        // serves it (ModelSources::mirrorGiven).
+        std::function<bool()> ultraServed = [] { return true; };
     };
     // The key and menu text of a failed background download of the newer model.
     static constexpr const char* upgradeProblem = "speech model upgrade";

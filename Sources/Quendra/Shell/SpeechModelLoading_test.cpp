@@ -28,14 +28,14 @@ protected:
         });
     }
     void begin(AsrModelVersion version) {
-        loading = std::make_unique<SpeechModelLoading>(
-            SpeechModelLoading::Services{desktop.dispatcher(), *settings,
-                                         [this](AsrModelVersion v) { return make(v); },
-                                         [this] { return choice; },
-                                         [this](AsrModelVersion v) { return v3OnDisk && v == AsrModelVersion::v3; },
-                                         [this] { ++menuUpdates; },
-                                         [this](const std::shared_ptr<Transcriber>& t) { loaded.push_back(t->version()); }},
-            make(version));
+        SpeechModelLoading::Services services{desktop.dispatcher(), *settings,
+                                              [this](AsrModelVersion v) { return make(v); },
+                                              [this] { return choice; },
+                                              [this](AsrModelVersion v) { return v3OnDisk && v == AsrModelVersion::v3; },
+                                              [this] { ++menuUpdates; },
+                                              [this](const std::shared_ptr<Transcriber>& t) { loaded.push_back(t->version()); }};
+        services.ultraServed = [this] { return mirror; };
+        loading = std::make_unique<SpeechModelLoading>(std::move(services), make(version));
         loading->load();
     }
     void advance(double seconds) { desktop.advance(seconds); }
@@ -48,6 +48,7 @@ protected:
     std::set<AsrModelVersion> failing;
     std::optional<AsrModelVersion> choice;
     bool v3OnDisk = false;
+    bool mirror = true;  // a mirror of the product's sets serves Ultra
     int menuUpdates = 0;
     std::vector<AsrModelVersion> loaded;
     std::unique_ptr<SpeechModelLoading> loading;
@@ -106,6 +107,18 @@ TEST_F(SpeechModelLoadingTest, AnExplicitV3ChoiceNeverFetchesUltra) {
     begin(AsrModelVersion::v3);
     advance(3600);
     EXPECT_THAT(lines("speech model: Parakeet Ultra"), ::testing::IsEmpty());
+}
+
+TEST_F(SpeechModelLoadingTest, WithoutAMirrorUltraIsNeverFetched) {
+    mirror = false;
+    begin(AsrModelVersion::v3);
+    advance(3600);
+    EXPECT_TRUE(loading->ready());
+    EXPECT_THAT(lines("speech model: Parakeet Ultra"), ::testing::IsEmpty());
+    loading->startUltraFetch();
+    advance(60);
+    EXPECT_FALSE(loading->ultraWaiting());
+    EXPECT_TRUE(loading->downloadProblems().empty());
 }
 
 TEST_F(SpeechModelLoadingTest, FailuresRetryWithTheNoteAndTheCap) {

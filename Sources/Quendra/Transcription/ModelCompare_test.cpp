@@ -38,6 +38,7 @@ TEST(ModelCompareTest, ComparisonModelOnlyWhenItDiffersFromTheDictationModel) {
     struct Row {
         std::optional<std::string> compareModel, speechModel;
         std::optional<AsrModelVersion> expected;
+        bool mirrorGiven = false;
     };
     const Row rows[] = {
         {std::nullopt, std::nullopt, std::nullopt},
@@ -45,16 +46,19 @@ TEST(ModelCompareTest, ComparisonModelOnlyWhenItDiffersFromTheDictationModel) {
         {"ultra", "ultra", std::nullopt},
         {"v3", "ultra", AsrModelVersion::v3},
         {"ultra", "v3", AsrModelVersion::ultra},
-        {"v3", std::nullopt, AsrModelVersion::v3},  // a new install dictates with ultra
+        {"v3", std::nullopt, std::nullopt},  // a new install dictates with v3
+        {"v3", std::nullopt, AsrModelVersion::v3, true},  // but with ultra from a mirror
+        {"ultra", std::nullopt, AsrModelVersion::ultra},
     };
     testing::TemporaryHome home;
     for (const Row& row : rows) {
         MemoryStore store;
         if (row.compareModel) store.set(*row.compareModel, "compareModel");
         const SpeechModel::Places places{store, home.root() / "app", home.root() / "Velomir" / "Models",
-                                         speechModelNamed(row.speechModel)};
+                                         speechModelNamed(row.speechModel), row.mirrorGiven};
         EXPECT_EQ(ModelCompare::configuredModel(places), row.expected)
-            << row.compareModel.value_or("(none)") << " / " << row.speechModel.value_or("(none)");
+            << row.compareModel.value_or("(none)") << " / " << row.speechModel.value_or("(none)")
+            << (row.mirrorGiven ? " / a mirror" : "");
     }
 }
 

@@ -189,14 +189,17 @@ void withModelSource(const std::string& logName, const std::filesystem::path& mo
 velomir::AsrModels downloadSpeechModel(const std::string& logName, velomir::AsrModelVersion version,
                                        const ModelSources& sources, const ModelDownloadObserver& observer) {
     std::optional<velomir::AsrModels> models;
-    withModelSources(
-        logName, velomir::AsrModels::defaultCacheDirectory(version),
-        [&](const velomir::DownloadProgressHandler& progress) {
-            models = velomir::AsrModels::downloadAndLoad(std::nullopt, std::nullopt, version,
-                                                         velomir::ParakeetEncoderPrecision::int8, std::nullopt,
-                                                         progress);
-        },
-        sources, observer);
+    const auto folder = velomir::AsrModels::defaultCacheDirectory(version);
+    const auto attempt = [&](const velomir::DownloadProgressHandler& progress) {
+        models = velomir::AsrModels::downloadAndLoad(std::nullopt, std::nullopt, version,
+                                                     velomir::ParakeetEncoderPrecision::int8, std::nullopt, progress);
+    };
+    // Without a mirror our own copy of v3 is not asked: the set is made from the maker's
+    // checkpoint on the public hub.
+    if (version == velomir::AsrModelVersion::v3 && !sources.mirrorGiven())
+        withModelSource(logName, folder, attempt, sources.fallback, observer);
+    else
+        withModelSources(logName, folder, attempt, sources, observer);
     return std::move(*models);
 }
 

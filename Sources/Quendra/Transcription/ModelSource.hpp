@@ -29,8 +29,9 @@ struct ModelSources {
     std::string primary;   // $QUENDRA_MODELS when set (even empty), else our model copy
     std::string fallback;  // $QUENDRA_MODELS_FALLBACK when set, else the public model hub
     // $QUENDRA_MODELS was not set: the primary is our own model copy, which Linux machines do not
-    // reach, rather than a mirror of the product's model sets; what the public hub holds is then
-    // asked of it alone (the natural voice is Kokoro, made from its export there).
+    // reach, rather than a mirror of the product's model sets (Parakeet Ultra among them); what
+    // the public hub holds is then asked of it alone: the speech model is made from NVIDIA's
+    // checkpoint there, the natural voice from Kokoro's export.
     bool primaryIsOwnCopy = false;
 
     bool mirrorGiven() const noexcept { return !primaryIsOwnCopy; }
@@ -85,7 +86,9 @@ void withModelSource(const std::string& logName, const std::filesystem::path& mo
                      const ModelSourceAttempt& operation, const std::string& source,
                      const ModelDownloadObserver& observer = {});
 
-// AsrModels::downloadAndLoad of the version into the package's cache folder.
+// AsrModels::downloadAndLoad of the version into the package's cache folder. Parakeet v3 without a
+// mirror is asked of the fallback alone, the public hub, where the package makes it from NVIDIA's
+// checkpoint; our own copy is not asked.
 velomir::AsrModels downloadSpeechModel(const std::string& logName, velomir::AsrModelVersion version,
                                        const ModelSources& sources = ModelSources::shared(),
                                        const ModelDownloadObserver& observer = {});

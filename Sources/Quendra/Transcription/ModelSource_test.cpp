@@ -276,6 +276,18 @@ TEST_F(ModelSourceTest, BothHubsFailingLogsBothLinesAndThrowsTheSecondError) {
     EXPECT_THAT(emptyHub.requests(), Not(IsEmpty()));
 }
 
+// Without a mirror the speech model is not asked of our own copy: the fallback alone, once.
+TEST_F(ModelSourceTest, WithoutAMirrorParakeetV3IsAskedOfTheFallbackAlone) {
+    testhub::TestHub emptyHub(folder.path() / "nothing");
+    const ModelSources sources{hub.baseURL(), emptyHub.baseURL(), true};
+    EXPECT_ANY_THROW(downloadSpeechModel("speech model (Parakeet v3)", AsrModelVersion::v3, sources));
+    EXPECT_THAT(hub.requests(), IsEmpty());
+    EXPECT_THAT(emptyHub.requests(), Not(IsEmpty()));
+    const auto lines = testing::appLogMessages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], ::testing::StartsWith("speech model (Parakeet v3): DOWNLOAD FAILED from " + emptyHub.baseURL() + ": "));
+}
+
 // Both sources are tried, and every download report of the speaker models reaches the
 // observer under their name, as the speech model's do.
 TEST_F(ModelSourceTest, SpeakerModelsArePreparedAgainFromTheFallbackAndReportTheirDownload) {
@@ -426,8 +438,10 @@ TEST_F(ModelSourceTest, SourcesComeFromTheEnvironmentEvenWhenEmpty) {
     const ModelSources sources = ModelSources::fromEnvironment();
     EXPECT_EQ(sources.primary, "");
     EXPECT_EQ(sources.fallback, ModelRegistry::publicHubURL);
+    EXPECT_TRUE(sources.mirrorGiven());
     environment.set("QUENDRA_MODELS", std::nullopt);
     EXPECT_THAT(ModelSources::fromEnvironment().primary, ::testing::EndsWith("/models"));
+    EXPECT_FALSE(ModelSources::fromEnvironment().mirrorGiven());
 }
 
 TEST(DescribeErrorTest, LocalizedTextNeverShowsTwice) {

@@ -7,6 +7,7 @@
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Settings/SpeechModelName.hpp"
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
@@ -41,7 +42,8 @@ namespace SpeechModel {
 Places Places::standard() { return standard(UserDefaultsStore::standard(), Settings::shared().speechModel.get()); }
 
 Places Places::standard(const KeyValueStore& defaults, std::optional<AsrModelVersion> chosen) {
-    return {defaults, SideFiles::appFolder(), velomir::MLModelConfigurationUtils::defaultModelsDirectory(), chosen};
+    return {defaults, SideFiles::appFolder(), velomir::MLModelConfigurationUtils::defaultModelsDirectory(), chosen,
+            ModelSources::shared().mirrorGiven()};
 }
 
 fs::path Places::folder(AsrModelVersion version) const {
@@ -109,7 +111,7 @@ AsrModelVersion chosenSpeechModel(const SpeechModel::Places& places) {
     if (fs::exists(places.marker(), error) && places.filesPresent(AsrModelVersion::ultra))
         return AsrModelVersion::ultra;
     if (places.filesPresent(AsrModelVersion::v3)) return AsrModelVersion::v3;
-    return AsrModelVersion::ultra;
+    return places.mirrorGiven || places.filesPresent(AsrModelVersion::ultra) ? AsrModelVersion::ultra : AsrModelVersion::v3;
 }
 
 }  // namespace quendra

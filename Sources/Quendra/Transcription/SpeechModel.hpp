@@ -21,6 +21,9 @@ struct Places {
     std::filesystem::path appFolder;
     std::filesystem::path modelsFolder;
     std::optional<velomir::AsrModelVersion> chosen = {};
+    // A mirror serves the product's sets (ModelSources::mirrorGiven): the only source of
+    // Parakeet Ultra.
+    bool mirrorGiven = false;
 
     // The standard user defaults with the shared settings' choice, Application Support/Quendra
     // and Application Support/Velomir/Models.
@@ -50,7 +53,8 @@ bool isOldModelFolder(const std::filesystem::path& folder);
 }  // namespace SpeechModel
 
 // The stored preference, else ultra once it has loaded here and is on disk, else v3 while its
-// files are on disk, else ultra.
+// files are on disk, else ultra when its files are on disk or a mirror serves it, else v3 (made
+// from its maker's checkpoint).
 velomir::AsrModelVersion chosenSpeechModel();
 velomir::AsrModelVersion chosenSpeechModel(const SpeechModel::Places& places);
 

@@ -40,33 +40,36 @@ protected:
     MemoryStore store;
 };
 
-TEST_F(SpeechModelTest, ChoiceFollowsPreferenceMarkerAndFilesOnDisk) {
+TEST_F(SpeechModelTest, ChoiceFollowsPreferenceMarkerFilesOnDiskAndTheMirror) {
     struct Row {
         Preference preference;
-        bool marker, ultraFiles, v3Files;
+        bool marker, ultraFiles, v3Files, mirror;
         AsrModelVersion expected;
     };
     using enum AsrModelVersion;
     const Row rows[] = {
-        {{}, false, false, false, ultra},      // a new install
-        {{}, false, false, true, v3},          // v3 keeps typing while ultra downloads
-        {{}, false, true, true, v3},           // ultra on disk but never loaded here
-        {{}, false, true, false, ultra},
-        {{}, true, true, true, ultra},
-        {{}, true, true, false, ultra},
-        {{}, true, false, true, v3},           // marker but ultra's files gone
-        {{}, true, false, false, ultra},
-        {"v3", false, false, false, v3},       // a preference holds before it is on disk
-        {"v3", true, true, true, v3},
-        {"ultra", false, false, true, ultra},
-        {"Ultra", false, false, true, v3},     // not an exact name: no preference
-        {"v3 ", true, true, false, ultra},
-        {"", false, false, true, v3},
+        {{}, false, false, false, true, ultra},      // a new install with a mirror of our sets
+        {{}, false, false, false, false, v3},        // a new install: made from the maker's checkpoint
+        {{}, false, false, true, true, v3},          // v3 keeps typing while ultra downloads
+        {{}, false, true, true, true, v3},           // ultra on disk but never loaded here
+        {{}, false, true, false, true, ultra},
+        {{}, false, true, false, false, ultra},      // ultra's files copied in
+        {{}, true, true, true, true, ultra},
+        {{}, true, true, false, true, ultra},
+        {{}, true, false, true, true, v3},           // marker but ultra's files gone
+        {{}, true, false, false, true, ultra},
+        {{}, true, false, false, false, v3},
+        {"v3", false, false, false, true, v3},       // a preference holds before it is on disk
+        {"v3", true, true, true, true, v3},
+        {"ultra", false, false, true, false, ultra},
+        {"Ultra", false, false, true, true, v3},     // not an exact name: no preference
+        {"v3 ", true, true, false, true, ultra},
+        {"", false, false, true, true, v3},
     };
     for (const Row& row : rows) {
         testing::TemporaryHome rowHome;
         const SpeechModel::Places at{store, rowHome.root() / "Quendra", rowHome.root() / "Models",
-                                     speechModelNamed(row.preference)};
+                                     speechModelNamed(row.preference), row.mirror};
         if (row.marker) {
             fs::create_directories(at.appFolder);
             foundation::writeFileAtomically(at.marker(), std::string_view("x"));
@@ -75,7 +78,7 @@ TEST_F(SpeechModelTest, ChoiceFollowsPreferenceMarkerAndFilesOnDisk) {
         if (row.v3Files) putModelFiles(v3, at);
         EXPECT_EQ(chosenSpeechModel(at), row.expected)
             << "preference " << row.preference.value_or("(none)") << ", marker " << row.marker
-            << ", ultra files " << row.ultraFiles << ", v3 files " << row.v3Files;
+            << ", ultra files " << row.ultraFiles << ", v3 files " << row.v3Files << ", mirror " << row.mirror;
     }
 }
 

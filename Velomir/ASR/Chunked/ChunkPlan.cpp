@@ -44,7 +44,7 @@ std::vector<ChunkProcessor::PlannedChunk> ChunkProcessor::plannedChunks(const Ch
     for (size_t i = 0;; ++i) {
         const int64_t n = decision.start;
         int64_t prefix = (i > 0 && decision.useWarmupPrefix) ? std::min(n, geometry.warmupPrefixSamples) : 0;
-        if (trim && n >= 1 && n + std::max(chunk - prefix, frameSamples) >= total) {
+        if (trim && !lastChunkAtOwnLength && n >= 1 && n + std::max(chunk - prefix, frameSamples) >= total) {
             const int64_t remaining = std::min(total, effectiveEnd) - n;
             if (remaining >= 1) {
                 const int64_t shortfall = floorToFrame(chunk - remaining);
@@ -54,18 +54,21 @@ std::vector<ChunkProcessor::PlannedChunk> ChunkProcessor::plannedChunks(const Ch
         PlannedChunk planned;
         planned.nominalEnd = n + std::max(chunk - prefix, frameSamples);
         planned.clippedEnd = std::min(planned.nominalEnd, total);
-        planned.readEnd = (trim && planned.nominalEnd >= total) ? std::min(effectiveEnd, planned.clippedEnd)
-                                                                : planned.clippedEnd;
+        // A chunk that reaches the end of the sound is the last one to decode it: the silence
+        // after it is never scheduled, so its decoder must flush its final frames too.
+        planned.isLastChunk = planned.nominalEnd >= std::min(total, effectiveEnd);
+        // A recording's last chunk keeps the silence after the sound, as a recording of one window
+        // does: without it the models tend to leave the last sentence open.
+        const bool trimsItsEnd = trim && !lastChunkAtOwnLength && planned.nominalEnd >= total;
+        planned.readEnd = trimsItsEnd ? std::min(effectiveEnd, planned.clippedEnd) : planned.clippedEnd;
         if (n >= planned.readEnd) break;  // only silence is left
         planned.leadingContextSamples = (prefix < 1 && i > 0) ? geometry.melContextSamples : 0;
         planned.readStart = n - std::max(prefix, planned.leadingContextSamples);
         planned.globalStartSample = prefix < 1 ? n : n - prefix;
-        // A chunk that reaches the end of the sound is the last one to decode it: the silence
-        // after it is never scheduled, so its decoder must flush its final frames too.
-        planned.isLastChunk = planned.nominalEnd >= std::min(total, effectiveEnd);
         if (prefix >= 1) planned.emitFromFrame = int(n / frameSamples);
         plan.push_back(planned);
-        if (planned.nominalEnd >= total) break;
+        // What a further chunk would read, the last one has decoded already, or it is silence.
+        if (planned.isLastChunk) break;
         decision = i + 1 < decisions.size() ? decisions[i + 1] : ChunkStartDecision{n + stride, false};
         if (decision.start >= total) break;
     }

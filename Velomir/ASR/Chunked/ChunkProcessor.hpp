@@ -115,6 +115,12 @@ struct ChunkProcessor {
     double overlapSeconds = 2.0;
     int melContextSamples = 1280;
     int noMelWarmupPrefixFrames = 0;
+    // The chunk that reaches the end of the sound, for the models whose trailing silence is
+    // trimmed: read from its own start to the end of the audio, rather than reaching back over
+    // audio already covered to fill a whole window and ending at the sound's end. After the end of
+    // a recording whose earlier chunks were decoded while it went on, only what is new is then
+    // encoded, and the encoder of that chunk does without the left context the whole window gave.
+    bool lastChunkAtOwnLength = false;
 
     // Recognizes all `totalSamples` samples of the source with `recognizer` as worker 0 and the
     // source of configuration, models and text building. The processing time of the result is

@@ -47,6 +47,9 @@ public:
     virtual std::optional<AsrModelVersion> loadedVersion() const = 0;
     virtual bool usesMelChunkContext() const = 0;
     virtual int decoderLayerCount() const = 0;
+    // Samples of silence every recording is heard after (LeadingSilence.hpp): what the loaded
+    // model set asks for, 0 for most.
+    virtual std::int64_t leadingSilenceSamples() const { return 0; }
     // A further recognizer with the same configuration and the same loaded model objects; nothing
     // is loaded again. Only called when models are loaded.
     virtual std::unique_ptr<ChunkRecognizer> makePeer() const = 0;

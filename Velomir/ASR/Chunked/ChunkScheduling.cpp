@@ -92,7 +92,7 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
                 return transcribeChunkTask(task, *worker);
             });
         }
-        if (progressHandler && planned.nominalEnd < total)
+        if (progressHandler && !planned.isLastChunk)
             progressHandler(std::clamp(double(planned.clippedEnd) / double(total), 0.0, 1.0));
         if (freeWorkers.empty() && group.inFlight() > 0) collectOne();
     }

@@ -149,11 +149,14 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
         bool usesMel;
         std::vector<float> samples;
         std::vector<Call> calls;
+        bool lastChunkAtOwnLength = false;
     };
     std::vector<float> soundThenSilence = noise(100000, 0.05f);
     std::fill(soundThenSilence.begin() + 60000, soundThenSilence.end(), 0.0f);
     std::vector<float> silentTail = noise(600000, 0.05f);
     std::fill(silentTail.begin() + 250000, silentTail.end(), 0.0f);
+    std::vector<float> soundThenHalfASecond = noise(300000, 0.05f);
+    std::fill(soundThenHalfASecond.end() - 8000, soundThenHalfASecond.end(), 0.0f);
     const Case cases[] = {
         // The last chunk reaches back 97 frames to fill its window.
         {"tdtJa, 320000 samples", AsrModelVersion::tdtJa, true, noise(320000, 0.05f),
@@ -163,16 +166,23 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
          {{0, 238080, 0, false, std::nullopt}, {161, 195200, 1, true, std::nullopt}}},
         {"v3, one chunk ending at the last sound", AsrModelVersion::v3, false, soundThenSilence,
          {{0, 60320, 0, true, std::nullopt}}},
-        // Quiet starts; nothing is scheduled in the silence after the last sound. The chunks
-        // that reach past the sound's end are decoded as last windows: silence follows them.
+        // Quiet starts; nothing is scheduled after the chunk that reaches the sound's end, which
+        // is decoded as the last window.
         {"v3, silent tail", AsrModelVersion::v3, false, silentTail,
-         {{0, 239360, 0, false, std::nullopt},
-          {162, 239360, 0, true, std::nullopt},
-          {274, 239360, 0, true, std::nullopt}}},
+         {{0, 239360, 0, false, std::nullopt}, {162, 239360, 0, true, std::nullopt}}},
         {"no samples", AsrModelVersion::v3, false, {}, {}},
+        // A recording's last chunk from its own start to the end of the audio, the half second
+        // of silence after the sound included: 92640 samples, where a file's reaches back over
+        // the first chunk to fill a whole window.
+        {"v3 recording, 300000 samples", AsrModelVersion::v3, false, soundThenHalfASecond,
+         {{0, 239360, 0, false, std::nullopt}, {162, 92640, 0, true, std::nullopt}},
+         true},
+        {"v3 file, the same samples", AsrModelVersion::v3, false, soundThenHalfASecond,
+         {{0, 239360, 0, false, std::nullopt}, {42, 239360, 0, true, 162}}},
     };
     for (const Case& c : cases) {
-        const ChunkProcessor processor = processorOver(c.samples);
+        ChunkProcessor processor = processorOver(c.samples);
+        processor.lastChunkAtOwnLength = c.lastChunkAtOwnLength;
         auto script = std::make_shared<RecognizerScript>();
         script->version = c.version;
         script->usesMelChunkContext = c.usesMel;

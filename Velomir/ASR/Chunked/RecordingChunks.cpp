@@ -1,6 +1,7 @@
 #include "Velomir/ASR/Chunked/RecordingChunks.hpp"
 
 #include "Velomir/ASR/Chunked/ChunkRecognizer.hpp"
+#include "Velomir/ASR/Chunked/LeadingSilence.hpp"
 #include "Velomir/ASR/Chunked/ChunkSignal.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 
@@ -33,6 +34,8 @@ void RecordingChunks::begin() {
 
 bool RecordingChunks::wants(std::size_t recordedSamples) const {
     std::lock_guard lock(mutex_);
+    // Planned as the recognition plans it: after the silence the recognizer hears first.
+    recordedSamples += std::size_t(peer_->leadingSilenceSamples());
     return !ended_ && recordedSamples >= wantedSamples_ && recordedSamples > std::size_t(ChunkProcessor::windowSamples);
 }
 
@@ -40,7 +43,8 @@ void RecordingChunks::heard(std::vector<float> samples) {
     {
         std::lock_guard lock(mutex_);
         if (ended_) return;
-        heard_ = std::make_shared<const std::vector<float>>(std::move(samples));
+        const std::int64_t silence = peer_->leadingSilenceSamples();
+        heard_ = std::make_shared<const std::vector<float>>(silence ? afterSilence(samples, silence) : std::move(samples));
     }
     changed_.notify_all();
 }
@@ -67,6 +71,7 @@ std::optional<ChunkProcessor::ChunkTask> RecordingChunks::nextTask(const std::sh
     ChunkProcessor processor;
     processor.sampleSource = std::make_shared<ArrayAudioSampleSource>(*samples);
     processor.totalSamples = int64_t(samples->size());
+    processor.lastChunkAtOwnLength = true;  // as the recognition call after the end plans it
     if (!processor.plansChunks(*peer_)) {
         wantedSamples_ = SIZE_MAX;  // that road decodes only once it has everything
         return std::nullopt;

@@ -2,7 +2,8 @@
 // The chunks of a recording still under way that are complete in the audio heard so far, decoded
 // one at a time on a thread of their own while the recording goes on, as the chunked road will
 // decode them once it has the whole recording: when the recording ends, only the chunks that
-// reach past what was heard, and the merge, are left (ChunkProcessor::decodedAhead). A chunk is
+// reach past what was heard, and the merge, are left (ChunkProcessor::decodedAhead), the one at
+// the end of the sound read at its own length (ChunkProcessor::lastChunkAtOwnLength). A chunk is
 // complete once the audio reaches a frame past its end and the chunk does not reach the end of
 // the sound: its start and its samples are then what the whole recording's plan gives, and the
 // recognition call checks that they are (ChunkProcessor::sameWork) before it takes its tokens.

@@ -58,6 +58,8 @@ void AsrManager::install(AsrModels models) {
                                        : ModelWindowLength();
     vocabulary_ = models.vocabulary;
     punctuationTokenIds_ = ASRConstants::punctuationTokenIds(vocabulary_);
+    leadingSilence_ =
+        preprocessorModel_ ? ASRConstants::leadingSilenceSamples(preprocessorModel_->modelDescription().creatorDefinedMetadata) : 0;
     asrModels_ = std::move(models);
 }
 

@@ -25,6 +25,7 @@
 #include "Platform/CoreML/MLPredictionOptions.hpp"
 
 #include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -85,6 +86,7 @@ public:
     std::optional<AsrModelVersion> loadedVersion() const override;
     int decoderLayerCount() const override;  // 1 for tdtCtc110m, else 2 (also with no set)
     bool usesMelChunkContext() const override;
+    std::int64_t leadingSilenceSamples() const override { return leadingSilence_.load(); }
     // Decoder and joint present and the front end complete (the preprocessor alone for
     // tdtCtc110m or no set; preprocessor and encoder otherwise).
     bool isAvailable() const;
@@ -112,8 +114,9 @@ public:
 
     // --- recognition entry points
     // 16 kHz samples. Up to one window is decoded with the caller's state; longer audio goes to
-    // the chunk processor, reporting progress on the progress stream, which takes the chunks
-    // `decodedAhead` holds where they are its own (RecordingChunks.hpp).
+    // the chunk processor, reporting progress on the progress stream. With `decodedAhead` the
+    // samples are a recording's (RecordingChunks.hpp): the processor takes the chunks it holds
+    // where they are its own and reads the chunk at the end of the sound at its own length.
     ASRResult transcribeSamples(const std::vector<float>& samples, TdtDecoderState& decoderState,
                                 std::optional<Language> language = std::nullopt,
                                 const ChunkProcessor::DecodedChunks* decodedAhead = nullptr);
@@ -226,6 +229,7 @@ private:
     std::shared_ptr<ProgressEmitter> progressEmitter_;
     TokenVocabulary vocabulary_;
     std::set<std::int64_t> punctuationTokenIds_;
+    std::atomic<std::int64_t> leadingSilence_ = 0;  // the set's silence before every recording (LeadingSilence.hpp)
     std::optional<coreml::MLPredictionOptions> predictionOptions_;
 };
 

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -20,18 +21,28 @@ namespace {
 using testing::Slot;
 using RecordingChunksTest = testing::ScriptedSetTest<0>;
 
-// The encoder's predictions, counted; with a gate closed, those from number `heldFrom` on wait
-// until it opens.
+// The encoder's predictions, counted with the frames each was given; with a gate closed, those
+// from number `heldFrom` on wait until it opens.
 struct EncoderCalls {
     std::mutex mutex;
     std::condition_variable changed;
     int count = 0;
+    std::vector<std::int64_t> frames;
+    std::size_t reported = 0;  // of `frames`, those framesSinceLast gave already
     int heldFrom = -1;
     bool waiting = false;
 
     int made() {
         std::lock_guard lock(mutex);
         return count;
+    }
+    // The frames of the predictions made since the last call, in ascending order.
+    std::vector<std::int64_t> framesSinceLast() {
+        std::lock_guard lock(mutex);
+        std::vector<std::int64_t> given(frames.begin() + std::ptrdiff_t(reported), frames.end());
+        reported = frames.size();
+        std::sort(given.begin(), given.end());
+        return given;
     }
     void open() {
         std::lock_guard lock(mutex);
@@ -51,6 +62,7 @@ AsrModels countingEncoder(AsrModels models, std::shared_ptr<EncoderCalls> calls)
             {
                 std::unique_lock lock(calls->mutex);
                 const int number = calls->count++;
+                calls->frames.push_back(input.featureValue("mel")->multiArrayValue()->shape().back());
                 if (calls->heldFrom >= 0 && number >= calls->heldFrom) {
                     calls->waiting = true;
                     calls->changed.notify_all();
@@ -127,6 +139,89 @@ TEST_F(RecordingChunksTest, ChunksDecodedWhileRecordingGiveTheTranscriptOfDecodi
         // Nothing is decoded twice: the call decodes what the plain one did, less what it took.
         EXPECT_EQ(calls->made() - plainCalls - whileRecording, plainCalls - int(c.taken));
     }
+}
+
+// After the stop only what is new is encoded: the chunk at the end of the sound from its own start
+// to the end of the recording, a chunk that was not complete at the stop once. The transcript and its
+// timings are those of the file road, which decodes everything after the stop with its last chunk
+// reaching back over the one before to fill a whole window. A word every 6 frames from frame 2, as
+// a dictation speaks; the chunks start in the quiet 50 frames before their places on the grid
+// (frames 112 and 274) and the sound ends a few frames before the recording.
+TEST_F(RecordingChunksTest, AfterTheStopOnlyTheNewTailIsEncodedWithTheFileRoadsTranscript) {
+    using Frames = std::vector<std::int64_t>;
+    struct Case {
+        double seconds;
+        Frames fileRoad, whileRecording, afterTheStop;  // frames of each encoder prediction
+    };
+    const Case cases[] = {
+        {10, {125}, {}, {125}},  // one window: nothing to chunk
+        {16, {187, 187}, {187}, {88}},
+        {20, {187, 187}, {187}, {138}},
+        // The second chunk reaches the end of the sound; complete only with sound after it, it is
+        // left for the stop and decoded once.
+        {24, {187, 187}, {187}, {187}},
+        {27, {187, 187, 187}, {187, 187}, {64}},
+        {30, {187, 187, 187}, {187, 187}, {101}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.seconds)) + " s");
+        const auto sampleCount = std::size_t(c.seconds * 16000);
+        std::vector<testing::ScriptedToken> script;
+        for (int frame = 2; frame + 1 < int(sampleCount / 1280); frame += 6)
+            script.push_back({frame, Slot(frame / 6 % 5)});
+        const auto recording = testing::scriptedSamples(sampleCount, script);
+        const auto calls = std::make_shared<EncoderCalls>();
+        AsrManager manager(ASRConfig::defaultConfig(), countingEncoder(modelsOf(), calls));
+        TdtDecoderState fileState(manager.decoderLayerCount());
+        const auto fileRoad = manager.transcribeSamples(recording, fileState);
+        EXPECT_EQ(calls->framesSinceLast(), c.fileRoad);
+
+        RecordingChunks chunks(manager);
+        chunks.begin();
+        record(chunks, recording, recording.size());
+        chunks.end(false);
+        const auto decoded = chunks.decoded();
+        EXPECT_EQ(calls->framesSinceLast(), c.whileRecording);
+        TdtDecoderState state(manager.decoderLayerCount());
+        const auto result = manager.transcribeSamples(recording, state, std::nullopt, decoded.get());
+        EXPECT_EQ(calls->framesSinceLast(), c.afterTheStop);
+
+        EXPECT_EQ(result.text, fileRoad.text);
+        EXPECT_EQ(result.tokenTimings, fileRoad.tokenTimings);
+        // Every word of the script once, in order.
+        std::vector<std::int64_t> heard, said;
+        for (const auto& timing : result.tokenTimings.value_or(std::vector<TokenTiming>{})) heard.push_back(timing.tokenId);
+        for (const auto& token : script) said.push_back(testing::scriptedVocabulary()[std::size_t(token.slot)].first);
+        EXPECT_EQ(heard, said);
+    }
+}
+
+// A set that asks for silence before every recording plans the chunks decoded while recording
+// as it plans the recognition after the stop: all of them are taken.
+TEST_F(RecordingChunksTest, ASetAskingForSilenceTakesTheChunksDecodedWhileRecording) {
+    audiofixtures::TemporaryFolder folder;
+    mlbundle::writeRecognizerBundles(folder.path(), testing::scriptedLayout());
+    testing::askForLeadingSilence(folder.path(), "0.08");
+    const auto recording = dictation();
+    const auto calls = std::make_shared<EncoderCalls>();
+    AsrManager manager(ASRConfig::defaultConfig(),
+                       countingEncoder(testing::loadModelSet(folder.path(), AsrModelVersion::v3), calls));
+    ASSERT_EQ(manager.leadingSilenceSamples(), 1280);
+    TdtDecoderState plainState(manager.decoderLayerCount());
+    const auto plain = manager.transcribeSamples(recording, plainState);
+    const int plainCalls = calls->made();
+    RecordingChunks chunks(manager);
+    chunks.begin();
+    record(chunks, recording, recording.size());
+    chunks.end(false);
+    const auto decoded = chunks.decoded();
+    EXPECT_GE(decoded->size(), 2u);
+    const int whileRecording = calls->made() - plainCalls;
+    TdtDecoderState state(manager.decoderLayerCount());
+    const auto result = manager.transcribeSamples(recording, state, std::nullopt, decoded.get());
+    EXPECT_EQ(result.text, plain.text);
+    EXPECT_EQ(result.tokenTimings, plain.tokenTimings);
+    EXPECT_EQ(calls->made() - plainCalls - whileRecording, plainCalls - int(decoded->size()));
 }
 
 // A dictation cancelled while a chunk is being decoded: that chunk stops and is thrown away,

@@ -4,6 +4,7 @@
 
 #include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
+#include "Velomir/ASR/Chunked/LeadingSilence.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Audio/AudioSourceFactory.hpp"
 #include "Velomir/Errors/ASRError.hpp"
@@ -48,7 +49,7 @@ ASRResult AsrManager::withProgress(bool isLong, Work&& work) {
 ASRResult AsrManager::transcribeSamples(const std::vector<float>& samples, TdtDecoderState& decoderState,
                                         std::optional<Language> language,
                                         const ChunkProcessor::DecodedChunks* decodedAhead) {
-    const bool isLong = samples.size() > size_t(ASRConstants::maxModelSamples);
+    const bool isLong = samples.size() + size_t(leadingSilence_.load()) > size_t(ASRConstants::maxModelSamples);
     return withProgress(isLong, [&] { return transcribeCore(samples, decoderState, language, decodedAhead); });
 }
 
@@ -79,24 +80,38 @@ ASRResult AsrManager::transcribeDiskBacked(const std::filesystem::path& url, std
     RemoveSampleFile removeSampleFile(*source);
     const int64_t sampleCount = source->sampleCount();
     if (sampleCount < ASRConstants::minimumSampleCount(config_.sampleRate)) throw ASRError::invalidAudioData();
-    return withProgress(sampleCount > ASRConstants::maxModelSamples,
-                        [&] { return processChunks(source, sampleCount, startTime, language); });
+    const int64_t silence = leadingSilence_.load();
+    if (!silence)
+        return withProgress(sampleCount > ASRConstants::maxModelSamples,
+                            [&] { return processChunks(source, sampleCount, startTime, language); });
+    const int64_t heard = sampleCount + silence;
+    return withoutLeadingSilence(withProgress(heard > ASRConstants::maxModelSamples, [&] {
+                                     return processChunks(std::make_shared<SilenceLedSource>(source, silence), heard,
+                                                          startTime, language);
+                                 }),
+                                 double(silence) / double(config_.sampleRate));
 }
 
 ASRResult AsrManager::transcribeCore(const std::vector<float>& samples, TdtDecoderState& decoderState,
                                      std::optional<Language> language,
                                      const ChunkProcessor::DecodedChunks* decodedAhead) {
+    std::int64_t silence = 0;
     {
         std::lock_guard lock(mutex_);
         if (!isAvailableLocked()) throw ASRError::notInitialized();
+        silence = leadingSilence_;
     }
     if (int64_t(samples.size()) < ASRConstants::minimumSampleCount(config_.sampleRate))
         throw ASRError::invalidAudioData();
     const auto startTime = std::chrono::system_clock::now();
-    if (samples.size() > size_t(ASRConstants::maxModelSamples))
-        return processChunks(std::make_shared<ArrayAudioSampleSource>(samples), int64_t(samples.size()),
-                             startTime, language, decodedAhead);
-    return transcribeWindow(samples, decoderState, language, startTime);
+    const auto recognize = [&](const std::vector<float>& heard) {
+        if (heard.size() > size_t(ASRConstants::maxModelSamples))
+            return processChunks(std::make_shared<ArrayAudioSampleSource>(heard), int64_t(heard.size()), startTime,
+                                 language, decodedAhead);
+        return transcribeWindow(heard, decoderState, language, startTime);
+    };
+    if (!silence) return recognize(samples);
+    return withoutLeadingSilence(recognize(afterSilence(samples, silence)), double(silence) / double(config_.sampleRate));
 }
 
 ASRResult AsrManager::transcribeWindow(std::vector<float> samples, TdtDecoderState& decoderState,
@@ -133,6 +148,7 @@ ASRResult AsrManager::processChunks(std::shared_ptr<const AudioSampleSource> sou
     processor.sampleSource = std::move(source);
     processor.totalSamples = totalSamples;
     processor.decodedAhead = decodedAhead;
+    processor.lastChunkAtOwnLength = decodedAhead != nullptr;  // a recording's: only its new tail is left
     processor.logger = AppLogger("ChunkProcessor");
     processor.overlapSeconds = 2.0;
     processor.melContextSamples = 1280;

@@ -25,10 +25,8 @@ AsrModels::FileNames AsrModels::fileNames(AsrModelVersion version,
     case AsrModelVersion::tdtCtc110m:
         return {encoder, decoder, std::string(ASRNames::jointDecisionFile), vocabulary};
     case AsrModelVersion::v3: {
-        std::string precisionEncoder = encoder;
-        if (precision == ParakeetEncoderPrecision::int8V2) precisionEncoder = ASRNames::encoderV2File;
-        if (precision == ParakeetEncoderPrecision::int4) precisionEncoder = ASRNames::encoderInt4File;
-        return {precisionEncoder, decoder, std::string(ASRNames::jointDecisionV3File), vocabulary};
+        return {std::string(encoderFileName(precision)), std::string(decoderFileName(precision)),
+                std::string(jointDecisionV3FileName(precision)), vocabulary};
     }
     case AsrModelVersion::redux:
     case AsrModelVersion::ultra:

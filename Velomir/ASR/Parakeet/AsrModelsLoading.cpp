@@ -1,6 +1,7 @@
 // Turning a version's cached folder into a loaded model set.
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/AsrModelsError.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointImport.hpp"
 
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
@@ -56,14 +57,27 @@ std::shared_ptr<MLModel> loadCtcHead(const fs::path& directory, const fs::path& 
     }
 }
 
+// The hub's load of a version's files; v3 asked of the public hub is made from the maker's
+// checkpoint when files are missing (or are fetched again after a load that failed).
+ModelHub::LoadRequest hubLoadRequest(Repo repo, const fs::path& root, const std::optional<std::string>& variant,
+                                     const DownloadProgressHandler& progressHandler) {
+    ModelHub::LoadRequest request{repo, root, variant, DownloadConfig::defaults(), progressHandler};
+    const auto precision = variant ? fromRawValue<ParakeetEncoderPrecision>(*variant) : std::nullopt;
+    if (repo == Repo::parakeetV3 && precision && parakeetSetMadeFromCheckpoint(*precision))
+        request.fetch = [precision = *precision](const ModelHub::LoadRequest& request) {
+            importParakeetCheckpoint(request.directory / folderName(request.repo), precision, request.progressHandler);
+        };
+    return request;
+}
+
 }  // namespace
 
 std::map<std::string, std::shared_ptr<MLModel>> AsrModels::loadWithRecovery(
     Repo repo, const std::vector<std::string>& modelNames, const fs::path& root,
     MLComputeUnits computeUnits, const std::optional<std::string>& variant,
     const DownloadProgressHandler& progressHandler) {
-    ModelHub::LoadRequest request{repo, root, variant, DownloadConfig::defaults(), progressHandler};
-    return ModelHub::loadModelsWithRecovery(request, modelNames, computeUnits);
+    return ModelHub::loadModelsWithRecovery(hubLoadRequest(repo, root, variant, progressHandler), modelNames,
+                                            computeUnits);
 }
 
 AsrModels AsrModels::load(const fs::path& directory,
@@ -122,8 +136,8 @@ AsrModels AsrModels::load(const fs::path& directory,
     if (version == AsrModelVersion::tdtCtc110m)
         models.ctcHead = loadCtcHead(directory, root, config.computeUnits, progressHandler);
     // A damaged vocabulary is fetched again as a damaged bundle is.
-    ModelHub::LoadRequest request{repository, root, repositoryVariant, DownloadConfig::defaults(), progressHandler};
-    models.vocabulary = ModelHub::loadWithRecovery(request, {names.vocabulary}, [&] {
+    models.vocabulary = ModelHub::loadWithRecovery(hubLoadRequest(repository, root, repositoryVariant, progressHandler),
+                                                   {names.vocabulary}, [&] {
         auto vocabulary = loadVocabulary(repositoryFolder(directory, version) / names.vocabulary);
         requireCompleteVocabulary(vocabulary, version, "Vocabulary must contain every token before the blank ID");
         return vocabulary;

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const AppLogger& logger() {
+const AppLogger& campPlusLogger() {
     static const AppLogger instance("CampPlusModels");
     return instance;
 }
@@ -30,7 +30,7 @@ fs::path CampPlusModels::download(bool force, DownloadProgressHandler progressHa
     return OfflineModelSet::download({.family = "CAM++", .repo = Repo::campPlus, .variant = std::nullopt,
                                       .downloadingLine = "Downloading CAM++ models from HuggingFace...",
                                       .finishedLine = {}},
-                                     force, modelsExist, std::move(progressHandler), logger(), downloader);
+                                     force, modelsExist, std::move(progressHandler), campPlusLogger(), downloader);
 }
 
 CampPlusModels CampPlusModels::load(const fs::path& folder) {
@@ -39,7 +39,7 @@ CampPlusModels CampPlusModels::load(const fs::path& folder) {
                                                    OfflineModelSet::runningOn(coreml::MLComputeUnits::cpuOnly));
     auto model = OfflineModelSet::loadModel("CAM++", std::string(ModelNames::CampPlus::model), folder,
                                             OfflineModelSet::runningOn(coreml::MLComputeUnits::cpuAndGPU));
-    logger().info("Loaded CAM++ speaker-embedding models");
+    campPlusLogger().info("Loaded CAM++ speaker-embedding models");
     return {std::move(preprocessor), std::move(model)};
 }
 

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     try {
         velomir::AsrManager recognizer;
         recognizer.initialize(velomir::AsrModels::downloadAndLoad(std::nullopt, std::nullopt,
-                                                                  velomir::AsrModelVersion::ultra));
+                                                                  velomir::AsrModelVersion::v3));
         auto state = velomir::TdtDecoderState::make(recognizer.decoderLayerCount());
         std::cout << recognizer.transcribeURL(argv[1], state).text << "\n";
         return 0;

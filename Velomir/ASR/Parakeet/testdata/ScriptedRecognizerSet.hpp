@@ -14,6 +14,8 @@
 #include "Velomir/ModelHub/Repo.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -92,6 +94,15 @@ inline AsrModels loadModelSet(const std::filesystem::path& folder, AsrModelVersi
     models.version = version;
     for (const auto& [id, piece] : scriptedVocabulary()) models.vocabulary[id] = piece;
     return models;
+}
+
+// Makes the set in `folder` ask for `seconds` of silence before every recording (the entry
+// ASRConstants::leadingSilenceMetadataKey of its preprocessor's metadata).
+inline void askForLeadingSilence(const std::filesystem::path& folder, const std::string& seconds) {
+    const auto metadata = folder / "Preprocessor.mlmodelc" / "metadata.json";
+    auto json = nlohmann::json::parse(foundation::readFileText(metadata));
+    json[0]["userDefinedMetadata"][std::string(ASRConstants::leadingSilenceMetadataKey)] = seconds;
+    foundation::writeFileAtomically(metadata, json.dump());
 }
 
 // Writes the four bundles of `layout` into `folder` and loads them (loadModelSet).

@@ -3,6 +3,7 @@
 // threads), the variant name, the duplicate-blank test, and the variant cache without a network.
 #include "Velomir/ASR/Streaming/Nemotron/SharedNemotronMultilingualModels.hpp"
 
+#include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualTokenizer.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/testdata/MultilingualTestSupport.hpp"
 #include "Velomir/Errors/ASRError.hpp"

@@ -16,7 +16,7 @@
 namespace velomir {
 namespace {
 
-const std::string kWords = "Hello world again.";
+const std::string kUnifiedSetWords = "Hello world again.";
 
 class UnifiedGeneratedSetTest : public ::testing::Test {
 protected:
@@ -45,7 +45,7 @@ TEST_F(UnifiedGeneratedSetTest, EveryLatencyHearsTheScriptOnceOnTheEightyMillise
             manager.appendSamples(std::span(*recording_).subspan(at, std::min<std::size_t>(1600, recording_->size() - at)));
             manager.processBufferedAudio();
         }
-        EXPECT_EQ(manager.finish(), kWords);
+        EXPECT_EQ(manager.finish(), kUnifiedSetWords);
         const auto timings = manager.takeTokenTimings();
         ASSERT_EQ(timings.size(), 5u);
         const double starts[] = {0.16, 0.24, 13.76, 26.4, 26.48};
@@ -58,7 +58,7 @@ TEST_F(UnifiedGeneratedSetTest, TheOfflineWindowsJoinTheScriptAcrossBothSeams) {
     UnifiedAsrManager manager(std::nullopt, UnifiedConfig::standard(13, 13), UnifiedEncoderPrecision::fp16);
     manager.loadModels(folder_->path());
     const auto result = manager.transcribeWithTimings(*recording_);
-    EXPECT_EQ(result.text, kWords);
+    EXPECT_EQ(result.text, kUnifiedSetWords);
     ASSERT_EQ(result.tokenTimings.size(), 5u);
     EXPECT_NEAR(result.tokenTimings[2].startTime, 13.76, 1e-9);
     EXPECT_NEAR(result.tokenTimings[4].startTime, 26.48, 1e-9);
@@ -81,7 +81,7 @@ TEST_F(UnifiedGeneratedSetTest, ADamagedInt8EncoderNamesItsKnownCauseAndTheHalfP
     UnifiedAsrManager fp16(std::nullopt, UnifiedConfig::standard(13, 13), UnifiedEncoderPrecision::fp16);
     fp16.loadModels(damaged.path());
     fp16.appendSamples(*recording_);
-    EXPECT_EQ(fp16.finish(), kWords);
+    EXPECT_EQ(fp16.finish(), kUnifiedSetWords);
 }
 
 }  // namespace

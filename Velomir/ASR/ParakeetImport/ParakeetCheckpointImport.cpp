@@ -1,0 +1,95 @@
+#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointImport.hpp"
+
+#include "Platform/Foundation/FileLock.hpp"
+#include "Velomir/ASR/ASRConfig.hpp"
+#include "Velomir/ASR/ASRConstants.hpp"
+#include "Velomir/ASR/AsrModelVersion.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetCheckpoint.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetSetMaking.hpp"
+#include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/HubFilesDownload.hpp"
+#include "Velomir/ModelHub/ModelCache.hpp"
+#include "Velomir/ModelHub/ModelNames.hpp"
+#include "Velomir/ModelHub/ModelRegistry.hpp"
+
+namespace velomir {
+namespace fs = std::filesystem;
+namespace {
+
+// The share of the job (whose loading fills 0.5 to 1) the download and the making take.
+constexpr double kDownloadShare = 0.45, kMakingShare = 0.05;
+
+const AppLogger& importLogger() {
+    static const AppLogger logger("ParakeetImport");
+    return logger;
+}
+
+bool setPresent(const fs::path& setFolder, ParakeetEncoderPrecision precision) {
+    for (const auto& name : ModelNames::parakeetFiles(precision))
+        if (ModelHub::isModelMissing(name, setFolder)) return false;
+    return !ModelHub::isFileMissing(std::string(ModelNames::ASR::vocabularyFile), setFolder);
+}
+
+void requireSize(const char* field, std::int64_t value, std::int64_t expected) {
+    if (value != expected)
+        throw ParakeetCheckpointError(std::string(ParakeetCheckpoint::configFile) + ": " + field + " is " +
+                                      std::to_string(value) + "; the v3 recognizer runs " + std::to_string(expected));
+}
+
+}  // namespace
+
+bool parakeetSetMadeFromCheckpoint(ParakeetEncoderPrecision precision) {
+    std::string base = ModelRegistry::baseURL();
+    while (base.ends_with('/')) base.pop_back();
+    return base == ModelRegistry::publicHubURL &&
+           (precision == ParakeetEncoderPrecision::int8 || precision == ParakeetEncoderPrecision::fp16);
+}
+
+void requireV3RecognizerSizes(const ParakeetCheckpointSizes& sizes) {
+    requireSize("encoder_config.hidden_size", sizes.model, ASRConstants::encoderHiddenSize);
+    requireSize("decoder_hidden_size", sizes.decoderWidth, ASRConstants::decoderHiddenSize);
+    requireSize("num_decoder_layers", sizes.decoderLayers, 2);
+    requireSize("blank_token_id", sizes.blank, blankId(AsrModelVersion::v3));
+    const auto& bins = TdtConfig{}.durationBins;
+    if (sizes.durations != std::vector<std::int64_t>(bins.begin(), bins.end()))
+        throw ParakeetCheckpointError(std::string(ParakeetCheckpoint::configFile) +
+                                      ": durations are not the v3 recognizer's 0, 1, 2, 3 and 4 frames");
+}
+
+fs::path parakeetCheckpointFolder(const fs::path& setFolder) {
+    return setFolder.parent_path() / ("." + setFolder.filename().string() + ".checkpoint");
+}
+
+void importParakeetCheckpoint(const fs::path& setFolder, ParakeetEncoderPrecision precision,
+                              const DownloadProgressHandler& progress, const ParakeetCheckpointSource& source,
+                              const DownloadConfig& config) {
+    ModelHub::ensureDirectory(setFolder.parent_path(), setFolder.parent_path());
+    // One making per set: a second one waits here, then finds the set.
+    const foundation::FileLock lock(setFolder.parent_path() / ("." + setFolder.filename().string() + ".import"));
+    if (setPresent(setFolder, precision)) return;  // made while this one waited
+    const fs::path checkpoint = parakeetCheckpointFolder(setFolder);
+    importLogger().info("Making the speech model set " + setFolder.string() + " (" + std::string(rawValue(precision)) +
+                        ") from " + source.repoId + " at " + ModelRegistry::baseURL());
+    ModelHub::downloadHubFiles(
+        {source.repoId, ModelRegistry::revision(source.repoId, source.revision),
+         {ParakeetCheckpoint::configFile, ParakeetCheckpoint::weightsFile, ParakeetCheckpoint::tokenizerFile}},
+        checkpoint, config, ProgressReporter{progress, kDownloadShare});
+    const std::string encoder(encoderFileName(precision));
+    try {
+        if (source.recognizerSizes) requireV3RecognizerSizes(ParakeetCheckpoint(checkpoint).sizes());
+        makeParakeetSet(checkpoint, setFolder, precision, [&](double done) {
+            if (progress) progress({kDownloadShare + kMakingShare * done, DownloadPhase::compiling(encoder)});
+        });
+    } catch (const ParakeetCheckpointError& error) {
+        ModelHub::deleteCorruptedCache(checkpoint);
+        throw ParakeetCheckpointError(source.repoId + ": " + error.what());
+    } catch (const SafetensorsDefect& defect) {
+        ModelHub::deleteCorruptedCache(checkpoint);
+        throw ParakeetCheckpointError(source.repoId + ": " + ParakeetCheckpoint::weightsFile + ": " + defect.what());
+    }
+    std::error_code error;
+    fs::remove_all(checkpoint, error);  // what stays is removed by the next making
+    importLogger().info("Made the speech model set " + setFolder.string());
+}
+
+}  // namespace velomir

@@ -48,6 +48,7 @@
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/Process.hpp"
+#include "bench/ChildLines.hpp"
 #include "bench/LoadAverage.hpp"
 #include "bench/NpyFile.hpp"
 #include "bench/RecognizerLayer.hpp"
@@ -65,7 +66,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifndef ONNX_BENCH_SCRIPTS
@@ -191,8 +191,9 @@ public:
         : output_(compared.file("encoded-" + std::to_string(layers) + (int8 ? "-int8-" : "-") + std::to_string(threads) +
                                 ".npy")),
           child_({kPython.string(), (kScripts / "run_onnx.py").string(), compared.onnxModel(layers, int8).string(),
-                  compared.featuresFile().string(), output_.string(), std::to_string(threads)}) {
-        if (line() != "ready") throw std::runtime_error("run_onnx.py did not start its session");
+                  compared.featuresFile().string(), output_.string(), std::to_string(threads)},
+                 "run_onnx.py", "scripts/bench makes bench/onnx/venv") {
+        if (child_.line() != "ready") throw std::runtime_error("run_onnx.py did not start its session");
         firstOutput_ = bench::readNpy(output_, compared.shape());
     }
 
@@ -201,8 +202,8 @@ public:
 
     // One timed run; its seconds as ONNX Runtime's side measured them.
     double run() {
-        if (!child_.write("run\n")) throw std::runtime_error("run_onnx.py stopped reading");
-        const std::string text = line();
+        child_.write("run\n");
+        const std::string text = child_.line();
         double seconds = 0;
         if (std::from_chars(text.data(), text.data() + text.size(), seconds).ec != std::errc())
             throw std::runtime_error("run_onnx.py answered \"" + text + "\", not the seconds of a run");
@@ -210,29 +211,8 @@ public:
     }
 
 private:
-    // The child's next line of output. It answers only when a run has ended, so polling every
-    // millisecond costs the machine nothing that either side's timing sees.
-    std::string line() {
-        for (;;) {
-            if (const auto end = pending_.find('\n'); end != std::string::npos) {
-                std::string text = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
-                return text;
-            }
-            std::string got = child_.readAvailable();
-            if (!got.empty()) {
-                pending_ += got;
-                continue;
-            }
-            if (child_.exitResult())
-                throw std::runtime_error("run_onnx.py ended (scripts/bench makes bench/onnx/venv); see its errors above");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
     std::filesystem::path output_;
-    foundation::ChildProcess child_;
-    std::string pending_;
+    bench::ChildLines child_;
     std::vector<float> firstOutput_;
 };
 

@@ -88,6 +88,79 @@ void BM_Conv1D(benchmark::State& state) {
 }
 BENCHMARK(BM_Conv1D)->Args({64, 256})->Args({256, 512})->Unit(benchmark::kMicrosecond);
 
+// A vocoder's dilated conv of a float32 kernel (Kokoro's residual blocks: 128 channels over a
+// sentence's 15,601 samples at a tenth of the rate, 256 over 2,600), taps 3, 7 or 11, dilation 1,
+// 3 or 5, padded to keep the length, at 1 and 8 threads.
+void BM_DilatedConv1D(benchmark::State& state) {
+    const std::int64_t channels = state.range(0), frames = state.range(1), taps = state.range(2), dilation = state.range(3);
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency();
+    pool.setConcurrency(static_cast<std::size_t>(state.range(4)));
+    const auto folder = scratchFolder();
+    mlbundle::BundleBuilder b;
+    auto x = b.input("x", DataType::float32, {1, channels, frames});
+    std::vector<float> weights(static_cast<std::size_t>(channels * channels * taps));
+    for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = static_cast<float>(int(i % 13) - 6) / 64;
+    auto w = b.weight("w", DataType::float32, {channels, channels, taps}, weights);
+    const std::int64_t pad = (taps - 1) / 2 * dilation;
+    b.output(b.op("conv", {{"x", x}, {"weight", w}, {"pad_type", b.text("pad_type", "custom")},
+                           {"pad", b.integers("pad", {pad, pad})}, {"dilations", b.integers("dilations", {dilation})}},
+                  {"y", DataType::float32, {1, channels, frames}}));
+    b.write(folder / "DilatedConv.mlmodelc");
+    auto model = coreml::MLModel::load(folder / "DilatedConv.mlmodelc");
+    MLDictionaryFeatureProvider input({{"x", MLFeatureValue(filled({1, channels, frames}))}});
+    benchmark::DoNotOptimize(model->prediction(input));
+    runAgainstEigen(state, model, input, eigenSeconds(channels, channels * taps, frames),
+                    double(channels) * channels * taps * frames);
+    state.SetLabel(std::to_string(state.range(4)) + " threads");
+    std::filesystem::remove_all(folder);
+    pool.setConcurrency(concurrency);
+}
+BENCHMARK(BM_DilatedConv1D)
+    ->ArgsProduct({{128}, {15601}, {3, 11}, {1, 5}, {1, 8}})
+    ->ArgsProduct({{256}, {2600}, {3, 11}, {1}, {1, 8}})
+    ->Unit(benchmark::kMillisecond);
+
+// A vocoder's normalized and snake-activated value between two of its convolutions (Kokoro's
+// residual blocks, 128 channels over 15,601 positions): (x − mean) / σ scaled and shifted per
+// channel, then y + sin(α·y)² / α, eight elementwise steps the interpreter runs as one chain, at
+// 1 and 8 threads. bytes_per_second counts the input read and the result written once.
+void BM_SnakeChain(benchmark::State& state) {
+    const std::int64_t channels = 128, frames = 15601;
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency();
+    pool.setConcurrency(static_cast<std::size_t>(state.range(0)));
+    const auto folder = scratchFolder();
+    mlbundle::BundleBuilder b;
+    const mlbundle::Shape plane{1, channels, frames}, perChannel{1, channels, 1};
+    const auto x = b.input("x", DataType::float32, plane), sigma = b.input("sigma", DataType::float32, perChannel);
+    const auto parameter = [&](const char* name, float base) {
+        std::vector<float> values(static_cast<std::size_t>(channels));
+        for (std::size_t c = 0; c < values.size(); ++c) values[c] = base + float(c % 7) / 16;
+        return b.weight(name, DataType::float32, perChannel, values);
+    };
+    const auto step = [&](const char* type, std::vector<mlbundle::Arg> arguments, const char* name) {
+        return b.op(type, arguments, {name, DataType::float32, plane});
+    };
+    const auto normalized = step("real_div", {{"x", x}, {"y", sigma}}, "normalized");
+    const auto scaled = step("mul", {{"x", parameter("gamma", 1.0f)}, {"y", normalized}}, "scaled");
+    const auto shifted = step("add", {{"x", scaled}, {"y", parameter("beta", 0.1f)}}, "shifted");
+    const auto stretched = step("mul", {{"x", parameter("alpha", 0.5f)}, {"y", shifted}}, "stretched");
+    const auto sine = step("sin", {{"x", stretched}}, "sine");
+    const auto squared = step("pow", {{"x", sine}, {"y", b.constant("two", DataType::float32, {}, std::vector<double>{2})}}, "squared");
+    const auto divided = step("mul", {{"x", parameter("inverse_alpha", 2.0f)}, {"y", squared}}, "divided");
+    b.output(step("add", {{"x", shifted}, {"y", divided}}, "snake"));
+    b.write(folder / "Snake.mlmodelc");
+    auto model = coreml::MLModel::load(folder / "Snake.mlmodelc");
+    MLDictionaryFeatureProvider input({{"x", MLFeatureValue(filled(plane))}, {"sigma", MLFeatureValue(filled(perChannel))}});
+    for (auto _ : state) benchmark::DoNotOptimize(model->prediction(input));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * channels * frames * std::int64_t(sizeof(float)));
+    state.SetLabel(std::to_string(state.range(0)) + " threads");
+    std::filesystem::remove_all(folder);
+    pool.setConcurrency(concurrency);
+}
+BENCHMARK(BM_SnakeChain)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A pointwise conv of an fp16 or int8 kernel (per output channel), as a Conformer layer has two
 // (1024 to 2048 and 1024 to 1024 channels over a 10 s or 15 s window's 126 or 188 frames) and
 // its subsampling front two (256 channels over a [32, 188] image), and over a 60 s window's 752

@@ -20,10 +20,8 @@ import numpy as np
 import onnxruntime as ort
 
 
-def main():
-    if len(sys.argv) != 5 or not sys.argv[4].isdigit() or int(sys.argv[4]) < 1:
-        raise SystemExit("usage: run_onnx.py MODEL INPUT.npy OUTPUT.npy THREADS")
-    model, input_path, output_path, threads = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+def session_options(threads):
+    """THREADS intra-operator threads, one inter-operator thread, every graph optimization, no spinning."""
     options = ort.SessionOptions()
     options.intra_op_num_threads = threads
     options.inter_op_num_threads = 1
@@ -31,6 +29,14 @@ def main():
     options.graph_optimization_level = ort.GraphOptimizationLevel.ORT_ENABLE_ALL
     options.add_session_config_entry("session.intra_op.allow_spinning", "0")
     options.add_session_config_entry("session.inter_op.allow_spinning", "0")
+    return options
+
+
+def main():
+    if len(sys.argv) != 5 or not sys.argv[4].isdigit() or int(sys.argv[4]) < 1:
+        raise SystemExit("usage: run_onnx.py MODEL INPUT.npy OUTPUT.npy THREADS")
+    model, input_path, output_path, threads = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+    options = session_options(threads)
     profile = os.environ.get("ONNX_PROFILE_PREFIX")
     if profile:
         options.enable_profiling = True

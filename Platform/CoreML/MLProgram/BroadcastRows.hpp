@@ -7,6 +7,7 @@
 #include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
 #include <functional>
+#include <span>
 
 namespace coreml::mlprogram {
 
@@ -20,6 +21,17 @@ struct BroadcastRow {
 // (which broadcast to it), on all cores; rows may be cut into pieces so tasks stay small.
 void forEachBroadcastRow(const Shape& output, const Shape& a, const Shape& b,
                          const std::function<void(const BroadcastRow&)>& body);
+
+// A row of a broadcast of any number of operands: operand i's element at the row's first output
+// element is offsets[i], and it runs along the row (steps[i] 1) or repeats that one value (0).
+struct BroadcastRowOf {
+    std::size_t out = 0, length = 0;
+    std::span<const std::size_t> offsets, steps;
+};
+
+// forEachBroadcastRow for any number of operands, each broadcasting to `output`.
+void forEachBroadcastRowOf(const Shape& output, std::span<const Shape> operands,
+                           const std::function<void(const BroadcastRowOf&)>& body);
 
 // result = a `operation` b, a and b of floats broadcast to result's shape (result may hold the
 // storage of either), on all cores; a half-precision result rounded row by row as it is made,

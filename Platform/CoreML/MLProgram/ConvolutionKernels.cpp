@@ -6,7 +6,10 @@
 // transposed, in the product's region; so does an int8 kernel), except a depthwise conv (one
 // input channel per group, several groups) or one of a few inputs an output (a subsampling
 // front's first, one channel by 3 × 3 taps), which adds each tap's weighted input row into its
-// output row directly, output channels on all cores. A depthwise conv the interpreter folded into
+// output row directly, output channels on all cores. One over a single axis with stride 1 whose
+// float or half-precision kernel does not run on panels (a vocoder's dilated convolutions over
+// thousands of samples) runs on the float panel kernel instead, its windows packed by each task
+// straight from the input (ConvolutionPanels.hpp). A depthwise conv the interpreter folded into
 // the conv before it (a subsampling front's next stage) runs on each of the first's output planes
 // as it is made, in a task's own scratch, when the first is direct; after the whole result
 // otherwise. A conv of one input channel and a long
@@ -18,6 +21,7 @@
 
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/ChannelAffine.hpp"
+#include "Platform/CoreML/MLProgram/ConvolutionPanels.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/SlidingWindow.hpp"
@@ -504,6 +508,18 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const std::function<void(std::size_t, std::size_t)> finishPlanes = [&](std::size_t from, std::size_t count) {
         for (std::size_t index = from; index < from + count; ++index) finishPlane(index, planesOut + index * positions);
     };
+    // A product's result (its planes whole) finished: the steps folded in applied plane by plane,
+    // the folded depthwise convolution run over it, the transpose folded in made.
+    const auto finished = [&](Tensor& made) -> std::vector<Tensor> {
+        if (finishes) {
+            const std::size_t planes = sizeOf(batch * outChannels);
+            parallelFor(planes, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(positions, 1)),
+                        [&](std::size_t begin, std::size_t end) { finishPlanes(begin, end - begin); });
+            if (half) made.markRoundedToHalf();
+        }
+        if (depthwise) return {inResultOrder(depthwiseOver(*depthwise, made))};
+        return {inResultOrder(made)};
+    };
     if (direct) {
         makeResult(shape);
         directConv(directly(planesOut, finishes ? &finishPlanes : nullptr));
@@ -531,6 +547,19 @@ std::vector<Tensor> conv(const OpInputs& op) {
     // once they are packed.
     const bool onVectors =
         (kernel.quantized || groupOut >= kPanelKernelRowsPerPosition * positions) && leftWeightRunsOnVectors(kernel, columnRows);
+    // Windows over one axis (not a pointwise convolution's, which need no unfolding) of a float or
+    // half-precision kernel, elsewhere unfolded and multiplied by oneDNN's sgemm, run on the float
+    // panel kernel, each task packing its positions' windows straight from the input.
+    if (!onVectors && !pointwise && !kernel.quantized && !kernel.palettized && convolvesOnFloatPanels(h, w)) {
+        materializeInput();
+        makeResult(shape);
+        const bool rounds = type == DType::float16;
+        convolveOnFloatPanels({x.floats(), weight.floats(), bias.empty() ? nullptr : bias.floats(), planesOut, batch, channels,
+                               outChannels, groups, w, rounds});
+        if (rounds) result.markRoundedToHalf();
+        productsRounded = rounds;
+        return finished(result);
+    }
     const std::size_t span = pointwise && !onVectors ? positions : convolutionTilePositions(columnRows, groupOut, positions);
     const bool tiled = span < positions;
     // The roads that read a folded transpose's x in place and write its result's positions as rows.
@@ -579,14 +608,7 @@ std::vector<Tensor> conv(const OpInputs& op) {
     if (roundToHalf) result.markRoundedToHalf();
     if (resultAsPositions) return {result};
     productsRounded = roundToHalf;
-    if (finishes) {
-        const std::size_t planes = sizeOf(batch * outChannels);
-        parallelFor(planes, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(positions, 1)),
-                    [&](std::size_t begin, std::size_t end) { finishPlanes(begin, end - begin); });
-        if (half) result.markRoundedToHalf();
-    }
-    if (depthwise) return {inResultOrder(depthwiseOver(*depthwise, result))};
-    return {inResultOrder(result)};
+    return finished(result);
 }
 
 // The output size of each axis of a transposed convolution and the padding cropped from the
@@ -656,7 +678,8 @@ std::vector<Tensor> convTranspose(const OpInputs& op) {
     const auto inputPlane = sizeOf(h.input * w.input);
     const auto outputPlane = sizeOf(h.output * w.output);
     const Shape columnsShape{groupOutChannels, static_cast<std::int64_t>(taps), static_cast<std::int64_t>(inputPlane)};
-    std::vector<float> columns(limitedElementCount(columnsShape, sizeof(float)));
+    // Every element is written by the product before it is read.
+    const auto columns = std::make_unique_for_overwrite<float[]>(limitedElementCount(columnsShape, sizeof(float)));
     const float* in = x.floats();
     const float* kernel = weight.floats();
     float* out = result.mutableFloats();
@@ -665,23 +688,27 @@ std::vector<Tensor> convTranspose(const OpInputs& op) {
             // columns[(oc, tap), input position] = Σ over the group's input channels ic of
             // weight[ic, oc, tap] · x[ic, input position].
             multiplyMatrices(kernel + sizeOf(g) * groupChannels * groupOut * taps, true,
-                             in + (sizeOf(n * channels) + sizeOf(g) * groupChannels) * inputPlane, false, columns.data(),
+                             in + (sizeOf(n * channels) + sizeOf(g) * groupChannels) * inputPlane, false, columns.get(),
                              groupOut * taps, groupChannels, inputPlane);
             float* planes = out + (sizeOf(n * outChannels) + sizeOf(g) * groupOut) * outputPlane;
-            for (std::size_t oc = 0; oc < groupOut; ++oc)
-                for (std::int64_t kh = 0; kh < h.kernel; ++kh)
-                    for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
-                        const float* row = columns.data() + ((oc * sizeOf(h.kernel) + sizeOf(kh)) * sizeOf(w.kernel) + sizeOf(kw)) * inputPlane;
-                        float* plane = planes + oc * outputPlane;
-                        for (std::int64_t ih = 0; ih < h.input; ++ih) {
-                            const std::int64_t oh = ih * h.stride + kh * h.dilation - h.padBegin;
-                            if (oh < 0 || oh >= h.output) continue;
-                            for (std::int64_t iw = 0; iw < w.input; ++iw) {
-                                const std::int64_t ow = iw * w.stride + kw * w.dilation - w.padBegin;
-                                if (ow >= 0 && ow < w.output) plane[sizeOf(oh * w.output + ow)] += row[sizeOf(ih * w.input + iw)];
+            // Each output plane gathers its taps' rows on one core, in the same order on any.
+            parallelFor(groupOut, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(taps * inputPlane, 1)),
+                        [&](std::size_t begin, std::size_t end) {
+                for (std::size_t oc = begin; oc < end; ++oc)
+                    for (std::int64_t kh = 0; kh < h.kernel; ++kh)
+                        for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
+                            const float* row = columns.get() + ((oc * sizeOf(h.kernel) + sizeOf(kh)) * sizeOf(w.kernel) + sizeOf(kw)) * inputPlane;
+                            float* plane = planes + oc * outputPlane;
+                            for (std::int64_t ih = 0; ih < h.input; ++ih) {
+                                const std::int64_t oh = ih * h.stride + kh * h.dilation - h.padBegin;
+                                if (oh < 0 || oh >= h.output) continue;
+                                for (std::int64_t iw = 0; iw < w.input; ++iw) {
+                                    const std::int64_t ow = iw * w.stride + kw * w.dilation - w.padBegin;
+                                    if (ow >= 0 && ow < w.output) plane[sizeOf(oh * w.output + ow)] += row[sizeOf(ih * w.input + iw)];
+                                }
                             }
                         }
-                    }
+            });
         }
     addBias(op, out, batch, outChannels, outputPlane);
     return {result};

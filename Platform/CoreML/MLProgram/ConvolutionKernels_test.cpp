@@ -237,6 +237,22 @@ std::vector<float> inOrderSums(const ConvCase& c, const Operands& v) {
     return out;
 }
 
+// z of `function` on `inputs` holds `expected`'s bits on one core and on eight.
+void expectBitsOnOneCoreAndOnEight(const DescribedFunction& function, const std::map<std::string, Tensor>& inputs,
+                                   const std::vector<float>& expected) {
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency();
+    for (const std::size_t cores : {std::size_t{1}, std::size_t{8}}) {
+        pool.setConcurrency(cores);
+        const Tensor z = function.run(inputs).at("z");
+        pool.setConcurrency(concurrency);
+        ASSERT_EQ(z.count(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(z.floats()[i]), std::bit_cast<std::uint32_t>(expected[i]))
+                << "output " << i << " on " << cores << " cores: " << z.floats()[i] << " against " << expected[i];
+    }
+}
+
 // A direct convolution (few inputs to each output: depthwise, or of one or two input channels)
 // sums each output's taps in order, whatever the tasks: over strided, dilated and padded rows,
 // the same bits as that order on one core and on eight.
@@ -250,23 +266,13 @@ TEST(ConvolutionKernels, ADirectConvolutionSumsEachOutputsTapsInOrderWhateverThe
         {"two input channels, kernel 3, stride 3, padding 2 and 1", "conv", {1, 2, 100}, {7, 2, 3}, {3}, {}, "custom", {2, 1}, 0, true},
         {"a small image padded on every side", "conv", {1, 1, 4, 9}, {3, 1, 3, 3}, {1, 1}, {}, "custom", {1, 1, 1, 1}},
     };
-    foundation::ComputePool& pool = foundation::ComputePool::shared();
-    const std::size_t concurrency = pool.concurrency();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Operands v = operandsOf(c, DType::float32);
         const DescribedFunction function(describeConv(c, DType::float32, v, referenceShape(c)), "ios18");
         const std::map<std::string, Tensor> inputs{{"x", floatTensor(c.x, v.x, DType::float32)}};
         const std::vector<float> expected = inOrderSums(c, v);
-        for (const std::size_t cores : {std::size_t{1}, std::size_t{8}}) {
-            pool.setConcurrency(cores);
-            const Tensor z = function.run(inputs).at("z");
-            pool.setConcurrency(concurrency);
-            ASSERT_EQ(z.count(), expected.size());
-            for (std::size_t i = 0; i < expected.size(); ++i)
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(z.floats()[i]), std::bit_cast<std::uint32_t>(expected[i]))
-                    << "output " << i << " on " << cores << " cores: " << z.floats()[i] << " against " << expected[i];
-        }
+        expectBitsOnOneCoreAndOnEight(function, inputs, expected);
     }
 }
 
@@ -339,6 +345,50 @@ TEST(ConvolutionKernels, AHalfPrecisionKernelIsPackedOnceAndItsResultsDoNotDepen
         ASSERT_EQ(shared.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             ASSERT_NEAR(shared[i], expected[i], 2e-3 * std::max(1.0, std::fabs(expected[i]))) << i;
+    }
+}
+
+// A float32 convolution over one axis with stride 1 (a vocoder's dilated ones) runs on the float
+// panel kernel, its windows packed straight from the input: each output is the panel kernel's
+// sum over the group's input channels, each one's taps in order (zero in the padding), from the
+// bias, bit for bit, on one core and on eight: over padding on both sides, uneven and past the
+// kernel's reach, groups and batches, a part last tile, fewer positions than a panel (the output
+// channels cut into bands instead) and a depth past the kernel's block of 1024.
+TEST(ConvolutionKernels, AConvolutionOverOneAxisSumsInThePanelOrderWhateverTheCores) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const ConvCase cases[] = {
+        {"kernel 3, padding 1 each side, 70 positions, bias", "conv", {1, 20, 70}, {24, 20, 3}, {}, {}, "custom", {1, 1}, 0, true},
+        {"kernel 5, dilation 3, padding 7 and 2, two groups, two batches", "conv", {2, 12, 37}, {18, 6, 5}, {}, {3},
+         "custom", {7, 2}, 2},
+        {"kernel 11, dilation 5, padding past the reach, 9 positions, bias", "conv", {1, 16, 9}, {10, 16, 11}, {}, {5},
+         "custom", {30, 28}, 0, true},
+        {"384 output channels in bands over 20 positions", "conv", {1, 128, 20}, {384, 128, 11}, {}, {}, "same", {}, 0, true},
+        {"a depth of 1100, no padding", "conv", {1, 100, 40}, {8, 100, 11}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Operands v = operandsOf(c, DType::float32);
+        const Shape shape = referenceShape(c);
+        const DescribedFunction function(describeConv(c, DType::float32, v, shape), "ios18");
+        const std::map<std::string, Tensor> inputs{{"x", floatTensor(c.x, v.x, DType::float32)}};
+        const ReferenceAxis w = referenceAxes(c)[1];
+        const std::int64_t channels = c.x[1], outs = outChannels(c), groupIn = channels / groupsOf(c), groupOut = outs / groupsOf(c);
+        const std::size_t depth = std::size_t(groupIn * w.kernel);
+        std::vector<float> expected;
+        for (std::int64_t n = 0; n < c.x[0]; ++n)
+            for (std::int64_t o = 0; o < outs; ++o) {
+                const std::vector<float> row(v.weight.begin() + o * std::int64_t(depth), v.weight.begin() + (o + 1) * std::int64_t(depth));
+                const std::int64_t firstChannel = o / groupOut * groupIn;
+                for (std::int64_t p = 0; p < w.output; ++p) {
+                    const auto window = [&](std::size_t at) {
+                        const std::int64_t ic = firstChannel + std::int64_t(at) / w.kernel;
+                        const std::int64_t iw = p + std::int64_t(at) % w.kernel * w.dilation - w.before;
+                        return iw < 0 || iw >= w.input ? 0.0f : float(v.x[std::size_t((n * channels + ic) * w.input + iw)]);
+                    };
+                    expected.push_back(panelSum(c.bias ? float(v.bias[std::size_t(o)]) : 0.0f, row.data(), window, depth));
+                }
+            }
+        expectBitsOnOneCoreAndOnEight(function, inputs, expected);
     }
 }
 

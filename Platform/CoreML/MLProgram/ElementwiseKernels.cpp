@@ -1,9 +1,10 @@
 // Binary elementwise operations with broadcasting: arithmetic, comparisons and logic. Floating
 // operands compute in float in the vector loops for add, sub, mul, real_div, maximum and minimum
-// (exactly what double would give, rounded to float), the other operations in double, and give
-// float. Integer operands compute exactly, in int64, and give int32: a result outside int32 or an
+// (exactly what double would give, rounded to float), and pow by a scalar 2, the other operations
+// in double on all cores, and give float. Integer operands compute exactly, in int64, and give int32: a result outside int32 or an
 // integer division by zero fails the operation.
 #include "Platform/CoreML/MLProgram/BroadcastRows.hpp"
+#include "Platform/CoreML/MLProgram/ElementwiseMap.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
@@ -49,8 +50,10 @@ Kernel arithmetic(Real real, Exact exact, std::optional<FloatOperation> vectoriz
         }
         const float *pa = a.floats(), *pb = b.floats();
         float* out = result.mutableFloats();
-        forEachBroadcast(shape, a.shape(), b.shape(), [&](std::size_t o, std::size_t i, std::size_t j) {
-            out[o] = static_cast<float>(real(double(pa[i]), double(pb[j])));
+        forEachBroadcastRow(shape, a.shape(), b.shape(), [&](const BroadcastRow& row) {
+            for (std::size_t k = 0; k < row.length; ++k)
+                out[row.out + k] = static_cast<float>(
+                    real(double(pa[row.aRepeated ? row.a : row.a + k]), double(pb[row.bRepeated ? row.b : row.b + k])));
         });
         return std::vector<Tensor>{result};
     };
@@ -67,18 +70,15 @@ template <typename Comparison> Kernel comparison(Comparison compare) {
         const Tensor& x = op.tensor("x");
         const Tensor& y = op.tensor("y");
         const Shape shape = broadcastShapes(op, x.shape(), y.shape());
-        Tensor result = Tensor::zeros(DType::boolean, shape);
+        Tensor result = Tensor::uninitialized(DType::boolean, shape);
         std::int32_t* out = result.mutableInts();
-        if (holdsIntegers(x) && holdsIntegers(y)) {
-            const std::int32_t *a = x.ints(), *b = y.ints();
-            forEachBroadcast(shape, x.shape(), y.shape(), [&](std::size_t o, std::size_t i, std::size_t j) {
-                out[o] = compare(Integer{a[i]}, Integer{b[j]}) ? 1 : 0;
-            });
-        } else {
-            forEachBroadcast(shape, x.shape(), y.shape(), [&](std::size_t o, std::size_t i, std::size_t j) {
-                out[o] = compare(x.number(i), y.number(j)) ? 1 : 0;
-            });
-        }
+        const bool integers = holdsIntegers(x) && holdsIntegers(y);
+        forEachBroadcastRow(shape, x.shape(), y.shape(), [&](const BroadcastRow& row) {
+            for (std::size_t k = 0; k < row.length; ++k) {
+                const std::size_t i = row.aRepeated ? row.a : row.a + k, j = row.bRepeated ? row.b : row.b + k;
+                out[row.out + k] = (integers ? compare(Integer{x.ints()[i]}, Integer{y.ints()[j]}) : compare(x.number(i), y.number(j))) ? 1 : 0;
+            }
+        });
         return std::vector<Tensor>{result};
     };
 }
@@ -177,6 +177,20 @@ Kernel skippingOnes(Kernel multiply) {
     };
 }
 
+// x to the power of a scalar 2 (a snake activation's sin², a variance's square) as x · x in
+// float, in the vector loops: the square of a float is exact in double, so pow's double result
+// rounds to that very float, infinities, NaN and the sign of zero included. Otherwise `power`.
+Kernel squaringByTwo(Kernel power) {
+    return [power](const OpInputs& op) {
+        const Tensor& x = op.tensor("x");
+        const Tensor& y = op.tensor("y");
+        if (isFloating(x.dtype()) && isFloating(y.dtype()) && y.count() == 1 && y.number(0) == 2 &&
+            broadcastShapes(op, x.shape(), y.shape()) == x.shape())
+            return mapFloats(op, x, FloatFunction::square);
+        return power(op);
+    };
+}
+
 }  // namespace
 
 void addElementwiseKernels(KernelTable& table) {
@@ -186,7 +200,7 @@ void addElementwiseKernels(KernelTable& table) {
     table["real_div"] = arithmetic([](double a, double b) { return a / b; }, truncatedQuotient, FloatOperation::div);
     table["floor_div"] = arithmetic([](double a, double b) { return std::floor(a / b); }, flooredQuotient);
     table["mod"] = arithmetic(flooredRealRemainder, flooredRemainder);
-    table["pow"] = arithmetic([](double a, double b) { return std::pow(a, b); }, integerPower);
+    table["pow"] = squaringByTwo(arithmetic([](double a, double b) { return std::pow(a, b); }, integerPower));
     table["maximum"] = arithmetic(largest, [](const OpInputs&, Integer a, Integer b) { return std::max(a, b); },
                                   FloatOperation::maximum);
     table["minimum"] = arithmetic(smallest, [](const OpInputs&, Integer a, Integer b) { return std::min(a, b); },

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -139,6 +140,31 @@ TEST(ElementwiseKernels, MultiplyingByBroadcastOnesGivesTheOtherFactor) {
                     EXPECT_TRUE(std::isnan(expected[k]) || std::signbit(got[k]) == std::signbit(expected[k])) << k;
             }
         }
+}
+
+// pow by a scalar gives float(pow(double(x), y)) bit for bit over more elements than one task,
+// from the vector loop's square for y = 2 (extremes, subnormals, signed zeros, infinities and NaN
+// included) as from the double road for other exponents.
+TEST(ElementwiseKernels, PowerOfAScalarIsTheDoublePowerRoundedToFloat) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const std::vector<double> special{-0.0, 0.0, 1e-40, -1e-45, 3.4e38, -1.8e19, kInfinity, -kInfinity, kElementwiseNaN, 0.7071};
+    std::vector<double> x(20000);
+    for (std::size_t k = 0; k < x.size(); ++k) x[k] = k < special.size() ? special[k] : std::sin(double(k)) * double(k % 97);
+    for (const double exponent : {2.0, 3.0, 0.5}) {
+        SCOPED_TRACE(exponent);
+        const std::vector<double> y{exponent};
+        const Tensor xs = floatTensor({2, 10000}, x);
+        const auto describe = binary("pow", DType::float32, {2, 10000}, DType::float32, {}, DType::float32, {2, 10000}, &y);
+        for (const auto& z : outputsInBothDialects(describe, {{"x", xs}})) {
+            ASSERT_EQ(z.count(), x.size());
+            for (std::size_t k = 0; k < x.size(); ++k) {
+                const float expected = static_cast<float>(std::pow(double(float(x[k])), exponent));
+                ASSERT_TRUE(std::bit_cast<std::uint32_t>(z.floats()[k]) == std::bit_cast<std::uint32_t>(expected) ||
+                            (std::isnan(expected) && std::isnan(z.floats()[k])))
+                    << k << ": " << z.floats()[k] << " against " << expected;
+            }
+        }
+    }
 }
 
 struct ExactCase {

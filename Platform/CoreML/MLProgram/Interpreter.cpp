@@ -150,8 +150,6 @@ std::string siteName(const Operation& operation) {
     return operation.type;
 }
 
-bool isKnownValue(const Value& value) { return !value.tensor.empty() || value.text; }
-
 }  // namespace
 
 void CompiledFunction::build(const std::filesystem::path& bundle) {
@@ -255,6 +253,7 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
         if (!slotByName_.count(output))
             throw programError(function_.line, "the function returns " + output + ", which it never defines.");
     foldIntoProducts();
+    fuseElementwiseChains();
     planReleases();
     findLengthAxis();
 }

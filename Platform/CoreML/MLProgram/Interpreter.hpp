@@ -3,7 +3,8 @@
 // constants once (weights straight from the memory-mapped file) and finds each operation's
 // kernel, so an operation the interpreter lacks fails the load, not a prediction; an activation
 // that alone reads a linear's result is folded into the linear's step, which applies it as it
-// writes its results. Running is thread-safe: each call has its own values.
+// writes its results; elementwise float steps that only one another read run as one, in one pass
+// (ElementwiseChain.hpp). Running is thread-safe: each call has its own values.
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
 #include "Platform/CoreML/MLProgram/Program.hpp"
 
@@ -69,6 +70,8 @@ private:
         // The activation folded into this step (foldIntoProducts): its kernel applies it. A
         // scaling and a sum folded in are arguments of the step (kFoldedScale, kFoldedAddend).
         std::optional<FloatFunction> followedBy;
+        // The kernel made for this step alone (an elementwise chain's), which `kernel` points to.
+        std::shared_ptr<const Kernel> ownKernel;
     };
 
     explicit CompiledFunction(Function function) : function_(std::move(function)) {}
@@ -101,6 +104,12 @@ private:
     // result of the one before alone) whose other operand broadcasts to the softmax's rows:
     // the softmax makes each row from them as it takes it (kFoldedTermPrefix).
     void foldElementwiseIntoSoftmax();
+    // Runs the elementwise float steps whose values only one another read as one step each
+    // (ElementwiseChain.hpp): from the last step back, a step of the vector loops' binary
+    // operations or functions of one element takes in every such step before it whose value it
+    // and the steps it took in alone read (the value not a function output), when it has taken
+    // in one at least. Runs after foldIntoProducts, which keeps the steps it folds.
+    void fuseElementwiseChains();
     // Whether `step` is a one-dimensional convolution of one batch item, one group and kernel
     // size 1, its weight a constant.
     bool isPointwiseConvolution(const Step& step) const;

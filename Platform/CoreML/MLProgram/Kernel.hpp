@@ -24,6 +24,9 @@ struct Value {
     std::optional<std::string> stateName;
 };
 
+// Whether the value is known before a prediction (a constant, or a result worked out at load).
+inline bool isKnownValue(const Value& value) { return !value.tensor.empty() || value.text; }
+
 struct ArgumentSlots {
     std::vector<std::size_t> slots;
     bool isTuple = false;
@@ -58,6 +61,9 @@ inline constexpr const char* kFoldedResultTranspose = "folded_result_transpose";
 // folded_term_<k>_<operation> (add, sub or mul) is the other operand of the k-th, whose first
 // operand is what the steps before it made (the softmax's x for the first).
 inline constexpr const char* kFoldedTermPrefix = "folded_term_";
+// The step that stands for elementwise steps the interpreter runs as one (ElementwiseChain.hpp),
+// its arguments x0, x1, ... the values they read.
+inline constexpr const char* kElementwiseChain = "elementwise_chain";
 // The step that stands for a program's shape of a convolution's result that is folded away: the
 // shape worked out from the convolution's own arguments (its bias aside).
 inline constexpr const char* kConvolutionShape = "folded_conv_shape";

@@ -27,13 +27,17 @@ Tensor frames(std::int64_t count) {
     return x;
 }
 
-// Features [1, T, 6] through a linear, a layer norm over the features, a convolution along the
-// frames (padded, as a Conformer's depthwise one), a softmax over the frames and reshapes that
-// keep the frames on an axis of their own.
+// Features [1, T, 6] through a linear, a layer norm over the features, a gate (elementwise steps
+// the interpreter runs as one chain), a convolution along the frames (padded, as a Conformer's
+// depthwise one), a softmax over the frames and reshapes that keep the frames on an axis of
+// their own.
 const char* const kLengthGeneric = R"(func main<ios18>(tensor<fp32, [1, T, 6]> x) {
  tensor<fp32, [1, T, 4]> h = linear(x = x, weight = tensor<fp32, [4, 6]>([0.5, -1, 0.25, 2, 0, 1, 1, 1, -0.5, 0, 0.75, -2, 0, 0.5, 1, -1, 2, 0.25, -0.25, 1, 0, 1, -1, 0.5]), bias = tensor<fp32, [4]>([0.1, -0.2, 0.3, 0]))[name = string("h")];
  tensor<fp32, [1, T, 4]> n = layer_norm(x = h, axes = tensor<int32, [1]>([-1]), epsilon = fp32(0.001))[name = string("n")];
- tensor<fp32, [1, T, 2, 2]> s = reshape(x = n, shape = tensor<int32, [4]>([1, -1, 2, 2]))[name = string("s")];
+ tensor<fp32, [1, T, 4]> g = mul(x = n, y = tensor<fp32, [4]>([1.5, -0.5, 2, 1]))[name = string("g")];
+ tensor<fp32, [1, T, 4]> e = sigmoid(x = g)[name = string("e")];
+ tensor<fp32, [1, T, 4]> m = mul(x = e, y = n)[name = string("m")];
+ tensor<fp32, [1, T, 2, 2]> s = reshape(x = m, shape = tensor<int32, [4]>([1, -1, 2, 2]))[name = string("s")];
  tensor<fp32, [1, T, 4]> j = reshape(x = s, shape = tensor<int32, [3]>([1, -1, 4]))[name = string("j")];
  tensor<fp32, [1, 4, T]> c = transpose(x = j, perm = tensor<int32, [3]>([0, 2, 1]))[name = string("c")];
  tensor<fp32, [1, 4, T]> d = conv(x = c, weight = tensor<fp32, [4, 1, 3]>([1, 2, 1, 0, 1, -1, 0.5, 0.5, 0.5, -1, 0, 1]), strides = tensor<int32, [1]>([1]), pad_type = string("custom"), pad = tensor<int32, [2]>([1, 1]), dilations = tensor<int32, [1]>([1]), groups = int32(4))[name = string("d")];

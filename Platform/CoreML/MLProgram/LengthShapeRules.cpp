@@ -31,6 +31,12 @@ std::optional<std::vector<std::int64_t>> LengthArguments::integers(const std::st
     return numbers;
 }
 
+std::vector<std::string> LengthArguments::names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, slots] : arguments_) names.push_back(name);
+    return names;
+}
+
 bool LengthArguments::othersVary(std::initializer_list<const char*> except) const {
     for (const auto& [name, slots] : arguments_) {
         if (std::find(except.begin(), except.end(), name) != except.end()) continue;
@@ -103,18 +109,23 @@ Shapes sameShapeRule(const LengthArguments& a) {
     return lengthOne(x->shape);
 }
 
-Shapes elementwiseRule(const LengthArguments& a, std::initializer_list<const char*> operands) {
-    if (a.othersVary(operands)) return std::nullopt;
+// The broadcast of the operands' shapes, none of them stretched along the length.
+Shapes broadcastRule(const LengthArguments& a, const std::vector<std::string>& operands) {
     std::optional<Shape> shape = Shape{};
-    for (const char* name : operands) {
+    for (const auto& name : operands) {
         const LengthValue* value = a.single(name);
         if (!value) return std::nullopt;
         shape = lengthBroadcast(*shape, value->shape);
         if (!shape) return std::nullopt;
     }
-    for (const char* name : operands)
+    for (const auto& name : operands)
         if (!lengthKeepsItsLength(*a.single(name), *shape, 0, a.single(name)->shape.size())) return std::nullopt;
     return lengthOne(shape);
+}
+
+Shapes elementwiseRule(const LengthArguments& a, std::initializer_list<const char*> operands) {
+    if (a.othersVary(operands)) return std::nullopt;
+    return broadcastRule(a, std::vector<std::string>(operands.begin(), operands.end()));
 }
 
 Shapes linearRule(const LengthArguments& a) {
@@ -406,6 +417,7 @@ std::optional<std::vector<Shape>> lengthGenericShapes(const std::string& type, c
     if (sameShapeOperations().count(type)) return sameShapeRule(arguments);
     if (binaryOperations().count(type)) return elementwiseRule(arguments, {"x", "y"});
     if (type == "select") return elementwiseRule(arguments, {"cond", "a", "b"});
+    if (type == kElementwiseChain) return broadcastRule(arguments, arguments.names());
     if (type == "linear") return linearRule(arguments);
     if (type == "matmul") return matmulRule(arguments);
     if (type == "transpose") return transposeRule(arguments);

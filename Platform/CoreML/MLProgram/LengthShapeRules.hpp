@@ -1,8 +1,9 @@
 #pragma once
 // The shapes an operation makes when one dimension of the program's input runs at another length
 // than the program declares, for the operations whose meaning does not depend on that length:
-// elementwise steps and activations, products, normalizations over fixed axes, convolutions
-// along the length, transposes, reshapes that keep the length on an axis of its own, splits,
+// elementwise steps (and chains of them, kElementwiseChain) and activations, products,
+// normalizations over fixed axes, convolutions along the length, transposes, reshapes that keep
+// the length on an axis of its own, splits,
 // concatenations, paddings, whole-axis slices, slices and reshapes to positions and sizes the
 // program computes from shapes, and the shape of a value. An operation whose
 // constant arguments stand for positions along the length (a slice ending at a fixed index, a
@@ -39,6 +40,8 @@ public:
     std::vector<const LengthValue*> tuple(const std::string& name) const;
     // The known elements of an argument as integers; nothing when absent or unknown.
     std::optional<std::vector<std::int64_t>> integers(const std::string& name) const;
+    // Every argument's name.
+    std::vector<std::string> names() const;
     // Whether any argument but `except` depends on the length.
     bool othersVary(std::initializer_list<const char*> except) const;
 

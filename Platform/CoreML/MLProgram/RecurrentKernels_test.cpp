@@ -5,6 +5,7 @@
 // for forward and reverse layers, at its input's time for the backward half of a bidirectional
 // lstm, whose final states sit after the forward half's.
 #include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -205,6 +206,9 @@ TEST(RecurrentKernels, LstmFollowsItsRecurrence) {
         {.name = "one step, one row", .steps = 1, .batch = 1, .features = 1, .hidden = 1, .bias = true, .peephole = true},
         {.name = "fp16 bidirectional", .direction = "bidirectional", .sequence = true, .bias = true, .peephole = true,
          .clip = 0.75, .type = DType::float16},
+        // Two bands of 64 units and a part one, each a task of a step.
+        {.name = "bidirectional, 130 units", .steps = 4, .features = 5, .hidden = 130, .direction = "bidirectional",
+         .sequence = true, .bias = true, .peephole = true},
     };
     for (const auto& c : cases) {
         LstmCase lowered = c;  // the reference reads activation names in lower case
@@ -225,6 +229,24 @@ TEST(RecurrentKernels, LstmFollowsItsRecurrence) {
             expectElementsNear(out.at("c"), expected.c, tolerance);
         }
     }
+}
+
+// A step's bands of units read the state before the step: the same bits on one core as on eight.
+TEST(RecurrentKernels, LstmGivesTheSameBitsOnOneCoreAsOnEight) {
+    const LstmCase c{.name = "bidirectional, 200 units", .steps = 6, .features = 7, .hidden = 200,
+                     .direction = "bidirectional", .sequence = true, .bias = true};
+    const LstmValues values = lstmValues(c);
+    const DescribedFunction function(describeLstm(c, values), "ios18");
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency();
+    std::vector<std::vector<double>> results;
+    for (const std::size_t cores : {std::size_t{1}, std::size_t{8}}) {
+        pool.setConcurrency(cores);
+        const auto out = function.run(lstmInputs(c, values));
+        results.push_back(elements(out.at("y")));
+    }
+    pool.setConcurrency(concurrency);
+    EXPECT_EQ(results[0], results[1]);
 }
 
 // ---- gru

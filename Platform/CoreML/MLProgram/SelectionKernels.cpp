@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace coreml::mlprogram {
 namespace {
@@ -24,15 +25,20 @@ std::vector<Tensor> select(const OpInputs& op) {
     const auto ic = broadcastIndices(condition.shape(), shape), ia = broadcastIndices(a.shape(), shape),
                ib = broadcastIndices(b.shape(), shape);
     auto chosen = [&](std::size_t o) { return condition.number(ic[o]) != 0 ? a.number(ia[o]) : b.number(ib[o]); };
+    // Each element on its own, on all cores.
+    const auto choose = [&](auto* out) {
+        parallelFor(ic.size(), kSmallStepElementsPerTask, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t o = begin; o < end; ++o) out[o] = static_cast<std::remove_reference_t<decltype(*out)>>(chosen(o));
+        });
+    };
     if (!isFloating(a.dtype()) && !isFloating(b.dtype()) && !isFloating(op.outputType(0))) {
         // Integers are chosen exactly, not through float.
         Tensor integers = Tensor::uninitialized(op.outputType(0), shape);
-        for (std::size_t o = 0; o < ic.size(); ++o) integers.mutableInts()[o] = static_cast<std::int32_t>(chosen(o));
+        choose(integers.mutableInts());
         return {integers};
     }
     Tensor numbers = Tensor::uninitialized(DType::float32, shape);
-    float* out = numbers.mutableFloats();
-    for (std::size_t o = 0; o < ic.size(); ++o) out[o] = static_cast<float>(chosen(o));
+    choose(numbers.mutableFloats());
     return {numbers.converted(op.outputType(0))};
 }
 

@@ -1,7 +1,7 @@
 // Mathematical functions applied element by element: exponentials and logarithms, roots,
 // trigonometric and hyperbolic functions, rounding, and threshold. exp, sqrt, rsqrt, inverse,
-// erf, abs and square compute in float in the vector loops, the others in double; each gives
-// float. abs, sign, square, exp2 and threshold also take integers, exactly.
+// erf, abs and square compute in float in the vector loops, sin and cos in double there, the
+// others in double; each gives float. abs, sign, square, exp2 and threshold also take integers, exactly.
 #include "Platform/CoreML/MLProgram/ElementwiseMap.hpp"
 
 #include <algorithm>
@@ -73,8 +73,8 @@ void addUnaryKernels(KernelTable& table) {
     table["inverse"] = withEpsilon(1e-4, FloatFunction::inverse);
     table["erf"] = unaryKernel(FloatFunction::erf);
 
-    table["sin"] = unaryKernel([](double x) { return std::sin(x); });
-    table["cos"] = unaryKernel([](double x) { return std::cos(x); });
+    table["sin"] = unaryKernel(FloatFunction::sin);
+    table["cos"] = unaryKernel(FloatFunction::cos);
     table["tan"] = unaryKernel([](double x) { return std::tan(x); });
     // Outside [-1, 1] (or (-1, 1) for atanh) these give not-a-number, as numpy's do.
     table["asin"] = unaryKernel([](double x) { return std::asin(x); });

@@ -106,6 +106,47 @@ INLINE float exactGelu(float x) {
     return 0.5f * x * onePlusErf;
 }
 
+// sin(x) of a float (cos(x) with `quarterTurns` 1), computed in double and rounded once: x =
+// n · π/2 + r with |r| ≤ π/4, π/2 in three parts of 33 bits (fdlibm's), so that n · part is exact
+// for |x| below kLargestReducedSine and r keeps its digits beside a multiple of π/2 (every float
+// stays at least 2^-30 from one there); then sin r or cos r by the quadrant, from the
+// polynomials of fdlibm's kernels. Results agree with the double sine rounded to float but
+// where the exact value lies within a few parts in 10^16 of a rounding boundary. x beyond the
+// bound, infinite or NaN is left to the caller (outsideReducedSine).
+constexpr double kLargestReducedSine = 1048576.0;
+
+INLINE bool outsideReducedSine(float x) { return !(__builtin_fabsf(x) < float(kLargestReducedSine)); }
+
+INLINE float reducedSine(float value, std::int64_t quarterTurns) {
+    const double x = outsideReducedSine(value) ? 0.0 : double(value);
+    // n = x · 2/π rounded to an integer, read from the low bits of a sum at 1.5 · 2^52.
+    constexpr double kRounder = 6755399441055744.0;
+    const double shifted = x * 6.36619772367581382433e-01 + kRounder;
+    const double n = shifted - kRounder;
+    const std::int64_t quadrant = (__builtin_bit_cast(std::int64_t, shifted) + quarterTurns) & 3;
+    double r = x - n * 1.57079632673412561417e+00;
+    r = r - n * 6.07710050630396597660e-11;
+    r = r - n * 2.02226624871116645580e-21;
+    // sin r = r + r·z·S(z) and cos r = (1 − z/2) + z²·C(z), z = r²: one polynomial a lane, its
+    // coefficients chosen by the quadrant, evaluated as each would be on its own.
+    const double z = r * r;
+    // All ones for a cosine lane: a choice by bits, which the vectorizer keeps in registers.
+    const std::int64_t cosine = -(quadrant & 1);
+    const auto pick = [cosine](double ofCosine, double ofSine) {
+        return __builtin_bit_cast(double, (__builtin_bit_cast(std::int64_t, ofCosine) & cosine) |
+                                              (__builtin_bit_cast(std::int64_t, ofSine) & ~cosine));
+    };
+    const double p =
+        pick(4.16666666666666019037e-02, -1.66666666666666324348e-01) +
+        z * (pick(-1.38888888888741095749e-03, 8.33333333332248946124e-03) +
+             z * (pick(2.48015872894767294178e-05, -1.98412698298579493134e-04) +
+                  z * (pick(-2.75573143513906633035e-07, 2.75573137070700676789e-06) +
+                       z * (pick(2.08757232129817482790e-09, -2.50507602534068634195e-08) +
+                            z * pick(-1.13596475577881948265e-11, 1.58969099521155010221e-10)))));
+    const double magnitude = pick(1.0 - 0.5 * z, r) + pick(z * z, r * z) * p;
+    return float((quadrant & 2) ? -magnitude : magnitude);
+}
+
 template <typename Function> INLINE void mapEach(const float* in, float* out, std::size_t count, Function function) {
     for (std::size_t i = 0; i < count; ++i) out[i] = function(in[i]);
 }
@@ -216,6 +257,20 @@ VECTOR_CLONES void applyFloatFunction(FloatFunction function, const float* in, f
     case FloatFunction::linear: return mapEach(in, out, count, [alpha, beta](float x) { return alpha * x + beta; });
     case FloatFunction::scaledTanh:
         return mapEach(in, out, count, [alpha, beta](float x) { return alpha * hyperbolicTangent(beta * x); });
+    case FloatFunction::sin:
+    case FloatFunction::cos: {
+        const std::int64_t quarterTurns = function == FloatFunction::cos ? 1 : 0;
+        bool outside = false;
+        for (std::size_t i = 0; i < count; ++i) outside |= outsideReducedSine(in[i]);
+        if (!outside) return mapEach(in, out, count, [quarterTurns](float x) { return reducedSine(x, quarterTurns); });
+        for (std::size_t i = 0; i < count; ++i) {
+            const float x = in[i];
+            out[i] = !outsideReducedSine(x) ? reducedSine(x, quarterTurns)
+                     : quarterTurns         ? float(std::cos(double(x)))
+                                            : float(std::sin(double(x)));
+        }
+        return;
+    }
     }
 }
 

@@ -3,7 +3,7 @@
 // so the compiler vectorizes them, and built for AVX-512, AVX2 and baseline x86-64, the widest
 // the processor has chosen when the program runs. exp, tanh and erf are float approximations
 // (within about two float ulp of the exact values); results do not depend on the instruction
-// set chosen. Sums are kept in double.
+// set chosen. sin and cos compute in double and round once. Sums are kept in double.
 #include <cstddef>
 
 namespace coreml::mlprogram {
@@ -30,6 +30,8 @@ enum class FloatFunction {
     leakyRelu,    // x ≥ 0 ? x : alpha · x
     linear,       // alpha · x + beta
     scaledTanh,   // alpha · tanh(beta · x)
+    sin,          // in double, rounded once (see VectorLoops.cpp)
+    cos,
 };
 
 // The scalars a function may take.

@@ -139,6 +139,46 @@ TEST(VectorLoops, PlainFunctionsMatchFloat64RoundedToFloat) {
     }
 }
 
+// sin and cos give the double functions rounded to float, bit for bit but where the exact value
+// lies a few parts in 10^16 from a rounding boundary (then one ulp away): over a dense sweep, the
+// phases of a harmonic source (up to 10^5 radians), the floats beside multiples of π/2 up to
+// 10^6, tiny and subnormal arguments, and beyond the reduction's bound (there the double
+// functions themselves), infinities and NaN.
+TEST(VectorLoops, SineAndCosineAreTheDoubleFunctionsRoundedToFloat) {
+    std::vector<float> in;
+    for (int i = -200000; i <= 200000; ++i) in.push_back(float(i) / 1997.0f);
+    for (int k = 0; k < 300000; ++k) in.push_back(float(k) * 0.3371f);
+    for (int k = 1; k < 660000; k += 7) {
+        const float nearest = float(k * (M_PI / 2));
+        for (const float x : {nearest, std::nextafter(nearest, 0.0f), std::nextafter(nearest, 2e6f)}) in.push_back(x), in.push_back(-x);
+    }
+    // A run with values beyond the bound takes each value's own road; the others run vectorized.
+    const std::size_t swept = in.size();
+    for (const float x : {1e-8f, -3e-20f, 1e-40f, -1e-45f, 0.0f, -0.0f, 1048575.9f, 1048576.0f, 2e6f, -1e30f, 3.4e38f,
+                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()})
+        in.push_back(x);
+    for (const auto& [function, reference] :
+         {std::pair{FloatFunction::sin, static_cast<double (*)(double)>(std::sin)}, std::pair{FloatFunction::cos, static_cast<double (*)(double)>(std::cos)}}) {
+        SCOPED_TRACE(function == FloatFunction::sin ? "sin" : "cos");
+        std::vector<float> out(in.size());
+        applyFloatFunction(function, in.data(), out.data(), swept);
+        applyFloatFunction(function, in.data() + swept, out.data() + swept, in.size() - swept);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const auto expected = static_cast<float>(reference(double(in[i])));
+            if (std::isnan(expected)) {
+                ASSERT_TRUE(std::isnan(out[i])) << in[i];
+                continue;
+            }
+            if (out[i] == expected && std::signbit(out[i]) == std::signbit(expected)) continue;
+            ++differing;
+            ASSERT_LE(std::fabs(double(out[i]) - expected), ulpAt(expected)) << in[i];
+        }
+        EXPECT_LE(differing, 2u) << "of " << in.size();
+    }
+}
+
 TEST(VectorLoops, SumsKeepDoublePrecisionAndExtremesLetNaNWin) {
     // 2^24 + 1 ones after one 2^24: a float accumulator would stop growing at 2^24.
     std::vector<float> values(1000003, 1.0f);

@@ -1,0 +1,135 @@
+// Elementwise float steps that only one another read run as one chain: every element gets the
+// float operations the steps one after another give it, bit for bit, in one parallel region
+// where every step makes a value of the result's shape, and step after step where one makes a
+// smaller value; a value something else reads stays a step of its own.
+#include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
+#include "Platform/CoreML/MLProgram/VectorLoops.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <functional>
+
+namespace coreml::mlprogram {
+namespace {
+
+using mlbundle::DataType;
+
+constexpr std::int64_t kChannels = 24, kFrames = 700;
+const mlbundle::Shape kPlane{2, kChannels, kFrames}, kPerChannel{1, kChannels, 1}, kPerItem{2, kChannels, 1};
+
+std::vector<float> sample(std::size_t count, float scale, float offset) {
+    std::vector<float> values(count);
+    for (std::size_t i = 0; i < count; ++i) values[i] = offset + scale * float(int((i * 37) % 101) - 50) / 50;
+    return values;
+}
+
+Tensor tensorOf(const Shape& shape, const std::vector<float>& values) {
+    Tensor tensor = Tensor::uninitialized(DType::float32, shape);
+    std::copy(values.begin(), values.end(), tensor.mutableFloats());
+    return tensor;
+}
+
+// One element through the vector loops, as a step's kernel computes it.
+float combined(FloatOperation operation, float a, float b) {
+    float out = 0;
+    combineFloats(operation, &a, false, &b, false, &out, 1);
+    return out;
+}
+float applied(FloatFunction function, float x, FunctionParameters parameters = {}) {
+    float out = 0;
+    applyFloatFunction(function, &x, &out, 1, parameters);
+    return out;
+}
+
+struct Snake {
+    std::vector<float> x, sigma, gamma, beta, alpha;
+};
+
+constexpr float kEpsilon = 1e-5f;
+
+// A vocoder's normalized, scaled, shifted and snake-activated value, then leaky: the steps of
+// the chain written one by one. The normalizer is the input sigma, or with `rooted` √(sigma + ε)
+// made by two steps of its own shape; with `shiftedOut` the shifted value is an output as well.
+void describeSnake(mlbundle::BundleBuilder& b, const Snake& v, bool rooted, bool shiftedOut) {
+    const auto x = b.input("x", DataType::float32, kPlane);
+    auto sigma = b.input("sigma", DataType::float32, kPerItem);
+    if (rooted) {
+        const auto sum = b.op("add", {{"x", sigma}, {"y", b.constant("epsilon", DType::float32, {}, {kEpsilon})}},
+                              {"sum", DataType::float32, kPerItem});
+        sigma = b.op("sqrt", {{"x", sum}}, {"root", DataType::float32, kPerItem});
+    }
+    const auto step = [&](const char* type, std::vector<mlbundle::Arg> arguments, const char* name) {
+        return b.op(type, arguments, {name, DataType::float32, kPlane});
+    };
+    const auto normalized = step("real_div", {{"x", x}, {"y", sigma}}, "normalized");
+    const auto scaled = step("mul", {{"x", b.weight("gamma", DataType::float32, kPerChannel, v.gamma)}, {"y", normalized}}, "scaled");
+    const auto shifted = step("add", {{"x", scaled}, {"y", b.weight("beta", DataType::float32, kPerChannel, v.beta)}}, "shifted");
+    if (shiftedOut) b.output(shifted);
+    const auto stretched = step("mul", {{"x", b.weight("alpha", DataType::float32, kPerChannel, v.alpha)}, {"y", shifted}}, "stretched");
+    const auto sine = step("sin", {{"x", stretched}}, "sine");
+    const auto squared = step("pow", {{"x", sine}, {"y", b.constant("two", DType::float32, {}, {2})}}, "squared");
+    const auto snake = step("add", {{"x", shifted}, {"y", squared}}, "snake");
+    b.output(step("leaky_relu", {{"x", snake}, {"alpha", b.constant("slope", DType::float32, {}, {0.1})}}, "z"));
+}
+
+// The shifted value of element i, and the chain's result.
+std::pair<float, float> snakeOf(const Snake& v, std::size_t i, bool rooted) {
+    const std::size_t c = i / kFrames % kChannels;
+    const float sigma = rooted ? applied(FloatFunction::sqrt, combined(FloatOperation::add, v.sigma[i / kFrames], kEpsilon))
+                               : v.sigma[i / kFrames];
+    const float shifted = combined(FloatOperation::add,
+                                   combined(FloatOperation::mul, v.gamma[c], combined(FloatOperation::div, v.x[i], sigma)),
+                                   v.beta[c]);
+    const float sine = applied(FloatFunction::sin, combined(FloatOperation::mul, v.alpha[c], shifted));
+    return {shifted, applied(FloatFunction::leakyRelu, combined(FloatOperation::add, shifted, applied(FloatFunction::square, sine)),
+                             {.alpha = 0.1f})};
+}
+
+void expectSameBits(const Tensor& z, const std::vector<float>& expected) {
+    ASSERT_EQ(z.count(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(z.floats()[i]), std::bit_cast<std::uint32_t>(expected[i]))
+            << i << ": " << z.floats()[i] << " against " << expected[i];
+}
+
+TEST(ElementwiseChain, EveryElementGetsTheStepsOwnOperationsInOneRegionOrStepByStep) {
+    const std::size_t count = std::size_t(2 * kChannels * kFrames);
+    const Snake v{sample(count, 3, 0.25f), sample(2 * kChannels, 0.3f, 1.2f), sample(kChannels, 0.5f, 1),
+                  sample(kChannels, 0.2f, 0), sample(kChannels, 0.4f, 0.6f)};
+    struct Case {
+        const char* name;
+        bool rooted, shiftedOut;
+        std::size_t regions;  // the prediction's parallel regions on four threads
+    };
+    // A normalizer per batch item and channel broadcasts to the result: one pass, one region. One
+    // worked out by steps of its shape makes steps smaller than the result: the chain runs step
+    // by step, a region for each of its eight steps of the result's shape. A value the function
+    // returns ends a chain: two of them.
+    for (const Case& c : {Case{"σ given", false, false, 1}, Case{"σ worked out in the chain", true, false, 8},
+                          Case{"the shifted value returned", false, true, 2}}) {
+        SCOPED_TRACE(c.name);
+        const testing::DescribedFunction function([&](mlbundle::BundleBuilder& b) { describeSnake(b, v, c.rooted, c.shiftedOut); }, "ios18");
+        std::vector<float> expected, shifted;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto [shift, result] = snakeOf(v, i, c.rooted);
+            shifted.push_back(shift), expected.push_back(result);
+        }
+        const std::map<std::string, Tensor> inputs{{"x", tensorOf(kPlane, v.x)}, {"sigma", tensorOf(kPerItem, v.sigma)}};
+        foundation::ComputePool& pool = foundation::ComputePool::shared();
+        const std::size_t concurrency = pool.concurrency();
+        pool.setConcurrency(4);
+        const std::size_t before = pool.regionsOpened();
+        const auto outputs = function.run(inputs);
+        const std::size_t regions = pool.regionsOpened() - before;
+        pool.setConcurrency(concurrency);
+        EXPECT_EQ(regions, c.regions);
+        expectSameBits(outputs.at("z"), expected);
+        if (c.shiftedOut) expectSameBits(outputs.at("shifted"), shifted);
+    }
+}
+
+}  // namespace
+}  // namespace coreml::mlprogram

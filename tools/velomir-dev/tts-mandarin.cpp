@@ -139,7 +139,10 @@ void runMandarinLexicon(commandline::CommandArguments& arguments) {
         return;
     }
     std::string line = "match of " + std::to_string(match->length) + " characters:";
-    for (const auto& token : *match->tokens) line += " " + mandarinTokenText(token);
+    for (const auto& token : *match->tokens) {
+        line += ' ';
+        line += mandarinTokenText(token);
+    }
     std::cout << line << "\n";
 }
 

@@ -147,6 +147,25 @@ protected:
     std::unique_ptr<foundation::MemoryInstanceChannel> channel;
     std::unique_ptr<ApplicationShell> shell;
     std::function<void(const ShellParts&)> partsReady;
+    // The Settings pages get the in-memory desktop's services and the shell's parts once the
+    // launch made them.
+    void configureSettingsPagesAtLaunch(SettingsHighlight& highlight, History& history) {
+        const SettingsPages::Services desktopServices{.settings = settings.get(),
+                                                      .defaults = &store,
+                                                      .dispatcher = &desktop.dispatcher(),
+                                                      .highlight = &highlight,
+                                                      .history = &history,
+                                                      .hardware = &hardware(),
+                                                      .accessibility = &desktop.accessibility(),
+                                                      .workspace = &desktop.workspace(),
+                                                      .pasteboard = &desktop.pasteboards().general(),
+                                                      .applicationCenter = &desktop.application().notificationCenter(),
+                                                      .keyboard = &desktop.keyboard(),
+                                                      .panels = &desktop.panels()};
+        partsReady = [desktopServices](const ShellParts& parts) {
+            SettingsPages::configure(SettingsPages::adding(desktopServices, parts));
+        };
+    }
     void TearDown() override {
         desktop.application().setDelegate(nullptr);
         shell.reset();
@@ -251,21 +270,7 @@ TEST_F(ApplicationShellTest, AStartThatSwitchedAccessibilityOnTellsTheUserToRest
 TEST_F(ApplicationShellTest, EverySettingsPageShowsItsMainControlWithTheShellsParts) {
     SettingsHighlight highlight{desktop.dispatcher().mainLoop()};
     History history{home.root() / "history", std::nullopt, [](const std::string&) {}, desktop.dispatcher().mainLoop()};
-    const SettingsPages::Services desktopServices{.settings = settings.get(),
-                                                  .defaults = &store,
-                                                  .dispatcher = &desktop.dispatcher(),
-                                                  .highlight = &highlight,
-                                                  .history = &history,
-                                                  .hardware = &hardware(),
-                                                  .accessibility = &desktop.accessibility(),
-                                                  .workspace = &desktop.workspace(),
-                                                  .pasteboard = &desktop.pasteboards().general(),
-                                                  .applicationCenter = &desktop.application().notificationCenter(),
-                                                  .keyboard = &desktop.keyboard(),
-                                                  .panels = &desktop.panels()};
-    partsReady = [desktopServices](const ShellParts& parts) {
-        SettingsPages::configure(SettingsPages::adding(desktopServices, parts));
-    };
+    configureSettingsPagesAtLaunch(highlight, history);
     settings->onboarded.set(true);
     launch();
     desktop.advance(0);
@@ -358,21 +363,7 @@ TEST_F(ApplicationShellTest, EverySetupAndSettingsPageShowsLinuxWordsOnly) {
 
     SettingsHighlight highlight{desktop.dispatcher().mainLoop()};
     History history{home.root() / "history", std::nullopt, [](const std::string&) {}, desktop.dispatcher().mainLoop()};
-    const SettingsPages::Services desktopServices{.settings = settings.get(),
-                                                  .defaults = &store,
-                                                  .dispatcher = &desktop.dispatcher(),
-                                                  .highlight = &highlight,
-                                                  .history = &history,
-                                                  .hardware = &hardware(),
-                                                  .accessibility = &desktop.accessibility(),
-                                                  .workspace = &desktop.workspace(),
-                                                  .pasteboard = &desktop.pasteboards().general(),
-                                                  .applicationCenter = &desktop.application().notificationCenter(),
-                                                  .keyboard = &desktop.keyboard(),
-                                                  .panels = &desktop.panels()};
-    partsReady = [desktopServices](const ShellParts& parts) {
-        SettingsPages::configure(SettingsPages::adding(desktopServices, parts));
-    };
+    configureSettingsPagesAtLaunch(highlight, history);
     add(devices::usb, coreaudio::MicrophoneFeed{});
     settings->onboarded.set(true);
     launch();

@@ -2,9 +2,14 @@
 // trivial models, so the figure is the loop's own cost: frame copies, projection copies, joint
 // and decoder calls through the model layer, output backings. Reports joint calls (decode
 // steps) per second, for an all-blank window and for one that emits a token every other frame.
-// Names end in _ToyModels for those trivial models.
+// Names end in _ToyModels for those trivial models. With QUENDRA_REAL_PARAKEET_SET naming a v3
+// set made from the maker's checkpoint, _RealWeights times one joint call and one decoder step
+// of that set's own programs, as the decode makes them (microseconds per call).
 #include "Velomir/ASR/ASRConfig.hpp"
+#include "Velomir/ASR/Parakeet/EncoderFrameView.hpp"
 #include "Velomir/ASR/Parakeet/TdtDecoderV3.hpp"
+#include "Velomir/ASR/Parakeet/TdtModelInference.hpp"
+#include "Velomir/ASR/TdtDecoderState.hpp"
 
 #include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
@@ -12,6 +17,9 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
 
 namespace tdt_decode_bench {
 
@@ -90,5 +98,59 @@ void BM_TdtDecodeEmittingWindow_ToyModels(benchmark::State& state) { decodeWindo
 
 BENCHMARK(BM_TdtDecodeBlankWindow_ToyModels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TdtDecodeEmittingWindow_ToyModels)->Unit(benchmark::kMicrosecond);
+
+// The real set's joint and decoder, loaded once.
+struct RealPrograms {
+    RealPrograms() {
+        const std::filesystem::path set = std::getenv("QUENDRA_REAL_PARAKEET_SET");
+        joint = MLModel::load(set / "JointDecisionv3.mlmodelc");
+        decoder = MLModel::load(set / "Decoder.mlmodelc");
+    }
+    std::shared_ptr<MLModel> joint, decoder;
+};
+const RealPrograms& realPrograms() {
+    static const RealPrograms programs;
+    return programs;
+}
+
+// Encoder frames of speech-like magnitude (the joint's product does not depend on their values).
+std::shared_ptr<MLMultiArray> drawnFrames() {
+    auto frames = MLMultiArray::make({1, 1024, kFrames}, MLMultiArrayDataType::float32);
+    std::mt19937 random(7);
+    std::normal_distribution<float> value(0, 1);
+    for (std::size_t i = 0; i < frames->count(); ++i) frames->data<float>()[i] = value(random);
+    return frames;
+}
+
+void BM_JointCall_RealWeights(benchmark::State& state) {
+    const auto& programs = realPrograms();
+    velomir::EncoderFrameView frames(drawnFrames(), kFrames, 1024);
+    velomir::TdtStepBuffers buffers(1024);
+    velomir::TdtModelInference inference;
+    std::int64_t frame = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(inference.runJointDecision(frames, frame, *programs.joint, buffers, false));
+        frame = (frame + 1) % kFrames;
+    }
+}
+
+void BM_DecoderStep_RealWeights(benchmark::State& state) {
+    const auto& programs = realPrograms();
+    velomir::TdtStepBuffers buffers(1024);
+    velomir::TdtModelInference inference;
+    auto decoderState = velomir::TdtDecoderState::make(2);
+    int token = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(inference.runDecoderStep(token, decoderState, *programs.decoder, buffers));
+        token = (token + 97) % kBlank;
+    }
+}
+
+[[maybe_unused]] const bool realRegistered = [] {
+    if (!std::getenv("QUENDRA_REAL_PARAKEET_SET")) return false;
+    benchmark::RegisterBenchmark("BM_JointCall_RealWeights", BM_JointCall_RealWeights)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_DecoderStep_RealWeights", BM_DecoderStep_RealWeights)->Unit(benchmark::kMicrosecond);
+    return true;
+}();
 
 }  // namespace tdt_decode_bench

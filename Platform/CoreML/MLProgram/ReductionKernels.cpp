@@ -31,7 +31,9 @@ struct Groups {
     std::vector<bool> reduced;  // per axis of x
 };
 
-Groups groupsOf(const OpInputs& op, const Tensor& x) {
+// The groups, their offsets only where `withOffsets` (each group's elements side by side when the
+// reduced axes are the last ones: sideBySideGroup).
+Groups groupsOf(const OpInputs& op, const Tensor& x, bool withOffsets = true) {
     std::vector<bool> reduced(x.rank(), !op.has("axes"));
     if (op.has("axes"))
         for (auto axis : op.integers("axes")) reduced[normalizedAxis(op, axis, x.rank())] = true;
@@ -43,10 +45,22 @@ Groups groupsOf(const OpInputs& op, const Tensor& x) {
         if (kept[k]) groups.shape.push_back(x.shape()[k]);
         else if (keepDims) groups.shape.push_back(1);
     }
-    groups.bases = axisOffsets(x.shape(), kept);
-    groups.offsets = axisOffsets(x.shape(), reduced);
+    if (withOffsets) {
+        groups.bases = axisOffsets(x.shape(), kept);
+        groups.offsets = axisOffsets(x.shape(), reduced);
+    }
     groups.reduced = std::move(reduced);
     return groups;
+}
+
+// The elements of each group when the reduced axes are the last ones (the group's elements side
+// by side, group o from o · size on), else nothing.
+std::optional<std::size_t> sideBySideGroup(const Shape& shape, const std::vector<bool>& reduced) {
+    const auto first = std::find(reduced.begin(), reduced.end(), true);
+    if (first == reduced.end() || std::find(first, reduced.end(), false) != reduced.end()) return std::nullopt;
+    std::size_t size = 1;
+    for (auto k = static_cast<std::size_t>(first - reduced.begin()); k < shape.size(); ++k) size *= static_cast<std::size_t>(shape[k]);
+    return size;
 }
 
 // x seen as [outer, extent, inner] with the reduced axes the middle ones and at least one kept
@@ -241,6 +255,22 @@ std::optional<std::int64_t> reduceExactly(Reduction reduction, const std::int32_
 Kernel reduce(Reduction reduction) {
     return [reduction](const OpInputs& op) {
         const Tensor& x = op.tensor("x");
+        // The last axes reduced: each group's elements side by side, read without offsets.
+        if (isFloating(x.dtype()) && vectorized(reduction)) {
+            const Groups trailing = groupsOf(op, x, false);
+            const auto size = sideBySideGroup(x.shape(), trailing.reduced);
+            if (size && *size > 0) {
+                Tensor values = Tensor::uninitialized(DType::float32, trailing.shape);
+                float* out = values.mutableFloats();
+                const float* elements = x.floats();
+                parallelFor(x.count() / *size, std::max<std::size_t>(1, kSmallStepElementsPerTask / *size),
+                            [&](std::size_t begin, std::size_t end) {
+                                for (std::size_t o = begin; o < end; ++o)
+                                    out[o] = static_cast<float>(reduceSideBySide(reduction, elements + o * *size, *size));
+                            });
+                return std::vector<Tensor>{values};
+            }
+        }
         const Groups groups = groupsOf(op, x);
         if (groups.offsets.empty() && !groups.bases.empty() && needsElements(reduction)) op.fail("reduces an empty axis.");
         const bool exact = !isFloating(x.dtype()) && reduction != Reduction::logSum && reduction != Reduction::logSumExp;
@@ -281,8 +311,24 @@ Kernel reduce(Reduction reduction) {
     };
 }
 
-// reduce_argmax and reduce_argmin: the index of the first largest (smallest) element along the
-// axis; a NaN counts as larger (smaller) than any number, as in numpy.
+// The index of the first largest (smallest) of `extent` elements at(0), at(step) ...; a NaN
+// counts as larger (smaller) than any number, as in numpy.
+template <typename At>
+std::size_t extremeIndex(Reduction reduction, const At& at, std::size_t extent, std::size_t step) {
+    std::size_t best = 0;
+    double bestValue = at(0);
+    for (std::size_t k = 1; k < extent && !std::isnan(bestValue); ++k) {
+        const double value = at(k * step);
+        if (std::isnan(value) || (reduction == Reduction::max ? value > bestValue : value < bestValue)) {
+            best = k;
+            bestValue = value;
+        }
+    }
+    return best;
+}
+
+// reduce_argmax and reduce_argmin: extremeIndex along the axis, reading float and int32
+// elements where they lie.
 Kernel argExtreme(Reduction reduction) {
     return [reduction](const OpInputs& op) {
         const Tensor& x = op.tensor("x");
@@ -300,18 +346,18 @@ Kernel argExtreme(Reduction reduction) {
         else shape.erase(shape.begin() + static_cast<std::ptrdiff_t>(axis));
         Tensor result = Tensor::zeros(type, shape);
         std::int32_t* out = result.mutableInts();
+        const float* floats = !x.keptCompact() && isFloating(x.dtype()) ? x.floats() : nullptr;
+        const std::int32_t* ints = !x.keptCompact() && !isFloating(x.dtype()) ? x.ints() : nullptr;
         for (std::size_t o = 0; o < split.outer; ++o)
             for (std::size_t i = 0; i < split.inner; ++i) {
                 const std::size_t base = o * split.extent * split.inner + i;
                 std::size_t best = 0;
-                double bestValue = x.number(base);
-                for (std::size_t k = 1; k < split.extent && !std::isnan(bestValue); ++k) {
-                    const double value = x.number(base + k * split.inner);
-                    if (std::isnan(value) || (reduction == Reduction::max ? value > bestValue : value < bestValue)) {
-                        best = k;
-                        bestValue = value;
-                    }
-                }
+                if (floats)
+                    best = extremeIndex(reduction, [&](std::size_t k) { return double(floats[base + k]); }, split.extent, split.inner);
+                else if (ints)
+                    best = extremeIndex(reduction, [&](std::size_t k) { return double(ints[base + k]); }, split.extent, split.inner);
+                else
+                    best = extremeIndex(reduction, [&](std::size_t k) { return x.number(base + k); }, split.extent, split.inner);
                 out[o * split.inner + i] = static_cast<std::int32_t>(best);
             }
         return std::vector<Tensor>{result};

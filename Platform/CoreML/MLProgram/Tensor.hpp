@@ -75,6 +75,9 @@ public:
     // is returned as it is.
     Tensor givenUp() const;
     bool isGivenUp() const noexcept { return givenUp_; }
+    // Whether the elements are kept narrower than float or int32 (floats() and ints() widen
+    // them into storage of their own).
+    bool keptCompact() const noexcept { return compact_ != nullptr; }
     // Whether the elements are the ones at `data`.
     bool storesAt(const void* data) const noexcept { return !compact_ && data_ == data; }
 

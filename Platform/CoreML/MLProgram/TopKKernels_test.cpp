@@ -2,6 +2,9 @@
 // order, values kept exact in their own type, indices as int32 or uint16, or no indices at all.
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
 
+#include <algorithm>
+#include <numeric>
+
 namespace coreml::mlprogram::testing {
 namespace {
 
@@ -78,6 +81,45 @@ TEST(TopKKernels, EveryOptionOfItsDefinition) {
                                                  .withIndices = false}),
          kFloats, "topk", "output_indices_dtype is set without return_indices"},
     });
+}
+
+// A long axis with many ties (a joint's logits over a vocabulary), along the last axis and along
+// a leading one, against the positions sorted stably by value.
+TEST(TopKKernels, ChoosesTheBestOfALongAxisWithTies) {
+    constexpr std::int64_t kLength = 700, kKept = 40;
+    std::vector<double> row(kLength);
+    for (std::int64_t i = 0; i < kLength; ++i) row[std::size_t(i)] = double((i * 37) % 23) * 0.25 - 2;
+    for (const bool ascending : {false, true}) {
+        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        std::vector<std::size_t> order(kLength);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return ascending ? row[a] < row[b] : row[a] > row[b]; });
+        std::vector<double> positions(order.begin(), order.begin() + kKept), values;
+        for (std::int64_t r = 0; r < kKept; ++r) values.push_back(row[order[std::size_t(r)]]);
+        // Along axis 0 of [kLength, 2]: the row beside a constant column, whose ties keep index order.
+        std::vector<double> columns;
+        for (const double value : row) columns.push_back(value), columns.push_back(1);
+        std::vector<double> columnPositions;
+        for (std::int64_t r = 0; r < kKept; ++r) columnPositions.push_back(positions[std::size_t(r)]), columnPositions.push_back(double(r));
+        const auto describeAlong = [ascending](Shape shape, std::int64_t axis, bool indices) -> Description {
+            return [=](BundleBuilder& b) {
+                auto x = b.input("x", DataType::float32, shape);
+                Shape kept = shape;
+                kept[std::size_t(axis)] = kKept;
+                b.op("topk",
+                     {{"x", x}, {"k", b.integer("k", kKept)}, {"axis", b.integer("axis", axis)}, {"ascending", b.flag("ascending", ascending)}},
+                     std::vector<Output>{{indices ? "values" : "z", DataType::float32, kept}, {indices ? "z" : "indices", DataType::int32, kept}});
+                b.output("z");
+            };
+        };
+        const Inputs along{{"x", floatTensor({1, kLength}, row)}}, down{{"x", floatTensor({kLength, 2}, columns)}};
+        expectResults({
+            {"positions", describeAlong({1, kLength}, 1, true), along, {1, kKept}, positions},
+            {"values", describeAlong({1, kLength}, 1, false), along, {1, kKept}, values},
+            {"positions along a leading axis", describeAlong({kLength, 2}, 0, true), down, {kKept, 2}, columnPositions},
+        });
+    }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // explains is a fault of one road.
 //
 // The seed is fixed (TEXTNORM_DIFFERENTIAL_SEED sets another; a failure prints it) and each class
-// draws 150 values (TEXTNORM_DIFFERENTIAL_VALUES sets how many; 5,000 for a thorough check).
+// draws 300 values (TEXTNORM_DIFFERENTIAL_VALUES sets how many; 5,000 for a thorough check).
 // TEXTNORM_DIFFERENTIAL_FOLDER names a folder that receives each class's disagreements
 // (<class>.txt: written, grammar, rules, the rules after the conventions);
 // TEXTNORM_DIFFERENTIAL_GRAMMARS a folder of grammar members (en_classify.fst, ...) read in place of
@@ -587,7 +587,7 @@ std::string underConventions(std::string rules, const std::string& written, std:
 
 TEST(WrittenRoads, ReadEveryClassAlikeButForTheirConventions) {
     const std::uint64_t seed = settingOr("TEXTNORM_DIFFERENTIAL_SEED", 196);
-    const auto values = settingOr("TEXTNORM_DIFFERENTIAL_VALUES", 150);
+    const auto values = settingOr("TEXTNORM_DIFFERENTIAL_VALUES", 300);
     const char* folder = std::getenv("TEXTNORM_DIFFERENTIAL_FOLDER");
     if (const char* grammars = std::getenv("TEXTNORM_DIFFERENTIAL_GRAMMARS")) textnorm::fst::useGrammarFiles(grammars);
     std::printf("written roads: seed %llu, %llu values a class\n", static_cast<unsigned long long>(seed),

@@ -141,8 +141,7 @@ void CompiledFunction::fuseElementwiseChains() {
         fused.outputDTypes = last.outputDTypes;
         last = std::move(fused);
     }
-    std::vector<bool> dropped(taken);
-    dropSteps(dropped);
+    dropSteps(taken);
 }
 
 }  // namespace coreml::mlprogram

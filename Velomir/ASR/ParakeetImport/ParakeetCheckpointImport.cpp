@@ -76,8 +76,9 @@ void importParakeetCheckpoint(const fs::path& setFolder, ParakeetEncoderPrecisio
         checkpoint, config, ProgressReporter{progress, kDownloadShare});
     const std::string encoder(encoderFileName(precision));
     try {
-        if (source.recognizerSizes) requireV3RecognizerSizes(ParakeetCheckpoint(checkpoint).sizes());
-        makeParakeetSet(checkpoint, setFolder, precision, [&](double done) {
+        const ParakeetCheckpoint opened(checkpoint);
+        if (source.recognizerSizes) requireV3RecognizerSizes(opened.sizes());
+        makeParakeetSet(opened, setFolder, precision, [&](double done) {
             if (progress) progress({kDownloadShare + kMakingShare * done, DownloadPhase::compiling(encoder)});
         });
     } catch (const ParakeetCheckpointError& error) {

@@ -36,14 +36,14 @@ void keepTheRest(const fs::path& setFolder, const fs::path& staging) {
     }
 }
 
-}  // namespace
-
-void makeParakeetSet(const fs::path& checkpointFolder, const fs::path& setFolder, ParakeetEncoderPrecision precision,
-                     const std::function<void(double)>& progress) {
+void requireCheckpointPrecision(ParakeetEncoderPrecision precision) {
     if (precision != ParakeetEncoderPrecision::int8 && precision != ParakeetEncoderPrecision::fp16)
         throw std::invalid_argument("a set made from a checkpoint has an int8 or fp16 encoder, not " +
                                     std::string(rawValue(precision)));
-    const ParakeetCheckpoint checkpoint(checkpointFolder);
+}
+
+void makeCheckedParakeetSet(const ParakeetCheckpoint& checkpoint, const fs::path& setFolder,
+                            ParakeetEncoderPrecision precision, const std::function<void(double)>& progress) {
     foundation::StagedFolder staged(setFolder);
     const fs::path& making = staged.path();
     // The encoder is nearly all the work: its tensors measure the progress.
@@ -62,6 +62,20 @@ void makeParakeetSet(const fs::path& checkpointFolder, const fs::path& setFolder
     keepTheRest(setFolder, making);
     staged.commit();
     report(1);
+}
+
+}  // namespace
+
+void makeParakeetSet(const fs::path& checkpointFolder, const fs::path& setFolder, ParakeetEncoderPrecision precision,
+                     const std::function<void(double)>& progress) {
+    requireCheckpointPrecision(precision);
+    makeCheckedParakeetSet(ParakeetCheckpoint(checkpointFolder), setFolder, precision, progress);
+}
+
+void makeParakeetSet(const ParakeetCheckpoint& checkpoint, const fs::path& setFolder, ParakeetEncoderPrecision precision,
+                     const std::function<void(double)>& progress) {
+    requireCheckpointPrecision(precision);
+    makeCheckedParakeetSet(checkpoint, setFolder, precision, progress);
 }
 
 }  // namespace velomir

@@ -11,6 +11,8 @@
 
 namespace velomir {
 
+class ParakeetCheckpoint;
+
 // Writes Preprocessor.mlmodelc, the precision's encoder, decoder and joint (Encoder.mlmodelc,
 // Decoder.mlmodelc, JointDecisionv3.mlmodelc, or the fp16 set's EncoderFp16.mlmodelc,
 // DecoderFp16.mlmodelc, JointDecisionv3Fp16.mlmodelc) and parakeet_vocab.json of the checkpoint
@@ -19,6 +21,10 @@ namespace velomir {
 // ParakeetCheckpoint throws, std::invalid_argument for a precision other than int8 and fp16, and
 // the file system's errors; the set folder is then as it was.
 void makeParakeetSet(const std::filesystem::path& checkpointFolder, const std::filesystem::path& setFolder,
+                     ParakeetEncoderPrecision precision, const std::function<void(double)>& progress = {});
+// The same of a checkpoint opened already (its opening's checks done), so that its files are
+// read once.
+void makeParakeetSet(const ParakeetCheckpoint& checkpoint, const std::filesystem::path& setFolder,
                      ParakeetEncoderPrecision precision, const std::function<void(double)>& progress = {});
 
 }  // namespace velomir

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "Platform/Foundation/Cancellation.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Finishing/FactGuard.hpp"
@@ -52,7 +53,7 @@ PieceResult Cleaner::Engine::rewrite(std::shared_ptr<foundationmodels::LanguageM
     call.sent = rules;
     call.bound = generationOptions(rules, {}).maximumResponseTokens;
     ModelReply reply = respond(std::move(session), rules, app);
-    call.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    call.seconds = foundation::secondsSince(started);
     PieceResult result;
     if (const auto* error = std::get_if<PieceError>(&reply)) {
         call.failure = error->description;

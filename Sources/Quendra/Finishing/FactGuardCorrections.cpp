@@ -13,19 +13,15 @@ struct Cue {
     size_t start, end;
 };
 
-bool isWordCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isWordCharacter(char c) { return foundation::isAsciiAlphanumeric(c) || static_cast<unsigned char>(c) >= 0x80; }
 
 // Where a clause ends: a sentence mark, a colon or semicolon, a line break or a comma, though not
 // a comma or point between digits ("5,400", "2.4").
 bool endsClause(const std::string& text, size_t at) {
     char c = text[at];
     if (c == ',' || c == '.') {
-        bool betweenDigits = at > 0 && at + 1 < text.size() && isDigit(text[at - 1]) && isDigit(text[at + 1]);
+        bool betweenDigits = at > 0 && at + 1 < text.size() && foundation::isAsciiDigit(text[at - 1]) &&
+                             foundation::isAsciiDigit(text[at + 1]);
         return !betweenDigits;
     }
     return c == '!' || c == '?' || c == ';' || c == ':' || c == '\n';

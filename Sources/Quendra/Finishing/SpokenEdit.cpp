@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Platform/Foundation/Cancellation.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Finishing/CleanerEngine.hpp"
@@ -187,7 +188,7 @@ EditResult Cleaner::edit(std::string_view text, std::string_view instruction) {
             return PieceError{"failed: " + std::string(error.what()), false};
         }
     });
-    call.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    call.seconds = foundation::secondsSince(started);
     EditResult result = editOutcome(reply, selection, instruction, call);
     if (engine_->tracing()) engine_->trace(call.lines());
     return result;

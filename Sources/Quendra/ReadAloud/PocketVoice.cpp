@@ -136,10 +136,7 @@ PocketVoice::Loaded PocketVoice::load(const Pack& pack) {
     if (!isInstalled(pack))
         throw velomir::PocketTTSError::modelNotFound("natural voice " + pack.language + " not downloaded");
     const auto start = std::chrono::steady_clock::now();
-    const auto took = [&] {
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        return foundation::fixedDecimal(elapsed.count(), 2);
-    };
+    const auto took = [&] { return foundation::fixedDecimal(foundation::secondsSince(start), 2); };
     if (pack.engine == Engine::kokoro) {
         using namespace velomir;
         auto store = std::make_shared<KokoroAneModelStore>(packsFolder() / PocketTtsConstants::modelsFolderName,

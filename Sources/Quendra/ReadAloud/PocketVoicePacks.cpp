@@ -2,6 +2,7 @@
 #include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
 
 #include "Platform/Foundation/Cancellation.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
@@ -56,8 +57,7 @@ fs::path modelsFolder(const fs::path& root) { return root / velomir::PocketTtsCo
 fs::path kokoroSet(const fs::path& root) { return velomir::KokoroOnnxSet::folder(modelsFolder(root)); }
 
 std::string seconds(std::chrono::steady_clock::time_point start) {
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return foundation::fixedDecimal(elapsed.count(), 1) + "s";
+    return foundation::fixedDecimal(foundation::secondsSince(start), 1) + "s";
 }
 
 // The parts of a path below the pack ("/a/b" gives a, b); nothing when a part is empty, "." or

@@ -1,5 +1,6 @@
 #include "Velomir/TTS/Kokoro/KokoroOnnxImport.hpp"
 
+#include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Onnx/OnnxGraph.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
@@ -9,9 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
-
 namespace velomir::KokoroOnnxImport {
 namespace {
 
@@ -19,20 +17,13 @@ namespace fs = std::filesystem;
 constexpr std::uintmax_t kTokenizerBytes = 4u << 20;
 
 std::string readText(const fs::path& file, std::uintmax_t limit) {
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (error) throw KokoroAneError::vocabMissing(file);
-    if (size > limit) throw KokoroAneError::vocabParseFailed(file, "more than " + std::to_string(limit) + " bytes");
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
-void writeBytes(const fs::path& file, const void* data, std::size_t size) {
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream.write(static_cast<const char*>(data), std::streamsize(size));
-    if (!stream) throw fs::filesystem_error("cannot write", file, std::make_error_code(std::errc::io_error));
+    try {
+        return foundation::readFileText(file, limit);
+    } catch (const foundation::FileTooLargeError&) {
+        throw KokoroAneError::vocabParseFailed(file, "more than " + std::to_string(limit) + " bytes");
+    } catch (const foundation::Error&) {
+        throw KokoroAneError::vocabMissing(file);
+    }
 }
 
 }  // namespace
@@ -81,9 +72,9 @@ void writeModelSet(const fs::path& onnxModel, const fs::path& tokenizer, const f
         KokoroOnnxStages::writeStage(graph, shapes, kStages[k], folder / bundle);
         report(0.2 + 0.75 * double(k + 1) / double(std::size(kStages)), "wrote " + bundle);
     }
-    writeBytes(folder / "vocab.json", vocabulary.data(), vocabulary.size());
+    foundation::writeFileAtomically(folder / "vocab.json", vocabulary);
     const auto bytes = (voice ? *voice : fixedStylePack()).floatBytes();
-    writeBytes(folder / (voiceName + ".bin"), bytes.data(), bytes.size());
+    foundation::writeFileAtomically(folder / (voiceName + ".bin"), bytes);
     report(1.0, "wrote vocab.json and " + voiceName + ".bin");
 }
 

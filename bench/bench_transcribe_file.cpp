@@ -14,7 +14,9 @@
 // Each variant writes its set into the models folder before its first run (not timed); RTFx is
 // the recording's seconds per second of the whole transcription, peak_rss_MiB the peak resident
 // set from the end of that writing (the heap trimmed) to the end of the runs, storage_peak_MiB
-// the most the interpreter's tensors have held at once in the process so far. After its run the
+// the most the interpreter's tensors have held at once in the process so far, seam_gaps_recovered
+// the gaps between chunks that the seam-gap repair filled (each a window decoded again after the
+// chunks, one after another; the logged recoveries). After its run the
 // int8 real-size variant starts this program again in a fresh process that only prepares the speech
 // model from the same folder: fresh_process_loading_s beside model_loading_s (the load in the
 // process that has just written the set).
@@ -25,6 +27,7 @@
 //   ToyModels         1.11 s   RTFx 541                          loading 7 ms   recognition 1.04 s
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
 #include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
+#include "Platform/Foundation/SystemLog.hpp"
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
@@ -157,6 +160,8 @@ const Fixture& fileFixture() {
 
 void runTranscription(benchmark::State& state, const fs::path& recording, bool loadAfresh) {
     bench::restartPeakResident();
+    const auto log = std::make_shared<foundation::MemorySystemLog>();
+    const auto previousLog = foundation::SystemLog::setSink(log);
     std::map<Stage, double> seconds;
     double wholeSeconds = 0;
     size_t words = 0;
@@ -175,7 +180,11 @@ void runTranscription(benchmark::State& state, const fs::path& recording, bool l
         wholeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         words = transcript.words.size();
     }
+    foundation::SystemLog::setSink(previousLog);
     const double runs = double(state.iterations());
+    double gapsRecovered = 0;
+    for (const auto& entry : log->entries()) gapsRecovered += entry.message.starts_with("Seam-gap repair: recovered");
+    state.counters["seam_gaps_recovered"] = gapsRecovered / runs;
     state.counters["reading_s"] = seconds[Stage::reading] / runs;
     state.counters["model_loading_s"] = seconds[Stage::preparing] / runs;
     state.counters["recognition_s"] = seconds[Stage::transcribing] / runs;

@@ -1076,17 +1076,20 @@ TEST_F(DesktopDictation, OnKdeTypingAfterADictationTeachesTheLearnerNothing) {
         holdKey("release", 45);
         expected += "x";
         ASSERT_TRUE(window.waitForText(expected, underLoadSeconds)) << window.output();
-        ASSERT_TRUE(waitUntil([&] { return linesWith(session->log(), "] learn: checked the field in ").size() == round; },
-                              underLoadSeconds))
-            << session->log();
+        // The look after the pause (the next dictation's start looks once more).
+        ASSERT_TRUE(waitUntil([&] {
+            const std::string log = session->log();
+            const size_t paused = log.rfind("] learn: typing paused in ");
+            return linesWith(log, "] learn: typing paused in ").size() == round &&
+                   log.find("] learn: checked the field in ", paused) != std::string::npos;
+        }, underLoadSeconds)) << session->log();
     }
-    EXPECT_EQ(linesWith(session->log(), "] learn: typing paused in ").size(), 2u) << session->log();
     dictate(words, Road::linksToQuendra);
     expected += " Hello world again.";
     EXPECT_TRUE(window.waitForText(expected, underLoadSeconds)) << window.output() << session->log();
     const std::string log = session->log();
-    EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("] learn: added ")));
-    EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr(" correction in ")));
+    EXPECT_THAT(linesWith(log, "] learn: added "), ::testing::IsEmpty());
+    EXPECT_THAT(linesWith(log, " correction in "), ::testing::IsEmpty());
     QFile dictionary(session->folder("XDG_DATA_HOME") + "/Quendra/dictionary.json");
     if (dictionary.open(QIODevice::ReadOnly)) {
         const auto entries = nlohmann::json::parse(dictionary.readAll().toStdString(), nullptr, false);

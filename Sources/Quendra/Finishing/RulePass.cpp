@@ -134,17 +134,21 @@ bool inAnotherLanguage(std::string_view text) {
 // that a sentence's first word keeps its comma ("Yes, um, I think" → "Yes, I think"); any other
 // filler goes with one comma after it ("Um, so" → "so"), the character before it staying.
 std::string removeFillers(std::string_view text) {
-    static const Pattern betweenCommas =
-        nl::Regex::compile("(?i)([^\\s,]+)\\s*,\\s*(?:um+|uh+|uhm+|erm+|hmm+|ah+)\\s*,\\s*");
     static const Pattern fillers =
         nl::Regex::compile("(?i)(^|[\\s,])(?:um+|uh+|uhm+|erm+|hmm+|ah+)(?=[\\s,.!?]|$)[,]?");
-    if (inAnotherLanguage(text)) return std::string(text);
+    static const Pattern betweenCommas =
+        nl::Regex::compile("(?i)\\s*,\\s*(?:um+|uh+|uhm+|erm+|hmm+|ah+)\\s*,\\s*");
+    if (!nl::search(fillers, text) || inAnotherLanguage(text)) return std::string(text);
     std::string joined(text);
     if (betweenCommas)
         joined = betweenCommas->replacingMatches(text, [&](const nl::RegexMatch& match) -> std::optional<std::string> {
-            const std::string before = unicode::trimmedSpaces(text.substr(0, match.range.start));
-            const bool firstWord = before.empty() || isSentenceMark(static_cast<unsigned char>(before.back()));
-            return std::string(match.group(text, 1)) + (firstWord ? ", " : " ");
+            // What stands before the word before the filler (the match starts right after it).
+            const std::string_view before = text.substr(0, match.range.start);
+            const size_t space = before.find_last_of(" \t\n");
+            std::string_view opening = space == std::string_view::npos ? std::string_view() : before.substr(0, space);
+            opening = opening.substr(0, opening.find_last_not_of(" \t\n") + 1);
+            const bool firstWord = opening.empty() || isSentenceMark(static_cast<unsigned char>(opening.back()));
+            return std::string(firstWord ? ", " : " ");
         });
     return nl::replaceAll(fillers, joined, "$1");
 }

@@ -33,6 +33,7 @@ constexpr TextCase ruleCases[] = {
     {"a filler between commas after a conjunction", "up 12 percent and, uh, headcount stays at 48",
      "Up 12 percent and headcount stays at 48"},
     {"a sentence's first word keeps its comma", "Sure. Well, um, I think so.", "Sure. Well, I think so."},
+    {"a filler opening a sentence goes with its comma", "I went home. Um, then I slept.", "I went home. Then I slept."},
     {"another language keeps its words", "Wir treffen uns um 9 Uhr.", "Wir treffen uns um 9 Uhr."},
     {"a word that begins like a filler stays", "ahead of time", "Ahead of time"},
     {"three-period ellipsis", "wait... then go", "Wait. Then go"},

@@ -1,7 +1,7 @@
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 
 #include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
-#include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/CoreML/MLProgram/ParallelFor.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -9,7 +9,7 @@
 // weight's panels) from product to product and from prediction to prediction, where tiles
 // claimed in turn by whichever thread came first landed on a different core each time. The
 // tiles, and so the results, are the product's own whatever the cores: only which thread runs a
-// tile depends on them. A small step's chunks are shared out the same way (TensorMath.hpp's
+// tile depends on them. A small step's chunks are shared out the same way (ParallelFor.hpp's
 // parallelFor), as strips of one band.
 #include <cstddef>
 #include <functional>

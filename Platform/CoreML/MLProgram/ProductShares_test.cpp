@@ -1,7 +1,7 @@
 // Work shared out by the pool threads' places: every tile (or chunk) runs exactly once whatever
 // the threads, and one that fails stops the rest and reaches the caller.
 #include "Platform/CoreML/MLProgram/ProductShares.hpp"
-#include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/CoreML/MLProgram/ParallelFor.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
 #include <gtest/gtest.h>

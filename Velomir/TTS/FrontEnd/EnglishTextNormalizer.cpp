@@ -4,6 +4,7 @@
 #include "Platform/Unicode/TextPieces.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/DecimalIdentifier.hpp"
+#include "Velomir/TTS/FrontEnd/EnglishAbbreviations.hpp"
 #include "Velomir/TTS/FrontEnd/NemoTextNormalizer.hpp"
 #include "Velomir/TTS/FrontEnd/SayAsInterpreter.hpp"
 
@@ -119,7 +120,7 @@ const std::array<FallbackPass, 7> fallbackPasses{{
      [](std::string_view text, const RegexMatch& match) -> Replacement {
          const auto words = reading(std::string(match.group(text, 1)) + ":" + std::string(match.group(text, 2)), "time");
          if (!words) return std::nullopt;
-         return *words + (unicode::lowercased(match.group(text, 3)) == "p" ? " p m" : " a m");
+         return *words + (unicode::lowercased(match.group(text, 3)) == "p" ? " PM" : " AM");
      }},
     {&Patterns::decade,
      [](std::string_view text, const RegexMatch& match) -> Replacement {
@@ -196,7 +197,9 @@ std::string normalizeEnglishPiece(std::string_view text, const EnglishGrammarSte
 }  // namespace
 
 std::string normalizeEnglishText(std::string_view text, const EnglishGrammarStep& grammars) {
-    return unicode::transformingPieces(text, maximumWholeEnglishTextBytes,
+    // Titles and street designators first, on the whole text: the sentences are cut at points.
+    const std::string readAbbreviations = expandingAbbreviationsByContext(text);
+    return unicode::transformingPieces(readAbbreviations, maximumWholeEnglishTextBytes,
                                        [&](std::string_view piece) { return normalizeEnglishPiece(piece, grammars); });
 }
 

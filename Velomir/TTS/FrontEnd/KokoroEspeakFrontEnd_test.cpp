@@ -61,5 +61,36 @@ TEST(KokoroEspeakFrontEndTest, TextsKeepTheirClauseMarksAndWordsTheLexiconLacksG
     }
 }
 
+// Words whose reading espeak-ng's rules take from their neighbours: heteronyms after the word
+// before them, "the" before a vowel sound, all-capital words spelled in a sentence in lower case.
+TEST(KokoroEspeakFrontEndTest, WordsTakeTheReadingTheirNeighboursGiveThem) {
+    const auto phonemes = [](const std::string& text, const WordPhonemes& lexicon = {}) {
+        return " " + KokoroEspeakFrontEnd::phonemize(text, vocabulary(), lexicon) + " ";
+    };
+    const struct {
+        const char* text;
+        const char* holds;
+    } cases[] = {
+        {"she lives here", " lˈɪvz "},
+        {"the lives of cats", " lˈIvz "},
+        {"we record it", " ɹɪkˈɔɹd "},
+        {"a record", " ɹˈɛkəɹd "},
+        {"the apple", " ðɪ ˈæpəl "},
+        {"in the office", "ðɪ ˈɑfɪs "},
+        {"the one", "ə wˈʌn "},
+        {"call the IT team", " ˌItˈi "},
+        {"the BA report", " bˌiˈA "},
+        {"at ten thirty AM", " ˌAˈɛm "},
+        {"the BBC", " bˌibˌisˈi "},
+    };
+    for (const auto& row : cases) EXPECT_NE(phonemes(row.text).find(row.holds), std::string::npos) << row.text << ":" << phonemes(row.text);
+    // The lexicon's reading stands where the neighbours change nothing but stress, and gives way
+    // where they change the sounds; the user's words stand in any case.
+    const WordPhonemes lexicon = {{"lives", {"l", "ˈ", "I", "v", "z"}}, {"the", {"ð", "ə"}}};
+    EXPECT_NE(phonemes("the lives", lexicon).find(" ðə lˈIvz "), std::string::npos) << phonemes("the lives", lexicon);
+    EXPECT_NE(phonemes("she lives", lexicon).find(" lˈɪvz "), std::string::npos) << phonemes("she lives", lexicon);
+    EXPECT_TRUE(KokoroEspeakFrontEnd::phonemize("she lives", vocabulary(), lexicon, {{"lives", "lˈIvz"}}).ends_with(" lˈIvz"));
+}
+
 }  // namespace
 }  // namespace velomir

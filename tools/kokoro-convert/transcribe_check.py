@@ -5,8 +5,9 @@ lexicon) on the set the package made from the public export, transcribes each WA
 more Whisper models (transformers, from the model hub) and prints each model's word error rate
 over all of them, scored two ways: with Whisper's English normalizer (the tokenizer's, as
 transformers ships it: case, punctuation, numbers as digits, spellings) and with this file's
-(lower case, no punctuation, numbers as words); both join a run of single letters into one word,
-as transcripts write an initialism either way ("BBC", "B.B.C.").
+(lower case, no punctuation, numbers as words); both first write clock times one way ("9.30 am",
+"9:30 a.m.") and join a run of single letters into one word, as transcripts write an initialism
+either way ("BBC", "B.B.C.").
 
 With --onnx, ONNX Runtime also speaks each sentence from the same phonemes (the package's front
 end, `say kokoro --phonemize`) on the public export itself, its speech transcribed and scored the
@@ -77,6 +78,14 @@ def normalized_words(text):
     text = re.sub(r"\d+", lambda m: " " + number_words(int(m.group())) + " ", text)
     text = re.sub(r"[^a-z' ]", " ", text).replace("'", "")
     return [TITLES.get(word, word) for word in text.split()]
+
+
+def canonical_times(text):
+    """Clock times as one spelling, whichever a transcript writes: "9.30 am", "9:30AM" and "9:30
+    a.m." as "9:30 am"."""
+    text = re.sub(r"\b(\d{1,2})[:.](\d{2})\b", r"\1:\2", text)
+    text = re.sub(r"(?<![A-Za-z])([AaPp])\.?\s?[Mm]\b\.?", lambda m: " " + m.group(1).lower() + "m ", text)
+    return text
 
 
 def letters_joined(words):
@@ -164,8 +173,10 @@ def main():
     from transformers import WhisperForConditionalGeneration, WhisperProcessor
     recognizers = [(name, WhisperProcessor.from_pretrained(name), WhisperForConditionalGeneration.from_pretrained(name))
                    for name in args.whisper or ["openai/whisper-small"]]
-    whisper_words = lambda text, normalize=recognizers[0][1].tokenizer.normalize: letters_joined(normalize(text).split())
-    scorers = {"whisper's normalizer": whisper_words, "ours": lambda text: letters_joined(normalized_words(text))}
+    whisper_words = lambda text, normalize=recognizers[0][1].tokenizer.normalize: letters_joined(
+        normalize(canonical_times(text)).split())
+    scorers = {"whisper's normalizer": whisper_words,
+               "ours": lambda text: letters_joined(normalized_words(canonical_times(text)))}
     onnx = OnnxSpeaker(args.onnx, args.tokenizer, args.models, args.voice) if args.onnx else None
     speakers = ["say kokoro"] + (["ONNX Runtime"] if onnx else [])
     sentences = read_lines(args.sentences)

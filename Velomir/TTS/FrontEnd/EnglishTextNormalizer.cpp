@@ -186,12 +186,25 @@ std::string applyingEnglishFallbackPasses(std::string_view text) {
 
 namespace {
 
+bool endsSentence(char c) { return c == '.' || c == '!' || c == '?'; }
+
+// A sentence's last mark, when a reading took it with the abbreviation before it ("at 4 p.m.").
+std::string keepingTheSentenceEnd(std::string_view written, std::string spoken) {
+    const auto writtenEnd = written.find_last_not_of(" \t\r\n");
+    const auto spokenEnd = spoken.find_last_not_of(" \t\r\n");
+    if (writtenEnd == std::string_view::npos || spokenEnd == std::string::npos || !endsSentence(written[writtenEnd]) ||
+        endsSentence(spoken[spokenEnd]))
+        return spoken;
+    spoken.insert(spokenEnd + 1, 1, written[writtenEnd]);
+    return spoken;
+}
+
 std::string normalizeEnglishPiece(std::string_view text, const EnglishGrammarStep& grammars) {
     const std::string labelled = expandingRomanNumeralLabels(text);
     std::string spoken = grammars(labelled);
     // The grammars' reading is final; the passes only read what the grammars left alone.
-    if (spoken != labelled) return spoken;
-    return applyingEnglishFallbackPasses(labelled);
+    if (spoken == labelled) spoken = applyingEnglishFallbackPasses(labelled);
+    return keepingTheSentenceEnd(text, std::move(spoken));
 }
 
 }  // namespace

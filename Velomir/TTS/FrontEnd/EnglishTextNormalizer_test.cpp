@@ -50,7 +50,7 @@ TEST(EnglishTextNormalizer, SeveralRomanLabelsAreAllExpanded) {
 
 TEST(EnglishTextNormalizer, ClockTimesDecadesAndDecimals) {
     expectNormalized({
-        {"Meet at 7:45 p.m.", "Meet at seven forty five PM"},
+        {"Meet at 7:45 p.m.", "Meet at seven forty five PM."},
         {"7:45PM", "seven forty five PM"},
         {"7:45 pm sharp", "seven forty five PM sharp"},
         {"at 10:05 am", "at ten oh five AM"},
@@ -115,7 +115,7 @@ TEST(EnglishTextNormalizer, MailAndCalendarTextReadsAsAReaderWould) {
     for (const auto& [text, expected] : Cases{
              {"Meet Dr. Patel at 10:30 a.m. on Elm St. tomorrow.", "Meet Doctor Patel at ten thirty AM on Elm Street tomorrow."},
              {"St. Mary's is on Park Dr., near 5th Ave.", "Saint Mary's is on Park Drive, near fifth Avenue."},
-             {"Ms. Ortiz and Mrs. Chen saw Mr. Brown at 4 p.m.", "Miz Ortiz and Missus Chen saw Mister Brown at four PM"},
+             {"Ms. Ortiz and Mrs. Chen saw Mr. Brown at 4 p.m.", "Miz Ortiz and Missus Chen saw Mister Brown at four PM."},
              {"Thanks Dr. Lee, see you Fri.", "Thanks Doctor Lee, see you Fri."},
              {"I live on Oak Ave. Tom lives on Pine Rd.", "I live on Oak Avenue. Tom lives on Pine Road."},
              {"Prof Kim moved to Maple Blvd in May.", "Professor Kim moved to Maple Boulevard in May."},

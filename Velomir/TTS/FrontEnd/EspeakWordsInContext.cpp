@@ -71,6 +71,25 @@ std::vector<std::string> splitChunk(const std::string& chunk, const std::vector<
     return pieces;
 }
 
+// Whether the readings differ in more than what running speech does at a word's edges: stress,
+// a flapped t, a linking r before the next word.
+bool readsTheSame(std::string_view inContext, std::string_view alone) {
+    const auto plain = [](std::string_view reading) {
+        auto out = sounds(reading);
+        std::ranges::replace(out, U'T', U't');
+        return out;
+    };
+    auto context = plain(inContext);
+    const auto own = plain(alone);
+    if (context.ends_with(U'ɹ') && !own.ends_with(U'ɹ')) context.pop_back();
+    return context == own;
+}
+
+bool isCapitalized(std::string_view word) {
+    const auto scalars = unicode::codePoints(word);
+    return !scalars.empty() && unicode::isUppercase(scalars.front());
+}
+
 bool isAllCapitals(std::string_view word) {
     const auto scalars = unicode::codePoints(word);
     const auto letters = std::ranges::count_if(scalars, [](char32_t c) { return unicode::isLetter(c); });
@@ -130,22 +149,39 @@ std::vector<std::optional<std::string>> readingsInContext(const std::vector<Koko
         }
         lines.back() += words[k].word;
     }
+    // A word after a name within a clause is read as espeak-ng reads it after a pronoun, the
+    // subject a name stands for ("Kim lives", "Chen records"): one more line, "he" and the word.
+    std::vector<std::pair<std::size_t, std::size_t>> afterNames;  // word, line
+    for (std::size_t k = 1; k < words.size(); ++k) {
+        const auto& name = words[k - 1].word;
+        const bool named = !words[k - 1].markAfter && std::ranges::find(firstWords, k - 1) == firstWords.end() &&
+                           isCapitalized(name) && !isAllCapitals(name) && !name.ends_with("'s") &&
+                           !isCapitalized(words[k].word);
+        if (!named) continue;
+        afterNames.emplace_back(k, lines.size() + afterNames.size());
+    }
+    const auto clauseLines = lines.size();
+    for (const auto& [k, line] : afterNames) lines.push_back("he " + words[k].word);
     std::vector<std::string> read;
     try {
         read = espeakReadings(lines, program);
     } catch (const KokoroAneError&) {
         return chosen;
     }
-    for (std::size_t line = 0; line < lines.size(); ++line) {
+    for (std::size_t line = 0; line < clauseLines; ++line) {
         const auto first = firstWords[line];
-        const auto end = line + 1 < lines.size() ? firstWords[line + 1] : words.size();
+        const auto end = line + 1 < clauseLines ? firstWords[line + 1] : words.size();
         const std::vector<std::string> lineAlone(alone.begin() + std::ptrdiff_t(first), alone.begin() + std::ptrdiff_t(end));
         const auto readings = alignedReadings(unicode::splitAtWhitespace(read[line]), lineAlone);
         for (std::size_t k = first; k < end; ++k) {
             const auto& reading = readings[k - first];
             if (reading.empty()) continue;
-            if (isAllCapitals(words[k].word) || sounds(reading) != sounds(alone[k])) chosen[k] = reading;
+            if (isAllCapitals(words[k].word) || !readsTheSame(reading, alone[k])) chosen[k] = reading;
         }
+    }
+    for (const auto& [k, line] : afterNames) {
+        const auto chunks = unicode::splitAtWhitespace(read[line]);
+        if (chunks.size() == 2 && !readsTheSame(chunks[1], alone[k])) chosen[k] = chunks[1];
     }
     return chosen;
 }

@@ -69,6 +69,12 @@ ReadingCache& readingCache() {
 std::string kokoroPhonemes(std::string_view ipa) {
     std::string out(ipa);
     for (const auto& [from, to] : kKokoroSymbols) out = unicode::replacingOccurrences(out, from, to);
+    // A word's last vowel ɪ (espeak-ng's "the" before a vowel) as the set's i, the vowel of "happy".
+    static constexpr std::string_view lax = "ɪ";
+    for (auto at = out.find(lax); at != std::string::npos; at = out.find(lax, at + 1)) {
+        const auto next = at + lax.size();
+        if (next == out.size() || out[next] == ' ') out.replace(at, lax.size(), "i");
+    }
     return out;
 }
 

@@ -29,6 +29,7 @@ TEST(KokoroEspeakFrontEndTest, EspeakSymbolsBecomeKokorosAmericanSet) {
         {"fˈoːɹ", "fˈɔɹ"},               // the o of "four"
         {"dʒˈʌdʒ tʃˈɜːɹtʃ", "ʤˈʌʤ ʧˈɜɹʧ"},
         {"ˈeɪ ˈaɪ ˈoʊ ˈaʊ ˈɔɪ", "ˈA ˈI ˈO ˈW ˈY"},
+        {"ðɪ ˈɛnd sˈɪɾi", "ði ˈɛnd sˈɪTi"},  // a word's last ɪ as i
         {"ɐbˈaʊt ɹᵻpˈiːt", "əbˈWt ɹɪpˈit"},
     };
     for (const auto& row : cases) EXPECT_EQ(KokoroEspeakFrontEnd::kokoroPhonemes(row.ipa), row.kokoro) << row.ipa;
@@ -75,8 +76,9 @@ TEST(KokoroEspeakFrontEndTest, WordsTakeTheReadingTheirNeighboursGiveThem) {
         {"the lives of cats", " lˈIvz "},
         {"we record it", " ɹɪkˈɔɹd "},
         {"a record", " ɹˈɛkəɹd "},
-        {"the apple", " ðɪ ˈæpəl "},
-        {"in the office", "ðɪ ˈɑfɪs "},
+        {"the apple", " ði ˈæpəl "},
+        {"in the office", "ði ˈɑfɪs "},
+        {"Doctor Kim lives here", " lˈɪvz "},
         {"the one", "ə wˈʌn "},
         {"call the IT team", " ˌItˈi "},
         {"the BA report", " bˌiˈA "},

@@ -300,6 +300,13 @@ std::vector<std::string> addresses(Random& random) {
             "meet me on " + numbered + " " + oneOf(random, typeNames)};
 }
 
+std::vector<std::string> flights(Random& random) {
+    // An airline's two-letter code and a flight's number after the word that names it.
+    const std::string code = {char('A' + between(random, 0, 25)), char('A' + between(random, 0, 25))};
+    const std::string number = std::to_string(between(random, 1, chance(random, 30) ? 99 : 9999));
+    return {"flight " + code + " " + number, "the flight is " + code + " " + number + " now", "Flight: " + code + " " + number};
+}
+
 std::vector<std::string> serials(Random& random) {
     static constexpr const char* letters[] = {"MP", "H", "A", "B", "COVID", "x", "F", "GT", "RTX", "X"};
     const std::string word = oneOf(random, letters);
@@ -352,7 +359,7 @@ const std::vector<WrittenClass>& writtenClasses() {
         {"cardinal", cardinals},   {"decimal", decimals},       {"fraction", fractions},     {"ordinal", ordinals},
         {"money", amounts},        {"measure", measures},       {"date", dates},             {"time", times},
         {"telephone", telephones}, {"part code", partCodes},    {"range", ranges},           {"year span", yearSpans},
-        {"address", addresses},
+        {"address", addresses},      {"flight", flights},
         {"serial", serials},       {"electronic", electronics}, {"arithmetic", arithmetic},  {"roman", romans},
         {"dots", dotsBetweenNumbers},
     };

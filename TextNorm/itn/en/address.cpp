@@ -64,24 +64,12 @@ bool isStreetNameWord(const std::string& word) {
     return std::find(std::begin(smallWords), std::end(smallWords), word) == std::end(smallWords);
 }
 
-// Whether the words are one spoken ordinal in lower case ("twenty third", "one hundred twenty
-// fifth", "first").
-bool readsAsOrdinal(std::span<const std::string> run) {
-    return std::all_of(run.begin(), run.end(), [](const std::string& word) { return unicode::lowercased(word) == word; }) &&
-           ordinal_value(joinedWords(run));
-}
-
-// How many of the words from `from` on, before `end`, make the longest such ordinal; 0 for none.
-std::size_t ordinalLength(std::span<const std::string> words, std::size_t from, std::size_t end) {
-    for (std::size_t length = end - from; length > 0; --length)
-        if (readsAsOrdinal(words.subspan(from, length))) return length;
-    return 0;
-}
-
-// An ordinal that a street's name says whole, below a thousand ("forty second", "one hundred
-// twenty fifth"), never one that goes on from a house number said in pairs ("sixteen hundred
-// fifth" is 1600 5th, "twelve oh first" no ordinal).
+// Whether the words are one spoken ordinal in lower case that a street's name says whole, below a
+// thousand ("first", "forty second", "one hundred twenty fifth"), never one that goes on from a
+// house number said in pairs ("sixteen hundred fifth" is 1600 5th, "twelve oh first" no ordinal).
 bool isStreetOrdinal(std::span<const std::string> run) {
+    if (!std::all_of(run.begin(), run.end(), [](const std::string& word) { return unicode::lowercased(word) == word; }))
+        return false;
     for (std::size_t at = 0; at + 1 < run.size(); ++at) {
         if (run[at] == "oh" || run[at] == "o") return false;
         if (run[at] == "hundred") {
@@ -89,8 +77,16 @@ bool isStreetOrdinal(std::span<const std::string> run) {
             if (!count || *count < 1) return false;
         }
     }
-    const auto value = readsAsOrdinal(run) ? ordinal_value(joinedWords(run)) : std::nullopt;
+    const auto value = ordinal_value(joinedWords(run));
     return value && *value < 1000;
+}
+
+// How many of the words from `from` on, before `end`, make the longest street ordinal; 0 for
+// none.
+std::size_t ordinalLength(std::span<const std::string> words, std::size_t from, std::size_t end) {
+    for (std::size_t length = end - from; length > 0; --length)
+        if (isStreetOrdinal(words.subspan(from, length))) return length;
+    return 0;
 }
 
 bool isHouseNumberWord(const std::string& word) {
@@ -116,7 +112,7 @@ std::optional<std::string> parse(std::string_view text) {
     // Street, "fifty five twenty third street" 55 23rd Street): the house number is what comes
     // before the longest ordinal that ends in the word after the number words.
     std::size_t houseEnd = numberEnd;
-    if (numberEnd < typeAt && readsAsOrdinal(std::span(words).subspan(numberEnd, 1)))
+    if (numberEnd < typeAt && isStreetOrdinal(std::span(words).subspan(numberEnd, 1)))
         for (std::size_t cut = numberStart; cut < numberEnd; ++cut)
             if (isStreetOrdinal(std::span(words).subspan(cut, numberEnd + 1 - cut))) {
                 houseEnd = cut;

@@ -83,7 +83,7 @@ def normalized_words(text):
 def canonical_times(text):
     """Clock times as one spelling, whichever a transcript writes: "9.30 am", "9:30AM" and "9:30
     a.m." as "9:30 am"."""
-    text = re.sub(r"\b(\d{1,2})[:.](\d{2})\b", r"\1:\2", text)
+    text = re.sub(r"\b(\d{1,2})[:.](\d{2})(?!\d)", r"\1:\2", text)
     text = re.sub(r"(?<![A-Za-z])([AaPp])\.?\s?[Mm]\b\.?", lambda m: " " + m.group(1).lower() + "m ", text)
     return text
 

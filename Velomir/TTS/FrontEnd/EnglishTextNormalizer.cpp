@@ -188,6 +188,16 @@ namespace {
 
 bool endsSentence(char c) { return c == '.' || c == '!' || c == '?'; }
 
+// An abbreviation's point that a reading left before another mark ("six PM., so"): the mark alone.
+std::string withoutPointsBeforeMarks(std::string spoken) {
+    std::string out;
+    out.reserve(spoken.size());
+    for (std::size_t i = 0; i < spoken.size(); ++i)
+        if (!(spoken[i] == '.' && i + 1 < spoken.size() && std::string_view(",;:").find(spoken[i + 1]) != std::string_view::npos))
+            out += spoken[i];
+    return out;
+}
+
 // A sentence's last mark, when a reading took it with the abbreviation before it ("at 4 p.m.").
 std::string keepingTheSentenceEnd(std::string_view written, std::string spoken) {
     const auto writtenEnd = written.find_last_not_of(" \t\r\n");
@@ -204,7 +214,7 @@ std::string normalizeEnglishPiece(std::string_view text, const EnglishGrammarSte
     std::string spoken = grammars(labelled);
     // The grammars' reading is final; the passes only read what the grammars left alone.
     if (spoken == labelled) spoken = applyingEnglishFallbackPasses(labelled);
-    return keepingTheSentenceEnd(text, std::move(spoken));
+    return keepingTheSentenceEnd(text, withoutPointsBeforeMarks(std::move(spoken)));
 }
 
 }  // namespace

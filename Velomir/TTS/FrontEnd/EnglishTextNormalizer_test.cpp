@@ -120,6 +120,7 @@ TEST(EnglishTextNormalizer, MailAndCalendarTextReadsAsAReaderWould) {
              {"I live on Oak Ave. Tom lives on Pine Rd.", "I live on Oak Avenue. Tom lives on Pine Road."},
              {"Prof Kim moved to Maple Blvd in May.", "Professor Kim moved to Maple Boulevard in May."},
              {"The fee is $45.50 for the room.", "The fee is forty five dollars fifty cents for the room."},
+             {"It lands at 6:05 p.m., so dinner is late.", "It lands at six oh five PM, so dinner is late."},
          })
         EXPECT_EQ(normalizeEnglishText(text), expected) << text;
     // Neither neighbour decides: as written.

@@ -18,7 +18,8 @@
 // kGroupVectors vectors of 16-bit integers by one panel in 2 · Vectors accumulators of 8 int32,
 // each pair of depths one vpmaddwd (the vector's pair broadcast, the panel's 16 bytes of 8 rows
 // widened to 16 bits, vpmovsxbw) and one vpaddd: 1.35-1.5 times the multiply-adds a second of
-// the float kernel's fused ones on this machine's cores. The int32 sums are exact and flushed, as
+// the float kernel's fused ones on this machine's cores. The avxVnni road runs the same loop with
+// AVX-VNNI's vpdpwssd as its step (AvxVnniPanelRoad.cpp). The int32 sums are exact and flushed, as
 // doubles, at least every kPairsPerFlush pairs, before they could overflow (a pair of 16-bit
 // values of at most 32767 by bytes of at most 128 in size is below 2^23); doubles hold the totals
 // exactly (below 2^53), so a result is the same whatever the grouping, the tiling or the cores.

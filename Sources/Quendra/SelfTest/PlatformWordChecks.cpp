@@ -20,8 +20,8 @@ std::vector<std::string> troubleshootingTexts() {
                                       T::noMicrophoneText, T::lidClosedTitle, T::lidClosedNoticeText,
                                       T::lidClosedProblemText, T::logCaption, T::setupText,
                                       T::fullLogCaption(true), T::fullLogCaption(false)};
-    for (ModelStep step : {ModelStep::checking, ModelStep::downloading, ModelStep::loading, ModelStep::ready,
-                           ModelStep::failed}) {
+    for (ModelStep step : {ModelStep::checking, ModelStep::downloading, ModelStep::making, ModelStep::loading,
+                           ModelStep::ready, ModelStep::failed}) {
         const auto row = T::modelRow(step, ModelStatus{}.downloadSize);
         texts.push_back(row.title);
         if (row.caption) texts.push_back(*row.caption);

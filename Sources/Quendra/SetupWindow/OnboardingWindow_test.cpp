@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -74,6 +75,13 @@ protected:
     }
     void deliver(bool handsFree, bool sent, bool wake) {
         postDictationNotice(center, handsFree, sent, wake);
+        settle();
+    }
+    // Text arriving in the start-and-stop page's practice box, as a paste puts it there.
+    void typeIntoPracticeBox(const std::string& text) {
+        auto* box = OnboardingView::window()->findChild<QPlainTextEdit*>("startStopBox");
+        ASSERT_NE(box, nullptr);
+        box->insertPlainText(QString::fromStdString(text));
         settle();
     }
     void pressReturn(QWidget* widget) {
@@ -156,11 +164,22 @@ TEST_F(SetupWindowFixture, StartAndStopTicksEachTaskByItsKindOfDictation) {
               "Accessibility is still off, so the hotkey can't work yet. Switch on Quendra in " + PlatformWords::settingsApp() + ", or "
               "skip this for now.");
     deliver(true, false, true);  // started by the wake phrase: nothing
+    typeIntoPracticeBox("Hello.");
+    EXPECT_EQ(taskMarks(), (std::vector<bool>{false, false}));
+    // A held dictation whose text never reached the box (the paste missed it): no tick, now or
+    // later, and a later change of the box is the user's own typing.
+    deliver(false, false, false);
+    desk.advance(OnboardingModel::practiceTextSeconds + 0.1);
+    EXPECT_EQ(taskMarks(), (std::vector<bool>{false, false}));
+    typeIntoPracticeBox(" Typed.");
     EXPECT_EQ(taskMarks(), (std::vector<bool>{false, false}));
     deliver(true, false, false);
+    EXPECT_EQ(taskMarks(), (std::vector<bool>{false, false}));  // told before the text is pasted
+    typeIntoPracticeBox(" Tapped.");
     EXPECT_EQ(taskMarks(), (std::vector<bool>{false, true}));
     EXPECT_EQ(named<Done>(nullptr), nullptr);
     deliver(false, false, false);
+    typeIntoPracticeBox(" Held.");
     EXPECT_EQ(taskMarks(), (std::vector<bool>{true, true}));
     auto* done = named<Done>(nullptr);
     ASSERT_NE(done, nullptr);

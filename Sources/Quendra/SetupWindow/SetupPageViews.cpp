@@ -66,7 +66,8 @@ void welcome(QVBoxLayout* layout) {
 QWidget* modelCheck(OnboardingModel& model) {
     auto* holder = new QWidget;
     auto* layout = column(holder, 2);
-    const TroubleTexts::ModelRow row = TroubleTexts::modelRow(model.modelStep(), model.modelDownloadSize());
+    const TroubleTexts::ModelRow row = TroubleTexts::modelRow(model.modelStep(), model.modelDownloadSize(),
+                                                                    model.modelDownload());
     using Look = TroubleTexts::ModelRow::Look;
     if (row.look == Look::problem) {
         auto* tryAgain = new QPushButton(TroubleTexts::tryAgainButton);

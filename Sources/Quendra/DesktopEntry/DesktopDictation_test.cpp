@@ -945,7 +945,7 @@ TEST_F(DesktopDictation, OnX11AControlLeftDownByARunKilledInsideThePasteChordIsR
     ASSERT_TRUE(session->logHas("] launched pid=")) << session->log();
     runTool("xdotool", {"key", "a"});
     EXPECT_TRUE(terminal.waitForReceived("a")) << terminal.received();
-    EXPECT_EQ(terminal.received(), "\x01a");
+    EXPECT_EQ(terminal.received(), std::string("\x01") + "a");
 }
 
 // On KDE Plasma (headless KWin with its portal): the desktop's GlobalShortcuts portal gives the

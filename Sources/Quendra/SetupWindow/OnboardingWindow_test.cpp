@@ -111,6 +111,15 @@ TEST_F(SetupWindowFixture, OpensTheSetupFlowAndClosingBeforeDoneLeavesSetupUndon
     settle();
     EXPECT_EQ(stepLabel(), "Step 2 of 8");
     EXPECT_FALSE(mainButton()->isEnabled());  // the model is not on disk: a minute's wait
+    // The reading voice named by the size of what this computer would download (Kokoro's set, with
+    // no Pocket pack installed), as Settings names it.
+    bool voiceSized = false;
+    for (auto* label : OnboardingView::window()->findChildren<QLabel*>())
+        if (label->text().contains("MB, downloads in the background")) {
+            EXPECT_TRUE(label->text().contains(" 326 MB,")) << label->text().toStdString();
+            voiceSized = true;
+        }
+    EXPECT_TRUE(voiceSized);
     OnboardingModel* first = OnboardingView::model();
 
     OnboardingView::openWindow(SetupFlow::setup);  // visible, same flow: only brought forward

@@ -13,6 +13,8 @@
 #include "Platform/AppKit/UserNotifications.hpp"
 #include "Platform/ServiceManagement/LoginItem.hpp"
 #include "Sources/Quendra/Basics/PlatformWords.hpp"
+#include "Sources/Quendra/PermissionGuide/GuideModel.hpp"
+#include "Sources/Quendra/PermissionGuide/GuidePanelView.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
 #include "Sources/Quendra/SetupWindow/SetupContent.hpp"
 #include "Sources/Quendra/SetupWindow/SetupPreview.hpp"
@@ -370,8 +372,9 @@ std::vector<std::string> shownWords(QWidget& root) {
     return texts;
 }
 
-// Every setup page in each of its states and every Settings page, drawn off screen: no label,
-// button, hint or menu item in them uses another platform's words (PlatformWords' table).
+// Every setup page in each of its states, every permission guide and every Settings page, drawn
+// off screen: no label, button, hint or menu item in them uses another platform's words or ways
+// (PlatformWords' table).
 TEST_F(ApplicationShellTest, EverySetupAndSettingsPageShowsLinuxWordsOnly) {
     std::vector<std::string> flagged;
     auto check = [&flagged](const std::string& where, QWidget& root) {
@@ -395,6 +398,22 @@ TEST_F(ApplicationShellTest, EverySetupAndSettingsPageShowsLinuxWordsOnly) {
         ++setupStates;
     }
     ASSERT_GT(setupStates, 0u);
+
+    // Each guide, waiting with its trouble section folded and open and with the settings app's
+    // list on either side, and its done notice.
+    for (const SystemSettingsPane pane : {SystemSettingsPane::microphone, SystemSettingsPane::accessibility})
+        for (const bool listOnRight : {false, true})
+            for (const bool troubleOpen : {false, true})
+                for (const bool done : {false, true}) {
+                    GuideModel model(pane, 26, done ? GuideDone::Step::done({}) : GuideDone::Step::waiting());
+                    model.setListOnRight(listOnRight);
+                    model.setTroubleOpen(troubleOpen);
+                    GuidePanelView guide(model, nullptr, true);
+                    guide.setAttribute(Qt::WA_DontShowOnScreen);
+                    guide.show();
+                    check("the " + paneWord(pane) + " guide" + (done ? " done" : troubleOpen ? " with its troubles" : ""),
+                          guide);
+                }
 
     SettingsHighlight highlight{desktop.dispatcher().mainLoop()};
     History history{home.root() / "history", std::nullopt, [](const std::string&) {}, desktop.dispatcher().mainLoop()};

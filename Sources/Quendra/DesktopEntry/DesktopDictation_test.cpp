@@ -273,6 +273,13 @@ protected:
             break;
         }
     }
+    // The application on headless KWin with its portal; the environment of another app there.
+    QProcessEnvironment onKwin() {
+        session->environment() =
+            onDesktop(session->environment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
+        return onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS",
+                         "KDE");
+    }
     // The application started with no accessibility bus to reach; the environment that gives a
     // GTK window the same.
     QProcessEnvironment withoutAccessibilityBus() {
@@ -905,9 +912,7 @@ TEST_F(DesktopDictation, OnKdeWithPlasmasDesktopInFrontTheTextIsLeftOnTheClipboa
 TEST_F(DesktopDictation, OnKdeAControlLeftDownByARunKilledInsideThePasteChordIsReleasedByTheNextStart) {
     if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
         GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
-    const QProcessEnvironment kde =
-        onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
-    session->environment() = onDesktop(session->environment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
+    const QProcessEnvironment kde = onKwin();
     TextFieldWindow window({}, kde, "Platform/Wayland/testing/typed_text_window.py");
     ASSERT_TRUE(window.waitUntilReady()) << window.output();
     ASSERT_TRUE(window.waitForLine("focused")) << window.output();
@@ -958,9 +963,7 @@ TEST_F(DesktopDictation, OnX11AControlLeftDownByARunKilledInsideThePasteChordIsR
 TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoAGtkWindow) {
     if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
         GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
-    const QProcessEnvironment kde =
-        onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
-    session->environment() = onDesktop(session->environment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
+    const QProcessEnvironment kde = onKwin();
     TextFieldWindow window({}, kde, "Platform/Wayland/testing/typed_text_window.py");
     ASSERT_TRUE(window.waitUntilReady()) << window.output();
     ASSERT_TRUE(window.waitForLine("focused")) << window.output();

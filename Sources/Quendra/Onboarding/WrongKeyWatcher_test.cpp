@@ -117,10 +117,10 @@ TEST(WrongKeyHint, OnlyALetterKeyIsCalledALetterKey) {
         {"Escape with a letter for its text", 53, "q", false},    {"a letter", 0, "a", true},
         {"a letter of another layout", 9, "м", true},           {"a digit", 18, "1", false},
     };
+    const std::string letterHint = "You pressed a letter key. Quendra listens for Right Alt. Try that one.";
     for (const auto& row : rows)
         EXPECT_EQ(WrongKeyWatcher::hintText(row.keyCode, std::string(row.characters), rightAlt, false),
-                  row.hinted ? std::optional<std::string>("You pressed a letter key. Quendra listens for Right Alt. Try that one.")
-                             : std::nullopt)
+                  row.hinted ? std::optional(letterHint) : std::nullopt)
             << row.key;
 }
 

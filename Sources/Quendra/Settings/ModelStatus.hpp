@@ -37,7 +37,9 @@ struct ModelStatus {
     std::optional<ModelDownload> download;
 
     static ModelStatus loading() { return {}; }
-    static ModelStatus loading(std::string downloadSize) { return {Kind::loading, {}, false, std::move(downloadSize), {}}; }
+    static ModelStatus loading(std::string downloadSize) {
+        return {Kind::loading, {}, false, std::move(downloadSize), {}};
+    }
     static ModelStatus ready() {
         ModelStatus status;
         status.kind = Kind::ready;

@@ -30,7 +30,8 @@ std::string reasonLine(const MicInput& dictation, const std::string& choice, con
     // A default input of none of the list's kinds (a virtual or remapped source) is taken as the
     // default, whatever the order says.
     const auto classified = MicKindClassify::classify(dictation);
-    if (!classified) return "Your computer's default microphone. It is none of the kinds below, so their order doesn't apply.";
+    if (!classified)
+        return "Your computer's default microphone. It is none of the kinds below, so their order doesn't apply.";
     const MicKind kind = *classified;
     auto at = std::find(order.begin(), order.end(), kind);
     if (at == order.end() || at == order.begin()) return "";

@@ -32,10 +32,6 @@ struct MenuItem {
     std::function<void()> action;
     std::string keyEquivalent;  // "q" is Command-Q (Ctrl+Q on Linux); empty for none
     uint64_t keyEquivalentModifiers = ModifierFlag::command;
-    // The key works only while the menu is open (a tray menu's own keys): it is the title's
-    // access key, its letter underlined, never shown as a shortcut, which reads as working
-    // anywhere; false: a shortcut of the application's windows or a global key.
-    bool keyOnlyWhileOpen = false;
     std::string toolTip;
     bool hidden = false;
     bool enabled = true;

@@ -16,20 +16,8 @@ QString keySequenceText(const std::string& keyEquivalent, uint64_t modifiers) {
 namespace {
 
 // A QMenu draws one line per action, so a subtitle follows its title after a dash.
-// A menu's own key as the title's access key: "&" before the key's first letter in the title
-// (every "&" of the title doubled first); the title alone when it lacks the letter.
-QString withAccessKey(const std::string& title, const std::string& key) {
-    QString text = QString::fromStdString(title).replace("&", "&&");
-    const QString letter = QString::fromStdString(key);
-    if (letter.size() != 1 || !letter.front().isLetter()) return text;
-    const qsizetype at = text.indexOf(letter, 0, Qt::CaseInsensitive);
-    if (at >= 0) text.insert(at, '&');
-    return text;
-}
-
 QString actionText(const appkit::MenuItem& item) {
-    QString text = item.keyOnlyWhileOpen ? withAccessKey(item.title, item.keyEquivalent)
-                                         : QString::fromStdString(item.title);
+    QString text = QString::fromStdString(item.title);
     if (!item.subtitle.empty()) text += QString::fromUtf8(" \u2014 ") + QString::fromStdString(item.subtitle);
     return text;
 }
@@ -112,7 +100,7 @@ void QtMenuRenderer::fill(QMenu& into, appkit::Menu& menu) {
         }
         if (!item->toolTip.empty()) action->setToolTip(QString::fromStdString(item->toolTip));
         QString keys = keySequenceText(item->keyEquivalent, item->keyEquivalentModifiers);
-        if (!keys.isEmpty() && !item->keyOnlyWhileOpen) {
+        if (!keys.isEmpty()) {
             action->setShortcut(QKeySequence(keys));
             action->setShortcutVisibleInContextMenu(true);
         }

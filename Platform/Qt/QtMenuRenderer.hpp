@@ -1,12 +1,10 @@
 #pragma once
 // Draws a Menu (data) into a QMenu and keeps it drawn: hidden items are left out, separators,
 // submenus, enabled, checked, tool tips and key equivalents (Command is Ctrl on Linux) become
-// the QAction's (a key that works only while the menu is open becomes its title's access key), a
-// subtitle follows the title after " — ", an information line's weight and size become the
-// action's font (a QMenu has no colour per action); the menu's delegate hears the QMenu open and
-// close; a change of the Menu redraws it (soon after, on Qt's loop), also while it is open. A
-// chosen item's action runs on the main loop after the click, when the menu has closed. Private
-// to this folder: it includes Qt.
+// the QAction's, a subtitle follows the title after " — ", an information line's weight and
+// size become the action's font (a QMenu has no colour per action); the menu's delegate hears the QMenu open and close; a change of the Menu
+// redraws it (soon after, on Qt's loop), also while it is open. A chosen item's action runs on the main loop after the
+// click, when the menu has closed. Private to this folder: it includes Qt.
 #include <QMenu>
 #include <QPointer>
 #include <memory>

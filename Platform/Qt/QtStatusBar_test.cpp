@@ -196,31 +196,6 @@ TEST(QtStatusItem, TellsTheDelegateWhenTheMenuOpensAndClosesAndDrawsIt) {
     EXPECT_TRUE(waitUntil([&] { return tray.delegate->closes == 1; }));
 }
 
-// A global key shows as a shortcut; a key that works only while the menu is open is the title's
-// access key (the letter underlined), shown as no shortcut.
-TEST(QtMenuRenderer, KeysOfTheOpenMenuAreAccessKeysAndGlobalKeysShortcuts) {
-    SKIP_WITHOUT_DESKTOP();
-    QMenu target;
-    QtMenuRenderer renderer(target);
-    auto menu = std::make_shared<appkit::Menu>();
-    auto paste = appkit::MenuItem::make("Paste Last Dictation", [] {}, "v");
-    paste->keyEquivalentModifiers = appkit::ModifierFlag::control | appkit::ModifierFlag::option;
-    auto history = appkit::MenuItem::make("Dictation History\u2026", [] {}, "y");
-    auto apps = appkit::MenuItem::make("Apps & Websites", [] {}, "w");
-    auto settings = appkit::MenuItem::make("Settings\u2026", [] {}, ",");
-    for (auto item : {history, apps, settings}) item->keyOnlyWhileOpen = true;
-    for (auto item : {paste, history, apps, settings}) menu->addItem(item);
-    renderer.show(menu);
-
-    const auto actions = target.actions();
-    ASSERT_EQ(actions.size(), 4);
-    EXPECT_EQ(actions[0]->shortcut().toString(), "Ctrl+Alt+V");
-    EXPECT_EQ(actions[1]->text().toStdString(), "Dictation Histor&y\u2026");
-    EXPECT_EQ(actions[2]->text().toStdString(), "Apps && &Websites");
-    EXPECT_EQ(actions[3]->text().toStdString(), "Settings\u2026");
-    for (int at = 1; at < 4; ++at) EXPECT_TRUE(actions[at]->shortcut().isEmpty()) << at;
-}
-
 TEST(QtMenuRenderer, SubtitlesFollowTheTitleAndInformationLinesTakeTheirWeightAndSize) {
     SKIP_WITHOUT_DESKTOP();
     QMenu target;

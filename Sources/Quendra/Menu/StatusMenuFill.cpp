@@ -22,10 +22,8 @@ using Send = std::function<std::function<void()>(Action)>;
 std::shared_ptr<appkit::MenuItem> commandItem(const Row::Command& row, const Send& send) {
     auto item = appkit::MenuItem::make(row.title, send(row.action), row.key);
     if (!row.key.empty()) {
-        // A global key works from any app; the menu's other keys only while it is open.
         const auto* chord = globalKeyOf(row.action);
         item->keyEquivalentModifiers = chord ? chord->modifiers : appkit::ModifierFlag::command;
-        item->keyOnlyWhileOpen = chord == nullptr;
     }
     if (row.subtitle) item->subtitle = *row.subtitle;
     item->enabled = row.enabled;

@@ -150,11 +150,6 @@ TEST(StatusMenu, FilledIntoTheStatusItemHidesTheOptionItemsAndQuitsThroughTheApp
     EXPECT_EQ(paste->representedObject, "pasteLast");
     EXPECT_EQ(paste->toolTip, "Pastes your last dictation into the app in front. Ctrl+Alt+V works from any app.");
     EXPECT_EQ(menu->itemWithTitle("Copy Last Dictation")->keyEquivalentModifiers, appkit::ModifierFlag::command);
-    // The global keys are shortcuts; the menu's own keys work only while it is open.
-    EXPECT_FALSE(paste->keyOnlyWhileOpen);
-    EXPECT_FALSE(menu->itemWithTitle("Enable wake word “power”")->keyOnlyWhileOpen);
-    for (const char* title : {"Copy Last Dictation", "Dictation History\u2026", "Quit Quendra"})
-        EXPECT_TRUE(menu->itemWithTitle(title)->keyOnlyWhileOpen) << title;
     EXPECT_EQ(menu->itemWithTitle("Enable wake word “power”")->toolTip, "Also Ctrl+Alt+W from any app");
 
     auto head = menu->items()[0];

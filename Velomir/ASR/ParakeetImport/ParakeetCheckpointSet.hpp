@@ -26,27 +26,38 @@ struct ParakeetCheckpointSource {
     bool recognizerSizes = true;
 };
 
+namespace ParakeetCheckpointSet {
+
+// What a making is asked: the precision of the set and where its checkpoint comes from.
+struct Options {
+    ParakeetEncoderPrecision precision = ParakeetEncoderPrecision::int8;
+    DownloadProgressHandler progress = {};
+    ParakeetCheckpointSource source = {};
+    DownloadConfig config = DownloadConfig::defaults();
+};
+
 // Whether the v3 set of `precision` is made from the checkpoint rather than fetched: the hub the
-// requests go to (ModelRegistry::baseURL) is the public hub, which holds the maker's checkpoint
-// and none of the package's own sets (a mirror serves those), and the precision is int8 or fp16.
-bool parakeetSetMadeFromCheckpoint(ParakeetEncoderPrecision precision);
+// requests go to is the public hub or a mirror held in its place (ModelRegistry::asksPublicHub),
+// which hold the maker's checkpoint and none of the package's own sets, and the precision is
+// int8 or fp16.
+bool madeHere(ParakeetEncoderPrecision precision);
+
+// The folder the checkpoint's files are fetched into, beside the set folder `setFolder`.
+std::filesystem::path checkpointFolder(const std::filesystem::path& setFolder);
+
+// The set folder, its set of `options.precision` (int8 or fp16) made first unless its files are
+// there. Progress fills 0 to 0.5, as a repository's download does before its models load: the
+// download's bytes to 0.45, then the making (phase compiling, the encoder's file name). Throws
+// the hub's errors (DownloadError, the transport's), and ParakeetCheckpointError for a
+// checkpoint the set cannot be made of, naming the repository ("nvidia/parakeet-tdt-0.6b-v3:
+// model.safetensors: tensor ... is [15, 16], not ..."); after one the downloaded files are
+// removed, so the next attempt fetches them anew, while a failed transfer leaves what arrived
+// for the next attempt to resume.
+std::filesystem::path ensure(const std::filesystem::path& setFolder, const Options& options);
+
+}  // namespace ParakeetCheckpointSet
 
 // ParakeetCheckpointError naming what does not fit when `sizes` are not the v3 recognizer's.
 void requireV3RecognizerSizes(const ParakeetCheckpointSizes& sizes);
-
-// The folder the checkpoint's files are fetched into, beside the set folder `setFolder`.
-std::filesystem::path parakeetCheckpointFolder(const std::filesystem::path& setFolder);
-
-// Makes the set of `precision` (int8 or fp16) in `setFolder` unless its files are there.
-// Progress fills 0 to 0.5, as a repository's download does before its models load: the
-// download's bytes to 0.45, then the making (phase compiling, the encoder's file name). Throws the hub's errors (DownloadError, the transport's), and
-// ParakeetCheckpointError for a checkpoint the set cannot be made of, naming the repository
-// ("nvidia/parakeet-tdt-0.6b-v3: model.safetensors: tensor ... is [15, 16], not ..."); after one
-// the downloaded files are removed, so the next attempt fetches them anew, while a failed
-// transfer leaves what arrived for the next attempt to resume.
-void importParakeetCheckpoint(const std::filesystem::path& setFolder, ParakeetEncoderPrecision precision,
-                              const DownloadProgressHandler& progress = {},
-                              const ParakeetCheckpointSource& source = {},
-                              const DownloadConfig& config = DownloadConfig::defaults());
 
 }  // namespace velomir

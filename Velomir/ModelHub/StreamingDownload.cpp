@@ -117,7 +117,7 @@ public:
         complete();
         std::lock_guard lock(state_->mutex);
         if (state_->stalled)
-            throw DownloadError::stalled(options_.path, options_.stallWindow);
+            throw DownloadError::stalled(options_.path, options_.stallWindow, hubName(request.url));
         if (state_->writeError) std::rethrow_exception(state_->writeError);
         if (state_->tooLong)
             throw DownloadError::invalidArtifact(

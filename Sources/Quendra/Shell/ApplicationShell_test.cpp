@@ -48,7 +48,7 @@
 #include "Sources/Quendra/VoiceCommands/SavedWindowFrame.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
-#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointImport.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointSet.hpp"
 #include "Velomir/ASR/ParakeetImport/testdata/TinyParakeetCheckpoint.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Platform/Foundation/ByteCountFormatter.hpp"
@@ -460,15 +460,17 @@ TEST_F(ApplicationShellTest, SetupFollowsTheCheckpointsDownloadAndItsMakingInThe
     bool makingSeen = false;
     downloadModels = [&](AsrModelVersion version, const ModelDownloadObserver& observer) {
         velomir::ModelRegistry::ScopedBaseURL base(hub.baseURL());
-        velomir::importParakeetCheckpoint(
-            velomir::AsrModels::defaultCacheDirectory(version), velomir::ParakeetEncoderPrecision::int8,
-            [&](const velomir::DownloadProgress& progress) {
-                observer("speech model (Parakeet v3)", progress);
-                if (progress.phase.kind() != velomir::DownloadPhase::Kind::compiling) return;
-                std::unique_lock lock(makingLock);
-                makingShown.wait_for(lock, std::chrono::seconds(10), [&] { return makingSeen; });
-            },
-            {.recognizerSizes = false});
+        velomir::ParakeetCheckpointSet::ensure(
+            velomir::AsrModels::defaultCacheDirectory(version),
+            {.precision = velomir::ParakeetEncoderPrecision::int8,
+             .progress =
+                 [&](const velomir::DownloadProgress& progress) {
+                     observer("speech model (Parakeet v3)", progress);
+                     if (progress.phase.kind() != velomir::DownloadPhase::Kind::compiling) return;
+                     std::unique_lock lock(makingLock);
+                     makingShown.wait_for(lock, std::chrono::seconds(10), [&] { return makingSeen; });
+                 },
+             .source = {.recognizerSizes = false}});
         return velomir::testing::makeScriptedModelSet(home.root() / "set", version);
     };
     // The first dictation's preparation waits for the model: held until it is ready.

@@ -46,6 +46,29 @@ std::optional<std::string> PieceSynthesisSession::nextPiece() {
     }
 }
 
+std::vector<std::string> PieceSynthesisSession::firstPieceParts(const std::string& piece) {
+    if (piece.size() < kLongFirstPiece) return {piece};
+    for (std::size_t at = kFirstClauseMinimum; at + 1 + kFirstClauseMinimum <= piece.size(); ++at) {
+        const char mark = piece[at - 1];
+        if ((mark == ',' || mark == ';' || mark == ':') && piece[at] == ' ') {
+            const auto rest = piece.find_first_not_of(' ', at);
+            return {piece.substr(0, at), piece.substr(rest)};
+        }
+    }
+    return {piece};
+}
+
+void PieceSynthesisSession::speak(const std::string& text, int piece) {
+    const auto speech = speak_(text);
+    const auto length = std::max<std::size_t>(1, std::size_t(std::lround(speech.sampleRate * kSessionFrameSeconds)));
+    for (std::size_t start = 0; start < speech.samples.size(); start += length) {
+        const auto end = std::min(speech.samples.size(), start + length);
+        frames_.push_back({std::vector<float>(speech.samples.begin() + std::ptrdiff_t(start),
+                                              speech.samples.begin() + std::ptrdiff_t(end)),
+                           speech.sampleRate, piece});
+    }
+}
+
 std::optional<SynthesizedFrame> PieceSynthesisSession::next() {
     while (!cancelled_) {
         if (!frames_.empty()) {
@@ -53,17 +76,18 @@ std::optional<SynthesizedFrame> PieceSynthesisSession::next() {
             frames_.pop_front();
             return frame;
         }
+        if (!parts_.empty()) {
+            const std::string part = std::move(parts_.front());
+            parts_.pop_front();
+            speak(part, spoken_ - 1);
+            continue;
+        }
         const auto piece = nextPiece();
         if (!piece) return std::nullopt;
-        const auto speech = speak_(*piece);
         const int index = spoken_++;
-        const auto length = std::max<std::size_t>(1, std::size_t(std::lround(speech.sampleRate * kSessionFrameSeconds)));
-        for (std::size_t start = 0; start < speech.samples.size(); start += length) {
-            const auto end = std::min(speech.samples.size(), start + length);
-            frames_.push_back({std::vector<float>(speech.samples.begin() + std::ptrdiff_t(start),
-                                                  speech.samples.begin() + std::ptrdiff_t(end)),
-                               speech.sampleRate, index});
-        }
+        auto parts = index == 0 ? firstPieceParts(*piece) : std::vector<std::string>{*piece};
+        parts_.assign(std::make_move_iterator(parts.begin() + 1), std::make_move_iterator(parts.end()));
+        speak(parts.front(), index);
     }
     return std::nullopt;
 }

@@ -1,19 +1,16 @@
 #pragma once
-// The natural voice's packs and loaded engines. A pack (one language, one voice) lives under the
-// packs root (QUENDRA_POCKET_DIR, else the synthesis cache folder) in its Models folder. A Pocket
-// pack is pocket-tts/<repoPath>/ with four model bundles and five constants files, installed only
-// once its completion marker was written after a checked download. Where no Pocket pack is
-// installed, English reads with Kokoro: the set the speech package makes from the public ONNX
-// export (kokoro-82m-onnx, installed once complete with the voice's file). The owner
-// loads an installed pack's engine once (concurrent callers share one load), is told when reads
-// start and end, loads ahead of a read (prewarm), makes the missing ready-made reply clips after
-// a read, and drops an engine 60 s after the last read ended (a main-loop timer) unless the voice
-// is kept ready. Its tables sit behind one mutex, so any thread may call it; the operations that
-// load block their caller and belong off the main loop. Lines go to the application log.
+// The natural voice's packs and loaded engines. A pack (one language, one voice, one engine of
+// the speech package's synthesizer factory) lives under the packs root (QUENDRA_POCKET_DIR, else
+// the synthesis cache folder) in its Models folder, as its engine's store keeps it
+// (VoicePack.hpp). English reads with the Pocket pack where it is installed, else with Kokoro.
+// The owner makes an installed pack's engine through the factory once (concurrent callers share
+// one load) and speaks a word with it before it counts as ready, is told when reads start and
+// end, loads ahead of a read (prewarm), makes the missing ready-made reply clips after a read,
+// and drops an engine 60 s after the last read ended (a main-loop timer) unless the voice is kept
+// ready. Its tables sit behind one mutex, so any thread may call it; the operations that load
+// block their caller and belong off the main loop. Lines go to the application log.
 #include "Platform/Foundation/TimerHandle.hpp"
-#include "Sources/Quendra/ReadAloud/NaturalVoiceEngine.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsComputeUnits.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsLanguage.hpp"
+#include "Sources/Quendra/ReadAloud/VoicePack.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -25,7 +22,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,35 +29,17 @@ namespace foundation {
 class Dispatcher;
 class Executor;
 }  // namespace foundation
+namespace velomir {
+class SpeechSynthesizer;
+}
 namespace quendra {
 
 struct ModelSources;
 class Settings;
 
-// The sampling temperature of every natural-voice session.
-inline constexpr float kNaturalVoiceTemperature = 0.7f;
-
-class PocketVoice {
+class NaturalVoice {
 public:
-    enum class Engine { pocket, kokoro };
-    struct Pack {
-        std::string language;  // the key of every per-pack table
-        velomir::PocketTtsLanguage pocket = velomir::PocketTtsLanguage::english;
-        std::string voice;     // also the stem of "<voice>.safetensors" (Pocket), "<voice>.bin" (Kokoro)
-        std::int64_t downloadBytes = 0;
-        Engine engine = Engine::pocket;
-        bool operator==(const Pack&) const = default;
-    };
-
-    // "missing or empty after download: <names>"
-    class IncompleteDownload : public std::runtime_error {
-    public:
-        explicit IncompleteDownload(std::vector<std::string> files);
-        const std::vector<std::string>& files() const noexcept { return files_; }
-
-    private:
-        std::vector<std::string> files_;
-    };
+    using Pack = VoicePack;
 
     // A load started ahead of a read and not yet taken by one (times on the owner's clock).
     struct Prewarm {
@@ -70,86 +48,63 @@ public:
         std::optional<double> ready;  // when the engine finished loading
     };
 
-    // The one row: "en", english, "azelma", 371,548,535 bytes.
-    static const std::map<std::string, Pack>& packs();
+    // The packs of each language, the one preferred first: "en" read by Pocket's pack, else by
+    // Kokoro's.
+    static const std::map<std::string, std::vector<Pack>>& packs();
+    // English's preferred pack.
     static const Pack& english();
-    // English by Kokoro in `voice` (a voice given as a file, else the set's af_heart): "en",
-    // english, the export's 325,535,729 bytes.
-    static Pack kokoro(const std::string& voice = kKokoroVoice);
-    static constexpr const char* kKokoroVoice = "af_heart";
-    // The pack that reads `language`: its Pocket pack when installed or when a mirror of the
-    // product's model sets is given (QUENDRA_MODELS), else for English Kokoro in the voice the
-    // settings name (naturalVoiceName, when that voice's file is in the set); nothing for a
-    // language without a natural voice.
+    // The pack that reads `language`: the first of its packs that is installed, the preferred one
+    // when a mirror of the product's model sets is given (QUENDRA_MODELS), else the last, to be
+    // downloaded; a pack whose engine takes voice files reads in the voice the settings name
+    // (naturalVoiceName) when that voice's file is installed. Nothing for a language without a
+    // natural voice.
     static std::optional<Pack> readingPack(const std::string& language, const Settings& settings);
     // "Pocket" or "Kokoro", as the read's log lines name the engine.
-    static std::string engineName(const Pack& pack) { return pack.engine == Engine::kokoro ? "Kokoro" : "Pocket"; }
+    static std::string engineName(const Pack& pack);
 
     // QUENDRA_POCKET_DIR when set and not empty, else the synthesis cache folder (created).
     static std::filesystem::path packsFolder();
     static std::filesystem::path folder(const Pack& pack, const std::filesystem::path& root);
-    static std::filesystem::path completionMarker(const std::filesystem::path& root, const Pack& pack);
-    static std::set<std::string> constantsFiles(const std::string& voice);
-    // The model bundles sorted, then "constants_bin/<file>" sorted: nine for english.
-    static std::vector<std::filesystem::path> requiredFiles(const std::filesystem::path& root,
-                                                            velomir::PocketTtsLanguage language,
-                                                            const std::string& voice);
-    // Pocket: the marker and every required file; Kokoro: the whole set and the voice's file.
+    // As its engine's store says; false when that cannot be told.
     static bool isInstalled(const Pack& pack);
-    // A file's size, a folder's regular files summed, nothing when missing.
-    static std::optional<std::int64_t> sizeOnDisk(const std::filesystem::path& path);
-    static std::vector<std::filesystem::path> missingFiles(const std::filesystem::path& root,
-                                                           velomir::PocketTtsLanguage language,
-                                                           const std::string& voice);
-    static std::int64_t bytesOnDisk(const std::filesystem::path& root, velomir::PocketTtsLanguage language);
     // The bytes of the pack's folder under the packs root.
     static std::int64_t locatePack(const Pack& pack);
-    // Whether a repository path belongs to the pack (other voices and variants do not).
-    static bool isPackFile(const std::string& repositoryPath, velomir::PocketTtsLanguage language,
-                           const std::string& voice);
-    // Fetches the pack's files when not installed ("Natural voice: <language>" through
-    // withModelSources: our model copy, then the fallback, each attempt with a base of its own),
-    // checks them and writes the marker (never after a cancellation); an incomplete first attempt
-    // is deleted and fetched once more. Kokoro's: the export fetched and the set made from it.
-    // `progress` gets fractions 0...1. Blocks.
+    // Fetches the pack's files when not installed, as its engine's store does; `progress` gets
+    // fractions 0...1, and 1 once installed. Blocks.
     static void download(const Pack& pack, const std::function<void(double)>& progress = {});
     static void download(const Pack& pack, const std::function<void(double)>& progress, const ModelSources& sources);
-    // Removes the pack folder when its canonical path lies below the canonical packs root and ends
-    // in the pack's repository path, else throws downloadFailed "refusing to delete <path>"; links
-    // inside it are removed, never followed. A missing folder is no error.
-    static void deletePack(velomir::PocketTtsLanguage language);
-    // The pack's folder removed as above (Kokoro's set folder with what was fetched for it).
+    // The pack's folder removed as its engine's store does (a missing folder is no error).
     static void deletePack(const Pack& pack);
-    // Takes a Kokoro voice file (the maker's voices/<name>.bin) into the set and returns its
-    // name; KokoroAneError for a file that is not a voice, modelNotLoaded when the set is not here.
-    static std::string addKokoroVoice(const std::filesystem::path& file);
+    // Whether the pack's engine takes voices given as files.
+    static bool takesVoiceFiles(const Pack& pack);
+    // Whether `voice` is the voice the pack's engine reads the pack's language in when the settings
+    // name none.
+    static bool isDefaultVoice(const Pack& pack, const std::string& voice);
+    // Takes a voice file into the pack's set and returns its name (the store's errors).
+    static std::string addVoiceFile(const Pack& pack, const std::filesystem::path& file);
 
     // False only when QUENDRA_POCKET_VOICE is "0".
     static bool isAllowed();
     // QUENDRA_KEEP_VOICE_READY "1" or "0", else the keepVoiceReady setting. Main loop only.
     static bool keepReadyOverride();
 
-    // QUENDRA_POCKET_UNITS ("cpu|gpu|ane|all" × 4) when it parses, else the GPU-preferred set.
-    static velomir::PocketTtsComputeUnits computeUnits();
-    static std::optional<velomir::PocketTtsComputeUnits> parseUnits(const std::string& text);
-    static std::string unitsText(const velomir::PocketTtsComputeUnits& units);
-
     static constexpr int kIdleUnloadSeconds = 60;
 
     // Times with the dispatcher's clock; the idle unload is a timer of its main loop, clip making
     // and keep-ready loads run on a serial queue of its own.
-    explicit PocketVoice(foundation::Dispatcher& dispatcher);
-    ~PocketVoice();
-    PocketVoice(const PocketVoice&) = delete;
-    PocketVoice& operator=(const PocketVoice&) = delete;
+    explicit NaturalVoice(foundation::Dispatcher& dispatcher);
+    ~NaturalVoice();
+    NaturalVoice(const NaturalVoice&) = delete;
+    NaturalVoice& operator=(const NaturalVoice&) = delete;
     // The process's owner, on the system dispatcher; never destroyed.
-    static PocketVoice& shared();
+    static NaturalVoice& shared();
 
-    // The loaded engine of the pack's language, or the one load in flight, or a new load
-    // ("natural voice: <language> loaded in <s>s (units <units>)"; Kokoro's: "(kokoro)"); an
-    // engine of the language's other kind is dropped first. A pack not installed is
-    // modelNotFound "natural voice <language> not downloaded". Blocks.
-    std::shared_ptr<NaturalVoiceEngine> manager(const Pack& pack);
+    // The loaded engine of the pack, or the one load in flight, or a new load through the
+    // synthesizer factory, in the pack's voice, ready once it has spoken a word ("natural voice:
+    // <language> loaded in <s>s (<the store's note>)"); an engine of the language's other pack is
+    // dropped first. A pack not installed is modelNotFound "natural voice <language> not
+    // downloaded". Blocks.
+    std::shared_ptr<velomir::SpeechSynthesizer> manager(const Pack& pack);
     // Drops a loaded engine ("natural voice: <language> unloaded (<reason>)") with its pending
     // idle unload and prewarm record; nothing when it is not loaded.
     void unload(const std::string& language, const std::string& reason);
@@ -193,12 +148,12 @@ public:
 
 private:
     struct Loaded {
-        Engine engine = Engine::pocket;
-        std::shared_ptr<NaturalVoiceEngine> voice;
+        Pack pack;
+        std::shared_ptr<velomir::SpeechSynthesizer> voice;
     };
     using Loading = std::shared_future<Loaded>;
     static Loaded load(const Pack& pack);
-    std::shared_ptr<NaturalVoiceEngine> loaded(const std::string& language);
+    std::shared_ptr<velomir::SpeechSynthesizer> loaded(const std::string& language);
     // Loads the engine; a failure is logged "natural voice: <language> failed to load <purpose>
     // (<error>)" and answers false.
     bool loadLogging(const Pack& pack, const char* purpose);

@@ -9,7 +9,7 @@
 #include "Platform/Unicode/UTF16Offsets.hpp"
 #include "Sources/Quendra/ReadAloud/EngineOutput.hpp"
 #include "Sources/Quendra/ReadAloud/PocketPieces.hpp"
-#include "Sources/Quendra/ReadAloud/PocketPlayer.hpp"
+#include "Sources/Quendra/ReadAloud/VoicePlayer.hpp"
 #include "Sources/Quendra/ReadAloud/NaturalVoice.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -184,11 +184,11 @@ void Speaker::sayPieces(std::shared_ptr<Batch> batch, std::function<void(Outcome
                     session->cancel();
                     return post(Outcome::stopped());
                 }
-                if (frame->sampleRate != PocketPlayer::sampleRate) {
+                if (frame->sampleRate != VoicePlayer::sampleRate) {
                     session->cancel();
                     return post(Outcome::failed(0, "the voice speaks at " + fixedDecimal(frame->sampleRate, 0) +
                                                        " Hz, the player plays " +
-                                                       fixedDecimal(PocketPlayer::sampleRate, 0) + " Hz"));
+                                                       fixedDecimal(VoicePlayer::sampleRate, 0) + " Hz"));
                 }
                 loop.post([this, alive, batch, samples = std::move(frame->samples), piece = frame->piece]() mutable {
                     if (alive.lock()) frameArrived(batch, std::move(samples), piece);

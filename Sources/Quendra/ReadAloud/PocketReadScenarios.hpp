@@ -6,7 +6,7 @@
 #include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Sources/Quendra/ReadAloud/FakeOutput.hpp"
 #include "Sources/Quendra/ReadAloud/PieceReader.hpp"
-#include "Sources/Quendra/ReadAloud/PocketPlayer.hpp"
+#include "Sources/Quendra/ReadAloud/VoicePlayer.hpp"
 
 #include <functional>
 #include <string>
@@ -50,7 +50,7 @@ struct PocketPlaybackPair {
     foundation::ManualClock clock;
     foundation::ManualRunLoop loop{clock};
     FakeOutput output{loop};
-    PocketPlayer player{output, loop, clock, [](const std::string&) {}};
+    VoicePlayer player{output, loop, clock, [](const std::string&) {}};
     bool ended = false;
 
     void begin();  // ended once the read's onDone ran

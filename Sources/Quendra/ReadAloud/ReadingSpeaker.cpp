@@ -10,7 +10,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/ReadAloud/EngineOutput.hpp"
-#include "Sources/Quendra/ReadAloud/PocketPlayer.hpp"
+#include "Sources/Quendra/ReadAloud/VoicePlayer.hpp"
 #include "Sources/Quendra/ReadAloud/ReadLanguage.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -34,7 +34,7 @@ std::string Speaker::Choice::logText() const {
 Speaker::Speaker(Services services)
     : services_(std::move(services)),
       output_(std::make_unique<EngineOutput>(services_.audio)),
-      player_(std::make_unique<PocketPlayer>(*output_, services_.mainLoop, services_.clock)) {}
+      player_(std::make_unique<VoicePlayer>(*output_, services_.mainLoop, services_.clock)) {}
 
 Speaker::~Speaker() {
     if (runStopped_) *runStopped_ = true;

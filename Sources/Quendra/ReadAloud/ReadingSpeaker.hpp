@@ -37,7 +37,7 @@ class MainLoop;
 namespace quendra {
 
 class EngineOutput;
-class PocketPlayer;
+class VoicePlayer;
 class Settings;
 
 class Speaker final : public ReadAloud::Speaker {
@@ -91,7 +91,7 @@ public:
     // making its clips). A command-line mode waits for it before the process ends, so that no
     // session is still speaking while the program's objects go.
     void waitForVoiceWork() const;
-    PocketPlayer& player() { return *player_; }
+    VoicePlayer& player() { return *player_; }
 
 private:
     struct NaturalRead;
@@ -111,7 +111,7 @@ private:
 
     Services services_;
     std::unique_ptr<EngineOutput> output_;
-    std::unique_ptr<PocketPlayer> player_;
+    std::unique_ptr<VoicePlayer> player_;
     std::optional<long long> pocketRun_;
     long long runs_ = 0;
     std::shared_ptr<std::atomic<bool>> runStopped_;  // the voice queue's view of the current run

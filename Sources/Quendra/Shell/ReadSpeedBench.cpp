@@ -11,7 +11,7 @@
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
-#include "Sources/Quendra/ReadAloud/PocketPlayer.hpp"
+#include "Sources/Quendra/ReadAloud/VoicePlayer.hpp"
 #include "Sources/Quendra/ReadAloud/NaturalVoice.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"

@@ -226,7 +226,7 @@ TEST_F(SynthesizersThroughTheFace, SessionsStreamThePiecesInOrderAndEndOnCancel)
         SynthesisOptions options;
         const auto synthesizer = makeSpeechSynthesizer(c.engine, c.prepare(options));
         const auto session = synthesizer->startSession(options);
-        for (const char* piece : {"Hello there.", "Good morning.", "See you soon."}) session->send(piece);
+        for (const char* piece : {"Hi.", "Yes.", "Go."}) session->send(piece);
         std::vector<int> pieces;
         bool cancelled = false;
         EXPECT_NO_THROW(while (const auto frame = session->next()) {

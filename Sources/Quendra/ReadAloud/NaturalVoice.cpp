@@ -22,8 +22,8 @@ namespace {
 
 std::string seconds(double value) { return foundation::fixedDecimal(value, 1); }
 
-// What an engine says once it is made, so that its first read pays none of its first run's
-// costs (models mapped in, buffers sized, the front end started).
+// What an engine made ahead of a read says once, so that the read pays none of its first run's
+// costs (buffers sized, the front end's first text).
 constexpr const char* kWarmUpWord = "Ready.";
 
 }  // namespace
@@ -72,7 +72,7 @@ void NaturalVoice::later(foundation::Executor& executor, std::function<void()> w
     });
 }
 
-NaturalVoice::Loaded NaturalVoice::load(const Pack& pack) {
+NaturalVoice::Loaded NaturalVoice::load(const Pack& pack, bool aheadOfARead) {
     if (!isInstalled(pack))
         throw velomir::PocketTTSError::modelNotFound("natural voice " + pack.language + " not downloaded");
     const auto start = std::chrono::steady_clock::now();
@@ -81,26 +81,30 @@ NaturalVoice::Loaded NaturalVoice::load(const Pack& pack) {
     config.voice = pack.voice;
     store.configure(config, pack, packsFolder());
     std::shared_ptr<velomir::SpeechSynthesizer> synthesizer = velomir::makeSpeechSynthesizer(pack.engine, config);
-    synthesizer->synthesize(kWarmUpWord, {});
+    const bool readStarted = [&] {
+        std::lock_guard lock(mutex_);
+        return reading_.contains(pack.language);
+    }();
+    if (aheadOfARead && !readStarted) synthesizer->synthesize(kWarmUpWord, {});
     appLog("natural voice: " + pack.language + " loaded in " + foundation::fixedDecimal(foundation::secondsSince(start), 2) +
            "s (" + store.loadNote() + ")");
     return {pack, std::move(synthesizer)};
 }
 
-std::shared_ptr<velomir::SpeechSynthesizer> NaturalVoice::manager(const Pack& pack) {
+std::shared_ptr<velomir::SpeechSynthesizer> NaturalVoice::manager(const Pack& pack, bool aheadOfARead) {
     std::unique_lock lock(mutex_);
     if (const auto found = managers_.find(pack.language); found != managers_.end()) {
         if (found->second.pack == pack) return found->second.voice;
         lock.unlock();
         unload(pack.language, "another voice reads now");
-        return manager(pack);
+        return manager(pack, aheadOfARead);
     }
     if (const auto found = loading_.find(pack.language); found != loading_.end()) {
         const Loading loading = found->second;
         lock.unlock();
         const Loaded other = loading.get();
         if (other.pack == pack) return other.voice;
-        return manager(pack);
+        return manager(pack, aheadOfARead);
     }
     // This caller loads, outside the lock; concurrent callers wait for its future.
     std::promise<Loaded> promise;
@@ -109,7 +113,7 @@ std::shared_ptr<velomir::SpeechSynthesizer> NaturalVoice::manager(const Pack& pa
     Loaded loaded;
     std::exception_ptr failure;
     try {
-        loaded = load(pack);
+        loaded = load(pack, aheadOfARead);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -199,9 +203,9 @@ void NaturalVoice::finishedReading(const Pack& pack, bool keepReady) {
     if (isLoaded && !PocketRead::missingClips(pack).empty()) later(*queue_, [this, pack] { makeClips(pack); });
 }
 
-bool NaturalVoice::loadLogging(const Pack& pack, const char* purpose) {
+bool NaturalVoice::loadLogging(const Pack& pack, const char* purpose, bool aheadOfARead) {
     try {
-        manager(pack);
+        manager(pack, aheadOfARead);
         return true;
     } catch (...) {
         appLog("natural voice: " + pack.language + " failed to load " + purpose + " (" +
@@ -229,7 +233,7 @@ void NaturalVoice::prewarm(const Pack& pack, const std::string& reason) {
         prewarms_[pack.language] = {reason, now(), std::nullopt};
     }
     appLog("natural voice: " + pack.language + " loading ahead of a read (" + reason + ")");
-    if (!loadLogging(pack, "ahead of a read")) {
+    if (!loadLogging(pack, "ahead of a read", true)) {
         std::lock_guard lock(mutex_);
         prewarms_.erase(pack.language);
         return;
@@ -251,13 +255,13 @@ void NaturalVoice::prewarmIfInstalled(const Pack& pack, const std::string& reaso
 void NaturalVoice::keepReadyIfWanted(const Pack& pack) {
     if (!isAllowed() || !keepReadyOverride() || !isInstalled(pack)) return;
     later(*queue_, [this, pack] {
-        if (loadLogging(pack, "ahead of a read")) makeClips(pack);
+        if (loadLogging(pack, "ahead of a read", true)) makeClips(pack);
     });
 }
 
 void NaturalVoice::loadForReply(const Pack& pack) {
     if (loaded(pack.language)) return;
-    if (loadLogging(pack, "for a reply")) finishedLoadingOutsideARead(pack);
+    if (loadLogging(pack, "for a reply", false)) finishedLoadingOutsideARead(pack);
 }
 
 void NaturalVoice::makeClips(const Pack& pack) {

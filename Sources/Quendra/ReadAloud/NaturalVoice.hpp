@@ -4,8 +4,7 @@
 // the synthesis cache folder) in its Models folder, as its engine's store keeps it
 // (VoicePack.hpp). English reads with the Pocket pack where it is installed, else with Kokoro.
 // The owner makes an installed pack's engine through the factory once (concurrent callers share
-// one load) and speaks a word with it before it counts as ready, is told when reads start and
-// end, loads ahead of a read (prewarm), makes the missing ready-made reply clips after a read,
+// one load), is told when reads start and end, loads ahead of a read (prewarm), makes the missing ready-made reply clips after a read,
 // and drops an engine 60 s after the last read ended (a main-loop timer) unless the voice is kept
 // ready. Its tables sit behind one mutex, so any thread may call it; the operations that load
 // block their caller and belong off the main loop. Lines go to the application log.
@@ -100,11 +99,12 @@ public:
     static NaturalVoice& shared();
 
     // The loaded engine of the pack, or the one load in flight, or a new load through the
-    // synthesizer factory, in the pack's voice, ready once it has spoken a word ("natural voice:
-    // <language> loaded in <s>s (<the store's note>)"); an engine of the language's other pack is
-    // dropped first. A pack not installed is modelNotFound "natural voice <language> not
-    // downloaded". Blocks.
-    std::shared_ptr<velomir::SpeechSynthesizer> manager(const Pack& pack);
+    // synthesizer factory, in the pack's voice ("natural voice: <language> loaded in <s>s (<the
+    // store's note>)"); an engine of the language's other pack is dropped first. A load ahead of
+    // a read has the engine speak a word before it counts as loaded, unless a read of the
+    // language has started by then (the read's own first words pay what that word would). A
+    // pack not installed is modelNotFound "natural voice <language> not downloaded". Blocks.
+    std::shared_ptr<velomir::SpeechSynthesizer> manager(const Pack& pack, bool aheadOfARead = false);
     // Drops a loaded engine ("natural voice: <language> unloaded (<reason>)") with its pending
     // idle unload and prewarm record; nothing when it is not loaded.
     void unload(const std::string& language, const std::string& reason);
@@ -152,11 +152,11 @@ private:
         std::shared_ptr<velomir::SpeechSynthesizer> voice;
     };
     using Loading = std::shared_future<Loaded>;
-    static Loaded load(const Pack& pack);
+    Loaded load(const Pack& pack, bool aheadOfARead);
     std::shared_ptr<velomir::SpeechSynthesizer> loaded(const std::string& language);
     // Loads the engine; a failure is logged "natural voice: <language> failed to load <purpose>
     // (<error>)" and answers false.
-    bool loadLogging(const Pack& pack, const char* purpose);
+    bool loadLogging(const Pack& pack, const char* purpose, bool aheadOfARead);
     // After a load outside a read: what finishedReading does, on the main loop.
     void finishedLoadingOutsideARead(const Pack& pack);
     double now() const;

@@ -45,8 +45,8 @@ namespace quendra {
 
 // A recording output and a player on it (its log discarded), under a clock of their own that
 // starts `startSeconds` after 1970 and moves only when told.
-struct PocketPlaybackPair {
-    explicit PocketPlaybackPair(long long startSeconds);
+struct VoicePlaybackPair {
+    explicit VoicePlaybackPair(long long startSeconds);
     foundation::ManualClock clock;
     foundation::ManualRunLoop loop{clock};
     FakeOutput output{loop};

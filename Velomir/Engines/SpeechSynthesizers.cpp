@@ -62,7 +62,8 @@ std::unique_ptr<SpeechSynthesizer> luxTts(const LuxTtsSpeechConfig& config, cons
     return owning<LuxTtsSpeechSynthesizer>(std::move(manager), config);
 }
 
-std::unique_ptr<SpeechSynthesizer> supertonic(const Supertonic3SpeechConfig& config, const Folder& folder, const Voice&) {
+std::unique_ptr<SpeechSynthesizer> supertonic(const Supertonic3SpeechConfig& config, const Folder& folder,
+                                              const Voice&) {
     auto manager = Supertonic3Manager::create(folder, coreml::MLComputeUnits::all, config.estimator,
                                               config.seed ? seededRandomBits(*config.seed) : Supertonic3RandomBits{});
     return owning<Supertonic3SpeechSynthesizer>(std::move(manager), config);
@@ -72,7 +73,8 @@ std::unique_ptr<SpeechSynthesizer> chatterbox(const ChatterboxSpeechConfig& conf
     return owning<ChatterboxSpeechSynthesizer>(std::make_unique<ChatterboxManager>(), config);
 }
 
-std::unique_ptr<SpeechSynthesizer> chatterboxNano(const ChatterboxNanoSpeechConfig& config, const Folder&, const Voice&) {
+std::unique_ptr<SpeechSynthesizer> chatterboxNano(const ChatterboxNanoSpeechConfig& config, const Folder&,
+                                                  const Voice&) {
     return owning<ChatterboxNanoSpeechSynthesizer>(std::make_unique<ChatterboxNanoManager>(config.capacity), config);
 }
 

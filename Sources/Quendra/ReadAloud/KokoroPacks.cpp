@@ -59,7 +59,8 @@ void KokoroPacks::download(const VoicePack& pack, const fs::path& root, const st
         withModelSources(name, setFolder(root), attempt, sources);
     else
         withModelSource(name, setFolder(root), attempt, sources.fallback);
-    if (!isInstalled(pack, root)) throw velomir::KokoroAneError::voicePackMissing(setFolder(root) / (pack.voice + ".bin"));
+    if (!isInstalled(pack, root))
+        throw velomir::KokoroAneError::voicePackMissing(setFolder(root) / (pack.voice + ".bin"));
     foundation::checkCancellation();
     appLog("natural voice: " + pack.language + " made and checked (kokoro), " +
            std::to_string(sizeOnDisk(setFolder(root)).value_or(0)) + " bytes in " +

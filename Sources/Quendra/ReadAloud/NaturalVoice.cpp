@@ -86,8 +86,8 @@ NaturalVoice::Loaded NaturalVoice::load(const Pack& pack, bool aheadOfARead) {
         return reading_.contains(pack.language);
     }();
     if (aheadOfARead && !readStarted) synthesizer->synthesize(kWarmUpWord, {});
-    appLog("natural voice: " + pack.language + " loaded in " + foundation::fixedDecimal(foundation::secondsSince(start), 2) +
-           "s (" + store.loadNote() + ")");
+    appLog("natural voice: " + pack.language + " loaded in " +
+           foundation::fixedDecimal(foundation::secondsSince(start), 2) + "s (" + store.loadNote() + ")");
     return {pack, std::move(synthesizer)};
 }
 

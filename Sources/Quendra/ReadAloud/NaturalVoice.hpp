@@ -4,10 +4,11 @@
 // the synthesis cache folder) in its Models folder, as its engine's store keeps it
 // (VoicePack.hpp). English reads with the Pocket pack where it is installed, else with Kokoro.
 // The owner makes an installed pack's engine through the factory once (concurrent callers share
-// one load), is told when reads start and end, loads ahead of a read (prewarm), makes the missing ready-made reply clips after a read,
-// and drops an engine 60 s after the last read ended (a main-loop timer) unless the voice is kept
-// ready. Its tables sit behind one mutex, so any thread may call it; the operations that load
-// block their caller and belong off the main loop. Lines go to the application log.
+// one load), is told when reads start and end, loads ahead of a read (prewarm), makes the missing
+// ready-made reply clips after a read, and drops an engine 60 s after the last read ended (a
+// main-loop timer) unless the voice is kept ready. Its tables sit behind one mutex, so any thread
+// may call it; the operations that load block their caller and belong off the main loop. Lines go
+// to the application log.
 #include "Platform/Foundation/TimerHandle.hpp"
 #include "Sources/Quendra/ReadAloud/VoicePack.hpp"
 

@@ -17,7 +17,8 @@ namespace quendra {
 namespace fs = std::filesystem;
 
 const std::map<std::string, std::vector<NaturalVoice::Pack>>& NaturalVoice::packs() {
-    static const std::map<std::string, std::vector<Pack>> table{{"en", {PocketPacks::english(), KokoroPacks::english()}}};
+    static const std::map<std::string, std::vector<Pack>> table{
+        {"en", {PocketPacks::english(), KokoroPacks::english()}}};
     return table;
 }
 
@@ -50,7 +51,9 @@ fs::path NaturalVoice::packsFolder() {
     return velomir::TtsCacheDirectory::baseURL();
 }
 
-fs::path NaturalVoice::folder(const Pack& pack, const fs::path& root) { return voicePackStore(pack.engine).folder(pack, root); }
+fs::path NaturalVoice::folder(const Pack& pack, const fs::path& root) {
+    return voicePackStore(pack.engine).folder(pack, root);
+}
 
 bool NaturalVoice::isInstalled(const Pack& pack) {
     try {
@@ -68,7 +71,8 @@ void NaturalVoice::download(const Pack& pack, const std::function<void(double)>&
     download(pack, progress, ModelSources::shared());
 }
 
-void NaturalVoice::download(const Pack& pack, const std::function<void(double)>& progress, const ModelSources& sources) {
+void NaturalVoice::download(const Pack& pack, const std::function<void(double)>& progress,
+                            const ModelSources& sources) {
     if (!isInstalled(pack)) voicePackStore(pack.engine).download(pack, packsFolder(), progress, sources);
     if (progress) progress(1.0);
 }

@@ -223,10 +223,12 @@ void PocketPacks::deletePack(const fs::path& packsRoot, PocketTtsLanguage langua
 void PocketPacks::remove(const VoicePack& pack, const fs::path& root) const { deletePack(root, languageOf(pack)); }
 
 std::string PocketPacks::addVoice(const fs::path&, const fs::path& file) const {
-    throw velomir::PocketTTSError::processingFailed("a Pocket pack takes no voice files (" + file.filename().string() + ")");
+    throw velomir::PocketTTSError::processingFailed("a Pocket pack takes no voice files (" + file.filename().string() +
+                                                    ")");
 }
 
-void PocketPacks::configure(velomir::SpeechSynthesizerConfig& config, const VoicePack& pack, const fs::path& root) const {
+void PocketPacks::configure(velomir::SpeechSynthesizerConfig& config, const VoicePack& pack,
+                            const fs::path& root) const {
     config.modelsDirectory = root;
     config.pocket.language = languageOf(pack);
     config.pocket.computeUnits = computeUnits();

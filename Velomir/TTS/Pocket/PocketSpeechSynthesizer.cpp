@@ -28,7 +28,8 @@ private:
 }  // namespace
 
 std::unique_ptr<SynthesisSession> PocketSpeechSynthesizer::startSession(const SynthesisOptions& options) {
-    return std::make_unique<PocketSpeechSession>(manager_.makeSession(options.voice, std::nullopt, config_.temperature));
+    return std::make_unique<PocketSpeechSession>(
+        manager_.makeSession(options.voice, std::nullopt, config_.temperature));
 }
 
 }  // namespace velomir

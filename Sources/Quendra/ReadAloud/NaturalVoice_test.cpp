@@ -1,16 +1,17 @@
 #include "Sources/Quendra/ReadAloud/NaturalVoice.hpp"
-#include "Sources/Quendra/ReadAloud/PocketPacks.hpp"
-#include "Sources/Quendra/ReadAloud/KokoroPacks.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
+#include "Sources/Quendra/ReadAloud/KokoroPacks.hpp"
+#include "Sources/Quendra/ReadAloud/PocketPacks.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Transcription/AppLogLines.hpp"
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
+#include "Velomir/Engines/SpeechSynthesizers.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
@@ -74,6 +75,20 @@ TEST(PocketPacks, ListedPathsWithEmptyOrDotPartsNeverBelong) {
                              "v2.1/english//cond_prefill.mlmodelc", "v2.1/english/constants_bin/..",
                              "v2.1/english/", "v2.1/english/constants_bin//tokenizer.model"})
         EXPECT_FALSE(PocketPacks::isPackFile(path, PocketTtsLanguage::english, "azelma")) << path;
+}
+
+// Every pack is spoken by an engine the synthesizer factory names and kept by that engine's store;
+// an engine Read Aloud keeps no packs of has none installed.
+TEST(NaturalVoicePacks, EachPacksEngineIsOneTheFactoryMakesAndHasAStore) {
+    const auto names = velomir::speechSynthesizerNames();
+    for (const auto& [language, packs] : NaturalVoice::packs())
+        for (const auto& pack : packs) {
+            EXPECT_NE(std::find(names.begin(), names.end(), pack.engine), names.end()) << pack.engine;
+            EXPECT_NO_THROW(voicePackStore(pack.engine)) << pack.engine;
+        }
+    EXPECT_EQ(NaturalVoice::english().engine, "pocket");
+    EXPECT_THROW(voicePackStore("luxtts"), std::out_of_range);
+    EXPECT_FALSE(NaturalVoice::isInstalled({"en", "luxtts", "voice", 0}));
 }
 
 TEST(NaturalVoiceSwitches, OnlyAZeroTurnsTheVoiceOffAndKeepReadyFollowsItsVariableElseTheSetting) {
@@ -266,7 +281,7 @@ TEST_F(NaturalVoiceDownload, DeletingRemovesOnlyThePackFolderAndNeverFollowsALin
 }
 
 // The owner of the engines under a manual clock and main loop, with the pack installed.
-class NaturalVoiceEngine : public NaturalVoiceDownload {
+class NaturalVoiceOwner : public NaturalVoiceDownload {
 protected:
     void SetUp() override {
         NaturalVoiceDownload::SetUp();
@@ -276,7 +291,7 @@ protected:
     NaturalVoice voice{dispatcher};
 };
 
-TEST_F(NaturalVoiceEngine, ConcurrentCallersShareOneLoadAndAFailedLoadLeavesNothingBehind) {
+TEST_F(NaturalVoiceOwner, ConcurrentCallersShareOneLoadAndAFailedLoadLeavesNothingBehind) {
     NaturalVoice::deletePack(pack);
     EXPECT_THROW(voice.manager(pack), velomir::PocketTTSError);
     EXPECT_TRUE(voice.loadedKeys().empty());
@@ -297,7 +312,7 @@ TEST_F(NaturalVoiceEngine, ConcurrentCallersShareOneLoadAndAFailedLoadLeavesNoth
     EXPECT_TRUE(logged("natural voice: en unloaded (test)"));
 }
 
-TEST_F(NaturalVoiceEngine, AnIdleMinuteAfterAReadUnloadsUnlessAReadStartsOrTheVoiceIsKeptReady) {
+TEST_F(NaturalVoiceOwner, AnIdleMinuteAfterAReadUnloadsUnlessAReadStartsOrTheVoiceIsKeptReady) {
     voice.manager(pack);
     EXPECT_EQ(voice.warmReport("en"), "voice was already loaded (no prewarm needed)");
     voice.finishedReading(pack, false);
@@ -319,7 +334,7 @@ TEST_F(NaturalVoiceEngine, AnIdleMinuteAfterAReadUnloadsUnlessAReadStartsOrTheVo
     EXPECT_EQ(voice.loadedKeys(), std::vector<std::string>{"en"});
 }
 
-TEST_F(NaturalVoiceEngine, AReadsEndMakesTheMissingReadyMadeClipsWithTheLoadedVoice) {
+TEST_F(NaturalVoiceOwner, AReadsEndMakesTheMissingReadyMadeClipsWithTheLoadedVoice) {
     voice.finishedReading(pack, false);  // no engine yet: nothing is made, nothing loaded
     dispatcher.advance(1);
     EXPECT_EQ(PocketRead::missingClips(pack).size(), 3u);
@@ -336,7 +351,7 @@ TEST_F(NaturalVoiceEngine, AReadsEndMakesTheMissingReadyMadeClipsWithTheLoadedVo
                     "natural voice: \"New tab\" clip made for en \\([0-9]+\\.[0-9][0-9]s\\)")));
 }
 
-TEST_F(NaturalVoiceEngine, APrewarmLoadsAheadAndTheReadFindsTheVoiceWarm) {
+TEST_F(NaturalVoiceOwner, APrewarmLoadsAheadAndTheReadFindsTheVoiceWarm) {
     voice.prewarm(pack, "read phrase heard");
     EXPECT_TRUE(logged("natural voice: en loading ahead of a read (read phrase heard)"));
     EXPECT_EQ(voice.loadedKeys(), std::vector<std::string>{"en"});
@@ -358,7 +373,7 @@ TEST_F(NaturalVoiceEngine, APrewarmLoadsAheadAndTheReadFindsTheVoiceWarm) {
 
 // The prewarm asked by a dictation waits for the owner's queue, and needs the natural voice
 // allowed and its pack installed.
-TEST_F(NaturalVoiceEngine, APrewarmIfInstalledLoadsOnTheOwnersQueueOnlyWhenAllowedAndInstalled) {
+TEST_F(NaturalVoiceOwner, APrewarmIfInstalledLoadsOnTheOwnersQueueOnlyWhenAllowedAndInstalled) {
     environment.set("QUENDRA_POCKET_VOICE", "0");
     voice.prewarmIfInstalled(pack, "not allowed");
     dispatcher.advance(1);
@@ -378,7 +393,7 @@ TEST_F(NaturalVoiceEngine, APrewarmIfInstalledLoadsOnTheOwnersQueueOnlyWhenAllow
     EXPECT_FALSE(logged("natural voice: en loading ahead of a read (not installed)"));
 }
 
-TEST_F(NaturalVoiceEngine, KeepingTheVoiceReadyLoadsItOnTheOwnersQueueOnlyWhenAllowedAndWanted) {
+TEST_F(NaturalVoiceOwner, KeepingTheVoiceReadyLoadsItOnTheOwnersQueueOnlyWhenAllowedAndWanted) {
     struct Case {
         const char* allowed;
         const char* keepReady;
@@ -396,7 +411,7 @@ TEST_F(NaturalVoiceEngine, KeepingTheVoiceReadyLoadsItOnTheOwnersQueueOnlyWhenAl
     EXPECT_TRUE(PocketRead::missingClips(pack).empty());
 }
 
-TEST_F(NaturalVoiceEngine, AFailedPrewarmOrReplyLoadIsOnlyLogged) {
+TEST_F(NaturalVoiceOwner, AFailedPrewarmOrReplyLoadIsOnlyLogged) {
     NaturalVoice::deletePack(pack);
     voice.prewarm(pack, "hotkey");
     EXPECT_TRUE(logged("natural voice: en failed to load ahead of a read (Model natural voice en not downloaded "

@@ -1,13 +1,12 @@
 // The read-aloud speaker on the generated voice pack, the in-memory sound output and system voice.
 #include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
 
-#include "Sources/Quendra/ReadAloud/KokoroPacks.hpp"
-#include "Sources/Quendra/ReadAloud/PocketPacks.hpp"
-
 #include "Platform/AVFoundation/Playback/MemoryPlayback.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
+#include "Sources/Quendra/ReadAloud/KokoroPacks.hpp"
+#include "Sources/Quendra/ReadAloud/PocketPacks.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"

@@ -2,10 +2,9 @@
 // and in-memory alerts.
 #include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 
-#include "Sources/Quendra/ReadAloud/KokoroPacks.hpp"
-
 #include "Platform/Desktop/MemoryAppKit.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
+#include "Sources/Quendra/ReadAloud/KokoroPacks.hpp"
 #include "Sources/Quendra/ReadAloud/PercentGate.hpp"
 #include "Sources/Quendra/ReadAloud/ScriptedReadingVoice.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"

@@ -3,7 +3,6 @@
 #include "Sources/Quendra/SettingsWindow/ReadAloudSectionModel.hpp"
 
 #include "Sources/Quendra/ReadAloud/KokoroPacks.hpp"
-
 #include "Sources/Quendra/ReadAloud/ScriptedReadingVoice.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 

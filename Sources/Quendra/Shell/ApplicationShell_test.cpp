@@ -103,7 +103,7 @@ protected:
             desktop.audioOutput(), desktop.systemVoice(), desktop.languages(), *settings, voices, {}});
         // The reading voice never comes from the network here: a test says how its download goes.
         ReadingVoice::Services voiceServices{dispatcher, *settings, voices};
-        voiceServices.download = [this](const PocketVoice::Pack& pack, const std::function<void(double)>& progress) {
+        voiceServices.download = [this](const NaturalVoice::Pack& pack, const std::function<void(double)>& progress) {
             if (!downloadVoice) throw std::runtime_error("offline");
             downloadVoice(pack, progress);
         };
@@ -172,7 +172,7 @@ protected:
     }
 
     foundation::MemoryProcessTable processes;
-    PocketVoice voices{desktop.dispatcher()};
+    NaturalVoice voices{desktop.dispatcher()};
     std::unique_ptr<Speaker> reader;  // on the desktop's sound output and system voice
     std::unique_ptr<ReadingVoice> readingVoice;
     ReadingVoice::Download downloadVoice;  // none: the download fails
@@ -575,10 +575,10 @@ TEST_F(ApplicationShellTest, TheReadingVoiceIsCheckedOnceTheSpeechModelIsReady) 
     settings->onboarded.set(true);
     settings->readAloud.set(true);
     settings->hasOfferedDownload.set(true);
-    PocketVoice pocket(desktop.dispatcher());
+    NaturalVoice pocket(desktop.dispatcher());
     readingVoice = std::make_unique<ReadingVoice>(ReadingVoice::Services{
         .dispatcher = desktop.dispatcher(), .settings = *settings, .voice = pocket,
-        .isInstalled = [](const PocketVoice::Pack&) { return false; },
+        .isInstalled = [](const NaturalVoice::Pack&) { return false; },
         .naturalVoiceAllowed = [] { return true; }});
     modelsFail = true;
     launch();

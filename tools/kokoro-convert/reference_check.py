@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """Checks the Kokoro set the speech package makes from the public export (`velomir-dev
 kokoro-import`, KokoroOnnxImport in the package) against ONNX Runtime on that export, stage by
-stage and whole, for the sentences of sentences.txt (phonemized by espeak-ng, as en-us IPA).
+stage and whole, for the sentences of sentences.txt (phonemized by espeak-ng, as en-us IPA, or
+with --front-end by the package's own English front end; a line's text is what comes before a
+tab).
 
-  reference_check.py --onnx model.onnx --tokenizer tokenizer.json --models DIR --driver velomir-dev
+  reference_check.py --onnx model.onnx --tokenizer tokenizer.json --models DIR --driver velomir-dev [--front-end]
 
 For each sentence: the token ids and the style (the folder's voice row for that length) go to ONNX
 Runtime with every intermediate value kept; each stage bundle is then run by the driver's `model
 predict` on ONNX Runtime's own inputs to that stage (rounded to half precision where the
 synthesizer hands the stage half-precision values) and its outputs compared: each at a
 correlation of at least 0.99999, the predicted frame counts equal. Then the stages run as a chain
-on their own outputs, ONNX Runtime's harmonic source (the noise stage's outputs) given to both
+on their own outputs (its frame counts, from the synthesizer's own inputs, equal ONNX Runtime's), ONNX Runtime's harmonic source (the noise stage's outputs) given to both
 sides, and the chain's waveform must agree within 1e-3 of the rms or at a correlation of 0.999; and
 `say kokoro --phonemes` on the whole folder must give a waveform of ONNX Runtime's length.
 
@@ -70,7 +72,7 @@ def set_folder(models):
 STAGE_INPUTS = {
     "albert": {"input_ids": ("input_ids", "int32"), "attention_mask": (None, "int32")},
     "postAlbert": {"bert_dur": (stages.BERT, "fp32"), "input_ids": ("input_ids", "int32"),
-                   "style_s": (stages.STYLE_S, "fp16"), "speed": ("speed", "fp16"), "attention_mask": (None, "int32")},
+                   "style_s": (stages.STYLE_S, "fp32"), "speed": ("speed", "fp32"), "attention_mask": (None, "int32")},
     "alignment": {"pred_dur": ("/encoder/Cast_output_0", "int32"), "d": (stages.D, "fp16"), "t_en": (stages.T_EN, "fp16")},
     "prosody": {"en": (stages.EN, "fp16"), "style_s": (stages.STYLE_S, "fp16")},
     "noise": {"F0_curve": (stages.F0, "fp32"), "style_timbre": (stages.STYLE_TIMBRE, "fp32")},
@@ -123,6 +125,12 @@ def predict(driver, bundle, inputs, workdir):
     return results
 
 
+def package_phonemes(args, sentence):
+    out = subprocess.run([args.driver, "say", "kokoro", "--model-set", "onnx", "--models", args.models, "--voice",
+                          args.voice, "--phonemize", sentence], capture_output=True, text=True, check=True)
+    return out.stdout.strip()
+
+
 def read_wav(path):
     with wave.open(path) as w:
         return np.frombuffer(w.readframes(w.getnframes()), "<i2").astype(np.float64) / 32767.0
@@ -141,18 +149,20 @@ def chain(driver, folder, ids, style, values, workdir):
     mask = np.ones_like(token_ids)
     style_s, timbre = style[128:][None, :], style[:128][None, :]
     bert = run("albert", {"input_ids": token_ids, "attention_mask": mask})["bert_dur"]
-    post = run("postAlbert", {"bert_dur": np.asarray(bert, np.float32), "input_ids": token_ids, "style_s": half(style_s),
-                              "speed": half(np.ones(1)), "attention_mask": mask})
+    post = run("postAlbert", {"bert_dur": np.asarray(bert, np.float32), "input_ids": token_ids,
+                              "style_s": np.asarray(style_s, np.float32), "speed": np.ones(1, np.float32),
+                              "attention_mask": mask})
     frames = frame_durations(post["duration"])[None, :].astype(np.int32)
     reference = np.asarray(values["/encoder/Cast_output_0"]).reshape(1, -1).astype(np.int32)
-    if not np.array_equal(frames, reference):  # already failed above; the rest runs on ONNX Runtime's
+    differing = int(np.count_nonzero(frames != reference))
+    if differing:  # reported by the caller; the rest runs on ONNX Runtime's
         frames = reference
     aligned = run("alignment", {"pred_dur": frames, "d": half(post["d"]), "t_en": half(post["t_en"])})
     prosody = run("prosody", {"en": half(aligned["en"]), "style_s": half(style_s)})
     pre = run("vocoder", {"asr": half(aligned["asr"]), "F0_curve": half(prosody["F0"]), "N_pred": half(prosody["N"]),
                           "x_source_0": half(values[stages.X_SOURCE[0]]), "x_source_1": half(values[stages.X_SOURCE[1]]),
                           "style_timbre": half(timbre)})["x_pre"]
-    return run("tail", {"x_pre": np.asarray(pre, np.float32)})["audio"]
+    return run("tail", {"x_pre": np.asarray(pre, np.float32)})["audio"], differing
 
 
 def main():
@@ -163,6 +173,8 @@ def main():
     parser.add_argument("--driver", required=True)
     parser.add_argument("--sentences", default=os.path.join(HERE, "sentences.txt"))
     parser.add_argument("--voice", default="af_heart")
+    parser.add_argument("--front-end", action="store_true",
+                        help="phonemes from the package's own English front end (say kokoro --phonemize), not espeak-ng's")
     parser.add_argument("--limit", type=int, default=0, help="check only N sentences")
     parser.add_argument("--skip", type=int, default=0, help="leave out the first N sentences")
     args = parser.parse_args()
@@ -183,7 +195,8 @@ def main():
     failures, worst = 0, {}
     with tempfile.TemporaryDirectory() as workdir:
         for number, sentence in enumerate(sentences, first):
-            phonemes = phonemize(sentence)
+            sentence = sentence.partition("\t")[0]
+            phonemes = package_phonemes(args, sentence) if args.front_end else phonemize(sentence)
             ids = [0] + [vocab[c] for c in phonemes if c in vocab] + [0]
             style = pack[min(max(len(phonemes) - 1, 0), 509)]
             feeds = {"input_ids": np.array([ids], np.int64), "style": style[None, :].astype(np.float32),
@@ -218,7 +231,10 @@ def main():
                         continue
                     failures += not ok
                     print(line + ("" if ok else "  FAIL"), flush=True)
-            chained = chain(args.driver, args.set, ids, style, values, workdir)
+            chained, differing = chain(args.driver, args.set, ids, style, values, workdir)
+            failures += differing > 0
+            print(f"{number:2d} chain      frames     " + ("equal" if not differing else
+                  f"DIFFER at {differing} of {len(ids)} tokens  FAIL"), flush=True)
             error, correlation = agreement(chained, values["waveform"])
             ok = error is not None and (error <= CHAIN_RMS_TOLERANCE or correlation >= CHAIN_FLOOR)
             worst.setdefault(("chain", "waveform"), []).append((error if error is not None else np.inf, correlation or 0))

@@ -1,15 +1,27 @@
 #!/usr/bin/env python3
-"""Has `say kokoro --model-set onnx` speak the sentences of sentences.txt as plain text (the speech
+"""Has `say kokoro --model-set onnx` speak the sentences of a file as plain text (the speech
 package's own English front end: the written-to-spoken grammars, espeak-ng and the shipped
 lexicon) on the set the package made from the public export, transcribes each WAV with one or
 more Whisper models (transformers, from the model hub) and prints each model's word error rate
 over all of them, scored two ways: with Whisper's English normalizer (the tokenizer's, as
 transformers ships it: case, punctuation, numbers as digits, spellings) and with this file's
-(lower case, no punctuation, numbers as words).
+(lower case, no punctuation, numbers as words); both first write clock times one way ("9.30 am",
+"9:30 a.m.") and join a run of single letters into one word, as transcripts write an initialism
+either way ("BBC", "B.B.C.").
 
-  transcribe_check.py --models DIR --driver velomir-dev [--whisper openai/whisper-small ...] [--max-wer 0.05]
+With --onnx, ONNX Runtime also speaks each sentence from the same phonemes (the package's front
+end, `say kokoro --phonemize`) on the public export itself, its speech transcribed and scored the
+same way, so the front end is measured apart from the synthesizer.
 
-Exits 1 when a word error rate by Whisper's normalizer is above --max-wer."""
+A line of the sentence file is the text as written, or the text, a tab and the words as a
+transcript of a reader would write them (the reference scored against; "Elm St." is read Elm
+Street).
+
+  transcribe_check.py --models DIR --driver velomir-dev [--sentences FILE] [--whisper openai/whisper-small ...]
+                      [--onnx model.onnx --tokenizer tokenizer.json [--at-most-onnx]] [--max-wer 0.05]
+
+Exits 1 when a word error rate by Whisper's normalizer is above --max-wer, or, with
+--at-most-onnx, above ONNX Runtime's."""
 
 import argparse
 import os
@@ -68,6 +80,56 @@ def normalized_words(text):
     return [TITLES.get(word, word) for word in text.split()]
 
 
+def canonical_times(text):
+    """Clock times as one spelling, whichever a transcript writes: "9.30 am", "9:30AM" and "9:30
+    a.m." as "9:30 am"."""
+    text = re.sub(r"\b(\d{1,2})[:.](\d{2})(?!\d)", r"\1:\2", text)
+    text = re.sub(r"(?<![A-Za-z])([AaPp])\.?\s?[Mm]\b\.?", lambda m: " " + m.group(1).lower() + "m ", text)
+    return text
+
+
+def letters_joined(words):
+    """A run of two or more one-letter words ("b b c") as one word."""
+    out, run = [], []
+    for word in words + [""]:
+        if len(word) == 1 and word.isalpha():
+            run.append(word)
+            continue
+        out.extend(["".join(run)] if len(run) >= 2 else run)
+        run = []
+        if word:
+            out.append(word)
+    return out
+
+
+def read_lines(path):
+    """(text as written, reference words) for each line of a sentence file."""
+    pairs = []
+    for line in read_sentences(path):
+        written, _, spoken = line.partition("\t")
+        pairs.append((written.strip(), (spoken or written).strip()))
+    return pairs
+
+
+class OnnxSpeaker:
+    """ONNX Runtime on the public export, from a phoneme string (the voice row for its length, as
+    the synthesizer chooses it)."""
+
+    def __init__(self, onnx_path, tokenizer, models, voice):
+        import json
+        import onnxruntime
+        self.vocab = json.load(open(tokenizer, encoding="utf-8"))["model"]["vocab"]
+        self.pack = np.fromfile(os.path.join(models, "kokoro-82m-onnx", voice + ".bin"), "<f4").reshape(510, 256)
+        self.session = onnxruntime.InferenceSession(onnx_path, providers=["CPUExecutionProvider"])
+
+    def speak(self, phonemes):
+        ids = [0] + [self.vocab[c] for c in phonemes if c in self.vocab] + [0]
+        style = self.pack[min(max(len(phonemes) - 1, 0), 509)]
+        feeds = {"input_ids": np.array([ids], np.int64), "style": style[None, :].astype(np.float32),
+                 "speed": np.ones(1, np.float32)}
+        return np.clip(self.session.run(["waveform"], feeds)[0].ravel(), -1, 1).astype(np.float32), 24000
+
+
 def word_errors(reference, hypothesis):
     """Levenshtein distance over words."""
     previous = list(range(len(hypothesis) + 1))
@@ -99,6 +161,9 @@ def main():
     parser.add_argument("--whisper", action="append", help="a Whisper model (openai/whisper-small when none)")
     parser.add_argument("--voice", default="af_heart")
     parser.add_argument("--max-wer", type=float, default=0.05)
+    parser.add_argument("--onnx", help="the export's model.onnx: ONNX Runtime speaks the same phonemes too")
+    parser.add_argument("--tokenizer", help="the export's tokenizer.json (with --onnx)")
+    parser.add_argument("--at-most-onnx", action="store_true", help="fail when ours is above ONNX Runtime's")
     parser.add_argument("--keep", help="a folder to keep the WAV files in")
     parser.add_argument("--skip", type=int, default=0, help="leave out the first N sentences")
     parser.add_argument("--limit", type=int, default=0, help="transcribe only N sentences")
@@ -108,39 +173,52 @@ def main():
     from transformers import WhisperForConditionalGeneration, WhisperProcessor
     recognizers = [(name, WhisperProcessor.from_pretrained(name), WhisperForConditionalGeneration.from_pretrained(name))
                    for name in args.whisper or ["openai/whisper-small"]]
-    whisper_words = lambda text, normalize=recognizers[0][1].tokenizer.normalize: normalize(text).split()
-    scorers = {"whisper's normalizer": whisper_words, "ours": normalized_words}
-    sentences = read_sentences(args.sentences)
+    whisper_words = lambda text, normalize=recognizers[0][1].tokenizer.normalize: letters_joined(
+        normalize(canonical_times(text)).split())
+    scorers = {"whisper's normalizer": whisper_words,
+               "ours": lambda text: letters_joined(normalized_words(canonical_times(text)))}
+    onnx = OnnxSpeaker(args.onnx, args.tokenizer, args.models, args.voice) if args.onnx else None
+    speakers = ["say kokoro"] + (["ONNX Runtime"] if onnx else [])
+    sentences = read_lines(args.sentences)
     first = args.skip + 1
     sentences = sentences[args.skip:args.skip + args.limit] if args.limit else sentences[args.skip:]
-    totals = {(name, scorer): [0, 0] for name, _, _ in recognizers for scorer in scorers}
+    totals = {(speaker, name, scorer): [0, 0] for speaker in speakers for name, _, _ in recognizers for scorer in scorers}
     with tempfile.TemporaryDirectory() as workdir:
         folder = args.keep or workdir
         os.makedirs(folder, exist_ok=True)
-        for number, sentence in enumerate(sentences, first):
+        for number, (sentence, spoken) in enumerate(sentences, first):
             wav = os.path.join(folder, f"sentence-{number:02d}.wav")
             subprocess.run([args.driver, "say", "kokoro", "--model-set", "onnx", "--models", args.models, "--voice",
                             args.voice, "-o", wav, sentence], check=True, capture_output=True)
-            samples, rate = read_wav(wav)
-            audio = resampled(samples, rate)
-            for name, processor, model in recognizers:
-                features = processor(audio, sampling_rate=16000, return_tensors="pt").input_features
-                torch.manual_seed(number)
-                ids = model.generate(features, language="en", task="transcribe", max_new_tokens=96, **DECODING)
-                heard = processor.batch_decode(ids, skip_special_tokens=True)[0].strip()
-                counts = []
-                for scorer, words in scorers.items():
-                    reference = words(sentence)
-                    e = word_errors(reference, words(heard))
-                    totals[name, scorer][0] += e
-                    totals[name, scorer][1] += len(reference)
-                    counts.append(f"{e}/{len(reference)}")
-                print(f"{number:2d} {' '.join(counts)} | {sentence} | {heard} ({name})", flush=True)
+            audio = {"say kokoro": read_wav(wav)}
+            if onnx:
+                phonemes = subprocess.run([args.driver, "say", "kokoro", "--model-set", "onnx", "--models", args.models,
+                                           "--voice", args.voice, "--phonemize", sentence], check=True,
+                                          capture_output=True, text=True).stdout.strip()
+                audio["ONNX Runtime"] = onnx.speak(phonemes)
+            for speaker, (samples, rate) in audio.items():
+                samples = resampled(samples, rate)
+                for name, processor, model in recognizers:
+                    features = processor(samples, sampling_rate=16000, return_tensors="pt").input_features
+                    torch.manual_seed(number)
+                    ids = model.generate(features, language="en", task="transcribe", max_new_tokens=96, **DECODING)
+                    heard = processor.batch_decode(ids, skip_special_tokens=True)[0].strip()
+                    counts = []
+                    for scorer, words in scorers.items():
+                        reference = words(spoken)
+                        e = word_errors(reference, words(heard))
+                        totals[speaker, name, scorer][0] += e
+                        totals[speaker, name, scorer][1] += len(reference)
+                        counts.append(f"{e}/{len(reference)}")
+                    print(f"{number:2d} {' '.join(counts)} | {sentence} | {heard} ({speaker}, {name})", flush=True)
     failed = False
-    for (name, scorer), (errors, words) in totals.items():
+    for (speaker, name, scorer), (errors, words) in totals.items():
         rate = errors / words
-        failed |= scorer != "ours" and rate > args.max_wer
-        print(f"word error rate {rate:.3f} ({errors} of {words} words, {len(sentences)} sentences, {name}, "
+        if scorer != "ours" and speaker == "say kokoro":
+            failed |= rate > args.max_wer
+            if args.at_most_onnx and onnx:
+                failed |= errors > totals["ONNX Runtime", name, scorer][0]
+        print(f"word error rate {rate:.3f} ({errors} of {words} words, {len(sentences)} sentences, {speaker}, {name}, "
               f"{scorer})")
     sys.exit(1 if failed else 0)
 

@@ -34,8 +34,8 @@ const CommandGroup* findCommandGroup(std::string_view name);
 // model, so a mistyped name fails at once. Throws std::runtime_error.
 std::filesystem::path inputFile(const std::filesystem::path& path);
 // The text of an input file (a JSON list of speakers or turns, say), refused before it is read
-// when it holds more than 64 MiB. Throws std::runtime_error.
-std::string inputText(const std::filesystem::path& path);
+// when it holds more than `maximumBytes` (64 MiB unless the command says). Throws std::runtime_error.
+std::string inputText(const std::filesystem::path& path, std::uintmax_t maximumBytes = 64u << 20);
 // What `decode` makes of an input file's text; a failure to decode names the file.
 template <typename Decode>
 auto decodedInputFile(const std::filesystem::path& path, Decode decode) {

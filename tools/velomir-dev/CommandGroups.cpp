@@ -100,13 +100,12 @@ std::filesystem::path inputFile(const std::filesystem::path& file) {
     return file;
 }
 
-std::string inputText(const std::filesystem::path& file) {
-    constexpr std::uintmax_t maximumBytes = 64u << 20;
+std::string inputText(const std::filesystem::path& file, std::uintmax_t maximumBytes) {
     inputFile(file);
     try {
         return foundation::readFileText(file, maximumBytes);
     } catch (const foundation::FileTooLargeError&) {
-        throw std::runtime_error(file.string() + " is larger than 64 MiB");
+        throw std::runtime_error(file.string() + " is larger than " + std::to_string(maximumBytes >> 20) + " MiB");
     }
 }
 

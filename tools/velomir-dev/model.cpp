@@ -9,6 +9,7 @@
 #include "Platform/CoreML/MLProgram/Parsing/ProgramParser.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -97,9 +98,20 @@ void runCompile(commandline::CommandArguments& arguments) {
     reportingModelErrors([&] { std::cout << coreml::MLModel::compileModel(folder).string() << "\n"; });
 }
 
+// The largest inputs file a stage check gives (tools/kokoro-convert/reference_check.py): Kokoro's
+// vocoder stage at the synthesizer's frame cap, whose inputs hold per frame 512 values of asr, 2
+// each of F0 and N, 256 x 20 of the first harmonic source and 128 x 120 of the second, each
+// value written as the longest shortest-round-trip text of a double with its separator
+// ("-2.2250738585072014e-308, "), and a MiB for the rest. About 1 GiB.
+constexpr std::uintmax_t kokoroVocoderValuesPerFrame = 512 + 2 + 2 + 256 * 20 + 128 * 120;
+constexpr std::uintmax_t longestValueBytes = 26;
+constexpr std::uintmax_t maximumInputsBytes =
+    std::uintmax_t(velomir::KokoroAneConstants::maxAcousticFrames + 1) * kokoroVocoderValuesPerFrame * longestValueBytes +
+    (1u << 20);
+
 // {"name": {"shape": [1, 4], "values": [...]}, ...}, each of the description's data type.
 coreml::MLDictionaryFeatureProvider inputsFrom(const fs::path& file, const coreml::MLModelDescription& description) {
-    const auto document = nlohmann::json::parse(foundation::readFileText(inputFile(file)), nullptr, false);
+    const auto document = nlohmann::json::parse(inputText(file, maximumInputsBytes), nullptr, false);
     if (document.is_discarded() || !document.is_object()) throw std::runtime_error(file.string() + " is not a JSON object.");
     std::map<std::string, coreml::MLFeatureValue> inputs;
     for (const auto& [name, entry] : document.items()) {
@@ -181,7 +193,7 @@ CommandGroup modelGroup() {
               "      shape and the shapes it takes (enumerated, or ranges \"1...3000\")"},
              {"model compile PATH", "compiles the package PATH and prints the compiled folder ($TMPDIR/<UUID>/<name>.mlmodelc)"},
              {"model predict PATH --inputs FILE.json [--function NAME]",
-              "predicts once on FILE.json ({\"x\": {\"shape\": [1, 4], \"values\": [...]}}; a fresh state for a\n"
+              "predicts once on FILE.json (at most about 1 GiB: a Kokoro vocoder stage at its frame cap; {\"x\": {\"shape\": [1, 4], \"values\": [...]}}; a fresh state for a\n"
               "      stateful model) and prints \"output NAME SHAPE VALUES\" per output, values in shortest form"},
              {"model write-package BUNDLE PACKAGE",
               "writes the compiled ML-program bundle BUNDLE (a generated one) as the model package PACKAGE"}},

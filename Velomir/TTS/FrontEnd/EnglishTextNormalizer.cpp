@@ -4,6 +4,7 @@
 #include "Platform/Unicode/TextPieces.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/DecimalIdentifier.hpp"
+#include "Velomir/TTS/FrontEnd/EnglishAbbreviations.hpp"
 #include "Velomir/TTS/FrontEnd/NemoTextNormalizer.hpp"
 #include "Velomir/TTS/FrontEnd/SayAsInterpreter.hpp"
 
@@ -119,7 +120,7 @@ const std::array<FallbackPass, 7> fallbackPasses{{
      [](std::string_view text, const RegexMatch& match) -> Replacement {
          const auto words = reading(std::string(match.group(text, 1)) + ":" + std::string(match.group(text, 2)), "time");
          if (!words) return std::nullopt;
-         return *words + (unicode::lowercased(match.group(text, 3)) == "p" ? " p m" : " a m");
+         return *words + (unicode::lowercased(match.group(text, 3)) == "p" ? " PM" : " AM");
      }},
     {&Patterns::decade,
      [](std::string_view text, const RegexMatch& match) -> Replacement {
@@ -185,18 +186,43 @@ std::string applyingEnglishFallbackPasses(std::string_view text) {
 
 namespace {
 
+bool endsSentence(char c) { return c == '.' || c == '!' || c == '?'; }
+
+// An abbreviation's point that a reading left before another mark ("six PM., so"): the mark alone.
+std::string withoutPointsBeforeMarks(std::string spoken) {
+    std::string out;
+    out.reserve(spoken.size());
+    for (std::size_t i = 0; i < spoken.size(); ++i)
+        if (!(spoken[i] == '.' && i + 1 < spoken.size() && std::string_view(",;:").find(spoken[i + 1]) != std::string_view::npos))
+            out += spoken[i];
+    return out;
+}
+
+// A sentence's last mark, when a reading took it with the abbreviation before it ("at 4 p.m.").
+std::string keepingTheSentenceEnd(std::string_view written, std::string spoken) {
+    const auto writtenEnd = written.find_last_not_of(" \t\r\n");
+    const auto spokenEnd = spoken.find_last_not_of(" \t\r\n");
+    if (writtenEnd == std::string_view::npos || spokenEnd == std::string::npos || !endsSentence(written[writtenEnd]) ||
+        endsSentence(spoken[spokenEnd]))
+        return spoken;
+    spoken.insert(spokenEnd + 1, 1, written[writtenEnd]);
+    return spoken;
+}
+
 std::string normalizeEnglishPiece(std::string_view text, const EnglishGrammarStep& grammars) {
     const std::string labelled = expandingRomanNumeralLabels(text);
     std::string spoken = grammars(labelled);
     // The grammars' reading is final; the passes only read what the grammars left alone.
-    if (spoken != labelled) return spoken;
-    return applyingEnglishFallbackPasses(labelled);
+    if (spoken == labelled) spoken = applyingEnglishFallbackPasses(labelled);
+    return keepingTheSentenceEnd(text, withoutPointsBeforeMarks(std::move(spoken)));
 }
 
 }  // namespace
 
 std::string normalizeEnglishText(std::string_view text, const EnglishGrammarStep& grammars) {
-    return unicode::transformingPieces(text, maximumWholeEnglishTextBytes,
+    // Titles and street designators first, on the whole text: the sentences are cut at points.
+    const std::string readAbbreviations = expandingAbbreviationsByContext(text);
+    return unicode::transformingPieces(readAbbreviations, maximumWholeEnglishTextBytes,
                                        [&](std::string_view piece) { return normalizeEnglishPiece(piece, grammars); });
 }
 

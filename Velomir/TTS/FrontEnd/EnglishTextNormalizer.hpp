@@ -1,8 +1,9 @@
 #pragma once
-// English text made readable for a pronunciation lexicon before it is phonemized: Roman
-// numerals used as list or bracket labels become words, then the library's English grammars
+// English text made readable for a pronunciation lexicon before it is phonemized: titles and
+// street designators are read by their neighbours (EnglishAbbreviations) and Roman numerals used
+// as list or bracket labels become words, then the library's English grammars
 // (NemoTextNormalizer) speak the text; only when they give it back unchanged do the front end's
-// own passes read clock times ("7:45 p.m." as "seven forty five p m"), decades, decimals,
+// own passes read clock times ("7:45 p.m." as "seven forty five PM", the letters to be spelled), decades, decimals,
 // ordinals, zero-led digit strings, years from 1000 to 2099 and other whole numbers. Number
 // words come from the say-as readings, their hyphens turned into blanks.
 #include <cstddef>

@@ -1,4 +1,5 @@
 #include "Velomir/TTS/FrontEnd/EnglishTextNormalizer.hpp"
+#include "Velomir/TTS/FrontEnd/EnglishAbbreviations.hpp"
 #include "Velomir/TTS/FrontEnd/NemoTextNormalizer.hpp"
 
 #include <gtest/gtest.h>
@@ -49,10 +50,10 @@ TEST(EnglishTextNormalizer, SeveralRomanLabelsAreAllExpanded) {
 
 TEST(EnglishTextNormalizer, ClockTimesDecadesAndDecimals) {
     expectNormalized({
-        {"Meet at 7:45 p.m.", "Meet at seven forty five p m"},
-        {"7:45PM", "seven forty five p m"},
-        {"7:45 pm sharp", "seven forty five p m sharp"},
-        {"at 10:05 am", "at ten oh five a m"},
+        {"Meet at 7:45 p.m.", "Meet at seven forty five PM."},
+        {"7:45PM", "seven forty five PM"},
+        {"7:45 pm sharp", "seven forty five PM sharp"},
+        {"at 10:05 am", "at ten oh five AM"},
         {"12:30", "12:30"},
         {"13:00 pm", "13:00 pm"},
         {"the 90s and '90s", "the nineties and nineties"},
@@ -100,11 +101,31 @@ TEST(EnglishTextNormalizer, ALongTextGoesTheWholeRoadSentenceBySentence) {
     std::string text, expected;
     for (int i = 0; text.size() <= 3 * maximumWholeEnglishTextBytes; ++i) {
         text += i % 2 ? "It ended at 7:45 pm.\n" : "I read (ii) twice. ";
-        expected += i % 2 ? "It ended at seven forty five p m.\n" : "I read two twice. ";
+        expected += i % 2 ? "It ended at seven forty five PM.\n" : "I read two twice. ";
     }
     const std::string word(maximumWholeEnglishTextBytes + 1, 'x');
     EXPECT_EQ(normalizeEnglishText(text + word, grammars), expected + word);
     EXPECT_LE(longestAsked, std::string("It ended at 7:45 pm.").size());
+}
+
+// Mail and calendar text through the whole road, the library's grammars included: titles and
+// street designators by their neighbours, clock times with their letters in capitals (spelled by
+// the phonemizer), money.
+TEST(EnglishTextNormalizer, MailAndCalendarTextReadsAsAReaderWould) {
+    for (const auto& [text, expected] : Cases{
+             {"Meet Dr. Patel at 10:30 a.m. on Elm St. tomorrow.", "Meet Doctor Patel at ten thirty AM on Elm Street tomorrow."},
+             {"St. Mary's is on Park Dr., near 5th Ave.", "Saint Mary's is on Park Drive, near fifth Avenue."},
+             {"Ms. Ortiz and Mrs. Chen saw Mr. Brown at 4 p.m.", "Miz Ortiz and Missus Chen saw Mister Brown at four PM."},
+             {"Thanks Dr. Lee, see you Fri.", "Thanks Doctor Lee, see you Fri."},
+             {"I live on Oak Ave. Tom lives on Pine Rd.", "I live on Oak Avenue. Tom lives on Pine Road."},
+             {"Prof Kim moved to Maple Blvd in May.", "Professor Kim moved to Maple Boulevard in May."},
+             {"The fee is $45.50 for the room.", "The fee is forty five dollars fifty cents for the room."},
+             {"It lands at 6:05 p.m., so dinner is late.", "It lands at six oh five PM, so dinner is late."},
+         })
+        EXPECT_EQ(normalizeEnglishText(text), expected) << text;
+    // Neither neighbour decides: as written.
+    for (const char* alone : {"the dr. said", "see St. below", "Dr", "on st. and ave.", "Stout Ave.x"})
+        EXPECT_EQ(expandingAbbreviationsByContext(alone), alone) << alone;
 }
 
 TEST(NemoTextNormalizer, LanguagesAreTheLibrarysExactCodes) {

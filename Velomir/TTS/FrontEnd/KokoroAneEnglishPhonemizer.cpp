@@ -34,6 +34,9 @@ bool isLetterOrNumber(std::string_view character) {
     return unicode::isLetter(scalar) || unicode::isNumber(scalar);
 }
 
+// A token of one character that is no letter and no number: a mark, glued to the word before.
+bool isMark(std::string_view token) { return unicode::characterCount(token) == 1 && !isLetterOrNumber(token); }
+
 bool isLetter(std::string_view character) { return unicode::isLetter(unicode::firstCodePoint(character)); }
 
 std::string concatenated(const std::vector<std::string>& tokens) {
@@ -214,18 +217,36 @@ std::optional<std::string> KokoroAneEnglishPhonemizer::phonemizeWord(const std::
     return std::nullopt;
 }
 
+std::vector<KokoroAneEnglishPhonemizer::TextWord> KokoroAneEnglishPhonemizer::words(std::string_view text) {
+    std::vector<TextWord> found;
+    for (const auto& token : tokenizeForPhonemes(withPlainApostrophes(unicode::trimmedWhitespace(text)))) {
+        if (!isMark(token)) found.push_back({token, false});
+        else if (!found.empty()) found.back().markAfter = true;
+    }
+    return found;
+}
+
+std::optional<std::string> KokoroAneEnglishPhonemizer::phonemizeInContext(const std::string& word,
+                                                                          std::size_t wordIndex) const {
+    const bool custom = customLexicon.contains(word) || customLexicon.contains(lexiconKey(word));
+    if (readingInContext && !custom)
+        if (auto reading = readingInContext(wordIndex, word)) return reading;
+    return phonemizeWord(word, true);
+}
+
 std::string KokoroAneEnglishPhonemizer::phonemize(std::string_view text) const {
     const auto trimmed = unicode::trimmedWhitespace(text);
     if (trimmed.empty()) throw KokoroAneError::inputProcessingFailed("(empty input)");
     std::vector<std::string> elements;
+    std::size_t wordIndex = 0;
     for (const auto& token : tokenizeForPhonemes(withPlainApostrophes(trimmed))) {
-        if (unicode::characterCount(token) == 1 && !isLetterOrNumber(token)) {
+        if (isMark(token)) {
             if (!allowedPunctuation.contains(token)) continue;
             if (elements.empty()) elements.push_back(token);
             else elements.back() += token;
             continue;
         }
-        if (auto phonemes = phonemizeWord(token, true)) elements.push_back(std::move(*phonemes));
+        if (auto phonemes = phonemizeInContext(token, wordIndex++)) elements.push_back(std::move(*phonemes));
     }
     const auto joined = unicode::joined(elements, " ");
     if (joined.empty()) throw KokoroAneError::inputProcessingFailed("produced no phonemes for input '" + trimmed + "'");

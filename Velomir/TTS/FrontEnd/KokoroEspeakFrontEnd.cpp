@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Process.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/PackageResources.hpp"
+#include "Velomir/TTS/FrontEnd/EspeakWordsInContext.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishFrontEnd.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
@@ -74,6 +75,12 @@ ReadingCache& readingCache() {
 std::string kokoroPhonemes(std::string_view ipa) {
     std::string out(ipa);
     for (const auto& [from, to] : kKokoroSymbols) out = unicode::replacingOccurrences(out, from, to);
+    // A word's last vowel ɪ (espeak-ng's "the" before a vowel) as the set's i, the vowel of "happy".
+    static constexpr std::string_view lax = "ɪ";
+    for (auto at = out.find(lax); at != std::string::npos; at = out.find(lax, at + 1)) {
+        const auto next = at + lax.size();
+        if (next == out.size() || out[next] == ' ') out.replace(at, lax.size(), "i");
+    }
     return out;
 }
 
@@ -185,7 +192,26 @@ std::string phonemize(std::string_view normalized, const KokoroAneVocab& vocab, 
         std::lock_guard lock(cache.mutex);
         for (std::size_t k = 0; k < missing.size(); ++k) cache.readings[missing[k]] = readings[k];
     }
+    // Each word's reading alone, then espeak-ng's where its neighbours change it.
+    const auto words = KokoroAneEnglishPhonemizer::words(normalized);
+    std::vector<std::string> alone;
+    {
+        std::lock_guard lock(cache.mutex);
+        for (const auto& [word, markAfter] : words) {
+            const auto key = KokoroAneEnglishPhonemizer::lexiconKey(word);
+            std::string reading;
+            if (const auto found = lexicon.find(key); found != lexicon.end())
+                for (const auto& token : found->second) reading += token;
+            else if (const auto read = cache.readings.find(key); read != cache.readings.end())
+                reading = read->second;
+            alone.push_back(std::move(reading));
+        }
+    }
+    const auto inContext = readingsInContext(words, alone, program);
     KokoroAneEnglishPhonemizer phonemizer;
+    phonemizer.readingInContext = [&inContext](std::size_t wordIndex, const std::string&) {
+        return wordIndex < inContext.size() ? inContext[wordIndex] : std::nullopt;
+    };
     phonemizer.customLexicon = customLexicon;
     phonemizer.allowedPunctuation = KokoroAneEnglishFrontEnd::allowedPunctuation(vocab);
     phonemizer.g2p = [&lexicon, &cache, &program](const std::string& word) -> std::optional<std::vector<std::string>> {

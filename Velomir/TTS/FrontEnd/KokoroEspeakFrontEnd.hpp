@@ -3,7 +3,9 @@
 // lexicon the package ships (made at build time from Debian's wamerican-large word list read by
 // espeak-ng, tools/luxttsdata; its running-speech forms), and every other word read by the
 // espeak-ng program (its US English voice, one process for all the words a text lacks, each word
-// on a line of its own), both in Kokoro's American phoneme set. The words and the punctuation
+// on a line of its own), both in Kokoro's American phoneme set; a word whose reading espeak-ng's
+// rules take from its neighbours (a heteronym, "the" before a vowel, an initialism) takes the one
+// espeak-ng gives it in the clause (EspeakWordsInContext, a second run). The words and the punctuation
 // the model reads go through KokoroAneEnglishPhonemizer, so each clause keeps its mark glued to
 // its last word. The text comes normalized (numbers, dates and units spoken: normalizeEnglishText
 // of EnglishTextNormalizer). espeak-ng runs as a child process: nothing of it is loaded into this
@@ -23,7 +25,7 @@ namespace velomir::KokoroEspeakFrontEnd {
 
 // espeak-ng's IPA in Kokoro's American set: one letter for each diphthong and affricate, T for
 // the flap, the r-coloured vowels as a vowel and ɹ (ɚ as əɹ, ɜː as ɜɹ), ɐ and ᵻ as ə and ɪ, the o
-// of "four" as ɔ, one ɹ where espeak-ng writes two, no length marks.
+// of "four" as ɔ, one ɹ where espeak-ng writes two, a word's last ɪ as i, no length marks.
 std::string kokoroPhonemes(std::string_view ipa);
 
 // The readings of `words` by the espeak-ng program, in Kokoro's set, one per word. Throws

@@ -29,6 +29,7 @@ TEST(KokoroEspeakFrontEndTest, EspeakSymbolsBecomeKokorosAmericanSet) {
         {"fˈoːɹ", "fˈɔɹ"},               // the o of "four"
         {"dʒˈʌdʒ tʃˈɜːɹtʃ", "ʤˈʌʤ ʧˈɜɹʧ"},
         {"ˈeɪ ˈaɪ ˈoʊ ˈaʊ ˈɔɪ", "ˈA ˈI ˈO ˈW ˈY"},
+        {"ðɪ ˈɛnd sˈɪɾi", "ði ˈɛnd sˈɪTi"},  // a word's last ɪ as i
         {"ɐbˈaʊt ɹᵻpˈiːt", "əbˈWt ɹɪpˈit"},
     };
     for (const auto& row : cases) EXPECT_EQ(KokoroEspeakFrontEnd::kokoroPhonemes(row.ipa), row.kokoro) << row.ipa;
@@ -59,6 +60,38 @@ TEST(KokoroEspeakFrontEndTest, TextsKeepTheirClauseMarksAndWordsTheLexiconLacksG
     } catch (const KokoroAneError& error) {
         EXPECT_NE(std::string(error.what()).find("espeak-ng"), std::string::npos) << error.what();
     }
+}
+
+// Words whose reading espeak-ng's rules take from their neighbours: heteronyms after the word
+// before them, "the" before a vowel sound, all-capital words spelled in a sentence in lower case.
+TEST(KokoroEspeakFrontEndTest, WordsTakeTheReadingTheirNeighboursGiveThem) {
+    const auto phonemes = [](const std::string& text, const WordPhonemes& lexicon = {}) {
+        return " " + KokoroEspeakFrontEnd::phonemize(text, vocabulary(), lexicon) + " ";
+    };
+    const struct {
+        const char* text;
+        const char* holds;
+    } cases[] = {
+        {"she lives here", " lˈɪvz "},
+        {"the lives of cats", " lˈIvz "},
+        {"we record it", " ɹɪkˈɔɹd "},
+        {"a record", " ɹˈɛkəɹd "},
+        {"the apple", " ði ˈæpəl "},
+        {"in the office", "ði ˈɑfɪs "},
+        {"Doctor Kim lives here", " lˈɪvz "},
+        {"the one", "ə wˈʌn "},
+        {"call the IT team", " ˌItˈi "},
+        {"the BA report", " bˌiˈA "},
+        {"at ten thirty AM", " ˌAˈɛm "},
+        {"the BBC", " bˌibˌisˈi "},
+    };
+    for (const auto& row : cases) EXPECT_NE(phonemes(row.text).find(row.holds), std::string::npos) << row.text << ":" << phonemes(row.text);
+    // The lexicon's reading stands where the neighbours change nothing but stress, and gives way
+    // where they change the sounds; the user's words stand in any case.
+    const WordPhonemes lexicon = {{"lives", {"l", "ˈ", "I", "v", "z"}}, {"the", {"ð", "ə"}}};
+    EXPECT_NE(phonemes("the lives", lexicon).find(" ðə lˈIvz "), std::string::npos) << phonemes("the lives", lexicon);
+    EXPECT_NE(phonemes("she lives", lexicon).find(" lˈɪvz "), std::string::npos) << phonemes("she lives", lexicon);
+    EXPECT_TRUE(KokoroEspeakFrontEnd::phonemize("she lives", vocabulary(), lexicon, {{"lives", "lˈIvz"}}).ends_with(" lˈIvz"));
 }
 
 }  // namespace

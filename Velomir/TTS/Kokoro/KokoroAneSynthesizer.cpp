@@ -58,7 +58,7 @@ Tensor copyOutput(KokoroAneStage stage, const MLFeatureProvider& outputs, const 
 }
 
 // Whether the model takes `input` in 16 bits (the product's sets); the set made from the public
-// export takes bert_dur in 32, as its graph computes the durations from it.
+// export takes bert_dur, style_s and speed in 32, as its graph computes the durations from them.
 bool takesHalf(const coreml::MLModel& model, const std::string& input) {
     const auto& inputs = model.modelDescription().inputDescriptionsByName;
     const auto found = inputs.find(input);
@@ -120,9 +120,12 @@ KokoroAneSynthesisResult synthesize(std::span<const std::int32_t> inputIds, std:
     const Tensor bertDur = copyOutput(S::albert, *albert, "bert_dur", takesHalf(*postAlbert, "bert_dur"));
     foundation::checkCancellation();
 
+    // The set made from the public export takes the durations' style and speed in 32 bits too.
+    const Tensor durationStyle = takesHalf(*postAlbert, "style_s") ? styleHalf : T::float32Array({1, 128}, styleS);
+    const Tensor durationSpeed = takesHalf(*postAlbert, "speed") ? speedHalf : T::float32Array({1}, speedValue);
     const auto post = runStage(S::postAlbert, *postAlbert,
-                               {{"bert_dur", bertDur}, {"input_ids", ids}, {"style_s", styleHalf}, {"speed", speedHalf},
-                                {"attention_mask", mask}},
+                               {{"bert_dur", bertDur}, {"input_ids", ids}, {"style_s", durationStyle},
+                                {"speed", durationSpeed}, {"attention_mask", mask}},
                                timings);
     const auto durations = frameDurations(T::floatValues(*outputArray(S::postAlbert, *post, "duration")), durationRounding(set));
     const long long frames = std::accumulate(durations.begin(), durations.end(), 0LL);

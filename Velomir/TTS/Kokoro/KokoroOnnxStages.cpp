@@ -50,8 +50,9 @@ GraphStage graphStage(KokoroAneStage stage) {
     case S::postAlbert:
         return {{{"bert_dur", fp32, {1, F, 768}, {1, 8, 768}, bert},
                  {"input_ids", i32, kTokens, {1, 8}, "input_ids"},
-                 {"style_s", fp16, {1, 128}, {1, 128}, styleS},
-                 {"speed", fp16, {1}, {1}, "speed"},
+                 // The durations are rounded to frames: their inputs as the graph has them, in 32 bits.
+                 {"style_s", fp32, {1, 128}, {1, 128}, styleS},
+                 {"speed", fp32, {1}, {1}, "speed"},
                  {"attention_mask", i32, kTokens, {1, 8}, std::nullopt}},
                 {{duration, "duration", {1, 8}}, {d, "d", {1, 8, 640}}, {tEn, "t_en", {1, 512, 8}}}};
     case S::prosody:

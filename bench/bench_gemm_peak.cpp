@@ -9,7 +9,8 @@
 // written as rows by the product's own region); on one thread the panels
 // against oneDNN's sgemm of the whole product on the weight in fp32, interleaved likewise
 // (panels_per_sgemm); the panel kernel on operands that stay in the second-level cache, its
-// own ceiling (PanelKernelInCache); and the fp16 and int8 panels' rate per CPU-second on 1 and 8
+// own ceiling (PanelKernelInCache); the int8 products' quantizing of their activations alone
+// (ActivationQuantizing); and the fp16, int8 and float panels' rate per CPU-second on 1 and 8
 // threads (RatePerCore: GFLOP_per_cpu_s, the product's work over the process's CPU time, which
 // the machine's other load leaves alone where it moves the wall time; on 8 threads against 1 it
 // says how much slower each busy core multiplies); and the same rate when 8 threads each multiply
@@ -19,6 +20,7 @@
 // slowing is the machine's, and against RatePerCore on 8, how much is the sharing of one product).
 // The cores' own ceilings taken both ways (CoresApartPeak: one process a core, summed, against
 // threads timed together). Counter: GFLOP/s (two per multiply-add).
+#include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"
 #include "Platform/CoreML/MLProgram/Products/MatrixProduct.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 #include "bench/LoadAverage.hpp"
@@ -177,6 +179,22 @@ void multiplyTiled(benchmark::State& state, int threads, WeightForm form, Produc
     state.counters["GFLOP/s"] = benchmark::Counter(product.gflop(), benchmark::Counter::kIsIterationInvariantRate);
 } catch (const std::exception& failure) {
     state.SkipWithError(failure.what());
+}
+
+// The int8 products' first step alone: `vectors` activation vectors of `depth` quantized to 16-bit
+// levels on the calling thread (the road of activation-quantizing). Counter: GB/s of floats read.
+void quantizeActivations(benchmark::State& state, std::size_t vectors, std::size_t depth) {
+    std::vector<float> activations(vectors * depth);
+    std::mt19937 generator(9);
+    std::uniform_real_distribution<float> uniform(-4, 4);
+    for (auto& value : activations) value = uniform(generator);
+    coreml::mlprogram::QuantizedActivations quantized;
+    quantized.resize(vectors, depth);
+    for (auto _ : state) {
+        quantized.quantize({activations.data(), depth}, vectors, 0);
+        benchmark::DoNotOptimize(quantized.values(0));
+    }
+    state.counters["GB/s"] = benchmark::Counter(4e-9 * double(vectors * depth), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 double processCpuSeconds() {
@@ -349,7 +367,8 @@ void coresApartPeak(benchmark::State& state, bench::PeakLoop loop, int cores) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     for (const ProductShape& shape : {shapes[0], shapes[2], shapes[3], shapes[5], shapes[6], shapes[7]})
-        for (const auto& [form, formName] : {std::pair{WeightForm::fp16Panels, "fp16_panels"}, std::pair{WeightForm::int8Panels, "int8_panels"}})
+        for (const auto& [form, formName] : {std::pair{WeightForm::fp16Panels, "fp16_panels"}, std::pair{WeightForm::int8Panels, "int8_panels"},
+                                             std::pair{WeightForm::fp32, "float_panels"}})
             for (const int threads : {1, 8})
                 benchmark::RegisterBenchmark(("RatePerCore/" + std::string(shape.name) + "/" + formName + suffix(threads)).c_str(),
                                              ratePerCore, threads, form, shape)
@@ -362,6 +381,10 @@ void coresApartPeak(benchmark::State& state, bench::PeakLoop loop, int cores) {
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    for (const std::size_t depth : {1024, 4096})
+        benchmark::RegisterBenchmark(("ActivationQuantizing/188x" + std::to_string(depth) + suffix(1)).c_str(), quantizeActivations,
+                                     188, depth)
+            ->Unit(benchmark::kMicrosecond);
     // 36 rows by 6 panels of a depth of 1024, one tile (below the work worth splitting): 144 KB
     // of activations and 192 KB of panels, read again from the second-level cache by every run.
     benchmark::RegisterBenchmark("PanelKernelInCache/36x1024x96/threads:1", multiplyTiled, 1, WeightForm::fp16Panels,

@@ -41,8 +41,8 @@ struct SlowerRoad {
 
 // From bench/README.md's rows of each road forced, one processor at a time.
 constexpr SlowerRoad kSlowerRoads[] = {
-    // Zen 5: the 8-bit sums by vpdpwssd take 1.2-1.8× the time of vpmaddwd and vpaddd, on zmm
-    // and on ymm, on one thread and on eight.
+    // Zen 5: the 8-bit sums by vpdpwssd are slower than by vpmaddwd and vpaddd, on one thread
+    // and on eight: on zmm by 2-22 %, on ymm by 1.5-1.8×.
     {true, 0x1a, PanelWork::quantizedSums, PanelRoad::avx512Vnni, PanelRoad::avx512},
     {true, 0x1a, PanelWork::quantizedSums, PanelRoad::avxVnni, PanelRoad::avx2},
 };

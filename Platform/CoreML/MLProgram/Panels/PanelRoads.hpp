@@ -21,8 +21,8 @@
 #include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>

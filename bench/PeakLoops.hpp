@@ -132,7 +132,8 @@ private:
 };
 
 inline bool wideRoad() {
-    const coreml::mlprogram::PanelRoad road = coreml::mlprogram::chosenPanelRoad();
+    using coreml::mlprogram::PanelWork;
+    const coreml::mlprogram::PanelRoad road = coreml::mlprogram::chosenPanelRoads().of(PanelWork::halfPanels);
     return road == coreml::mlprogram::PanelRoad::avx512 || road == coreml::mlprogram::PanelRoad::avx512Vnni;
 }
 
@@ -208,7 +209,7 @@ inline CoresApart peakOfCoresApart(PeakLoop loop, int cores, double multiplyAdds
     const std::vector<int> processors = allowedProcessors();
     // Everything a process reads is made before the first fork (the road chosen, its panels).
     std::unique_ptr<peakloops::RoadGroupSums> groupSums;
-    if (loop == PeakLoop::s8s16 && coreml::mlprogram::chosenPanelRoad() != coreml::mlprogram::PanelRoad::avx2)
+    if (loop == PeakLoop::s8s16 && coreml::mlprogram::chosenPanelRoads().of(coreml::mlprogram::PanelWork::quantizedSums) != coreml::mlprogram::PanelRoad::avx2)
         groupSums = std::make_unique<peakloops::RoadGroupSums>();
     peakloops::wideRoad();
     CoresApart result;
@@ -253,7 +254,7 @@ inline double peakMultiplyAddsPerSecond(PeakLoop loop, int cores, double multipl
 // processor of its own, their work over the wall time until the last of them ends.
 inline double threadsMultiplyAddsPerSecond(PeakLoop loop, int threads, double multiplyAddsEach) {
     std::vector<std::unique_ptr<peakloops::RoadGroupSums>> groupSums(static_cast<std::size_t>(threads));  // each thread's own
-    if (loop == PeakLoop::s8s16 && coreml::mlprogram::chosenPanelRoad() != coreml::mlprogram::PanelRoad::avx2)
+    if (loop == PeakLoop::s8s16 && coreml::mlprogram::chosenPanelRoads().of(coreml::mlprogram::PanelWork::quantizedSums) != coreml::mlprogram::PanelRoad::avx2)
         for (auto& sums : groupSums) sums = std::make_unique<peakloops::RoadGroupSums>();
     std::vector<double> work(std::size_t(threads), 0);
     const std::vector<int> processors = allowedProcessors();

@@ -2,11 +2,15 @@
 // The processor a benchmark's figures come from, which bench/README.md writes beside every row (a
 // figure from one processor is never compared with another's): its model as the system names it
 // (/proc/cpuinfo), the wide instruction sets it has of those the kernels choose between, and the
-// panel road the products take (PanelRoads.hpp). Every benchmark program puts them in its context
-// (ProcessorContext.cpp): Google Benchmark prints them above its rows and in its JSON output.
+// panel roads the products take (PanelRoads.hpp: a road for each kind of work). Every benchmark
+// program puts them in its context (ProcessorContext.cpp): Google Benchmark prints them above its
+// rows and in its JSON output.
 #include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace bench {
@@ -43,9 +47,17 @@ inline std::string wideFeatures() {
     return found.empty() ? "none" : found;
 }
 
+// The roads, as describePanelRoads writes them, "(forced)" after them where VELOMIR_PANEL_ROAD
+// named them; a road the variable refuses ends the program with its reason.
 inline std::string panelRoad() {
-    return coreml::mlprogram::halfPanelKernelRuns() ? std::string(coreml::mlprogram::panelRoadName(coreml::mlprogram::chosenPanelRoad()))
-                                                    : "none";
+    using namespace coreml::mlprogram;
+    if (!halfPanelKernelRuns()) return "none";
+    try {
+        return describePanelRoads(chosenPanelRoads()) + (panelRoadIsForced() ? " (forced)" : "");
+    } catch (const std::invalid_argument& refused) {
+        std::fprintf(stderr, "%s\n", refused.what());
+        std::exit(2);
+    }
 }
 
 }  // namespace bench

@@ -15,15 +15,24 @@
 // included), cpu_s (the CPU time of a call, every thread's: the work, which the host's other load
 // hides less than it does the wait), words (of the transcript; none would mean the recognizer
 // tried other lengths too), transcript_hash (its FNV-1a hash, to compare two libraries'
-// transcripts) and encoder_takes_shorter (1 when the encoder's "mel" is described with shorter
-// lengths than the window's).
+// transcripts), encoder_takes_shorter (1 when the encoder's "mel" is described with shorter
+// lengths than the window's), and the decoder's and the joint's share of the wait: their calls
+// in a wait (decoder_steps, joint_calls) and the seconds they took, summed over the threads that
+// made them (decoder_s, joint_s).
+// DictationWait_RealWeights runs the same on a real set (the folder in QUENDRA_REAL_PARAKEET_SET,
+// as scripts/real-models makes it; its int8 encoder) and real speech: the sentences of the folder
+// in QUENDRA_REAL_SENTENCES (000.wav, 001.wav, ... at 16 kHz, as scripts/real-models reads them)
+// in their order, a quarter of a second apart, as many as fit in the stop time, then silence up
+// to it; registered only when both are set.
 // Run interleaved rounds, one weight form at a time, e.g. with --benchmark_filter=int8
 // --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true.
 #include "Platform/CoreML/Loading/MLModel.hpp"
+#include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/Audio/AudioConverter.hpp"
 #include "bench/LoadAverage.hpp"
 #include "bench/RecognizerLayer.hpp"
 #include "bench/ScratchFolder.hpp"
@@ -31,10 +40,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -42,34 +56,98 @@ namespace dictation_wait_bench {
 
 constexpr auto kVersion = velomir::AsrModelVersion::v3;
 
-// The loaded set of one weight form, kept for the program's life.
+// A loaded model's predictions counted and timed (the seconds summed over the threads that made
+// them), each handed to the model with its caller's output backings (a model without state).
+class TimedModel : public coreml::MLModelBackend {
+public:
+    explicit TimedModel(std::shared_ptr<coreml::MLModel> model) : model_(std::move(model)) {}
+
+    const coreml::MLModelDescription& modelDescription() const override { return model_->modelDescription(); }
+    std::map<std::string, coreml::MLFeatureValue> predict(const coreml::MLFeatureProvider& input, coreml::MLState* state) override {
+        return predictWithBackings(input, state, {});
+    }
+    std::map<std::string, coreml::MLFeatureValue> predictWithBackings(const coreml::MLFeatureProvider& input, coreml::MLState* state,
+                                                                      const coreml::MLPredictionOptions& options) override {
+        if (state) throw std::logic_error(model_->name() + " is stateful: its predictions are not timed here");
+        const auto start = std::chrono::steady_clock::now();
+        const auto output = model_->prediction(input, options);
+        std::map<std::string, coreml::MLFeatureValue> values;
+        for (const auto& [name, description] : model_->modelDescription().outputDescriptionsByName)
+            values.emplace(name, *output->featureValue(name));
+        nanoseconds_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        ++calls_;
+        return values;
+    }
+    void restart() { calls_ = 0, nanoseconds_ = 0; }
+    double calls() const { return double(calls_); }
+    double seconds() const { return 1e-9 * double(nanoseconds_); }
+
+private:
+    std::shared_ptr<coreml::MLModel> model_;
+    std::atomic<std::int64_t> calls_{0}, nanoseconds_{0};
+};
+
+// Where the sets come from: the real-size generated set of a weight form, or the real set.
+enum class SetKind { generatedInt8, generatedFp16, real };
+
+// The loaded set of one kind, kept for the program's life, its decoder and joint timed.
 struct LoadedSet {
-    explicit LoadedSet(bool int8)
-        : folder(bench::scratchFolder("bench-dictation-wait") / (int8 ? "int8" : "fp16")),
-          models(written(folder, int8, loadSeconds)),
+    explicit LoadedSet(SetKind kind)
+        : folder(kind == SetKind::real ? std::filesystem::path(std::getenv("QUENDRA_REAL_PARAKEET_SET"))
+                                       : bench::scratchFolder("bench-dictation-wait") / (kind == SetKind::generatedInt8 ? "int8" : "fp16")),
+          models(timed(loaded(folder, kind, loadSeconds), decoder, joint)),
           transcriber(kVersion, [this](velomir::AsrModelVersion) { return models; }) {
         transcriber.load();
     }
-    // The set written (not timed) and loaded, its load (the interpreter's analysis of the lengths
-    // the encoder runs at included) timed.
-    static velomir::AsrModels written(const std::filesystem::path& folder, bool int8, double& seconds) {
-        mlbundle::writeRecognizerBundles(folder, velomir::testing::realSizeEncoderLayout(int8));
+    // The set written (not timed; the generated ones) and loaded, its load (the interpreter's
+    // analysis of the lengths the encoder runs at included) timed.
+    static velomir::AsrModels loaded(const std::filesystem::path& folder, SetKind kind, double& seconds) {
+        if (kind != SetKind::real) mlbundle::writeRecognizerBundles(folder, velomir::testing::realSizeEncoderLayout(kind == SetKind::generatedInt8));
         const auto start = std::chrono::steady_clock::now();
-        auto models = velomir::testing::loadModelSet(folder, kVersion);
+        auto models = kind == SetKind::real ? velomir::AsrModels::loadLocal(folder, std::nullopt, kVersion)
+                                            : velomir::testing::loadModelSet(folder, kVersion);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return models;
+    }
+    static velomir::AsrModels timed(velomir::AsrModels models, std::shared_ptr<TimedModel>& decoder,
+                                    std::shared_ptr<TimedModel>& joint) {
+        decoder = std::make_shared<TimedModel>(models.decoder), joint = std::make_shared<TimedModel>(models.joint);
+        models.decoder = coreml::MLModel::make(decoder, models.decoder->configuration(), models.decoder->name());
+        models.joint = coreml::MLModel::make(joint, models.joint->configuration(), models.joint->name());
         return models;
     }
     std::filesystem::path folder;
     double loadSeconds = 0;
+    std::shared_ptr<TimedModel> decoder, joint;
     velomir::AsrModels models;
     quendra::Transcriber transcriber;
 };
 
-LoadedSet& loadedSet(bool int8) {
-    static std::map<bool, std::unique_ptr<LoadedSet>> sets;
-    auto& set = sets[int8];
-    if (!set) set = std::make_unique<LoadedSet>(int8);
+LoadedSet& loadedSet(SetKind kind) {
+    static std::map<SetKind, std::unique_ptr<LoadedSet>> sets;
+    auto& set = sets[kind];
+    if (!set) set = std::make_unique<LoadedSet>(kind);
     return *set;
+}
+
+// `seconds` of real speech: QUENDRA_REAL_SENTENCES's sentences in order, a quarter of a second
+// apart, as many as fit, then silence.
+std::vector<float> realSpeech(double seconds) {
+    const auto samples = std::size_t(seconds * 16000), gap = std::size_t(4000);
+    std::vector<float> speech;
+    const std::filesystem::path folder = std::getenv("QUENDRA_REAL_SENTENCES");
+    const velomir::AudioConverter converter;
+    for (int sentence = 0;; ++sentence) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%03d.wav", sentence);
+        if (!std::filesystem::exists(folder / name)) break;
+        const std::vector<float> read = converter.resampleAudioFile(folder / name);
+        if (speech.size() + gap + read.size() > samples) break;
+        speech.resize(speech.size() + gap, 0.0f);
+        speech.insert(speech.end(), read.begin(), read.end());
+    }
+    speech.resize(samples, 0.0f);
+    return speech;
 }
 
 // `seconds` of script: a word every half second, as a dictation speaks.
@@ -88,10 +166,10 @@ double transcriptHash(const std::string& text) {
     return double(hash);
 }
 
-void waitAfterSpeech(benchmark::State& state, bool int8, double seconds, int threads) {
+void waitAfterSpeech(benchmark::State& state, SetKind kind, double seconds, int threads) {
     bench::useComputeThreads(threads);
-    auto& set = loadedSet(int8);
-    const auto samples = recording(seconds);
+    auto& set = loadedSet(kind);
+    const auto samples = kind == SetKind::real ? realSpeech(seconds) : recording(seconds);
     // The recording as a dictation records it, its complete windows decoded as it goes.
     const auto record = [&] {
         set.transcriber.recordingStarted();
@@ -105,16 +183,24 @@ void waitAfterSpeech(benchmark::State& state, bool int8, double seconds, int thr
     record();
     benchmark::DoNotOptimize(set.transcriber.transcribe(samples));  // warm-up
     std::string text;
-    double cpuSeconds = 0;
+    double cpuSeconds = 0, decoderSteps = 0, decoderSeconds = 0, jointCalls = 0, jointSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         record();
         state.ResumeTiming();
+        set.decoder->restart(), set.joint->restart();
         const double cpuBefore = foundation::SystemProcessInfo::shared().cpuSeconds();
         text = set.transcriber.transcribe(samples);
         cpuSeconds += foundation::SystemProcessInfo::shared().cpuSeconds() - cpuBefore;
+        decoderSteps += set.decoder->calls(), decoderSeconds += set.decoder->seconds();
+        jointCalls += set.joint->calls(), jointSeconds += set.joint->seconds();
     }
-    state.counters["cpu_s"] = cpuSeconds / double(state.iterations());
+    const double runs = double(state.iterations());
+    state.counters["cpu_s"] = cpuSeconds / runs;
+    state.counters["decoder_steps"] = decoderSteps / runs;
+    state.counters["decoder_s"] = decoderSeconds / runs;
+    state.counters["joint_calls"] = jointCalls / runs;
+    state.counters["joint_s"] = jointSeconds / runs;
     // An empty decode of audible speech is tried again at other lengths: what the wait includes.
     state.counters["words"] = double(std::count(text.begin(), text.end(), ' ') + (text.empty() ? 0 : 1));
     state.counters["transcript_hash"] = transcriptHash(text);
@@ -129,17 +215,22 @@ void waitAfterSpeech(benchmark::State& state, bool int8, double seconds, int thr
 }
 
 [[maybe_unused]] const bool registered = [] {
+    const auto add = [](const std::string& name, SetKind kind, double seconds, int threads) {
+        benchmark::RegisterBenchmark(
+            (name + "/speech:" + std::to_string(int(seconds)) + "s/threads:" + std::to_string(threads)).c_str(), waitAfterSpeech,
+            kind, seconds, threads)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    };
     for (const bool int8 : {true, false})
         for (const double seconds : {3.0, 10.0, 16.0, 20.0, 24.0, 27.0, 30.0})
             for (const int threads : {8, 2})
-                benchmark::RegisterBenchmark(("DictationWait_RealSize/" + std::string(int8 ? "int8" : "fp16") +
-                                              "/speech:" + std::to_string(int(seconds)) + "s/threads:" +
-                                              std::to_string(threads))
-                                                 .c_str(),
-                                             waitAfterSpeech, int8, seconds, threads)
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMillisecond)
-                    ->Iterations(3);
+                add(std::string("DictationWait_RealSize/") + (int8 ? "int8" : "fp16"), int8 ? SetKind::generatedInt8 : SetKind::generatedFp16,
+                    seconds, threads);
+    if (std::getenv("QUENDRA_REAL_PARAKEET_SET") && std::getenv("QUENDRA_REAL_SENTENCES"))
+        for (const double seconds : {3.0, 10.0, 20.0})
+            for (const int threads : {8, 2}) add("DictationWait_RealWeights/int8", SetKind::real, seconds, threads);
     return true;
 }();
 

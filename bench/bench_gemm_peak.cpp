@@ -9,8 +9,9 @@
 // written as rows by the product's own region); on one thread the panels
 // against oneDNN's sgemm of the whole product on the weight in fp32, interleaved likewise
 // (panels_per_sgemm); the panel kernel on operands that stay in the second-level cache, its
-// own ceiling (PanelKernelInCache); and the fp16 and int8 panels' rate per CPU-second on 1 and 8
-// threads (RatePerCore: GFLOP_per_cpu_s, the product's work over the process's CPU time, which
+// own ceiling (PanelKernelInCache); the int8 products' quantizing of their activations alone
+// (ActivationQuantizing); a matmul of attention's on float panels (FloatPanelProduct); and the
+// fp16 and int8 panels' rate per CPU-second on 1 and 8 threads (RatePerCore: GFLOP_per_cpu_s, the product's work over the process's CPU time, which
 // the machine's other load leaves alone where it moves the wall time; on 8 threads against 1 it
 // says how much slower each busy core multiplies); and the same rate when 8 threads each multiply
 // a product of their own (weight, activations and results their own) on themselves, without the
@@ -19,6 +20,8 @@
 // slowing is the machine's, and against RatePerCore on 8, how much is the sharing of one product).
 // The cores' own ceilings taken both ways (CoresApartPeak: one process a core, summed, against
 // threads timed together). Counter: GFLOP/s (two per multiply-add).
+#include "Platform/CoreML/MLProgram/Panels/FloatPanels.hpp"
+#include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"
 #include "Platform/CoreML/MLProgram/Products/MatrixProduct.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 #include "bench/LoadAverage.hpp"
@@ -38,6 +41,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -177,6 +181,43 @@ void multiplyTiled(benchmark::State& state, int threads, WeightForm form, Produc
     state.counters["GFLOP/s"] = benchmark::Counter(product.gflop(), benchmark::Counter::kIsIterationInvariantRate);
 } catch (const std::exception& failure) {
     state.SkipWithError(failure.what());
+}
+
+// The int8 products' first step alone: `vectors` activation vectors of `depth` quantized to 16-bit
+// levels on the calling thread (the road of activation-quantizing). Counter: GB/s of floats read.
+void quantizeActivations(benchmark::State& state, std::size_t vectors, std::size_t depth) {
+    std::vector<float> activations(vectors * depth);
+    std::mt19937 generator(9);
+    std::uniform_real_distribution<float> uniform(-4, 4);
+    for (auto& value : activations) value = uniform(generator);
+    coreml::mlprogram::QuantizedActivations quantized;
+    quantized.resize(vectors, depth);
+    for (auto _ : state) {
+        quantized.quantize({activations.data(), depth}, vectors, 0);
+        benchmark::DoNotOptimize(quantized.values(0));
+    }
+    state.counters["GB/s"] = benchmark::Counter(4e-9 * double(vectors * depth), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A matmul of two float operands on the panel kernel, on the calling thread as one tile: the
+// right operand (k × n) packed into float panels, then the left one's m rows by them (the road
+// of float-panels). Counter: GFLOP/s.
+void multiplyOnFloatPanels(benchmark::State& state, std::size_t m, std::size_t k, std::size_t n) {
+    if (!coreml::mlprogram::halfPanelKernelRuns()) {
+        state.SkipWithError("no panel kernel here");
+        return;
+    }
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    std::vector<float> left(m * k), right(k * n), packed(coreml::mlprogram::floatPanelElements(k, n)), out(m * n);
+    for (auto& value : left) value = uniform(generator);
+    for (auto& value : right) value = uniform(generator);
+    for (auto _ : state) {
+        coreml::mlprogram::packFloatPanels({right.data(), nullptr, n, false}, k, 0, n, packed.data());
+        coreml::mlprogram::multiplyFloatPanels(packed.data(), k, n, {left.data(), k}, m, out.data(), n, {.startsFromOut = false});
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["GFLOP/s"] = benchmark::Counter(2e-9 * double(m * k * n), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 double processCpuSeconds() {
@@ -362,6 +403,17 @@ void coresApartPeak(benchmark::State& state, bench::PeakLoop loop, int cores) {
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    // Attention's products of a 15 s window, one head: the scores (188 × 128 by 128 × 188) and
+    // the context (188 × 188 by 188 × 128).
+    for (const auto& [name, m, k, n] : {std::tuple{"attention_scores_188x128x188", 188, 128, 188},
+                                        std::tuple{"attention_context_188x188x128", 188, 188, 128}})
+        benchmark::RegisterBenchmark(("FloatPanelProduct/" + std::string(name) + suffix(1)).c_str(), multiplyOnFloatPanels,
+                                     std::size_t(m), std::size_t(k), std::size_t(n))
+            ->Unit(benchmark::kMicrosecond);
+    for (const std::size_t depth : {1024, 4096})
+        benchmark::RegisterBenchmark(("ActivationQuantizing/188x" + std::to_string(depth) + suffix(1)).c_str(), quantizeActivations,
+                                     188, depth)
+            ->Unit(benchmark::kMicrosecond);
     // 36 rows by 6 panels of a depth of 1024, one tile (below the work worth splitting): 144 KB
     // of activations and 192 KB of panels, read again from the second-level cache by every run.
     benchmark::RegisterBenchmark("PanelKernelInCache/36x1024x96/threads:1", multiplyTiled, 1, WeightForm::fp16Panels,

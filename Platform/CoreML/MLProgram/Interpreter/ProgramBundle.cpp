@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/Interpreter/Interpreter.hpp"
+#include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
 #include "Platform/CoreML/MLProgram/Parsing/BundleMetadata.hpp"
 #include "Platform/CoreML/MLProgram/Parsing/ProgramParser.hpp"
 #include "Platform/CoreML/MLProgram/Shapes/DeclaredShapes.hpp"
@@ -230,6 +231,13 @@ std::shared_ptr<MLModelBackend> loadProgram(const Program& program, const Bundle
                                             const std::filesystem::path& modelFolder,
                                             const MLModelConfiguration& configuration, const std::string& programFile,
                                             const std::string& descriptionFile) {
+    // A panel road VELOMIR_PANEL_ROAD forces but this processor lacks fails the load, not the
+    // first product.
+    try {
+        chosenPanelRoads();
+    } catch (const std::invalid_argument& refused) {
+        throw MLModelError(MLModelError::Code::unsupported, refused.what());
+    }
     const SourceNames names{programFile, descriptionFile};
     const std::string name = configuration.functionName.value_or(
         metadata.defaultFunctionName.empty() ? std::string("main") : metadata.defaultFunctionName);

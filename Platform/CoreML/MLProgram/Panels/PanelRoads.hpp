@@ -1,11 +1,9 @@
 #pragma once
-// The instruction sets the panel products run on (their roads), chosen once per process by the
-// processor's features: the widest it has of
+// The instruction sets the panel products run on (their roads):
 //
 //   avx2        256 bits: fused multiply-adds on ymm (PanelKernel.hpp), the 8-bit panels' pairs by
 //               vpmaddwd and vpaddd on ymm;
-//   avxVnni     the same, the pairs by AVX-VNNI's vpdpwssd on ymm (a processor with AVX-VNNI but
-//               no AVX-512);
+//   avxVnni     the same, the pairs by AVX-VNNI's vpdpwssd on ymm;
 //   avx512      512 bits (AVX-512 F, BW, VL): fused multiply-adds on zmm, a group of vectors
 //               by up to four panels at once (WidePanelKernel.hpp), the pairs by vpmaddwd on zmm;
 //   avx512Vnni  the same, the pairs by AVX-512 VNNI's vpdpwssd on zmm.
@@ -15,11 +13,19 @@
 // an 8-bit product's integer sums are exact on each. (u8 × s8 vpdpbusd is not used: it would
 // need the activations quantized to 8 bits, not 16.) A processor without AVX2, FMA and F16C runs
 // none of them (halfPanelKernelRuns()).
+//
+// Since no road changes a result, each kind of work (PanelWork) takes the road found fastest for
+// it on the processor, once per process (fastestPanelRoads: the widest road, but where a
+// processor was measured to run a narrower one faster: a rule, not a timing at load), or the one
+// road VELOMIR_PANEL_ROAD names for every kind (benchmarks and tests compare the roads so).
 #include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -63,8 +69,55 @@ struct PanelRoadKernels {
 
 // The kernels of `road`; only for a road the processor runs.
 const PanelRoadKernels& panelRoadKernels(PanelRoad road);
-// The road this process runs its products on: the widest the processor runs; and its kernels.
-PanelRoad chosenPanelRoad();
+
+// The kinds of work a road's kernels do, each on a road of its own: the half-precision panels'
+// products, the float panels', the 8-bit panels' sums and the quantizing of their activations
+// (largestMagnitude and quantizedLevels).
+enum class PanelWork { halfPanels, floatPanels, quantizedSums, activationQuantizing };
+inline constexpr std::size_t kPanelWorkKinds = 4;
+std::string_view panelWorkName(PanelWork work);
+const std::array<PanelWork, kPanelWorkKinds>& allPanelWork();
+
+// The road each kind of work takes.
+struct PanelRoadChoice {
+    std::array<PanelRoad, kPanelWorkKinds> roads{};
+
+    PanelRoad of(PanelWork work) const { return roads[static_cast<std::size_t>(work)]; }
+    static PanelRoadChoice everyKindOn(PanelRoad road);
+    bool operator==(const PanelRoadChoice&) const = default;
+};
+// "avx512" where every kind takes that road; else each kind's, as
+// "half-panels avx512, float-panels avx512, quantized-sums avx512, activation-quantizing avx512".
+std::string describePanelRoads(const PanelRoadChoice& choice);
+
+// What the choice of roads reads of a processor: the roads it runs, and which it is.
+struct PanelProcessor {
+    std::array<bool, 4> runs{};  // by PanelRoad
+    bool amd = false;
+    unsigned family = 0;  // cpuid's family, the extended family added
+
+    bool runsRoad(PanelRoad road) const { return runs[static_cast<std::size_t>(road)]; }
+};
+PanelProcessor thisPanelProcessor();
+
+// Each kind's fastest road on `processor`, of those it runs: the widest (for the kinds a VNNI
+// road has no kernels of its own for, the road it takes them from), but on a processor whose
+// figures (bench/README.md) found a narrower road faster for a kind, that road (on Zen 5 the
+// 8-bit sums without VNNI).
+PanelRoadChoice fastestPanelRoads(const PanelProcessor& processor);
+
+// The road a value of VELOMIR_PANEL_ROAD forces ("avx2", "avx-vnni", "avx512" or "avx512-vnni"):
+// none when the value is absent or empty; std::invalid_argument, saying why, for a name that is
+// no road or a road `processor` does not run.
+inline constexpr const char* kPanelRoadVariable = "VELOMIR_PANEL_ROAD";
+std::optional<PanelRoad> panelRoadForcedBy(const char* value, const PanelProcessor& processor);
+
+// The roads this process runs its products on: VELOMIR_PANEL_ROAD's road for every kind where it
+// is set, else fastestPanelRoads(thisPanelProcessor()); std::invalid_argument on its first call
+// where the variable is refused (panelRoadForcedBy), and on every call after. Whether a road was
+// forced; and the kernels: each kind's from its road's (`road` there the half panels' road).
+PanelRoadChoice chosenPanelRoads();
+bool panelRoadIsForced();
 const PanelRoadKernels& chosenPanelRoadKernels();
 
 // Each road's own kernels, built into the library's sources of that road: a road takes its

@@ -6,8 +6,9 @@
 // against the plain rounding (lengths past a block of 16 and past a chunk of sums, ties, an
 // inverse scale past float's range, values that are not finite). A road this processor runs is run
 // on it; a road it lacks is skipped, and its logic runs instead on SIMD Everywhere's portable
-// intrinsics (the same sources built again), given AVX2. The products take the widest road the
-// processor runs.
+// intrinsics (the same sources built again), given AVX2. And the choice of roads: each kind of
+// work on the road the rule finds fastest for its processor, or on the one VELOMIR_PANEL_ROAD
+// forces, a value naming no road the processor runs refused.
 #include "Platform/CoreML/MLProgram/Panels/FloatPanels.hpp"
 #include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
 #include "Platform/CoreML/MLProgram/Panels/testdata/EmulatedPanelRoads.hpp"
@@ -20,11 +21,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -286,20 +290,103 @@ INSTANTIATE_TEST_SUITE_P(EveryRoad, PanelRoadShapes,
                                            RoadUnderTest{PanelRoad::avx512Vnni, true}),
                          [](const ::testing::TestParamInfo<RoadUnderTest>& info) { return roadLabel(info.param); });
 
-TEST(PanelRoads, ProductsRunOnTheWidestRoadThisProcessorRuns) {
-    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor has no AVX2, FMA and F16C: no panel road runs here";
-    PanelRoad widest = PanelRoad::avx2;
+// A processor that runs `roads`, of `family` (AMD's where `amd`).
+PanelProcessor processorRunning(std::initializer_list<PanelRoad> roads, bool amd = false, unsigned family = 6) {
+    PanelProcessor processor;
+    for (const PanelRoad road : roads) processor.runs[static_cast<std::size_t>(road)] = true;
+    processor.amd = amd, processor.family = family;
+    return processor;
+}
+
+PanelRoadChoice choiceOf(PanelRoad halves, PanelRoad floats, PanelRoad sums, PanelRoad quantizing) {
+    return {{halves, floats, sums, quantizing}};
+}
+
+TEST(PanelRoads, EachKindTakesTheRoadFoundFastestOnItsProcessor) {
+    using enum PanelRoad;
+    const struct {
+        const char* processor;
+        PanelProcessor runs;
+        PanelRoadChoice fastest;
+    } cases[] = {
+        {"AVX2 only (Zen 3)", processorRunning({avx2}, true, 0x19), PanelRoadChoice::everyKindOn(avx2)},
+        {"AVX-VNNI without AVX-512", processorRunning({avx2, avxVnni}), choiceOf(avx2, avx2, avxVnni, avx2)},
+        {"AVX-512 without VNNI", processorRunning({avx2, avx512}), PanelRoadChoice::everyKindOn(avx512)},
+        {"AVX-512 and VNNI, not Zen 5", processorRunning({avx2, avxVnni, avx512, avx512Vnni}),
+         choiceOf(avx512, avx512, avx512Vnni, avx512)},
+        {"an Intel processor of family 26", processorRunning({avx2, avxVnni, avx512, avx512Vnni}, false, 0x1a),
+         choiceOf(avx512, avx512, avx512Vnni, avx512)},
+        {"Zen 5", processorRunning({avx2, avxVnni, avx512, avx512Vnni}, true, 0x1a), PanelRoadChoice::everyKindOn(avx512)},
+        {"Zen 5 with AVX-512 turned off", processorRunning({avx2, avxVnni}, true, 0x1a), PanelRoadChoice::everyKindOn(avx2)},
+        {"Zen 4 (not measured: the widest)", processorRunning({avx2, avxVnni, avx512, avx512Vnni}, true, 0x19),
+         choiceOf(avx512, avx512, avx512Vnni, avx512)},
+        {"no road", processorRunning({}), PanelRoadChoice::everyKindOn(avx2)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describePanelRoads(fastestPanelRoads(c.runs)), describePanelRoads(c.fastest)) << c.processor;
+    EXPECT_EQ(describePanelRoads(choiceOf(avx2, avx2, avxVnni, avx2)),
+              "half-panels avx2, float-panels avx2, quantized-sums avx-vnni, activation-quantizing avx2");
+}
+
+TEST(PanelRoads, TheVariableForcesOneRoadTheProcessorRunsAndRefusesAnyOther) {
+    using enum PanelRoad;
+    const PanelProcessor zen5 = processorRunning({avx2, avxVnni, avx512, avx512Vnni}, true, 0x1a);
+    const PanelProcessor zen3 = processorRunning({avx2}, true, 0x19);
+    EXPECT_EQ(panelRoadForcedBy(nullptr, zen5), std::nullopt);
+    EXPECT_EQ(panelRoadForcedBy("", zen5), std::nullopt);
     for (const PanelRoad road : allPanelRoads())
-        if (processorRunsPanelRoad(road)) widest = road;
-    EXPECT_EQ(chosenPanelRoad(), widest);
-    const PanelRoadKernels& chosen = chosenPanelRoadKernels();
-    const PanelRoadKernels& own = panelRoadKernels(widest);
-    EXPECT_EQ(chosen.road, widest);
-    EXPECT_EQ(chosen.multiplyHalves, own.multiplyHalves);
-    EXPECT_EQ(chosen.multiplyFloats, own.multiplyFloats);
-    EXPECT_EQ(chosen.sumQuantizedGroup, own.sumQuantizedGroup);
-    ::testing::Test::RecordProperty("panel_road", std::string(panelRoadName(widest)));
-    std::printf("[ products ] on the %s road here\n", std::string(panelRoadName(widest)).c_str());
+        EXPECT_EQ(panelRoadForcedBy(std::string(panelRoadName(road)).c_str(), zen5), road) << panelRoadName(road);
+    EXPECT_EQ(panelRoadForcedBy("avx2", zen3), avx2);
+    const struct {
+        const char* value;
+        const PanelProcessor& processor;
+        const char* says;
+    } refused[] = {
+        {"avx512-vnni", zen3, "VELOMIR_PANEL_ROAD=avx512-vnni: this processor does not run the avx512-vnni road (it runs avx2)"},
+        {"avx-vnni", zen3, "does not run the avx-vnni road"},
+        {"avx512", processorRunning({}), "(it runs none)"},
+        {"AVX512", zen5, "VELOMIR_PANEL_ROAD=AVX512: no such panel road (the roads are avx2, avx-vnni, avx512 and avx512-vnni)"},
+        {"avx512vnni", zen5, "no such panel road"},
+        {" avx2", zen5, "no such panel road"},
+    };
+    for (const auto& r : refused) {
+        try {
+            panelRoadForcedBy(r.value, r.processor);
+            ADD_FAILURE() << r.value << " was not refused";
+        } catch (const std::invalid_argument& why) {
+            EXPECT_NE(std::string(why.what()).find(r.says), std::string::npos) << why.what();
+        }
+    }
+}
+
+// The products' kernels are each kind's on its chosen road: the variable's road where this run
+// sets it, else the rule's for this processor.
+TEST(PanelRoads, ProductsRunOnEachKindsChosenRoad) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor has no AVX2, FMA and F16C: no panel road runs here";
+    const PanelProcessor here = thisPanelProcessor();
+    const std::optional<PanelRoad> forced = panelRoadForcedBy(std::getenv(kPanelRoadVariable), here);
+    const PanelRoadChoice chosen = chosenPanelRoads();
+    EXPECT_EQ(chosen, forced ? PanelRoadChoice::everyKindOn(*forced) : fastestPanelRoads(here));
+    EXPECT_EQ(panelRoadIsForced(), forced.has_value());
+    const PanelRoadKernels& kernels = chosenPanelRoadKernels();
+    EXPECT_EQ(kernels.multiplyHalves, panelRoadKernels(chosen.of(PanelWork::halfPanels)).multiplyHalves);
+    EXPECT_EQ(kernels.multiplyFloats, panelRoadKernels(chosen.of(PanelWork::floatPanels)).multiplyFloats);
+    EXPECT_EQ(kernels.sumQuantizedGroup, panelRoadKernels(chosen.of(PanelWork::quantizedSums)).sumQuantizedGroup);
+    const PanelRoadKernels& quantizing = panelRoadKernels(chosen.of(PanelWork::activationQuantizing));
+    EXPECT_EQ(kernels.largestMagnitude, quantizing.largestMagnitude);
+    EXPECT_EQ(kernels.quantizedLevels, quantizing.quantizedLevels);
+    // A VNNI road's kernels but the sums are its road's without VNNI (which fastestPanelRoads names).
+    for (const auto& [vnni, plain] : {std::pair{PanelRoad::avxVnni, PanelRoad::avx2}, std::pair{PanelRoad::avx512Vnni, PanelRoad::avx512}}) {
+        if (!processorRunsPanelRoad(vnni)) continue;
+        const PanelRoadKernels &with = panelRoadKernels(vnni), &without = panelRoadKernels(plain);
+        EXPECT_EQ(with.multiplyHalves, without.multiplyHalves) << panelRoadName(vnni);
+        EXPECT_EQ(with.multiplyFloats, without.multiplyFloats) << panelRoadName(vnni);
+        EXPECT_EQ(with.largestMagnitude, without.largestMagnitude) << panelRoadName(vnni);
+        EXPECT_EQ(with.quantizedLevels, without.quantizedLevels) << panelRoadName(vnni);
+    }
+    const std::string described = describePanelRoads(chosen);
+    ::testing::Test::RecordProperty("panel_road", described);
+    std::printf("[ products ] on %s here\n", described.c_str());
 }
 
 }  // namespace

@@ -99,7 +99,11 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
         const std::size_t groupVectors = std::min(panelkernel::kGroupVectors, vectors - firstVector);
         const std::int16_t* group[panelkernel::kGroupVectors];
         for (std::size_t r = 0; r < groupVectors; ++r) group[r] = quantized.values(firstVectorOfAll + firstVector + r);
-        std::fill_n(groupSums, sumCount, 0.0);
+        // Only the group's own rows of each panel's sums are added to: a group short of the
+        // kernel's (a decoder's single vector) clears those alone.
+        if (groupVectors == panelkernel::kGroupVectors) std::fill_n(groupSums, sumCount, 0.0);
+        else
+            for (std::size_t at = 0; at < sumCount; at += kGroupSums) std::fill_n(groupSums + at, groupVectors * kRowsPerPanel, 0.0);
         sumGroup(weight, firstPanel, endPanel, group, groupVectors, groupSums, firstVector == 0);
         for (std::size_t r = 0; r < groupVectors; ++r) {
             const std::size_t vector = firstVectorOfAll + firstVector + r;

@@ -17,10 +17,11 @@
   features CHECKPOINT WAV OUT.npz        its mel features and encoder output for one file
   score REFS.tsv HYPS.tsv [--limit R]    word error rate after case, punctuation and numbers are
                                          normalized (numbers as words, 1100-1999 alone as years, $N as N dollars)
-  ends REFS.tsv PADDED.tsv CUT.tsv [--within P]  the cut clips' transcripts against the padded
-                                         ones': fails when one has a word after its last that the
-                                         padded clip's lacks, or when its word error is more than P
-                                         points (0.5) above the padded clips'
+  ends [--within P] (REFS.tsv PADDED.tsv CUT.tsv)...  the cut clips' transcripts against the
+                                         padded ones' (of each voice, and of all together): fails
+                                         when one has a word after its last that the padded clip's
+                                         lacks, or when the word error of all cut clips together is
+                                         more than P points (0.5) above the padded clips'
 """
 import re
 import sys
@@ -210,7 +211,10 @@ def table(path):
 
 
 def score(references_path, hypotheses_path, limit=None):
-    references, hypotheses = table(references_path), table(hypotheses_path)
+    return score_tables(table(references_path), table(hypotheses_path), limit)
+
+
+def score_tables(references, hypotheses, limit=None, each=True):
     errors = words = 0
     for name, reference_text in sorted(references.items()):
         if name not in hypotheses:
@@ -218,7 +222,7 @@ def score(references_path, hypotheses_path, limit=None):
         ref, hyp = normalized(reference_text), normalized(hypotheses[name])
         distance = edit_distance(ref, hyp)
         errors, words = errors + distance, words + len(ref)
-        if distance:
+        if distance and each:
             print(f"{name}: {distance} of {len(ref)}: {' '.join(hyp)}")
     rate = errors / max(words, 1)
     print(f"word error rate {100 * rate:.2f} % ({errors} of {words} words, {len(references)} files)")
@@ -245,18 +249,27 @@ def words_after_last(padded, cut):
     return cut[j:]
 
 
-def ends(references_path, padded_path, cut_path, within=0.5):
-    padded, cut_rows = table(padded_path), table(cut_path)
+def ends(triples, within=0.5):
+    """Each (references, padded, cut) of a voice; the word error compared over all of them, since
+    a voice's 35 clips move by a word or two when the audio merely shifts by half a frame."""
     added = 0
-    for name in sorted(table(references_path)):
-        extra = words_after_last(normalized(padded.get(name, "")), normalized(cut_rows.get(name, "")))
-        if extra:
-            added += 1
-            print(f"{name}: after the last word: {' '.join(extra)} (cut: {cut_rows.get(name, '')})")
-    print("== the padded clips")
-    padded_rate = score(references_path, padded_path)
-    print("== the same clips from their first sample")
-    cut_rate = score(references_path, cut_path)
+    pooled = {"references": {}, "padded": {}, "cut": {}}
+    for voice, (references_path, padded_path, cut_path) in enumerate(triples):
+        references, padded, cut_rows = table(references_path), table(padded_path), table(cut_path)
+        for name in sorted(references):
+            extra = words_after_last(normalized(padded.get(name, "")), normalized(cut_rows.get(name, "")))
+            if extra:
+                added += 1
+                print(f"{cut_path}: {name}: after the last word: {' '.join(extra)} (cut: {cut_rows.get(name, '')})")
+            for kind, rows in (("references", references), ("padded", padded), ("cut", cut_rows)):
+                if name in rows:
+                    pooled[kind][f"{voice}/{name}"] = rows[name]
+        print(f"== {references_path}: the padded clips, then the same from their first sample")
+        score(references_path, padded_path)
+        score(references_path, cut_path)
+    print("== all voices: the padded clips, then the same from their first sample")
+    padded_rate = score_tables(pooled["references"], pooled["padded"], each=False)
+    cut_rate = score_tables(pooled["references"], pooled["cut"], each=False)
     print(f"{added} cut clips with a word after the last; word error {100 * cut_rate:.2f} % cut, "
           f"{100 * padded_rate:.2f} % padded")
     if added:
@@ -278,7 +291,10 @@ def main(argv):
         cut(args[0], args[1])
     elif command == "ends":
         within = float(args[args.index("--within") + 1]) if "--within" in args else 0.5
-        ends(args[0], args[1], args[2], within)
+        paths = [a for i, a in enumerate(args) if a != "--within" and (i == 0 or args[i - 1] != "--within")]
+        if not paths or len(paths) % 3:
+            raise SystemExit(__doc__)
+        ends([paths[k:k + 3] for k in range(0, len(paths), 3)], within)
     elif command == "concatenate":
         concatenate(float(args[0]), args[1], args[2:])
     elif command == "reference":

@@ -6,6 +6,9 @@
                                          speech starts at once) and before 0.25 s of it
                                          (OUT/NNN.wav, OUT/references.tsv: file, sentence)
   resample IN.wav OUT.wav                any WAV to 16 kHz mono 16-bit
+  cut IN OUT                             each WAV of folder IN from its first sample above 1 % of
+                                         its peak (speech that starts at once, as in a dictation
+                                         begun while already speaking) into OUT, with its table
   concatenate SECONDS OUT.wav IN.wav...  the inputs in turn (0.4 s between them) while the next
                                          fits, silence up to SECONDS, and OUT.txt with what is said
   reference CHECKPOINT OUT.tsv WAV... [--lead S]  transformers' ParakeetForTDT on each file
@@ -14,6 +17,11 @@
   features CHECKPOINT WAV OUT.npz        its mel features and encoder output for one file
   score REFS.tsv HYPS.tsv [--limit R]    word error rate after case, punctuation and numbers are
                                          normalized (numbers as words, 1100-1999 alone as years, $N as N dollars)
+  ends [--within P] (REFS.tsv PADDED.tsv CUT.tsv)...  the cut clips' transcripts against the
+                                         padded ones' (of each voice, and of all together): fails
+                                         when one has a word after its last that the padded clip's
+                                         lacks, or when the word error of all cut clips together is
+                                         more than P points (0.5) above the padded clips'
 """
 import re
 import sys
@@ -80,6 +88,19 @@ def synthesize(voice_path, sentences_path, out, lead=0.25):
         rows.append(f"{name}\t{sentence}")
     (out / "references.tsv").write_text("\n".join(rows) + "\n")
     print(f"{len(rows)} sentences in {out}")
+
+
+def cut(folder, out):
+    """Each clip from its first sample above 1 % of its peak; what follows the speech stays."""
+    folder, out = Path(folder), Path(out)
+    out.mkdir(parents=True, exist_ok=True)
+    wavs = sorted(folder.glob("*.wav"))
+    for path in wavs:
+        samples = read_wav(path)
+        loud = np.flatnonzero(np.abs(samples) > 0.01 * np.max(np.abs(samples)))
+        write_wav(out / path.name, samples[loud[0]:] if loud.size else samples)
+    (out / "references.tsv").write_text((folder / "references.tsv").read_text())
+    print(f"{len(wavs)} clips from their first sample in {out}")
 
 
 def concatenate(seconds, out, inputs):
@@ -190,7 +211,10 @@ def table(path):
 
 
 def score(references_path, hypotheses_path, limit=None):
-    references, hypotheses = table(references_path), table(hypotheses_path)
+    return score_tables(table(references_path), table(hypotheses_path), limit)
+
+
+def score_tables(references, hypotheses, limit=None, each=True):
     errors = words = 0
     for name, reference_text in sorted(references.items()):
         if name not in hypotheses:
@@ -198,13 +222,60 @@ def score(references_path, hypotheses_path, limit=None):
         ref, hyp = normalized(reference_text), normalized(hypotheses[name])
         distance = edit_distance(ref, hyp)
         errors, words = errors + distance, words + len(ref)
-        if distance:
+        if distance and each:
             print(f"{name}: {distance} of {len(ref)}: {' '.join(hyp)}")
     rate = errors / max(words, 1)
     print(f"word error rate {100 * rate:.2f} % ({errors} of {words} words, {len(references)} files)")
     if limit is not None and rate > limit:
         raise SystemExit(f"above the limit of {100 * limit:.1f} %")
     return rate
+
+
+def words_after_last(padded, cut):
+    """The words at the end of `cut` that an alignment with `padded` finds after its last word."""
+    rows = [[0] * (len(cut) + 1) for _ in range(len(padded) + 1)]
+    for i in range(len(padded) + 1):
+        for j in range(len(cut) + 1):
+            if i == 0 or j == 0:
+                rows[i][j] = i + j
+            else:
+                rows[i][j] = min(rows[i - 1][j] + 1, rows[i][j - 1] + 1,
+                                 rows[i - 1][j - 1] + (padded[i - 1] != cut[j - 1]))
+    # Back from the end, the cut transcript's words that an alignment as good as any leaves
+    # unpaired after the padded clip's last word (a repeated last word counts too).
+    i, j = len(padded), len(cut)
+    while j > 0 and rows[i][j] == rows[i][j - 1] + 1:
+        j -= 1
+    return cut[j:]
+
+
+def ends(triples, within=0.5):
+    """Each (references, padded, cut) of a voice; the word error compared over all of them, since
+    a voice's 35 clips move by a word or two when the audio merely shifts by half a frame."""
+    added = 0
+    pooled = {"references": {}, "padded": {}, "cut": {}}
+    for voice, (references_path, padded_path, cut_path) in enumerate(triples):
+        references, padded, cut_rows = table(references_path), table(padded_path), table(cut_path)
+        for name in sorted(references):
+            extra = words_after_last(normalized(padded.get(name, "")), normalized(cut_rows.get(name, "")))
+            if extra:
+                added += 1
+                print(f"{cut_path}: {name}: after the last word: {' '.join(extra)} (cut: {cut_rows.get(name, '')})")
+            for kind, rows in (("references", references), ("padded", padded), ("cut", cut_rows)):
+                if name in rows:
+                    pooled[kind][f"{voice}/{name}"] = rows[name]
+        print(f"== {references_path}: the padded clips, then the same from their first sample")
+        score(references_path, padded_path)
+        score(references_path, cut_path)
+    print("== all voices: the padded clips, then the same from their first sample")
+    padded_rate = score_tables(pooled["references"], pooled["padded"], each=False)
+    cut_rate = score_tables(pooled["references"], pooled["cut"], each=False)
+    print(f"{added} cut clips with a word after the last; word error {100 * cut_rate:.2f} % cut, "
+          f"{100 * padded_rate:.2f} % padded")
+    if added:
+        raise SystemExit(f"{added} clips from their first sample end in a word the padded clip does not have")
+    if 100 * (cut_rate - padded_rate) > within:
+        raise SystemExit(f"the cut clips' word error is more than {within} points above the padded clips'")
 
 
 def main(argv):
@@ -216,6 +287,14 @@ def main(argv):
         synthesize(*[a for i, a in enumerate(args) if a != "--lead" and (i == 0 or args[i - 1] != "--lead")], lead=lead)
     elif command == "resample":
         write_wav(args[1], read_wav(args[0]))
+    elif command == "cut":
+        cut(args[0], args[1])
+    elif command == "ends":
+        within = float(args[args.index("--within") + 1]) if "--within" in args else 0.5
+        paths = [a for i, a in enumerate(args) if a != "--within" and (i == 0 or args[i - 1] != "--within")]
+        if not paths or len(paths) % 3:
+            raise SystemExit(__doc__)
+        ends([paths[k:k + 3] for k in range(0, len(paths), 3)], within)
     elif command == "concatenate":
         concatenate(float(args[0]), args[1], args[2:])
     elif command == "reference":

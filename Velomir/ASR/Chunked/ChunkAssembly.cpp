@@ -2,6 +2,7 @@
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/ASR/Chunked/ChunkRecognizer.hpp"
+#include "Velomir/ASR/StrayPunctuation.hpp"
 
 namespace velomir {
 
@@ -10,8 +11,12 @@ ASRResult ChunkProcessor::assembleResult(const ChunkRecognizer& recognizer,
                                          std::chrono::system_clock::time_point startTime) const {
     std::vector<int> ids, timestamps, durations;
     std::vector<float> confidences;
-    for (const ChunkToken& token : tokens) {
-        ids.push_back(token.token);
+    for (const ChunkToken& token : tokens) ids.push_back(token.token);
+    const std::vector<bool> stray = strayPunctuationTokens(ids, recognizer.vocabulary());
+    removeMarked(ids, stray);
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        if (stray[k]) continue;
+        const ChunkToken& token = tokens[k];
         timestamps.push_back(token.timestamp);
         confidences.push_back(token.confidence);
         durations.push_back(token.duration);

@@ -1,6 +1,7 @@
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetPrograms.hpp"
 
 #include "Platform/AVFoundation/AVAudioFile.hpp"
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
@@ -10,29 +11,39 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace velomir {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::Slot;
 
-// The scripted set twice: as written, and with its preprocessor asking for one frame of silence
-// (which keeps the scripted frames whole, so both decode the same script). Each preprocessor is
-// watched: where the first sound of every window it is given lies.
+// The scripted set as written, and with its preprocessor asking for whole frames of silence (which
+// keep the scripted frames whole, so all decode the same script): one, and as many as the set
+// made from the checkpoint asks for. Each preprocessor is watched: where the first sound of every
+// window it is given lies.
 class LeadingSilenceTest : public ::testing::Test {
 protected:
+    static constexpr int kAskedFrames[] = {1, ParakeetPrograms::kLeadingSilenceFrames};
+
     static void SetUpTestSuite() {
         folder_ = std::make_unique<audiofixtures::TemporaryFolder>();
-        const fs::path plain = folder_->path() / "plain", silent = folder_->path() / "silent";
+        const fs::path plain = folder_->path() / "plain";
         mlbundle::writeRecognizerBundles(plain, testing::scriptedLayout());
-        fs::copy(plain, silent, fs::copy_options::recursive);
-        testing::askForLeadingSilence(silent, "0.08");
         plain_ = std::make_unique<AsrModels>(testing::loadModelSet(plain, AsrModelVersion::v3));
-        silent_ = std::make_unique<AsrModels>(testing::loadModelSet(silent, AsrModelVersion::v3));
+        for (const int frames : kAskedFrames) {
+            const fs::path silent = folder_->path() / ("silent-" + std::to_string(frames));
+            fs::copy(plain, silent, fs::copy_options::recursive);
+            const int milliseconds = frames * 80;
+            testing::askForLeadingSilence(silent, "0." + std::to_string(1000 + milliseconds).substr(1));
+            silent_[frames] = testing::loadModelSet(silent, AsrModelVersion::v3);
+        }
     }
     static void TearDownTestSuite() {
         plain_.reset();
-        silent_.reset();
+        silent_.clear();
         folder_.reset();
     }
 
@@ -56,7 +67,8 @@ protected:
     }
 
     static inline std::unique_ptr<audiofixtures::TemporaryFolder> folder_;
-    static inline std::unique_ptr<AsrModels> plain_, silent_;
+    static inline std::unique_ptr<AsrModels> plain_;
+    static inline std::map<int, AsrModels> silent_;
 };
 
 // Speech from the third frame (times before the first frame's would be clamped at 0), in one
@@ -80,25 +92,27 @@ TEST_F(LeadingSilenceTest, ARecordingIsHeardAfterTheSetsSilenceWithItsOwnTimes) 
         {"chunks", [&](AsrManager& m) { TdtDecoderState s(2); return m.transcribeSamples(longer, s); }},
         {"a file from disk", [&](AsrManager& m) { return m.transcribeDiskBacked(file); }},
     };
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        std::vector<std::int64_t> plainSounds, silentSounds;
-        AsrManager plain(ASRConfig::defaultConfig(), watched(*plain_, plainSounds));
-        AsrManager silent(ASRConfig::defaultConfig(), watched(*silent_, silentSounds));
-        const ASRResult expected = road.recognize(plain), heard = road.recognize(silent);
-        // The window that begins the recording (the chunks may run in any order).
-        ASSERT_FALSE(plainSounds.empty());
-        EXPECT_EQ(*std::min_element(plainSounds.begin(), plainSounds.end()), 2 * 1280);
-        EXPECT_EQ(*std::min_element(silentSounds.begin(), silentSounds.end()), 3 * 1280);
-        EXPECT_EQ(heard.text, expected.text);
-        ASSERT_TRUE(heard.tokenTimings && expected.tokenTimings);
-        ASSERT_EQ(heard.tokenTimings->size(), expected.tokenTimings->size());
-        for (std::size_t i = 0; i < heard.tokenTimings->size(); ++i) {
-            EXPECT_EQ((*heard.tokenTimings)[i].tokenId, (*expected.tokenTimings)[i].tokenId);
-            EXPECT_NEAR((*heard.tokenTimings)[i].startTime, (*expected.tokenTimings)[i].startTime, 1e-9);
-            EXPECT_NEAR((*heard.tokenTimings)[i].endTime, (*expected.tokenTimings)[i].endTime, 1e-9);
+    for (const auto& [frames, set] : silent_) {
+        for (const auto& road : roads) {
+            SCOPED_TRACE(std::string(road.name) + ", " + std::to_string(frames) + " frames of silence");
+            std::vector<std::int64_t> plainSounds, silentSounds;
+            AsrManager plain(ASRConfig::defaultConfig(), watched(*plain_, plainSounds));
+            AsrManager silent(ASRConfig::defaultConfig(), watched(set, silentSounds));
+            const ASRResult expected = road.recognize(plain), heard = road.recognize(silent);
+            // The window that begins the recording (the chunks may run in any order).
+            ASSERT_FALSE(plainSounds.empty());
+            EXPECT_EQ(*std::min_element(plainSounds.begin(), plainSounds.end()), 2 * 1280);
+            EXPECT_EQ(*std::min_element(silentSounds.begin(), silentSounds.end()), (2 + frames) * 1280);
+            EXPECT_EQ(heard.text, expected.text);
+            ASSERT_TRUE(heard.tokenTimings && expected.tokenTimings);
+            ASSERT_EQ(heard.tokenTimings->size(), expected.tokenTimings->size());
+            for (std::size_t i = 0; i < heard.tokenTimings->size(); ++i) {
+                EXPECT_EQ((*heard.tokenTimings)[i].tokenId, (*expected.tokenTimings)[i].tokenId);
+                EXPECT_NEAR((*heard.tokenTimings)[i].startTime, (*expected.tokenTimings)[i].startTime, 1e-9);
+                EXPECT_NEAR((*heard.tokenTimings)[i].endTime, (*expected.tokenTimings)[i].endTime, 1e-9);
+            }
+            EXPECT_NEAR(heard.duration, expected.duration, 1e-9);
         }
-        EXPECT_NEAR(heard.duration, expected.duration, 1e-9);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 #include "Velomir/ASR/Chunked/LeadingSilence.hpp"
+#include "Velomir/ASR/StrayPunctuation.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Audio/AudioSourceFactory.hpp"
 #include "Velomir/Errors/ASRError.hpp"
@@ -126,8 +127,11 @@ ASRResult AsrManager::transcribeWindow(std::vector<float> samples, TdtDecoderSta
 
     std::lock_guard lock(mutex_);
     const DecodeWindow window{.frameShift = 0, .finalWindow = true, .frameOffset = 0, .language = language};
-    const auto [hypothesis, encoderLength] =
-        runInferencePassWithRecovery(aligned, validLength, std::nullopt, decoderState, window);
+    auto [hypothesis, encoderLength] = runInferencePassWithRecovery(aligned, validLength, std::nullopt, decoderState, window);
+    const std::vector<bool> stray = strayPunctuationTokens(hypothesis.ySequence, vocabulary_);
+    for (auto* values : {&hypothesis.ySequence, &hypothesis.timestamps, &hypothesis.tokenDurations})
+        removeMarked(*values, stray);
+    removeMarked(hypothesis.tokenConfidences, stray);
 
     ASRResult result;
     result.text = tokensToText(hypothesis.ySequence);

@@ -36,6 +36,14 @@ namespace velomir::ParakeetPrograms {
 // The logits the joint's "top_k_ids" and "top_k_logits" keep (all, for fewer tokens).
 inline constexpr std::int64_t kJointTopK = 64;
 
+// The silence the preprocessor asks the recognizer to hear before every recording
+// (ASRConstants::leadingSilenceMetadataKey), in encoder frames: the checkpoint (and its maker's
+// own inference) appends a word (", and", ", but") after speech that begins at the very start of
+// its audio. Cut at its first sample above 1 % of its peak, a clip still got one after 0.30 s of
+// silence and none after 0.35 s; six frames (0.48 s) leave room for other voices, and whole
+// frames keep the recognizer's frames on the recording's own.
+inline constexpr int kLeadingSilenceFrames = 6;
+
 void writePreprocessor(const std::filesystem::path& bundle, std::int64_t melBands);
 // `precision` int8 (the products' weights int8 per output channel, the rest fp16) or fp16
 // (std::invalid_argument for another); `tensorRead` is called after each tensor is read.

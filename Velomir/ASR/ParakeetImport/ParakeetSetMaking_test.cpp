@@ -5,6 +5,8 @@
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/ProgramWriter/Quantization.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Velomir/ASR/ASRConstants.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetPrograms.hpp"
 #include "Velomir/ASR/ParakeetImport/testdata/TinyParakeetCheckpoint.hpp"
 #include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
 #include "Velomir/ASR/TokenVocabulary.hpp"
@@ -104,6 +106,18 @@ TEST_F(ParakeetSetMakingTest, ThePreprocessorIsTheCheckpointsMelFront) {
         }
     }
     EXPECT_LT(worst, 2e-3);
+}
+
+// The set asks the recognizer to hear whole encoder frames of silence before every recording,
+// enough that speech from the first sample gets no word appended (ParakeetPrograms.hpp).
+TEST_F(ParakeetSetMakingTest, ThePreprocessorAsksForWholeFramesOfSilenceFirst) {
+    testing::writeTinyParakeetCheckpoint(checkpoint());
+    makeParakeetSet(checkpoint(), set(), ParakeetEncoderPrecision::int8);
+    const auto preprocessor = coreml::MLModel::load(set() / "Preprocessor.mlmodelc");
+    const std::int64_t silence =
+        ASRConstants::leadingSilenceSamples(preprocessor->modelDescription().creatorDefinedMetadata);
+    EXPECT_EQ(silence, std::int64_t(ParakeetPrograms::kLeadingSilenceFrames) * ASRConstants::samplesPerEncoderFrame);
+    EXPECT_GE(silence, ASRConstants::sampleRate * 35 / 100);
 }
 
 // A clip at its own length encodes as the window padded with silence after it does (the masks),

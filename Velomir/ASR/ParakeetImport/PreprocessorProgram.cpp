@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace velomir::ParakeetPrograms {
 namespace {
@@ -46,6 +47,12 @@ std::vector<float> melFilters(std::int64_t bands) {
     std::vector<float> filters;
     for (const auto& row : rows) filters.insert(filters.end(), row.begin(), row.end());
     return filters;
+}
+
+// kLeadingSilenceFrames in seconds, as the metadata entry is read (the C locale, no exponent).
+std::string leadingSilenceSeconds() {
+    const int milliseconds = kLeadingSilenceFrames * ASRConstants::samplesPerEncoderFrame * 1000 / ASRConstants::sampleRate;
+    return std::to_string(milliseconds / 1000) + "." + std::to_string(1000 + milliseconds % 1000).substr(1);
 }
 
 // The operations of the front, each output fp32 unless said otherwise.
@@ -178,9 +185,7 @@ void writePreprocessor(const std::filesystem::path& bundle, std::int64_t melBand
         f.binary("real_div", f.binary("sub", logMel, mean, "shifted", bands), deviation, "scaled", bands);
     b.output(f.binary("mul", normalized, mask, "mel", bands), {1, M, frames});
     b.output(f.op("identity", {{"x", melLength}}, "mel_length", {1}, DataType::int32));
-    // The checkpoint (and its maker's own inference) appends a word ("and", "but") after speech
-    // that begins at the very start of its audio; a quarter second of silence before it does not.
-    b.metadata(std::string(ASRConstants::leadingSilenceMetadataKey), "0.25");
+    b.metadata(std::string(ASRConstants::leadingSilenceMetadataKey), leadingSilenceSeconds());
     b.write(bundle);
 }
 

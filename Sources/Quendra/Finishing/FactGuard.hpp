@@ -53,10 +53,14 @@ public:
     };
 
     // What the input's spoken corrections withdraw. Where a cue ("no wait", "sorry,") has facts
-    // after it, as many facts of those kinds in the clause just before it (the nearest to the
-    // cue) are `replaced`: a rewrite must drop them. Where it has none ("I mean the bags"), the
-    // facts of that clause are `droppable`: they may go or stay. `outside` holds the facts of
-    // the input without the clauses before the cues. `inputFacts` are the facts of `input`.
+    // after it, facts of the clause just before it are `replaced`: a rewrite must drop them.
+    // When the clause after the cue says some of them again ("Carlos and Mei, actually no, just
+    // Mei"), those not said again are replaced; otherwise as many as the new ones of their kind,
+    // the nearest to the cue ("Tuesday, no wait, Thursday"). A day or number said again is
+    // `droppable` before the cue, as it is counted after it. Where the cue has no facts after it
+    // ("I mean the bags"), the facts of the clause before it are droppable: they may go or
+    // stay. `outside` holds the facts of the input without the clauses before the cues.
+    // `inputFacts` are the facts of `input`.
     struct Withdrawn {
         Facts replaced;   // in dates, units, all (the numbers), names, contacts
         Facts droppable;  // the same

@@ -88,11 +88,23 @@ public:
     static bool isEditInstruction(std::string_view dictation);
     // The selected text with the instruction applied, or nothing and why (no model, a selection
     // over 6,000 characters, a failed or late call, an answer cut at its token bound, an empty
-    // answer, or, for an instruction that keeps the content, changed facts).
+    // answer, or facts changed past what the instruction asks, see editChecks).
     EditResult edit(std::string_view text, std::string_view instruction);
-    // Whether an instruction asks for the same content in another form (shorter, more formal, the
-    // grammar fixed, a list), so the selection's numbers, names and dates must survive; false for
-    // one that asks to change it (translate, add, remove, replace, summarize, expand...). Pure.
+    // The fact checks an edit's answer is held to against the selection, by what its instruction
+    // asks. All of them for the same content in another form (shorter, more formal, the grammar
+    // fixed, a list); for a translation the numbers in digits, the names and the addresses; for
+    // an addition or expansion nothing lost and nothing new but what the instruction names; for
+    // a change, removal or summary nothing new but what the instruction names; none for new text
+    // (a reply, a continuation). Pure.
+    struct EditChecks {
+        bool guarded = true;      // any check at all
+        bool lost = true;         // the selection's facts must stay
+        bool added = true;        // the answer's facts must be the selection's or the instruction's
+        bool translated = false;  // another language: read in digits, names and addresses only
+        bool operator==(const EditChecks&) const = default;
+    };
+    static EditChecks editChecks(std::string_view instruction);
+    // Whether an instruction asks for the same content in another form: every check holds.
     static bool editKeepsContent(std::string_view instruction);
     // An edit answer without an echoed "Text:" label, a lead-in line, a code fence or quotation
     // marks around it; with `keepsContent`, also without a lead-in or comments that share few

@@ -287,26 +287,67 @@ TEST(SpokenEdit, InstructionsAreToldFromOrdinarySentences) {
     }
 }
 
-TEST(SpokenEdit, OnlyAnInstructionThatKeepsTheContentIsHeldToTheFacts) {
-    for (const auto& [instruction, keeps] : std::vector<std::pair<const char*, bool>>{
-             {"make this shorter", true},
-             {"make it more formal", true},
-             {"fix the grammar", true},
-             {"turn this into a list", true},
-             {"translate it into French", false},
-             {"rewrite it in German", false},
-             {"add a line about the budget", false},
-             {"summarize this", false},
-             {"change Tuesday to Friday", false}})
-        EXPECT_EQ(Cleaner::editKeepsContent(instruction), keeps) << instruction;
+TEST(SpokenEdit, EachInstructionSaysWhichFactChecksHold) {
+    using Checks = Cleaner::EditChecks;
+    const Checks all, translation{true, true, true, true}, addition{true, true, true, false},
+        change{true, false, true, false}, none{false, false, false, false};
+    for (const auto& [instruction, checks] : std::vector<std::pair<const char*, Checks>>{
+             {"make this shorter", all},
+             {"make it more formal", all},
+             {"fix the grammar", all},
+             {"turn this into a list", all},
+             {"translate it into French", translation},
+             {"rewrite it in German", translation},
+             {"add a line about the budget", addition},
+             {"expand this", addition},
+             {"summarize this", change},
+             {"remove the last sentence", change},
+             {"change Tuesday to Friday", change},
+             {"write a reply", none},
+             {"translate this and summarize it", {true, false, true, true}}}) {
+        EXPECT_EQ(Cleaner::editChecks(instruction), checks) << instruction;
+        EXPECT_EQ(Cleaner::editKeepsContent(instruction), checks == all) << instruction;
+    }
+}
 
-    ScriptedLanguageModel model([](const std::string&, const std::string& prompt) {
-        return prompt.find("French") != std::string::npos ? "Rendez-vous mardi." : "Meet on Friday.";
-    });
-    Cleaner cleaner(model);
-    EXPECT_EQ(cleaner.edit("Meet on Tuesday.", "translate it into French"),
-              (EditResult{"Rendez-vous mardi.", std::nullopt}));
-    EXPECT_EQ(cleaner.edit("Meet on Tuesday.", "make it shorter"), (EditResult{std::nullopt, "facts changed (day)"}));
+TEST(SpokenEdit, AnAnswerIsHeldToTheChecksItsInstructionLeavesOn) {
+    struct Case {
+        const char* instruction;
+        const char* selection;
+        const char* answer;
+        const char* note;  // nullptr: taken
+    };
+    const char* room = "Elena presents on Friday at 10:30 in room 305, then Bram takes questions.";
+    for (const auto& [instruction, selection, answer, note] : std::vector<Case>{
+             {"make it shorter", "Meet on Tuesday.", "Meet on Friday.", "facts changed (day)"},
+             // A translation keeps the digits and the names; days and new capitals are its own words.
+             {"translate it into Spanish", room,
+              "Elena presenta el viernes a las 10:30 en la sala 305, luego Bram responde preguntas.", nullptr},
+             {"translate it into German", room,
+              "Elena präsentiert am Freitag um 10:30 Uhr in Raum 305, danach beantwortet Bram Fragen.", nullptr},
+             {"translate it into Spanish", room, "Elena es en la entración de la entración.",
+              "facts changed (number, name)"},
+             {"translate it into Spanish", room,
+              "Elena presenta el viernes a las 10:30 en la sala 306, luego Bram responde preguntas.",
+              "facts changed (number)"},
+             {"translate it into French", "Meet on Tuesday with three guests.", "Rendez-vous mardi avec 3 invités.",
+              nullptr},
+             // What the instruction names may come and go; nothing else.
+             {"change Tuesday to Friday", "Meet on Tuesday at 3.", "Meet on Friday at 3.", nullptr},
+             {"change Tuesday to Friday", "Meet on Tuesday at 3.", "Meet Anna on Friday at 3.", "facts changed (name)"},
+             {"add that Anna joins", "Meet on Tuesday at 3.", "Meet on Tuesday at 3. Anna joins.", nullptr},
+             {"add that Anna joins", "Meet on Tuesday at 3.", "Meet on Tuesday. Anna joins.", "facts changed (number)"},
+             {"summarize this", room, "Elena presents on Friday.", nullptr},
+             {"summarize this", room, "Elena presents on Friday in room 12.", "facts changed (number)"},
+             {"write a reply", room, "Thanks Elena, see you at 11.", nullptr}}) {
+        ScriptedLanguageModel model([answer](const std::string&, const std::string&) { return std::string(answer); });
+        Cleaner cleaner(model);
+        const EditResult result = cleaner.edit(selection, instruction);
+        if (note)
+            EXPECT_EQ(result, (EditResult{std::nullopt, std::string(note)})) << instruction << ": " << answer;
+        else
+            EXPECT_EQ(result, (EditResult{std::string(answer), std::nullopt})) << instruction << ": " << answer;
+    }
 }
 
 TEST(SpokenEdit, AnswersAreTidied) {

@@ -115,6 +115,11 @@ TEST(FactGuard, ReadsNumbersFromDigitsAndWords) {
     }
 }
 
+TEST(FactGuard, NumbersInDigitsAreReadAcrossSeparators) {
+    EXPECT_EQ(FactGuard::digitRuns("5,400 and 5.400, 2.4 or 2,4, at 10:00 on the 3rd"),
+              (Strings{"5400", "5400", "24", "24", "10", "3"}));
+}
+
 TEST(FactGuard, ListMarkersOfAnAnswerAreNoNumbers) {
     EXPECT_TRUE(FactGuard::facts("1. Soil\n2) Seeds\n- Water", true).numbers.empty());
     EXPECT_EQ(FactGuard::facts("1. Soil", false).numbers, Strings{"1"});

@@ -32,7 +32,7 @@ struct CleanResult {
 };
 
 // A spoken edit: the edited selection, or nothing and why ("timed out after 20.0 s",
-// "facts changed (number)", "refused: empty answer", ...).
+// "facts changed (number)", "refused: the answer held no text", ...).
 struct EditResult {
     std::optional<std::string> text;
     std::optional<std::string> note;
@@ -87,8 +87,9 @@ public:
     // Whether a dictation is an instruction about selected text ("make this shorter"). Pure.
     static bool isEditInstruction(std::string_view dictation);
     // The selected text with the instruction applied, or nothing and why (no model, a selection
-    // over 6,000 characters, a failed or late call, an answer cut at its token bound, an empty
-    // answer, or facts changed past what the instruction asks, see editChecks).
+    // over 6,000 characters, a failed or late call, an answer cut at its token bound, an answer
+    // with no text once tidied, list lines the instruction did not ask for, or facts changed past
+    // what the instruction asks, see editChecks).
     EditResult edit(std::string_view text, std::string_view instruction);
     // The fact checks an edit's answer is held to against the selection, by what its instruction
     // asks. All of them for the same content in another form (shorter, more formal, the grammar
@@ -104,6 +105,9 @@ public:
         bool operator==(const EditChecks&) const = default;
     };
     static EditChecks editChecks(std::string_view instruction);
+    // Whether an instruction asks for a list ("make this a list", "as bullet points"). An answer
+    // in list lines to one that does not, of a selection without any, is refused. Pure.
+    static bool editAsksForList(std::string_view instruction);
     // Whether an instruction asks for the same content in another form: every check holds.
     static bool editKeepsContent(std::string_view instruction);
     // An edit answer without an echoed "Text:" label, a lead-in line, a code fence or quotation

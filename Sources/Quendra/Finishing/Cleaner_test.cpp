@@ -350,6 +350,33 @@ TEST(SpokenEdit, AnAnswerIsHeldToTheChecksItsInstructionLeavesOn) {
     }
 }
 
+TEST(SpokenEdit, AnAnswerThatIsNoEditSaysWhy) {
+    struct Case {
+        const char* instruction;
+        const char* answer;
+        std::optional<std::string> note;  // none: taken
+    };
+    const char* selection = "We need eggs, milk and bread before Friday.";
+    for (const auto& [instruction, answer, note] : std::vector<Case>{
+             {"make it shorter", "Here's the edited text:", "refused: the answer held no text"},
+             {"make it shorter", "Here is the edited text:\n\n", "refused: the answer held no text"},
+             {"make it shorter", "- Eggs\n- Milk\n- Bread before Friday",
+              "refused: a list the instruction did not ask for"},
+             {"make it more formal", "1. We require eggs, milk and bread before Friday.",
+              "refused: a list the instruction did not ask for"},
+             {"make this a list", "- Eggs\n- Milk\n- Bread before Friday", std::nullopt},
+             {"turn it into bullet points", "- Eggs\n- Milk\n- Bread before Friday", std::nullopt},
+             {"make it shorter", "Eggs, milk, bread before Friday.", std::nullopt}}) {
+        ScriptedLanguageModel model([answer](const std::string&, const std::string&) { return std::string(answer); });
+        Cleaner cleaner(model);
+        const EditResult result = cleaner.edit(selection, instruction);
+        EXPECT_EQ(result.note, note) << instruction << ": " << answer;
+        EXPECT_EQ(result.text.has_value(), !note) << instruction << ": " << answer;
+    }
+    EXPECT_FALSE(Cleaner::editAsksForList("make it shorter"));
+    EXPECT_TRUE(Cleaner::editAsksForList("number the steps"));
+}
+
 TEST(SpokenEdit, AnswersAreTidied) {
     struct Case {
         const char* answer;

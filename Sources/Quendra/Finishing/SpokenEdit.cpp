@@ -85,6 +85,20 @@ const std::set<std::string, std::less<>>& languageNames() {
     return names;
 }
 
+// Words that ask for a list ("make this a list", "as bullet points", "number the steps").
+const std::set<std::string, std::less<>>& listWords() {
+    static const std::set<std::string, std::less<>> words{"list",   "lists",    "listed",  "bullet",   "bullets",
+                                                          "bulleted", "itemize", "itemise", "numbered", "number",
+                                                          "checklist", "points"};
+    return words;
+}
+
+// A line that opens with a list mark: "- ", "* ", a bullet, "1. " or "1) ".
+bool hasListLines(std::string_view text) {
+    static const auto listLine = naturallanguage::Regex::compile("(?m)^\\s*(?:[-*\u2022]|\\d+[.)])\\s+\\S");
+    return naturallanguage::search(listLine, text);
+}
+
 // What an edit's reply comes to, each verdict noted in `call`.
 EditResult editOutcome(const std::optional<ModelReply>& reply, const std::string& selection,
                        std::string_view instruction, ModelCallTrace& call) {
@@ -107,10 +121,13 @@ EditResult editOutcome(const std::optional<ModelReply>& reply, const std::string
     std::string tidied = Cleaner::tidyEditAnswer(response.content, selection, checks == Cleaner::EditChecks{});
     if (tidied != unicode::trimmedWhitespace(response.content))
         call.verdicts.push_back("checked: " + unicode::replacingOccurrences(tidied, "\n", " / "));
-    if (tidied.empty()) {
-        call.verdicts.push_back("answer: refused: empty answer");
-        return {std::nullopt, "refused: empty answer"};
-    }
+    auto refused = [&call](const std::string& why) {
+        call.verdicts.push_back("answer: " + why);
+        return EditResult{std::nullopt, why};
+    };
+    if (tidied.empty()) return refused("refused: the answer held no text");
+    if (!Cleaner::editAsksForList(instruction) && hasListLines(tidied) && !hasListLines(selection))
+        return refused("refused: a list the instruction did not ask for");
     if (!checks.guarded) {
         call.verdicts.push_back("fact guard: off, the instruction asks for new text");
         return {tidied, std::nullopt};
@@ -154,11 +171,18 @@ Cleaner::EditChecks Cleaner::editChecks(std::string_view instruction) {
     return checks;
 }
 
+bool Cleaner::editAsksForList(std::string_view instruction) {
+    for (const auto& word : instructionWords(instruction))
+        if (listWords().count(word)) return true;
+    return false;
+}
+
 bool Cleaner::editKeepsContent(std::string_view instruction) { return editChecks(instruction) == EditChecks{}; }
 
 std::string Cleaner::tidyEditAnswer(std::string_view answer, std::string_view selection, bool keepsContent) {
     static const auto leadIn =
-        naturallanguage::Regex::compile("^(here(\u2019|')?s|here is)[^\\n]*:\\s*\\n+", naturallanguage::Regex::caseInsensitive);
+        naturallanguage::Regex::compile("^(here(\u2019|')?s|here is)[^\\n]*:\\s*(\\n+|$)",
+                                        naturallanguage::Regex::caseInsensitive);
     static const auto fence = naturallanguage::Regex::compile("^```[a-z]*\\n|\\n```$");
     static const auto echoedLabel = naturallanguage::Regex::compile("^text:\\s*", naturallanguage::Regex::caseInsensitive);
     std::string text = trimmedEnds(answer);

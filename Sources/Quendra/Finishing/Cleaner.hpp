@@ -62,8 +62,10 @@ public:
     // Shows what the cleaner and the edit do from now on; an empty function stops it.
     void setTrace(Trace trace);
 
-    // Prepares a session with the plain instructions for the next whole-text call.
-    void prewarm();
+    // Prepares a session with the plain instructions and one with the formatting instructions for
+    // the next whole-text call, each warmed with the opening of the prompt it will send for `app`
+    // (only the instructions when `app` is empty).
+    void prewarm(std::string_view app = {});
     CleanResult clean(std::string_view text, CleanupLevel level, std::string_view app, bool busy,
                       const std::function<void()>& progress = {});
     // A dictation with spoken formatting commands, cleaned line by line with its marks kept.
@@ -144,8 +146,10 @@ private:
                          const std::string& app, const std::function<void()>& progress);
 
     std::shared_ptr<Engine> engine_;
-    std::shared_ptr<foundationmodels::LanguageModelSession> session_;
-    bool sessionFormats_ = false;
+    struct Prewarmed {
+        std::shared_ptr<foundationmodels::LanguageModelSession> plain, formatting;
+    };
+    Prewarmed prewarmed_;  // the next whole-text call takes the one of its kind; a prewarm replaces both
     std::optional<std::string> aiReasonUsed_;
     ParagraphCache paragraphCache_;
 };

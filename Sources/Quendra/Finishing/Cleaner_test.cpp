@@ -146,7 +146,7 @@ TEST_F(CleanerTest, RepairsAndTheFactGuardJudgeTheAnswer) {
     }
 }
 
-TEST_F(CleanerTest, APrewarmedSessionServesOnlyAPlainRewrite) {
+TEST_F(CleanerTest, APrewarmWarmsBothKindsOfRewrite) {
     std::vector<std::string> instructionsSeen;
     std::mutex seenLock;
     ScriptedLanguageModel model([&](const std::string& instructions, const std::string& prompt) {
@@ -155,8 +155,8 @@ TEST_F(CleanerTest, APrewarmedSessionServesOnlyAPlainRewrite) {
         return dictationOf(prompt);
     });
     Cleaner cleaner(model);
-    cleaner.prewarm();
-    EXPECT_EQ(model.prewarmCount(), 1);
+    cleaner.prewarm("Notes");
+    EXPECT_EQ(model.prewarmCount(), 2);
     Cleaner::setWholeTextOnly(true);
     setEditWindowsDisabled(true);
     cleaner.clean("Make a list of eggs, milk and bread for the shop.", CleanupLevel::light, "Notes", false);

@@ -12,8 +12,9 @@ answer is judged as pasted, a refused one as the checks saw it.
 Prints one line a row and the counts: accepted and right, accepted but wrong, refused rightly,
 refused wrongly, timed out. Fails (exit 1) when a model call went past its token bound, or when
 the spoken edit of the revenue sentence pasted a text without 2.4 million, 8 percent and Lisbon.
-First one timed request of 32 tokens measures how fast the server writes: under --min-speed the
-check stops there with "server too slow: N tokens/s" (exit 2) instead of counting time-outs.
+First one timed request of 32 tokens (after one of a token) measures how fast the server writes:
+under --min-speed the check stops there with "server too slow: N tokens/s" (exit 2) instead of
+counting time-outs.
 """
 import argparse
 import json
@@ -24,6 +25,7 @@ import sys
 import time
 import urllib.request
 
+DEFAULT_LIMIT = 3.5  # the program's formatterTimeLimit when the settings do not set it
 CALL = re.compile(r'^model (answer|call) for ".*" \(([\d.]+) s(?:, (\?|\d+) tokens(?: of (\d+))?, (ended|cut at the bound))?\)')
 
 
@@ -120,17 +122,23 @@ def run(quendra, home, row):
     return result
 
 
-def server_speed(server, seconds):
-    """Tokens a second the server writes, from one request of 32 tokens (llama-server's timings,
-    else the wall time), and the request's wall time."""
+def ask(server, tokens, seconds):
     body = json.dumps({"messages": [{"role": "user", "content": "Count from one to forty in words."}],
-                       "max_tokens": 32, "temperature": 0, "stream": False}).encode()
+                       "max_tokens": tokens, "temperature": 0, "stream": False}).encode()
     request = urllib.request.Request(server + "/v1/chat/completions", data=body,
                                      headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=seconds) as reply:
+        return json.load(reply)
+
+
+def server_speed(server, seconds):
+    """Tokens a second the server writes, from one request of 32 tokens after one of a token (the
+    model's weights read in), by llama-server's timings, else the wall time; and its wall time."""
     started = time.monotonic()
     try:
-        with urllib.request.urlopen(request, timeout=seconds) as reply:
-            answer = json.load(reply)
+        ask(server, 1, seconds)
+        started = time.monotonic()
+        answer = ask(server, 32, seconds)
     except (OSError, ValueError):
         return 0.0, time.monotonic() - started
     took = time.monotonic() - started
@@ -148,17 +156,19 @@ def main():
     parser.add_argument("--server", required=True, help="the model server's address")
     parser.add_argument("--table", default=os.path.join(os.path.dirname(__file__), "dictations.tsv"))
     parser.add_argument("--limit", type=float, help="formatterTimeLimit for the run (the program's own when not given)")
-    parser.add_argument("--min-speed", type=float, default=20,
-                        help="tokens a second the server must write, else the check stops before the table")
+    parser.add_argument("--min-speed", type=float,
+                        help="tokens a second the server must write, else the check stops before the table "
+                             "(default: 32 tokens within the time limit)")
     arguments = parser.parse_args()
 
     # One timed request first: a server too slow for the time limit would only count time-outs.
-    speed, took = server_speed(arguments.server, 60)
-    if speed < arguments.min_speed:
-        print(f"server too slow: {speed:.1f} tokens/s (32 tokens in {took:.1f} s; at least "
-              f"{arguments.min_speed:g} wanted)")
+    limit = DEFAULT_LIMIT if arguments.limit is None else arguments.limit
+    least = arguments.min_speed if arguments.min_speed is not None else (32 / limit if limit > 0 else 0)
+    speed, took = server_speed(arguments.server, 120)
+    if speed < least:
+        print(f"server too slow: {speed:.1f} tokens/s (32 tokens in {took:.1f} s; at least {least:.1f} wanted)")
         return 2
-    print(f"SPEED {speed:.1f} tokens/s")
+    print(f"SPEED {speed:.1f} tokens/s (32 tokens in {took:.1f} s)")
 
     settings = {"localModelURL": arguments.server, "localModelName": ""}
     if arguments.limit is not None:

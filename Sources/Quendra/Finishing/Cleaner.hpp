@@ -119,7 +119,8 @@ public:
 
     static const std::string& plainInstructions();
     static const std::string& formattingInstructions();
-    static const std::string& editInstructions();
+    // The edit's instructions; the sentence on lists only for an instruction that asks for one.
+    static const std::string& editInstructions(bool forList = true);
     // "App: <app>", a blank line, "Dictation:" and the text.
     static std::string prompt(std::string_view app, std::string_view text);
     // "Instruction: <instruction>", a blank line, "Text:" and the selection.

@@ -53,6 +53,9 @@ TEST_F(CleanerTest, InstructionTextsHaveTheirExactSizes) {
     EXPECT_EQ(Cleaner::formattingInstructions().substr(shared + 1, 8), "Format:\n");
     EXPECT_EQ(Cleaner::formattingInstructions().size(), 2494u);
     EXPECT_EQ(Cleaner::editInstructions().size(), 397u);
+    EXPECT_EQ(Cleaner::editInstructions(false) + " If the instruction asks for a list, put each item on its own line "
+                                                  "starting with \"- \" and a capital letter.",
+              Cleaner::editInstructions());
     EXPECT_EQ(Cleaner::prompt("Notes", "Hi."), "App: Notes\n\nDictation:\nHi.");
     EXPECT_EQ(Cleaner::secondsText(2), "2.0");
     EXPECT_EQ(Cleaner::secondsText(3.5), "3.5");
@@ -396,17 +399,21 @@ TEST(SpokenEdit, AnswersAreTidied) {
 }
 
 TEST_F(CleanerTest, EditSendsTheInstructionAndTextAndCapsTheSelection) {
-    ScriptedLanguageModel model([](const std::string& instructions, const std::string& prompt) {
-        EXPECT_EQ(instructions, Cleaner::editInstructions());
+    std::vector<std::string> instructionsSeen;
+    ScriptedLanguageModel model([&](const std::string& instructions, const std::string& prompt) {
+        instructionsSeen.push_back(instructions);
         return "Here is the edited text:\n\n" + prompt.substr(prompt.find("Text:\n") + 6) + " Shorter.";
     });
     Cleaner cleaner(model);
     EXPECT_EQ(cleaner.edit("Long words.", "make it shorter"), (EditResult{"Long words. Shorter.", std::nullopt}));
     EXPECT_EQ(model.prompts().back(), "Instruction: make it shorter\n\nText:\nLong words.");
+    // Only an instruction that asks for a list hears how lists are written.
+    cleaner.edit("Long words.", "make this a list");
+    EXPECT_EQ(instructionsSeen, (std::vector<std::string>{Cleaner::editInstructions(false), Cleaner::editInstructions()}));
     EXPECT_EQ(cleaner.edit(std::string(6001, 'a'), "make it shorter"),
               (EditResult{std::nullopt, "selection over 6000 characters"}));
     EXPECT_NE(cleaner.edit(std::string(6000, 'a'), "make it shorter").note, "selection over 6000 characters");
-    EXPECT_EQ(model.prompts().size(), 2u);
+    EXPECT_EQ(model.prompts().size(), 3u);
 }
 
 }  // namespace

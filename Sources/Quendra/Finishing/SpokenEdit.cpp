@@ -217,7 +217,7 @@ EditResult Cleaner::edit(std::string_view text, std::string_view instruction) {
     std::shared_ptr<foundationmodels::LanguageModelSession> session;
     if (!formatter) {
         try {
-            session = std::shared_ptr<foundationmodels::LanguageModelSession>(engine_->model.makeSession(editInstructions()));
+            session = std::shared_ptr<foundationmodels::LanguageModelSession>(engine_->model.makeSession(editInstructions(editAsksForList(instruction))));
         } catch (const std::exception& error) {
             return {std::nullopt, "failed: " + std::string(error.what())};
         }

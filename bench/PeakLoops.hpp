@@ -14,8 +14,8 @@
 // wall, until the last ends, ran to the slowest of them: one preempted thread lowered the whole
 // ceiling, and shares of it read high (threadsMultiplyAddsPerSecond, kept to compare). Rates are
 // multiply-adds a second (GFLOP are twice that). Only on x86-64 with AVX2 and FMA; elsewhere NaN.
-#include "Platform/CoreML/MLProgram/PanelKernel.hpp"
-#include "Platform/CoreML/MLProgram/PanelRoads.hpp"
+#include "Platform/CoreML/MLProgram/Panels/PanelKernel.hpp"
+#include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
 
 #include <pthread.h>
 #include <sched.h>

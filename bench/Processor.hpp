@@ -4,7 +4,7 @@
 // (/proc/cpuinfo), the wide instruction sets it has of those the kernels choose between, and the
 // panel road the products take (PanelRoads.hpp). Every benchmark program puts them in its context
 // (ProcessorContext.cpp): Google Benchmark prints them above its rows and in its JSON output.
-#include "Platform/CoreML/MLProgram/PanelRoads.hpp"
+#include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
 
 #include <fstream>
 #include <string>

@@ -25,7 +25,7 @@
 // own ceiling in the same run (runLayerShareOfPeak). bench/README.md has the figures.
 #include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
-#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
+#include "Platform/CoreML/MLProgram/Storage/StorageRecycler.hpp"
 #include "bench/LoadAverage.hpp"
 #include "bench/PeakLoops.hpp"
 #include "bench/PeakResident.hpp"

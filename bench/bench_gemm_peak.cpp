@@ -19,7 +19,7 @@
 // slowing is the machine's, and against RatePerCore on 8, how much is the sharing of one product).
 // The cores' own ceilings taken both ways (CoresApartPeak: one process a core, summed, against
 // threads timed together). Counter: GFLOP/s (two per multiply-add).
-#include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
+#include "Platform/CoreML/MLProgram/Products/MatrixProduct.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 #include "bench/LoadAverage.hpp"
 #include "bench/PeakLoops.hpp"

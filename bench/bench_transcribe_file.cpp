@@ -26,7 +26,7 @@
 //   RealSizeEncoder   109 s    RTFx 5.5 (real-time factor 0.18)  loading 9.9 s  recognition 98.7 s
 //   ToyModels         1.11 s   RTFx 541                          loading 7 ms   recognition 1.04 s
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
-#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
+#include "Platform/CoreML/MLProgram/Storage/StorageRecycler.hpp"
 #include "Platform/Foundation/SystemLog.hpp"
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"

@@ -1,9 +1,9 @@
 #pragma once
 // The intrinsics a source of wide instructions (a road: the interpreter's panel kernels,
-// CoreML/MLProgram/PanelRoads.hpp; the half-precision rounding on AVX-512) is written in, and the
-// namespace it defines them in: the compiler's own, in <its namespace>::roads; or, in the test
-// program's build of the same sources (QUENDRA_EMULATED_ROADS), SIMD Everywhere's portable ones
-// under the same names, in <its namespace>::emulatedroads, so that a processor without the
+// CoreML/MLProgram/Panels/PanelRoads.hpp; the half-precision rounding on AVX-512) is written in,
+// and the namespace it defines them in: the compiler's own, in <its namespace>::roads; or, in the
+// test program's build of the same sources (QUENDRA_EMULATED_ROADS), SIMD Everywhere's portable
+// ones under the same names, in <its namespace>::emulatedroads, so that a processor without the
 // road's instructions still runs the road's logic.
 //
 // A region of a road's source whose functions are built for the road's

@@ -211,6 +211,10 @@ TEST(RandomValues, SpanishTelephoneNumbersInPairsAndAmountsGroupedByCommasAreRea
         for (const auto& written : {n.substr(0, 3) + " " + n.substr(3, 2) + " " + n.substr(5, 2) + " " + n.substr(7),
                                     n.substr(0, 2) + " " + n.substr(2, 3) + " " + n.substr(5, 2) + " " + n.substr(7)})
             EXPECT_EQ(spokenBy(written, "es"), spelled(n)) << written;
+        // Every group of a number after the verb that dials it, however it is grouped.
+        for (const auto& written : {n.substr(0, 3) + " " + n.substr(3, 3) + " " + n.substr(6),
+                                    n.substr(0, 2) + " " + n.substr(2, 3) + " " + n.substr(5, 2) + " " + n.substr(7)})
+            EXPECT_EQ(spokenBy("Llame al " + written + ".", "es"), "Llame al " + spelled(n) + ".") << written;
         // "$1,500.00" as Mexico writes it: the thousands, then the cents.
         const int thousands = static_cast<int>(drawnBetween(random, 1, 999));
         const int rest = static_cast<int>(drawnBetween(random, 1, 999));
@@ -496,6 +500,9 @@ TEST(RandomValues, HindiTelephoneAndAddressNumbersAreSaidDigitByDigit) {
         for (const auto& written : {"पिनकोड: " + pin, "पिन " + pin.substr(0, 3) + " " + pin.substr(3)})
             EXPECT_EQ(spokenBy(written, "hi"), written.substr(0, written.find(' ')) + " " + hindiDigits(pin)) << written;
         EXPECT_EQ(spokenBy("नई दिल्ली - " + pin, "hi"), "नई दिल्ली - " + hindiDigits(pin));
+        // A PIN code after a place's name alone, a city's or one with a place's ending.
+        for (const std::string place : {"नई दिल्ली", "मुंबई", "लखनऊ,", "सहारनपुर", "अहमदनगर"})
+            EXPECT_EQ(spokenBy(place + " " + pin, "hi"), place + " " + hindiDigits(pin)) << place;
         const auto service = std::to_string(drawnBetween(random, 100, 19999));
         EXPECT_EQ(spokenBy(service + " पर कॉल करें", "hi"), hindiDigits(service) + " पर कॉल करें") << service;
     }
@@ -587,7 +594,7 @@ std::string yaoDigits(const std::string& digits) {
     return out;
 }
 
-TEST(RandomValues, ChineseTelephoneRoomAndServiceNumbersAreSaidDigitByDigitWithYao) {
+TEST(RandomValues, ChineseTelephoneRoomServiceAndPostcodeNumbersAreSaidDigitByDigitWithYao) {
     std::mt19937_64 random(1964);
     for (int i = 0; i < valuesPerClass; ++i) {
         const auto mobile = std::to_string(drawnBetween(random, 13000000000ull, 19999999999ull));
@@ -602,6 +609,10 @@ TEST(RandomValues, ChineseTelephoneRoomAndServiceNumbersAreSaidDigitByDigitWithY
         EXPECT_EQ(spokenBy(area + "-" + local, "zh"), yaoDigits(area + local)) << area << "-" << local;
         const auto service = std::to_string(drawnBetween(random, 110, 99999));
         EXPECT_EQ(spokenBy("请拨打" + service + "。", "zh"), "请拨打" + yaoDigits(service) + "。") << service;
+        // A postcode after its word and 是 or 为.
+        const auto postcode = std::to_string(drawnBetween(random, 100000, 859999));
+        EXPECT_EQ(spokenBy("邮编是" + postcode, "zh"), "邮编是" + yaoDigits(postcode)) << postcode;
+        EXPECT_EQ(spokenBy("邮政编码为" + postcode + "。", "zh"), "邮政编码为" + yaoDigits(postcode) + "。") << postcode;
         const auto room = std::to_string(drawnBetween(random, 101, 2999));
         EXPECT_EQ(spokenBy("他住在" + room + "室", "zh"), "他住在" + yaoDigits(room) + "室") << room;
         // The same digits as a count stay a count.

@@ -1,6 +1,7 @@
 // Spoken English drawn at random (a fixed seed) and written by the sentence road, nemo_normalize_
 // sentence, as dictation types it: amounts of thousands and hundreds, house numbers said in pairs
-// before a street, telephone numbers said after "plus" with their country code. The spoken words
+// before a street, a street's ordinal with a house number or without one, telephone numbers said
+// after "plus" with their country code. The spoken words
 // come from the written-to-spoken road's number words, so each value is said as a reader says it.
 #include "TextNorm/lib/textnorm.h"
 #include "TextNorm/tn/en/date.hpp"
@@ -25,6 +26,11 @@ std::string written(const std::string& spoken) {
 
 std::int64_t drawn(std::mt19937_64& random, std::int64_t low, std::int64_t high) {
     return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+}
+
+std::string suffixOf(std::int64_t n) {
+    if (n % 100 >= 11 && n % 100 <= 13) return "th";
+    return n % 10 == 1 ? "st" : n % 10 == 2 ? "nd" : n % 10 == 3 ? "rd" : "th";
 }
 
 TEST(RandomSpokenSentences, AmountsOfThousandsAndHundredsAreTypedWhole) {
@@ -58,6 +64,31 @@ TEST(RandomSpokenSentences, AHouseNumberBeforeAStreetIsTypedAsItsNumber) {
         const std::string number = textnorm::tn::en::date::verbalize_year(house);
         const std::string street = std::string(names[drawn(random, 0, 7)]) + " " + types[drawn(random, 0, 7)];
         EXPECT_EQ(written("go to " + number + " " + street), "go to " + std::to_string(house) + " " + street) << number;
+    }
+}
+
+TEST(RandomSpokenSentences, AStreetsOrdinalIsTypedWholeAfterAHouseNumberOrWithoutOne) {
+    static constexpr const char* types[] = {"street", "avenue", "road", "place", "drive", "lane"};
+    static constexpr const char* directions[] = {"", "", "north ", "south ", "east ", "west "};
+    std::mt19937_64 random(1964);
+    for (int i = 0; i < valuesPerForm; ++i) {
+        // An ordinal street of one to three words ("fifth", "forty second", "one hundred twenty
+        // fifth"), after a house number in pairs or a word of the sentence.
+        const std::int64_t place = drawn(random, 1, 199);
+        const std::string ordinal = textnorm::tn::en::ordinal_words(place);
+        const std::string type = types[drawn(random, 0, 5)];
+        const std::string writtenStreet = std::to_string(place) + suffixOf(place) + " " + type;
+        EXPECT_EQ(written("meet me on " + ordinal + " " + type), "meet me on " + writtenStreet) << ordinal;
+        const auto house = static_cast<std::uint32_t>(drawn(random, 1, 9999));
+        if (house > 99 && house % 100 == 0) continue;
+        const std::string direction = directions[drawn(random, 0, 5)];
+        const std::string number = textnorm::tn::en::date::verbalize_year(house);
+        // A house number said with a round ten last before a unit ordinal is one ordinal with it
+        // ("twelve twenty first street" is 12 21st Street): those are said the other way.
+        if (direction.empty() && house % 10 == 0 && house % 100 != 0 && place < 10) continue;
+        EXPECT_EQ(written("go to " + number + " " + direction + ordinal + " " + type),
+                  "go to " + std::to_string(house) + " " + direction + writtenStreet)
+            << number << " " << direction << ordinal;
     }
 }
 

@@ -146,6 +146,13 @@ TEST_F(SpokenPipeline, ReadsAddressesCodesAndJoinedWordsInASentence) {
         {"electronic test dot com and test two dot uk", "electronic test.com and test2.uk"},
         {"visit w w w dot test dot org today", "visit www.test.org today"},
         {"she lives at one twenty three Smth Street, City", "she lives at 123 Smth Street, City"},
+        // A street's ordinal of several words is one ordinal, in any case, with a house number or
+        // without one.
+        {"meet me on forty second street", "meet me on 42nd street"},
+        {"meet me on Forty Second Street", "meet me on 42nd Street"},
+        {"fifty five west twenty third street", "55 west 23rd street"},
+        {"he finished in twenty first place", "he finished in 21st place"},
+        {"he lives at two twenty one hundred twenty fifth street", "he lives at 220 125th street"},
         {"MIG-twenty five/two three five two one two-asdg", "MIG-25/235212-asdg"},
         {"one-four hundred thirteen-te-b-one-five", "1-413-te-b-1-5"},
         {"one hundred-car trains", "100-car trains"},

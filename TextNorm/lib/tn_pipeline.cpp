@@ -6,6 +6,7 @@
 #include "TextNorm/tn/en/date.hpp"
 #include "TextNorm/tn/en/decimal.hpp"
 #include "TextNorm/tn/en/electronic.hpp"
+#include "TextNorm/tn/en/flight.hpp"
 #include "TextNorm/tn/en/fraction.hpp"
 #include "TextNorm/tn/en/math.hpp"
 #include "TextNorm/tn/en/measure.hpp"
@@ -35,12 +36,13 @@ constexpr std::array<Pass, 14> WHOLE_TEXT_PASSES = {
     en::telephone::parse, en::ordinal::parse,  en::decimal::parse,   en::cardinal::parse,
 };
 
-// The whole-text order with the address pass after the measure pass, codes and symbols last.
-constexpr std::array<Pass, 17> SPAN_PASSES = {
+// The whole-text order with the address and flight passes after the measure pass, codes and
+// symbols last.
+constexpr std::array<Pass, 18> SPAN_PASSES = {
     en::whitelist::parse, en::math::parse,      en::roman::parse,    en::money::parse,   en::measure::parse,
-    en::address::parse,   en::date::parse,      en::time::parse,     en::fraction::parse, en::electronic::parse,
-    en::range::parse,     en::telephone::parse, en::ordinal::parse,  en::decimal::parse, en::cardinal::parse,
-    en::serial::parse,    en::word::parse,
+    en::address::parse,   en::flight::parse,    en::date::parse,     en::time::parse,    en::fraction::parse,
+    en::electronic::parse, en::range::parse,    en::telephone::parse, en::ordinal::parse, en::decimal::parse,
+    en::cardinal::parse,  en::serial::parse,    en::word::parse,
 };
 
 template <std::size_t N>

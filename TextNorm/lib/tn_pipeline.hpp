@@ -1,7 +1,8 @@
 #pragma once
 // English written-to-spoken text by the hand-written rule passes (TextNorm/tn/en), in two forms:
 // the whole trimmed text offered to the passes at once, or span by span with the span search,
-// where addresses, codes and symbol tokens are read as well.
+// where addresses, flight numbers after the word "flight", codes and symbol tokens are read as
+// well.
 #include <cstddef>
 #include <optional>
 #include <string>

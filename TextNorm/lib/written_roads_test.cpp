@@ -285,14 +285,26 @@ std::vector<std::string> addresses(Random& random) {
     static constexpr const char* directions[] = {"N", "S", "E", "W", "NE", "NW", "SE", "SW"};
     static constexpr const char* cities[] = {"Springfield", "Austin", "Portland", "Denver", "Madison"};
     static constexpr const char* states[] = {"IL", "TX", "OR", "CO", "WI", "NY", "CA", "WA", "NH", "WV"};
+    static constexpr const char* typeNames[] = {"Street", "Avenue", "Place", "Road", "street", "avenue", "place", "road"};
     const std::string house = std::to_string(between(random, 1, 9999));
-    const std::int64_t place = between(random, 1, 60);
-    const std::string street = chance(random, 20) ? std::to_string(place) + ordinalSuffix(place) : std::string(oneOf(random, names));
+    // A numbered street, as Manhattan's go past a hundred ("125th St").
+    const std::int64_t place = between(random, 1, 199);
+    const std::string numbered = std::to_string(place) + ordinalSuffix(place);
+    const std::string street = chance(random, 30) ? numbered : std::string(oneOf(random, names));
     const std::string plain = house + " " + street + " " + oneOf(random, types);
     return {plain,
-            house + " " + oneOf(random, directions) + " " + oneOf(random, names) + " " + oneOf(random, types),
+            house + " " + oneOf(random, directions) + " " + street + " " + oneOf(random, types),
             plain + ", " + oneOf(random, cities) + ", " + oneOf(random, states) + " " + digits(random, 5, true),
-            "she lives at " + plain + " now"};
+            "she lives at " + plain + " now",
+            // The numbered street alone, its type written out: "meet me on 42nd Street".
+            "meet me on " + numbered + " " + oneOf(random, typeNames)};
+}
+
+std::vector<std::string> flights(Random& random) {
+    // An airline's two-letter code and a flight's number after the word that names it.
+    const std::string code = {char('A' + between(random, 0, 25)), char('A' + between(random, 0, 25))};
+    const std::string number = std::to_string(between(random, 1, chance(random, 30) ? 99 : 9999));
+    return {"flight " + code + " " + number, "the flight is " + code + " " + number + " now", "Flight: " + code + " " + number};
 }
 
 std::vector<std::string> serials(Random& random) {
@@ -347,7 +359,7 @@ const std::vector<WrittenClass>& writtenClasses() {
         {"cardinal", cardinals},   {"decimal", decimals},       {"fraction", fractions},     {"ordinal", ordinals},
         {"money", amounts},        {"measure", measures},       {"date", dates},             {"time", times},
         {"telephone", telephones}, {"part code", partCodes},    {"range", ranges},           {"year span", yearSpans},
-        {"address", addresses},
+        {"address", addresses},      {"flight", flights},
         {"serial", serials},       {"electronic", electronics}, {"arithmetic", arithmetic},  {"roman", romans},
         {"dots", dotsBetweenNumbers},
     };

@@ -1,8 +1,8 @@
 #include "tools/mlbundle/PackageWriter.hpp"
 
 #include "Model.pb.h"
-#include "Platform/CoreML/MLProgram/BundleMetadata.hpp"
-#include "Platform/CoreML/MLProgram/ProgramParser.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/BundleMetadata.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/ProgramParser.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/UUID.hpp"
 

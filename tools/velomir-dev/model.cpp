@@ -6,7 +6,7 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLPackage/MLPackage.hpp"
-#include "Platform/CoreML/MLProgram/ProgramParser.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/ProgramParser.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"

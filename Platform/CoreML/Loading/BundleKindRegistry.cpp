@@ -4,7 +4,7 @@
 #include "Platform/CoreML/Loading/BundleKindRegistry.hpp"
 
 #include "Platform/CoreML/MLPackage/MLPackage.hpp"
-#include "Platform/CoreML/MLProgram/ProgramBundle.hpp"
+#include "Platform/CoreML/MLProgram/Interpreter/ProgramBundle.hpp"
 #include "Platform/CoreML/MLTestBundle.hpp"
 
 #include <algorithm>

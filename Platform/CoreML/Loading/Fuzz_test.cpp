@@ -7,8 +7,8 @@
 // packages feed the package reader (its model file and its manifest).
 #include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
-#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
-#include "Platform/CoreML/MLProgram/ProgramParser.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/ProgramParser.hpp"
+#include "Platform/CoreML/MLProgram/Storage/CheckedSize.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "tools/fuzz/Fuzz.hpp"

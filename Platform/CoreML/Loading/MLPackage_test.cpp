@@ -4,13 +4,13 @@
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
-#include "Platform/CoreML/MLProgram/BundleMetadata.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/BundleMetadata.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
-#include "tools/mlbundle/BundleBuilder.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
-#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
+#include "Platform/CoreML/MLProgram/Storage/CheckedSize.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"

@@ -2,7 +2,7 @@
 
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLPackage/PackageSchema.hpp"
-#include "Platform/CoreML/MLProgram/ProgramBundle.hpp"
+#include "Platform/CoreML/MLProgram/Interpreter/ProgramBundle.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Folders.hpp"
 #include "Platform/Foundation/UUID.hpp"

@@ -15,8 +15,8 @@
 // immediate tensor's value count is checked against its shape, and the manifest's path and every
 // weight path stay inside the package (no "..", no absolute path, no link leading out).
 #include "Platform/CoreML/MLBundleKinds.hpp"
-#include "Platform/CoreML/MLProgram/BundleMetadata.hpp"
-#include "Platform/CoreML/MLProgram/Program.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/BundleMetadata.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/Program.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "Platform/CoreML/MLPackage/PackageSchema.hpp"
 
 #include "Platform/CoreML/MLModelError.hpp"
-#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
+#include "Platform/CoreML/MLProgram/Storage/CheckedSize.hpp"
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl.h>

@@ -3,8 +3,8 @@
 #include "Platform/CoreML/MLPackage/PackageSchema.hpp"
 
 #include "Platform/CoreML/MLModelError.hpp"
-#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
-#include "Platform/CoreML/MLProgram/DType.hpp"
+#include "Platform/CoreML/MLProgram/Storage/CheckedSize.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/DType.hpp"
 #include "Platform/Foundation/LittleEndian.hpp"
 
 #include <algorithm>

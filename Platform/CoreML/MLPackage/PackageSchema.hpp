@@ -2,8 +2,8 @@
 // The generated classes of the Core ML protobuf schema (namespace CoreML::Specification) and the
 // package reader's steps over them. Private: never installed, and everything declared here is
 // hidden, so no symbol of the schema or of protobuf leaves the library.
-#include "Platform/CoreML/MLProgram/BundleMetadata.hpp"
-#include "Platform/CoreML/MLProgram/Program.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/BundleMetadata.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/Program.hpp"
 
 #include <filesystem>
 #include <string>

@@ -3,8 +3,8 @@
 // scalars, parameters as arguments). Expected values come from float64 loops written from the
 // operations' definitions below, or by hand from their worked examples.
 #include "Platform/CoreML/MLModelError.hpp"
-#include "Platform/CoreML/MLProgram/Interpreter.hpp"
-#include "Platform/CoreML/MLProgram/ProgramParser.hpp"
+#include "Platform/CoreML/MLProgram/Interpreter/Interpreter.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/ProgramParser.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // over the group's input channels c and kernel positions k. conv_transpose, the gradient of
 // conv: out[n, o, q] = bias[o] + Σ x[n, c, i] · weight[c, o, k] over every input position i and
 // kernel position k with i × stride + k × dilation − pad_before = q.
-#include "Platform/CoreML/MLProgram/ConvolutionKernels.hpp"
-#include "Platform/CoreML/MLProgram/HalfPanels.hpp"
-#include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
+#include "Platform/CoreML/MLProgram/Kernels/ConvolutionKernels.hpp"
+#include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"
+#include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"
+#include "Platform/CoreML/MLProgram/Panels/testdata/PanelSumOrder.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
-#include "Platform/CoreML/MLProgram/testdata/PanelSumOrder.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
 #include <bit>

@@ -3,7 +3,7 @@
 // where every step makes a value of the result's shape, and step after step where one makes a
 // smaller value; a value something else reads stays a step of its own.
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
-#include "Platform/CoreML/MLProgram/VectorLoops.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 // writes, and the products it does not serve (a weight on the left read in place, transposed
 // activations) left to widening; and the packing done once per weight, kept with its tensor
 // across products and predictions.
-#include "Platform/CoreML/MLProgram/HalfPanels.hpp"
-#include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
+#include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"
+#include "Platform/CoreML/MLProgram/Panels/testdata/PanelSumOrder.hpp"
+#include "Platform/CoreML/MLProgram/Products/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
-#include "Platform/CoreML/MLProgram/testdata/PanelSumOrder.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Whole speech networks (tools/mlbundle/NetworkBundles.hpp) run in both dialects and matched
 // against float64 references: testdata/network_reference.py computes each network with numpy
 // from its formulas, given the description's settings and weights and the same inputs.
-#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
+#include "Platform/CoreML/MLProgram/Storage/StorageRecycler.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
 

@@ -3,7 +3,7 @@
 // in the padding hold nothing for the maximum and zero for the average, whose divisor counts them
 // unless exclude_padding_from_average; positions past the padding (the last window of ceil
 // mode) do not count at all. l2_pool is the root of the window's sum of squares.
-#include "Platform/CoreML/MLProgram/ProgramParser.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/ProgramParser.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // quantize gives clamp(round_half_even(x / scale) + zero_point) in the output type's range, the
 // quotient taken in the input's precision; dequantize gives scale · (q − zero_point). Parameters
 // are one value for all, or one per position along the axis.
-#include "Platform/CoreML/MLProgram/ProgramParser.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/ProgramParser.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
 
 #include <cmath>

@@ -6,11 +6,11 @@
 // products the kernel does not serve left to integers or widening, one packing per weight kept
 // with its tensor across products and predictions, the same bits on any number of cores, and a
 // product's quantized activations handed back to the storage recycler when it ends.
-#include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
-#include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
-#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
+#include "Platform/CoreML/MLProgram/Products/MatrixProduct.hpp"
+#include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"
+#include "Platform/CoreML/MLProgram/Panels/testdata/PanelSumOrder.hpp"
+#include "Platform/CoreML/MLProgram/Storage/StorageRecycler.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
-#include "Platform/CoreML/MLProgram/testdata/PanelSumOrder.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
 #include <gtest/gtest.h>

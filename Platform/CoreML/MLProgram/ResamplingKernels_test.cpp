@@ -2,7 +2,7 @@
 // resize. The 1-D grids are the definitions' own examples (an input of 2 sampled at 5 or 6
 // points, as each sampling mode places them); larger cases against a float64 reference of the
 // definitions' grid formulas, output sizes floor(scale × size) or the targets.
-#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
+#include "Platform/CoreML/MLProgram/Storage/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
 
 #include <cmath>

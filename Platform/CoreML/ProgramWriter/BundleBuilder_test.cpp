@@ -5,8 +5,8 @@
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
-#include "Platform/CoreML/MLProgram/ProgramBundle.hpp"
-#include "Platform/CoreML/MLProgram/ProgramParser.hpp"
+#include "Platform/CoreML/MLProgram/Interpreter/ProgramBundle.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/ProgramParser.hpp"
 #include "Platform/CoreML/ProgramWriter/Quantization.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/testdata/ScratchRoot.hpp"

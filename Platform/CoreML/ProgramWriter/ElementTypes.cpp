@@ -1,6 +1,6 @@
 #include "Platform/CoreML/ProgramWriter/ElementTypes.hpp"
 
-#include "Platform/CoreML/MLProgram/WeightFile.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/WeightFile.hpp"
 
 #include <stdexcept>
 

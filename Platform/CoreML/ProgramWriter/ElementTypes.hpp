@@ -1,9 +1,9 @@
 #pragma once
 // The element types and shapes a program is written with: the interpreter's element types
-// (MLProgram/DType.hpp), with what writing one needs to know of each (the weight file's blob type
-// that stores it, a value rounded to it), and shapes whose dimensions the caller may leave
-// flexible.
-#include "Platform/CoreML/MLProgram/DType.hpp"
+// (MLProgram/Tensors/DType.hpp), with what writing one needs to know of each (the weight file's
+// blob type that stores it, a value rounded to it), and shapes whose dimensions the caller may
+// leave flexible.
+#include "Platform/CoreML/MLProgram/Tensors/DType.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// Builds a weight file (weights/weight.bin) as MLProgram/WeightFile.hpp reads it: a 64-byte
+// Builds a weight file (weights/weight.bin) as MLProgram/Parsing/WeightFile.hpp reads it: a 64-byte
 // header (blob count, version 2), then per blob a 64-byte record (sentinel 0xDEADBEEF, blob type
 // code, data size in bytes, data offset, and for the packed types the bits left unused at the end
 // of the data) and the data, 64-byte aligned. Elements are little-endian; the packed types

@@ -34,6 +34,7 @@
 #include <sys/wait.h>
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
@@ -1041,6 +1042,63 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     prctl(PR_SET_CHILD_SUBREAPER, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the keeper ended " << (WIFSIGNALED(status) ? "by signal " + std::to_string(WTERMSIG(status)) : "with an error");
+}
+
+// On KDE Plasma in a GTK 4 field, twice: a dictation, then "x" typed right after its full stop
+// and a pause in the typing, which the correction learner looks at. Typing after a dictation
+// corrects nothing: the third dictation is typed as it was said, and the dictionary learned no
+// word with a full stop.
+TEST_F(DesktopDictation, OnKdeTypingAfterADictationTeachesTheLearnerNothing) {
+    if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
+        GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
+    const QProcessEnvironment kde = onGnomeOrKde(QProcessEnvironment::systemEnvironment(), false);
+    session->environment() = onGnomeOrKde(session->environment(), false);
+    TextFieldWindow window({"--gtk", "4"}, kde, "Platform/Wayland/testing/typed_text_window.py");
+    ASSERT_TRUE(window.waitUntilReady()) << window.output();
+    ASSERT_TRUE(window.waitForLine("focused")) << window.output();
+    desktopKeyboard = std::make_unique<ReportingScript>("Platform/Wayland/testing/portal_keys.py", QStringList{}, kde);
+    ASSERT_TRUE(desktopKeyboard->waitForLine("ready")) << desktopKeyboard->output();
+    session->first().setProcessEnvironment(session->environment());
+    session->first().start(QUENDRA_EXECUTABLE, {});
+    ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
+
+    const std::vector<Slot> words{Slot::hel, Slot::lo, Slot::world, Slot::again, Slot::fullStop};
+    std::string expected;
+    for (size_t round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("dictation " + std::to_string(round));
+        dictate(words, Road::linksToQuendra);
+        expected += (expected.empty() ? "" : " ") + std::string("Hello world again.");
+        ASSERT_TRUE(window.waitForText(expected, underLoadSeconds)) << window.output() << session->log();
+        ASSERT_TRUE(waitUntil([&] { return linesWith(session->log(), "] learn: watching the field in ").size() == round; },
+                              underLoadSeconds))
+            << session->log();
+        holdKey("press", 45);  // X
+        holdKey("release", 45);
+        expected += "x";
+        ASSERT_TRUE(window.waitForText(expected, underLoadSeconds)) << window.output();
+        // The look after the pause (the next dictation's start looks once more).
+        ASSERT_TRUE(waitUntil([&] {
+            const std::string log = session->log();
+            const size_t paused = log.rfind("] learn: typing paused in ");
+            return linesWith(log, "] learn: typing paused in ").size() == round &&
+                   log.find("] learn: checked the field in ", paused) != std::string::npos;
+        }, underLoadSeconds)) << session->log();
+    }
+    dictate(words, Road::linksToQuendra);
+    expected += " Hello world again.";
+    EXPECT_TRUE(window.waitForText(expected, underLoadSeconds)) << window.output() << session->log();
+    const std::string log = session->log();
+    EXPECT_THAT(linesWith(log, "] learn: added "), ::testing::IsEmpty());
+    EXPECT_THAT(linesWith(log, " correction in "), ::testing::IsEmpty());
+    QFile dictionary(session->folder("XDG_DATA_HOME") + "/Quendra/dictionary.json");
+    if (dictionary.open(QIODevice::ReadOnly)) {
+        const auto entries = nlohmann::json::parse(dictionary.readAll().toStdString(), nullptr, false);
+        ASSERT_TRUE(entries.is_array()) << dictionary.fileName().toStdString();
+        for (const auto& entry : entries)
+            EXPECT_EQ(entry.value("term", std::string()).find('.'), std::string::npos) << entry.dump();
+    }
+    session->first().terminate();
+    ASSERT_TRUE(waitUntil([&] { return session->first().state() == QProcess::NotRunning; }, underLoadSeconds));
 }
 
 // One thread of a process held still, found by its name: ptrace's seize and interrupt stop that

@@ -168,6 +168,18 @@ bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, Unre
     return true;
 }
 
+void Delivery::pasteAgain(const std::string& text, double delay) {
+    const auto front = desktop_.workspace.frontmostApplication();
+    const int32_t receiver = front ? front->processIdentifier : 0;
+    const bool join = joinsPrevious(text, true, receiver);
+    desktop_.dispatcher.mainLoop().postAfter(delay, [this, alive = std::weak_ptr(alive_), join, text] {
+        if (!alive.expired()) pasteIntoApp(join, text, false, false, 0);
+    });
+    const auto now = desktop_.dispatcher.clock().now();
+    lastPaste = LastPaste{receiver, now};
+    pastesByApp_[receiver] = now;
+}
+
 void Delivery::keyTyped(uint16_t keyCode) {
     constexpr uint16_t keypadEnter = 76, backspace = 51, forwardDelete = 117;
     if (keyCode != appkit::KeyCode::returnKey && keyCode != keypadEnter && keyCode != backspace &&

@@ -68,6 +68,9 @@ public:
     // (empty when the app just did not read it).
     using Unread = std::function<void(const std::string& whyNot)>;
     bool insertText(const std::string& text, bool mayJoin, bool send, Unread unread = {});
+    // Paste Last Dictation: pastes `text` again into the app in front after `delay`, parted from
+    // what stands before the caret as a dictation is (no refocus, no Return).
+    void pasteAgain(const std::string& text, double delay);
     // The scheduled second step.
     void pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay,
                       Unread unread = {});

@@ -264,7 +264,7 @@ void FinishPipeline::pasteLastDictation(const std::string& text) {
         const auto front = services.workspace.frontmostApplication();
         appLog("paste last dictation: " + std::to_string(unicode::characterCount(text)) + " chars into " +
                (front && front->localizedName ? *front->localizedName : "?"));
-        services.dispatcher.mainLoop().postAfter(kPasteLastDelay, [&paster = services.paster, text] { paster.paste(text); });
+        services.delivery.pasteAgain(text, kPasteLastDelay);
         return;
     }
     copyText(text);

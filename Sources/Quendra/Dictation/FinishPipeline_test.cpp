@@ -720,8 +720,8 @@ TEST_F(FinishPipelineTest, AKeptRecordingIsFinishedForItsApp) {
     EXPECT_EQ(transcript, "");
 }
 
-// Paste Last Dictation waits for a dictation to end, pastes without accessibility too, and
-// copies instead where no key can be posted.
+// Paste Last Dictation waits for a dictation to end, is spaced from the field's text as a
+// dictation is, pastes without accessibility too, and copies instead where no key can be posted.
 TEST_F(FinishPipelineTest, PasteLastDictation) {
     session->core().state = State::recording(false);
     newLogLines();
@@ -733,6 +733,14 @@ TEST_F(FinishPipelineTest, PasteLastDictation) {
     EXPECT_THAT(newLogLines(), ElementsAre("paste last dictation: 13 chars into Notes"));
     advance(1);
     EXPECT_EQ(field(), "Earlier text.");
+
+    desktop.field(notes.field).value = "I like orange.";
+    desktop.field(notes.field).selectionStart = field().size();
+    pipeline().pasteLastDictation("I will call.");
+    EXPECT_THAT(newLogLines(), ElementsAre("paste last dictation: 12 chars into Notes"));
+    advance(1);
+    EXPECT_EQ(field(), "I like orange. I will call.");
+    desktop.field(notes.field).value = "Earlier text.";
 
     desktop.accessibility().setTrusted(false);
     pipeline().pasteLastDictation(" Again.");

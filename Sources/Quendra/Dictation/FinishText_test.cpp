@@ -84,5 +84,21 @@ TEST_F(FinishTextTest, HowNamesTheCleanersNote) {
     EXPECT_EQ(finishText(input("Meet on Tuesday, no wait, Thursday."), unavailable).how, "rules");
 }
 
+// The filler list is English: a German "um" (a preposition) stays at every level, an English
+// one goes at every level but literal.
+TEST_F(FinishTextTest, AGermanUmStaysAtEveryLevel) {
+    Cleaner withoutModel;  // the system model: unavailable here
+    for (const auto level : {CleanupLevel::literal, CleanupLevel::light, CleanupLevel::paragraphs, CleanupLevel::smart}) {
+        auto german = input("Wir treffen uns um 9 Uhr.");
+        german.level = level;
+        EXPECT_EQ(finishText(german, withoutModel).text, "Wir treffen uns um 9 Uhr.") << title(level);
+        auto english = input("We meet, um, at the station.");
+        english.level = level;
+        EXPECT_EQ(finishText(english, withoutModel).text,
+                  level == CleanupLevel::literal ? "We meet, um, at the station." : "We meet at the station.")
+            << title(level);
+    }
+}
+
 }  // namespace
 }  // namespace quendra::DictationText

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Finishing/RulePass.hpp"
 
+#include "Platform/NaturalLanguage/LanguageRecognizer.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
@@ -119,6 +120,39 @@ bool startsWithAnyOpener(std::string_view lowered, const std::array<std::string_
                        [&](std::string_view opener) { return startsWithOpener(lowered, opener); });
 }
 
+// The fillers are English words: a text the language recognizer names as written in another
+// language keeps them ("um 9 Uhr" is German for "at 9"). A text too short for it to decide is
+// taken as English.
+bool inAnotherLanguage(std::string_view text) {
+    nl::LanguageRecognizer recognizer;
+    recognizer.processString(text);
+    const auto hypotheses = recognizer.languageHypotheses(1);
+    return !hypotheses.empty() && hypotheses.front().language != "en";
+}
+
+// Step 1. A filler set off by commas goes with both ("should, uh, push" → "should push"), except
+// that a sentence's first word keeps its comma ("Yes, um, I think" → "Yes, I think"); any other
+// filler goes with one comma after it ("Um, so" → "so"), the character before it staying.
+std::string removeFillers(std::string_view text) {
+    static const Pattern fillers =
+        nl::Regex::compile("(?i)(^|[\\s,])(?:um+|uh+|uhm+|erm+|hmm+|ah+)(?=[\\s,.!?]|$)[,]?");
+    static const Pattern betweenCommas =
+        nl::Regex::compile("(?i)\\s*,\\s*(?:um+|uh+|uhm+|erm+|hmm+|ah+)\\s*,\\s*");
+    if (!nl::search(fillers, text) || inAnotherLanguage(text)) return std::string(text);
+    std::string joined(text);
+    if (betweenCommas)
+        joined = betweenCommas->replacingMatches(text, [&](const nl::RegexMatch& match) -> std::optional<std::string> {
+            // What stands before the word before the filler (the match starts right after it).
+            const std::string_view before = text.substr(0, match.range.start);
+            const size_t space = before.find_last_of(" \t\n");
+            std::string_view opening = space == std::string_view::npos ? std::string_view() : before.substr(0, space);
+            opening = opening.substr(0, opening.find_last_not_of(" \t\n") + 1);
+            const bool firstWord = opening.empty() || isSentenceMark(static_cast<unsigned char>(opening.back()));
+            return std::string(firstWord ? ", " : " ");
+        });
+    return nl::replaceAll(fillers, joined, "$1");
+}
+
 }  // namespace
 
 std::string removeRepeatedWords(std::string_view text) {
@@ -137,8 +171,6 @@ std::string removeRepeatedWords(std::string_view text) {
 }
 
 std::string applyRules(std::string_view text) {
-    static const Pattern fillers =
-        nl::Regex::compile("(?i)(^|[\\s,])(?:um+|uh+|uhm+|erm+|hmm+|ah+)(?=[\\s,.!?]|$)[,]?");
     static const Pattern commaBeforePunctuation = nl::Regex::compile("\\s*,\\s*([,.!?])");
     static const Pattern commaOpeningSentence = nl::Regex::compile("(^|[.!?]\\s+),\\s*");
     static const Pattern whiteSpaceRun = nl::Regex::compile("\\s{2,}");
@@ -146,7 +178,7 @@ std::string applyRules(std::string_view text) {
     static const Pattern doubledSentenceMark = nl::Regex::compile(
         "(?<!\\b(?:i\\.e|e\\.g|etc|vs))([.!?])[\\s.,]*[.,]", nl::Regex::caseInsensitive);
 
-    std::string t = nl::replaceAll(fillers, text, "$1");
+    std::string t = removeFillers(text);
     t = removeRepeatedWords(t);
     t = nl::replaceAll(commaBeforePunctuation, t, "$1");
     t = nl::replaceAll(commaOpeningSentence, t, "$1");

@@ -32,6 +32,24 @@ TEST(RulePass, EdgesOfRepeatsAndRules) {
     }
 }
 
+// The fillers are English words: a text the language recognizer names as another language keeps
+// them, one too short for it to decide is taken as English.
+TEST(RulePass, FillersGoOnlyFromEnglishText) {
+    struct Row {
+        const char* input;
+        const char* rules;
+    };
+    const Row rows[] = {
+        {"Wir treffen uns um 9 Uhr.", "Wir treffen uns um 9 Uhr."},
+        {"Um das zu verstehen, lies das Buch.", "Um das zu verstehen, lies das Buch."},
+        {"Hola, um, ¿qué tal estás hoy?", "Hola, um, ¿qué tal estás hoy?"},
+        {"I think, um, that we should go.", "I think that we should go."},
+        {"Um, ok.", "Ok."},
+        {"uh", ""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(applyRules(row.input), row.rules) << row.input;
+}
+
 TEST(RulePass, LongTextWithoutSentenceEndsStaysOneParagraph) {
     std::string text;
     for (int i = 0; i < 50; ++i) text += "word ";

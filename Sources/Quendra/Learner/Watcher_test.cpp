@@ -106,6 +106,47 @@ TEST_F(WatcherTest, ATypedFixBecomesASuggestionThenADictionaryWord) {
     EXPECT_THAT(dataFile(WordNotices::fileName), HasSubstr("\"term\" : \"Quendra\""));
 }
 
+// The same edit after two dictations: only a change of the dictated words is learned (at its
+// second sighting, by itself), never typing next to them or a change of punctuation, and no
+// learned word holds sentence punctuation.
+TEST_F(WatcherTest, OnlyChangedDictatedWordsAreLearned) {
+    struct Case {
+        const char* name;
+        std::string dictated, edited;
+        std::string added;  // the word added by itself, or none
+    };
+    const std::vector<Case> cases{
+        {"a character typed after the full stop", "Hello world again.", "Hello world again.x", ""},
+        {"a word typed after the full stop", "Hello world again.", "Hello world again.Thanks", ""},
+        {"a word appended", "Hello world again.", "Hello world again. Thanks", ""},
+        {"a letter typed onto the last word", "We ship to Zorblat", "We ship to Zorblats", ""},
+        {"a word typed before the first", "kwendra daily", "Xkwendra daily", ""},
+        {"only punctuation changed", "Hello world again.", "Hello, world again!", ""},
+        {"a misheard word replaced", "I use kwen dra daily.", "I use Quendra daily.", "Quendra"},
+        {"a letter fixed", "I write it in Pithon daily.", "I write it in Python daily.", "Python"},
+    };
+    auto& field = notesWith("");
+    for (const auto& c : cases) {
+        const size_t added = logCount("learn: added 1 word by itself");
+        for (int dictation = 0; dictation < 2; ++dictation) {
+            paste(field, c.dictated);
+            desktop.advance(1.5);
+            field.value = c.edited;
+            desktop.advance(4);
+        }
+        EXPECT_EQ(logCount("learn: added 1 word by itself"), added + (c.added.empty() ? 0 : 1)) << c.name;
+        if (!c.added.empty()) {
+            const auto& entries = settings->dictionary.get();
+            EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.term == c.added; }))
+                << c.name;
+        }
+    }
+    for (const auto& entry : settings->dictionary.get()) EXPECT_FALSE(holdsSentencePunctuation(entry.term)) << entry.term;
+    for (const auto& suggestion : settings->suggestions.get())
+        EXPECT_FALSE(holdsSentencePunctuation(suggestion.term)) << suggestion.term;
+    EXPECT_EQ(settings->dictionary.get().size(), 2u);
+}
+
 TEST_F(WatcherTest, OnePauseCheckAfterSteadyTypingAndOneFinalCheckPerPaste) {
     auto& field = notesWith("");
     paste(field, "Draft one.");

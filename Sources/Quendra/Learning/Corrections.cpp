@@ -2,6 +2,7 @@
 
 #include "Platform/Unicode/FirstCodePoint.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Settings/DictionaryEntry.hpp"
 
 #include <algorithm>
 
@@ -76,15 +77,29 @@ std::optional<size_t> nearestOccurrence(const Characters& text, const Characters
     return best;
 }
 
-// Steps 9 and 10: the corrections of the blocks, unless the whole change is a rewrite.
+// Whether the block's typed text only adds to the paste's first or last word: text typed right
+// before or after the dictation, not a change of its words ("again." followed by "x" is the
+// word "again.x").
+bool typedAgainstThePaste(const Block& block, const std::vector<Word>& oldWords, const std::vector<Word>& newWords,
+                          size_t pasteStart, size_t pasteEnd) {
+    const std::string oldText = unicode::joined(texts(oldWords, block.oldStart, block.oldEnd), " ");
+    const std::string newText = unicode::joined(texts(newWords, block.newStart, block.newEnd), " ");
+    if (newText.size() <= oldText.size()) return false;
+    return (block.oldEnd == pasteEnd && newText.starts_with(oldText)) ||
+           (block.oldStart == pasteStart && newText.ends_with(oldText));
+}
+
+// Steps 9 and 10: the corrections of the blocks, unless the whole change is a rewrite. The pasted
+// words are oldWords[pasteStart, pasteStart + pastedCount).
 std::vector<Correction> collect(const std::vector<Block>& blocks, const std::vector<Word>& oldWords,
-                                const std::vector<Word>& newWords, bool startsSentence, size_t pastedCount,
-                                bool includeEveryday, const WordTest& test) {
+                                const std::vector<Word>& newWords, bool startsSentence, size_t pasteStart,
+                                size_t pastedCount, bool includeEveryday, const WordTest& test) {
     std::vector<Correction> found;
     size_t changed = 0;
     for (const auto& block : blocks) {
         const size_t oldCount = block.oldEnd - block.oldStart, newCount = block.newEnd - block.newStart;
         if (oldCount == 0 || newCount == 0) continue;
+        if (typedAgainstThePaste(block, oldWords, newWords, pasteStart, pasteStart + pastedCount)) continue;
         changed += oldCount;
         if (oldCount > mostReplacedWords || newCount > mostTypedWords) continue;
         const bool atSentenceStart = block.newStart == 0 ? startsSentence : newWords[block.newStart - 1].endsSentence;
@@ -235,6 +250,8 @@ std::optional<Correction> correction(const std::vector<std::string>& older, cons
     const std::string newText = unicode::joined(newer, " "), oldText = unicode::joined(older, " ");
     const size_t length = unicode::characterCount(newText);
     if (length < 2 || length > 40 || newText.find_first_of("@/\\:") != std::string::npos) return std::nullopt;
+    // Sentence punctuation inside a typed word: a word typed against the next one ("again.x").
+    if (holdsSentencePunctuation(newText)) return std::nullopt;
     const std::string newKey = key(newText), oldKey = key(oldText);
     if (newKey.empty()) return std::nullopt;
     Correction made;
@@ -294,7 +311,7 @@ std::vector<Correction> findCorrections(std::string_view inserted, std::string_v
             startsSentence = endsSentenceMark(last) || last == U'\n';
         }
         auto blocks = diff(texts(pasted, 0, pasted.size()), texts(edited, 0, edited.size()));
-        return collect(blocks, pasted, edited, startsSentence, pasted.size(), includeEveryday, test);
+        return collect(blocks, pasted, edited, startsSentence, 0, pasted.size(), includeEveryday, test);
     }
 
     // The text before the paste changed too: find the paste by words.
@@ -310,7 +327,7 @@ std::vector<Correction> findCorrections(std::string_view inserted, std::string_v
                                                           : block.oldStart > k && block.oldStart < k + n;
         if (within) inside.push_back(block);
     }
-    return collect(inside, beforeWords, nowWords, true, n, includeEveryday, test);
+    return collect(inside, beforeWords, nowWords, true, k, n, includeEveryday, test);
 }
 
 }  // namespace quendra::Learner

@@ -2,8 +2,10 @@
 // Finding the words a user corrected by typing over a pasted text: the field's text when the
 // paste was watched and now are compared word by word around the paste; a changed run of words
 // that sounds like what was pasted (or only gained inner capitals) is a correction, while
-// insertions, deletions, different words and rewrites of much of the paste are editing and
-// teach nothing. Pure functions; lengths and offsets count user-perceived characters.
+// insertions, deletions, different words, text typed against the paste's first or last word,
+// changes of punctuation alone and rewrites of much of the paste are editing and teach nothing;
+// no correction's term holds sentence punctuation. Pure functions; lengths and offsets count
+// user-perceived characters.
 #include <functional>
 #include <optional>
 #include <string>

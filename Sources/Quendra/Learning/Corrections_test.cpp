@@ -53,6 +53,11 @@ TEST(CorrectionsTest, FindsMisheardWordsAndTellsEditingApart) {
          ""},
         {"only punctuation pasted", "...", "...", "Quendra", true, ""},
         {"only inserted words", "see you there", "see you there", "see you over there", true, ""},
+        {"a character typed after the full stop", "I use kwendra.", "I use kwendra.", "I use kwendra.x", true, ""},
+        {"punctuation typed inside a word", "I use kwendra daily", "I use kwendra daily", "I use Kwen.Dra daily",
+         true, ""},
+        {"found by words, a letter typed onto the paste's last word", "see kwendra", "Hello there, see kwendra",
+         "Hi, see kwendras", true, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(describe(findCorrections(c.inserted, c.before, c.now, c.includeEveryday, test)), c.want) << c.name;

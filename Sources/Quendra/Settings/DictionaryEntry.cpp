@@ -5,7 +5,18 @@
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
+#include <algorithm>
+
 namespace quendra {
+
+bool holdsSentencePunctuation(std::string_view text) { return text.find_first_of(".,!?") != std::string_view::npos; }
+
+bool DictionaryEntry::learnedFromTyping() const { return autoAdded == true && holdsSentencePunctuation(term); }
+
+std::vector<DictionaryEntry> DictionaryEntry::withoutLearnedFromTyping(std::vector<DictionaryEntry> entries) {
+    std::erase_if(entries, [](const DictionaryEntry& entry) { return entry.learnedFromTyping(); });
+    return entries;
+}
 
 bool DictionaryEntry::operator==(const DictionaryEntry& other) const {
     return id == other.id && autoAdded == other.autoAdded &&

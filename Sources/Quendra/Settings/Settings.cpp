@@ -163,12 +163,16 @@ Settings::Settings(KeyValueStore& defaults, SideFiles& files, HistoryProbe histo
     onboarded.initialize(d.convertedBool("onboarded"));
     updateChecks.initialize(enumRead(d, "updateChecks", Updater::Frequency::weekly));
     shareUsageCounts.initialize(objectBool(d, "shareUsageCounts", true));
-    dictionary.initialize(files_.loadList<DictionaryEntry>("dictionary.json"));
+    // Words learned from typing after a dictation (entries and suggestions holding sentence
+    // punctuation) are left out here and leave their files with the next save of the list.
+    dictionary.initialize(DictionaryEntry::withoutLearnedFromTyping(files_.loadList<DictionaryEntry>("dictionary.json")));
 
     snippets.initialize(std::move(storedSnippets));
     appProfiles.initialize(std::move(storedAppProfiles));
     siteProfiles.initialize(std::move(storedSiteProfiles));
-    suggestions.initialize(files_.loadList<DictionarySuggestion>("suggestions.json"));
+    auto storedSuggestions = files_.loadList<DictionarySuggestion>("suggestions.json");
+    std::erase_if(storedSuggestions, [](const auto& suggestion) { return holdsSentencePunctuation(suggestion.term); });
+    suggestions.initialize(std::move(storedSuggestions));
 
     bindWriters();
 }

@@ -189,5 +189,40 @@ TEST_F(SettingsCreationTest, ObserversHearOfAChangeBeforeTheWrite) {
     EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return onLoop; }, 1.0));
 }
 
+// Words an older version learned from typing after a dictation ("again.x") are not loaded; the
+// files stay as they were until the next save of their list, which leaves them out.
+TEST_F(SettingsCreationTest, WordsLearnedFromTypingAreDroppedOnLoad) {
+    const std::string dictionary = R"([
+  {"id": "11111111-1111-4111-8111-111111111111", "term": "again.x", "soundsLike": "again", "autoAdded": true},
+  {"id": "22222222-2222-4222-8222-222222222222", "term": "Node.js", "soundsLike": "node js"},
+  {"id": "33333333-3333-4333-8333-333333333333", "term": "Quendra", "soundsLike": "kwen dra", "autoAdded": true}
+])";
+    const std::string suggestions = R"([
+  {"id": "44444444-4444-4444-8444-444444444444", "term": "world.x", "heard": "world", "count": 1,
+   "lastSeen": 788000000, "dismissed": false, "newSightings": 1},
+  {"id": "55555555-5555-4555-8555-555555555555", "term": "Velomir", "heard": "vello mere", "count": 1,
+   "lastSeen": 788000000, "dismissed": false, "newSightings": 1}
+])";
+    std::filesystem::create_directories(files.folder());
+    foundation::writeFileAtomically(files.folder() / "dictionary.json", dictionary);
+    foundation::writeFileAtomically(files.folder() / "suggestions.json", suggestions);
+    make();
+    std::vector<std::string> terms;
+    for (const auto& entry : settings->dictionary.get()) terms.push_back(entry.term);
+    EXPECT_EQ(terms, (std::vector<std::string>{"Node.js", "Quendra"}));
+    ASSERT_EQ(settings->suggestions.get().size(), 1u);
+    EXPECT_EQ(settings->suggestions.get()[0].term, "Velomir");
+    EXPECT_EQ(foundation::readFileText(files.folder() / "dictionary.json"), dictionary);
+    EXPECT_EQ(foundation::readFileText(files.folder() / "suggestions.json"), suggestions);
+
+    auto edited = settings->dictionary.get();
+    edited[1].soundsLike = "kwen dra, when dra";
+    settings->dictionary = edited;
+    const auto saved = nlohmann::json::parse(foundation::readFileText(files.folder() / "dictionary.json"));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0]["term"], "Node.js");
+    EXPECT_EQ(saved[1]["soundsLike"], "kwen dra, when dra");
+}
+
 }  // namespace
 }  // namespace quendra

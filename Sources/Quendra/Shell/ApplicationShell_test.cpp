@@ -590,7 +590,7 @@ TEST_F(ApplicationShellTest, TheDictationKeyDictatesIntoTheAppInFront) {
 
     shell->perform(StatusMenu::Action::pasteLast);
     desktop.advance(3);
-    EXPECT_EQ(desktop.field(notes.field).value, "Hello world.Hello world.");  // the text as it was pasted
+    EXPECT_EQ(desktop.field(notes.field).value, "Hello world. Hello world.");  // spaced as a dictation is
 }
 
 // The setup's notices: a text goes on the bar while the dictation is idle and the bar is on;

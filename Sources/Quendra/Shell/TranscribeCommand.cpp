@@ -65,7 +65,7 @@ std::variant<TranscribeRequest, std::string> parseTranscribeArguments(const std:
 std::string transcriptionSummaryLine(const Transcript& transcript) {
     return "audio=" + foundation::fixedDecimal(transcript.duration, 1) +
            "s total=" + foundation::fixedDecimal(transcript.processingTime, 1) + "s (" +
-           foundation::fixedDecimal(transcript.duration / transcript.processingTime, 0) + "x real time) words=" +
+           realTimeSpeedText(transcript.duration, transcript.processingTime) + ") words=" +
            std::to_string(transcript.words.size()) + " speakers=" + std::to_string(transcript.speakerCount) + "\n";
 }
 

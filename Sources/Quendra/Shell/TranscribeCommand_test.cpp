@@ -71,6 +71,22 @@ TEST(TranscribeCommand, SummaryLine) {
     EXPECT_EQ(transcriptionSummaryLine(transcript), "audio=600.0s total=12.0s (50x real time) words=2 speakers=2\n");
 }
 
+// A first run, slower than real time, says how much slower instead of "0x".
+TEST(TranscribeCommand, SummaryLineGivesSlowSpeedsTheirDecimals) {
+    struct Row {
+        double audio, total;
+        const char* speed;
+    };
+    const Row rows[] = {{4.2, 20.6, "0.2x"}, {1, 50, "0.02x"}, {10, 2.5, "4.0x"}, {95, 10, "9.5x"}, {100, 10, "10x"}};
+    for (const auto& row : rows) {
+        Transcript transcript;
+        transcript.duration = row.audio;
+        transcript.processingTime = row.total;
+        const std::string line = transcriptionSummaryLine(transcript);
+        EXPECT_NE(line.find(std::string(" (") + row.speed + " real time) "), std::string::npos) << line;
+    }
+}
+
 class TranscribeCommandUnderLocale : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TranscribeCommandUnderLocale, SummaryLineKeepsThePoint) {

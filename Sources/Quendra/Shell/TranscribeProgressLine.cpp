@@ -12,6 +12,12 @@
 
 namespace quendra {
 
+std::string realTimeSpeedText(double audioSeconds, double seconds) {
+    const double speed = seconds > 0 ? audioSeconds / seconds : 0;
+    const int decimals = speed >= 10 ? 0 : speed >= 0.1 ? 1 : 2;
+    return foundation::fixedDecimal(speed, decimals) + "x real time";
+}
+
 namespace {
 
 using FileTranscription::Stage;
@@ -130,8 +136,7 @@ std::string TranscribeProgressLine::textLocked() const {
         line += " " + percent(fraction_);
         const double seconds = now - transcribingSince_;
         if (fraction_ > 0 && seconds > 0 && audioSeconds_ > 0)
-            line += " (" + foundation::fixedDecimal(audioSeconds_ * std::min(fraction_, 1.0) / seconds, 0) +
-                    "x real time)";
+            line += " (" + realTimeSpeedText(audioSeconds_ * std::min(fraction_, 1.0), seconds) + ")";
         return line;
     }
     case Stage::preparing: return line;

@@ -17,6 +17,11 @@
 
 namespace quendra {
 
+// "50x real time", "4.2x real time", "0.2x real time", "0.04x real time": `audioSeconds` of audio
+// done in `seconds`, whole from 10x, with one decimal from 0.1x and two below, so that a slow
+// run never reads "0x".
+std::string realTimeSpeedText(double audioSeconds, double seconds);
+
 class TranscribeProgressLine {
 public:
     // Where the drawing goes; an empty sink draws nothing.

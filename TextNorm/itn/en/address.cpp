@@ -8,6 +8,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace textnorm::itn::en::address {
@@ -63,6 +64,35 @@ bool isStreetNameWord(const std::string& word) {
     return std::find(std::begin(smallWords), std::end(smallWords), word) == std::end(smallWords);
 }
 
+// Whether the words are one spoken ordinal in lower case that a street's name says whole, below a
+// thousand ("first", "forty second", "one hundred twenty fifth"), never one that goes on from a
+// house number said in pairs ("sixteen hundred fifth" is 1600 5th, "twelve oh first" no ordinal).
+bool isStreetOrdinal(std::span<const std::string> run) {
+    if (!std::all_of(run.begin(), run.end(), [](const std::string& word) { return unicode::lowercased(word) == word; }))
+        return false;
+    for (std::size_t at = 0; at + 1 < run.size(); ++at) {
+        if (run[at] == "oh" || run[at] == "o") return false;
+        if (run[at] == "hundred") {
+            const auto count = at > 0 ? unit_value(run[at - 1]) : std::nullopt;
+            if (!count || *count < 1) return false;
+        }
+    }
+    const auto value = ordinal_value(joinedWords(run));
+    return value && *value < 1000;
+}
+
+// How many of the words from `from` on, before `end`, make the longest street ordinal; 0 for
+// none.
+std::size_t ordinalLength(std::span<const std::string> words, std::size_t from, std::size_t end) {
+    for (std::size_t length = end - from; length > 0; --length)
+        if (isStreetOrdinal(words.subspan(from, length))) return length;
+    return 0;
+}
+
+bool isHouseNumberWord(const std::string& word) {
+    return unit_value(word) || tens_value(word) || word == "hundred" || word == "oh";
+}
+
 }  // namespace
 
 std::optional<std::string> parse(std::string_view text) {
@@ -72,33 +102,46 @@ std::optional<std::string> parse(std::string_view text) {
     if (lastSpace == std::string::npos || !namesStreetType(std::string_view(trimmed).substr(lastSpace + 1)))
         return std::nullopt;
     const auto words = wordsOf(trimmed);
-    // Words before the house number stay ("at", "lives at"); the house number has one to four
-    // words, then come at least a street word and the type.
-    const auto isHouseNumberWord = [](const std::string& word) {
-        return unit_value(word) || tens_value(word) || word == "hundred" || word == "oh";
-    };
+    const std::size_t typeAt = words.size() - 1;
+    // Words before the house number stay ("at", "lives at"); then come the number words, then at
+    // least a street word and the type.
     const std::size_t numberStart = static_cast<std::size_t>(std::find_if(words.begin(), words.end(), isHouseNumberWord) - words.begin());
     std::size_t numberEnd = numberStart;
-    while (numberEnd < words.size() && numberEnd - numberStart < 4 && isHouseNumberWord(words[numberEnd])) ++numberEnd;
-    if (numberEnd == numberStart || words.size() - numberEnd < 2) return std::nullopt;
-    const auto house = houseNumber(std::span(words).subspan(numberStart, numberEnd - numberStart));
+    while (numberEnd < typeAt && isHouseNumberWord(words[numberEnd])) ++numberEnd;
+    // A tens or hundreds word before an ordinal is the street's ("forty second street" is 42nd
+    // Street, "fifty five twenty third street" 55 23rd Street): the house number is what comes
+    // before the longest ordinal that ends in the word after the number words.
+    std::size_t houseEnd = numberEnd;
+    if (numberEnd < typeAt && isStreetOrdinal(std::span(words).subspan(numberEnd, 1)))
+        for (std::size_t cut = numberStart; cut < numberEnd; ++cut)
+            if (isStreetOrdinal(std::span(words).subspan(cut, numberEnd + 1 - cut))) {
+                houseEnd = cut;
+                break;
+            }
+    // A house number has one to four words, and a street word follows it.
+    if (houseEnd == numberStart || houseEnd - numberStart > 4 || houseEnd >= typeAt) return std::nullopt;
+    const auto house = houseNumber(std::span(words).subspan(numberStart, houseEnd - numberStart));
     if (!house || *house <= 0) return std::nullopt;
 
     std::vector<std::string> out(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(numberStart));
     out.push_back(decimalText(*house));
-    std::size_t next = numberEnd;
+    std::size_t next = houseEnd;
     if (namesDirection(words[next])) out.push_back(words[next++]);
-    const std::size_t streetWords = words.size() - 1 - next;
-    if (streetWords < 1 || streetWords > 3) return std::nullopt;
-    for (; next + 1 < words.size(); ++next) {
-        const auto& word = words[next];
-        if (const auto place = ordinal_value(word); place && unicode::lowercased(word) == word) {
-            out.push_back(decimalText(*place) + ordinal_suffix(*place));
-            continue;
+    // One to three street words, a spoken ordinal of any length counting as one.
+    std::size_t streetWords = 0;
+    while (next < typeAt) {
+        if (const std::size_t length = ordinalLength(words, next, typeAt)) {
+            const auto place = *ordinal_value(joinedWords(std::span(words).subspan(next, length)));
+            out.push_back(decimalText(place) + ordinal_suffix(place));
+            next += length;
+        } else if (isStreetNameWord(words[next])) {
+            out.push_back(words[next++]);
+        } else {
+            return std::nullopt;
         }
-        if (!isStreetNameWord(word)) return std::nullopt;
-        out.push_back(word);
+        if (++streetWords > 3) return std::nullopt;
     }
+    if (streetWords == 0) return std::nullopt;
     out.push_back(words.back());
     return joinedWords(out);
 }

@@ -23,6 +23,12 @@ TEST(SpokenAddressPass, WritesTheHouseNumberAndTheStreetsOrdinal) {
         {"go to four fifty six oak avenue", "go to 456 oak avenue"},
         {"twelve main street", "12 main street"},
         {"nine oh one north elm road", "901 north elm road"},
+        // A street's ordinal of several words is one ordinal, and takes the tens word before it.
+        {"fifty five west twenty third street", "55 west 23rd street"},
+        {"two twenty forty second street", "220 42nd street"},
+        {"twelve oh five one hundred twenty fifth street", "1205 125th street"},
+        {"four fifty six fifty second avenue", "456 52nd avenue"},
+        {"fifty five second street", "55 2nd street"},
         // No street type at the end, no house number, a small word of the sentence or a number
         // where the street's name stands, too many words.
         {"one twenty three Smth Street, City", none},
@@ -34,6 +40,10 @@ TEST(SpokenAddressPass, WritesTheHouseNumberAndTheStreetsOrdinal) {
         {"one twenty three", none},
         {"seven thirty Street", none},
         {"two people at Elm Street", none},
+        // A number and an ordinal that are one ordinal leave no house number.
+        {"meet me on forty second street", none},
+        {"he finished in twenty first place", none},
+        {"one hundred first street", none},
     });
 }
 

@@ -5,6 +5,7 @@
 #include "TextNorm/tn/en/date.hpp"
 #include "TextNorm/tn/en/decimal.hpp"
 #include "TextNorm/tn/en/electronic.hpp"
+#include "TextNorm/tn/en/flight.hpp"
 #include "TextNorm/tn/en/fraction.hpp"
 #include "TextNorm/tn/en/math.hpp"
 #include "TextNorm/tn/en/measure.hpp"
@@ -23,13 +24,14 @@
 namespace textnorm::tn::en {
 namespace {
 
-constexpr std::array<NamedPass, 17> PASSES = {{
+constexpr std::array<NamedPass, 18> PASSES = {{
     {"tn.whitelist", whitelist::parse},
     {"tn.math", math::parse},
     {"tn.roman", roman::parse},
     {"tn.money", money::parse},
     {"tn.measure", measure::parse},
     {"tn.address", address::parse},
+    {"tn.flight", flight::parse},
     {"tn.date", date::parse},
     {"tn.time", time::parse},
     {"tn.fraction", fraction::parse},

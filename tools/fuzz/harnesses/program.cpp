@@ -1,6 +1,6 @@
 // model.mil text: parsed to a program or refused with MLModelError.
 #include "Platform/CoreML/MLModelError.hpp"
-#include "Platform/CoreML/MLProgram/ProgramParser.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/ProgramParser.hpp"
 #include "tools/fuzz/harnesses/FuzzInput.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

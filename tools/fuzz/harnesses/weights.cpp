@@ -1,7 +1,7 @@
 // weights/weight.bin: the header checked, then blobs read at the offsets a program names, in
 // the types real bundles store.
 #include "Platform/CoreML/MLModelError.hpp"
-#include "Platform/CoreML/MLProgram/WeightFile.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/WeightFile.hpp"
 #include "tools/fuzz/harnesses/FuzzInput.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,8 +3,8 @@
 // dialects the compiler writes: program(1.0) (opset ios17, typed-tensor literals) and
 // program(1.3) (opset ios18, bare literals). Expected values come from the test, never from here.
 #include "Platform/Foundation/testdata/ScratchRoot.hpp"
-#include "Platform/CoreML/MLProgram/Interpreter.hpp"
-#include "Platform/CoreML/MLProgram/ProgramParser.hpp"
+#include "Platform/CoreML/MLProgram/Interpreter/Interpreter.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/ProgramParser.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 
 #include <cstdlib>

@@ -1,0 +1,163 @@
+#pragma once
+// Runs one function of an ML program. Compiling resolves every name to a slot, evaluates the
+// constants once (weights straight from the memory-mapped file) and finds each operation's
+// kernel, so an operation the interpreter lacks fails the load, not a prediction; an activation
+// that alone reads a linear's result is folded into the linear's step, which applies it as it
+// writes its results; elementwise float steps that only one another read run as one, in one pass
+// (ElementwiseChain.hpp). Running is thread-safe: each call has its own values.
+#include "Platform/CoreML/MLProgram/Tensors/Kernel.hpp"
+#include "Platform/CoreML/MLProgram/Parsing/Program.hpp"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace coreml {
+class MLState;
+}
+
+namespace coreml::mlprogram {
+
+class CompiledFunction {
+public:
+    // `bundle` is the folder "@model_path" stands for in weight paths. Throws MLModelError:
+    // code unsupported for an unknown operation, io for a malformed program or weights.
+    static std::shared_ptr<const CompiledFunction> compile(const Function& function,
+                                                           const std::filesystem::path& bundle);
+
+    const Function& function() const noexcept { return function_; }
+    // The declared type of a value the function computes or takes, or null.
+    const ValueType* typeOf(const std::string& name) const;
+
+    // Computes the function's outputs. Inputs are checked against the declared types (rank and
+    // every fixed dimension); `state` serves the state operations. The inputs named in `givenUp`
+    // are the caller's to lose: an operation that reads one last may write its result over the
+    // elements (Tensor::givenUp), so a cache the program updates stays where it is.
+    std::map<std::string, Tensor> run(const std::map<std::string, Tensor>& inputs, MLState* state,
+                                      const std::set<std::string>& givenUp = {}) const;
+
+    // A program declared at one fixed shape whose operations mean the same at any shorter length
+    // of one axis of one input (LengthShapeRules.hpp): it also runs at every length of that axis
+    // from `shortest` up to the declared one, its values as long as that length makes them (a
+    // length in between that an operation does not take after all is refused when asked for).
+    struct LengthAxis {
+        std::string input;
+        std::size_t axis = 0;
+        std::int64_t shortest = 0;
+        std::int64_t declared = 0;
+    };
+    const std::optional<LengthAxis>& lengthAxis() const noexcept { return lengthAxis_; }
+
+private:
+    struct Step {
+        const Kernel* kernel = nullptr;
+        OperationSite site;
+        std::map<std::string, ArgumentSlots> arguments;
+        std::vector<std::size_t> outputSlots;
+        std::vector<ValueType> outputTypes;
+        std::vector<DType> outputDTypes;
+        // Values no later step reads and the function does not return: dropped after this step,
+        // so a prediction holds only the intermediates still needed.
+        std::vector<std::size_t> releasedAfter;
+        // Of those, the values this step reads through one argument only: at run time, one whose
+        // storage no other value holds is the kernel's to write over (OpInputs::resultOver), its
+        // result taking the place without new storage. A function's input never holds its
+        // storage alone unless the caller gave it up.
+        std::vector<std::size_t> overwritable;
+        // The activation folded into this step (foldIntoProducts): its kernel applies it. A
+        // scaling and a sum folded in are arguments of the step (kFoldedScale, kFoldedAddend).
+        std::optional<FloatFunction> followedBy;
+        // The kernel made for this step alone (an elementwise chain's), which `kernel` points to.
+        std::shared_ptr<const Kernel> ownKernel;
+    };
+
+    explicit CompiledFunction(Function function) : function_(std::move(function)) {}
+    void build(const std::filesystem::path& bundle);
+    // The step's results when all its arguments are constants and it runs at load, else nothing.
+    std::optional<std::vector<Tensor>> foldedResults(const Step& step) const;
+    // Folds the steps that alone read a linear's result, one after another, into the linear:
+    // an activation, then a scaling by a constant of one value, then a sum with a value of the
+    // result's shape (a residual branch's `x + 0.5 · linear(h)`); and into a convolution, a
+    // batch_norm of constant statistics, then a multiplication by a factor that keeps its shape
+    // (a length mask), then an activation (a convolution module's depthwise step, a subsampling
+    // front's stage), then a depthwise convolution of it (the front's next stage). The product's
+    // step then makes the last one's result as it writes its own, tile by tile or plane by plane
+    // (one parallel region, not several), with the same values as the steps run one after
+    // another.
+    void foldIntoProducts();
+    // Moves a convolution whose result is read first for its shape alone (a mask worked out from
+    // it) to just before the step that multiplies it by that mask, when a depthwise convolution
+    // follows, so that foldIntoProducts folds them (ProductFolding.cpp).
+    void deferConvolutionsToTheirMasks();
+    // Folds into each matmul the transposes of its operands and of its result (attention's heads
+    // moved before it and back after it) that keep the last axis last, and into a pointwise
+    // convolution those that swap its channels and frames, when nothing else reads their
+    // values: the product reads and writes those values in place (kFoldedTransposeX, ...).
+    void foldTransposesIntoProducts();
+    // The axis order (each axis counted from the front) by which `step` transposes the value in
+    // `slot` (or, with no slot, any value), when it is a transpose by a constant order.
+    std::optional<std::vector<std::int64_t>> transposeOrder(const Step& step, std::optional<std::size_t> slot = std::nullopt) const;
+    // Folds into each softmax the add, sub and mul steps before it (up to four, each of the
+    // result of the one before alone) whose other operand broadcasts to the softmax's rows:
+    // the softmax makes each row from them as it takes it (kFoldedTermPrefix).
+    void foldElementwiseIntoSoftmax();
+    // Runs the elementwise float steps whose values only one another read as one step each
+    // (ElementwiseChain.hpp): from the last step back, a step of the vector loops' binary
+    // operations or functions of one element takes in every such step before it whose value it
+    // and the steps it took in alone read (the value not a function output), when it has taken
+    // in one at least. Runs after foldIntoProducts, which keeps the steps it folds.
+    void fuseElementwiseChains();
+    // Whether `step` is a one-dimensional convolution of one batch item, one group and kernel
+    // size 1, its weight a constant.
+    bool isPointwiseConvolution(const Step& step) const;
+    // How many steps (and function outputs) read each slot, and of those counts slot's.
+    std::map<std::size_t, std::size_t> readCounts() const;
+    static std::size_t readsOf(const std::map<std::size_t, std::size_t>& reads, std::size_t slot);
+    // The step that makes each slot a step makes.
+    std::map<std::size_t, std::size_t> producersOfSlots() const;
+    // Drops the steps marked, the others kept in order.
+    void dropSteps(const std::vector<bool>& dropped);
+    // The single slot of argument `name`, if it is one.
+    static std::optional<std::size_t> singleSlot(const Step& step, const char* name);
+    // Of a binary step's x and y, the slot that is not `slot` when the other is it.
+    static std::optional<std::size_t> otherOperandOf(const Step& step, std::size_t slot);
+    // Whether `step` is a depthwise convolution of the result in `slot`, of `type`: its weight a
+    // constant of the result's rank, [channels × m, 1, taps...], and its groups the channels.
+    bool isDepthwiseOf(const Step& step, std::size_t slot, const ValueType& type) const;
+    void planReleases();
+    // Runs one operation and checks its results against the declared types, converting and
+    // rounding them. At load a result over the tensor limit is rethrown as TensorTooLargeError
+    // for the caller to name; in a prediction it fails the operation.
+    enum class Stage { load, prediction };
+    // `types`, when given, stands for the step's declared output types.
+    static std::vector<Tensor> runStep(const Step& step, const std::vector<Value>& values, MLState* state,
+                                       Stage stage, std::vector<const Tensor*> overwritable = {},
+                                       const std::vector<ValueType>* types = nullptr);
+
+    // Every step's output types with input `input` (of function_.inputs) at `length` along
+    // `axis` (LengthAxis.cpp), or nothing where an operation's meaning may depend on that length.
+    // `base` holds every value's shape at the declared length; without it, `length` must be the
+    // declared one: every value that comes from the input is worked out by the rules, must fit
+    // its declared type, and its shape is written to `baseOut`.
+    using StepTypes = std::vector<std::vector<ValueType>>;
+    std::optional<StepTypes> typesAtLength(std::size_t input, std::size_t axis, std::int64_t length,
+                                           const std::vector<Shape>* base, std::vector<Shape>* baseOut = nullptr) const;
+    void findLengthAxis();
+    // typesAtLength along lengthAxis_, kept for the lengths predictions have asked for.
+    std::shared_ptr<const StepTypes> stepTypesAt(std::int64_t length) const;
+
+    Function function_;
+    std::map<std::string, std::size_t> slotByName_;
+    std::map<std::string, ValueType> typeByName_;
+    std::vector<Value> constants_;  // the initial value of every slot
+    std::vector<Step> steps_;
+    std::optional<LengthAxis> lengthAxis_;
+    std::vector<Shape> lengthBaseShapes_;  // every slot's shape at the declared length
+    mutable std::mutex lengthTypesMutex_;
+    mutable std::map<std::int64_t, std::shared_ptr<const StepTypes>> lengthTypes_;
+};
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,106 @@
+#include "Platform/CoreML/MLProgram/Kernels/ElementwiseChain.hpp"
+
+#include "Platform/CoreML/MLProgram/Kernels/BroadcastRows.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace coreml::mlprogram {
+namespace {
+
+using Operand = ElementwiseChain::Operand;
+
+// The elements of a row a block takes through every step: each step's block of 4 KB stays in the
+// first-level cache for the steps that read it.
+constexpr std::size_t kBlockElements = 1024;
+
+// Each step over whole values, as the steps one after another compute them.
+Tensor stepByStep(const ElementwiseChain& chain, const std::vector<Tensor>& leaves, const OpInputs& op) {
+    std::vector<Tensor> made;
+    const auto value = [&](const Operand& operand) -> const Tensor& { return operand.step ? made[operand.index] : leaves[operand.index]; };
+    for (const auto& step : chain.steps) {
+        const Tensor& a = value(step.a);
+        if (step.operation) {
+            const Tensor& b = value(step.b);
+            Tensor result = Tensor::uninitialized(DType::float32, broadcastShapes(op, a.shape(), b.shape()));
+            combineBroadcastFloats(*step.operation, a, b, result);
+            made.push_back(std::move(result));
+            continue;
+        }
+        Tensor result = Tensor::uninitialized(DType::float32, a.shape());
+        const float* in = a.floats();
+        float* out = result.mutableFloats();
+        parallelFor(a.count(), kSmallStepElementsPerTask, [&](std::size_t begin, std::size_t end) {
+            applyFloatFunction(step.function, in + begin, out + begin, end - begin, step.parameters);
+        });
+        made.push_back(std::move(result));
+    }
+    return made.back();
+}
+
+// The whole chain in one pass over `shape`, which every step makes: row by row, a block of each
+// row through every step, the last one's block written into the result.
+Tensor inOnePass(const ElementwiseChain& chain, const std::vector<Tensor>& leaves, const std::vector<const Tensor*>& given,
+                 const Shape& shape, const OpInputs& op) {
+    // A leaf of the result's shape that nothing reads afterwards may take the result: each
+    // element is written after every step has read it there.
+    const auto whole = std::find_if(leaves.begin(), leaves.end(), [&](const Tensor& leaf) { return leaf.shape() == shape; });
+    Tensor result = whole != leaves.end() ? op.resultOver(*given[std::size_t(whole - leaves.begin())], DType::float32)
+                                          : Tensor::uninitialized(DType::float32, shape);
+    std::vector<Shape> shapes;
+    std::vector<const float*> data;
+    for (const Tensor& leaf : leaves) shapes.push_back(leaf.shape()), data.push_back(leaf.floats());
+    float* const out = result.mutableFloats();
+    const std::size_t last = chain.steps.size() - 1;
+    forEachBroadcastRowOf(shape, shapes, [&](const BroadcastRowOf& row) {
+        thread_local std::vector<float> blocks;
+        blocks.resize(std::max(blocks.size(), chain.steps.size() * kBlockElements));
+        for (std::size_t done = 0; done < row.length; done += kBlockElements) {
+            const std::size_t length = std::min(kBlockElements, row.length - done);
+            // An operand's block: a step's, or a leaf's elements (one repeated where it broadcasts).
+            const auto block = [&](const Operand& operand, bool& repeated) -> const float* {
+                repeated = !operand.step && row.steps[operand.index] == 0;
+                if (operand.step) return blocks.data() + operand.index * kBlockElements;
+                return data[operand.index] + row.offsets[operand.index] + (repeated ? 0 : done);
+            };
+            for (std::size_t s = 0; s <= last; ++s) {
+                const ElementwiseChain::Step& step = chain.steps[s];
+                float* to = s == last ? out + row.out + done : blocks.data() + s * kBlockElements;
+                bool aRepeated = false, bRepeated = false;
+                const float* a = block(step.a, aRepeated);
+                if (step.operation) {
+                    const float* b = block(step.b, bRepeated);
+                    combineFloats(*step.operation, a, aRepeated, b, bRepeated, to, length);
+                } else {
+                    applyFloatFunction(step.function, a, to, length, step.parameters);
+                }
+            }
+        }
+    });
+    return result;
+}
+
+}  // namespace
+
+Kernel elementwiseChainKernel(std::shared_ptr<const ElementwiseChain> chain) {
+    return [chain](const OpInputs& op) {
+        std::vector<const Tensor*> given;
+        std::vector<Tensor> leaves;
+        for (std::size_t k = 0; k < chain->leaves; ++k) {
+            given.push_back(&op.tensor("x" + std::to_string(k)));
+            leaves.push_back(asFloats(*given.back()));
+        }
+        // Every step's shape; the chain runs in one pass where all are the result's.
+        std::vector<Shape> shapes;
+        const auto shapeOf = [&](const Operand& operand) -> const Shape& {
+            return operand.step ? shapes[operand.index] : leaves[operand.index].shape();
+        };
+        for (const auto& step : chain->steps)
+            shapes.push_back(step.operation ? broadcastShapes(op, shapeOf(step.a), shapeOf(step.b)) : shapeOf(step.a));
+        const bool alike = std::all_of(shapes.begin(), shapes.end(), [&](const Shape& shape) { return shape == shapes.back(); });
+        return std::vector<Tensor>{alike ? inOnePass(*chain, leaves, given, shapes.back(), op) : stepByStep(*chain, leaves, op)};
+    };
+}
+
+}  // namespace coreml::mlprogram

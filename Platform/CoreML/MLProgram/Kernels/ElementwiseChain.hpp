@@ -1,0 +1,39 @@
+#pragma once
+// Elementwise float steps that the interpreter runs as one (CompiledFunction::fuseElementwiseChains):
+// a tree of the vector loops' binary operations and functions of one element over a step's
+// arguments ("x0", "x1", ...), all of float32. Where every step of the tree makes a value of the
+// result's shape (its leaves broadcasting to it), the result is made in one pass on all cores,
+// a block of each row at a time through every step while it is in the first-level cache, instead
+// of one pass over memory a step (a vocoder's instance norm and snake activation: eight passes
+// over tensors of megabytes); elsewhere step after step over the whole values. Each element
+// takes the same float operations as the steps one after another would give it, so the results
+// are the same bits either way.
+#include "Platform/CoreML/MLProgram/Tensors/Kernel.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace coreml::mlprogram {
+
+struct ElementwiseChain {
+    // What a step reads: argument "x<index>" (a leaf) or an earlier step's value.
+    struct Operand {
+        bool step = false;
+        std::size_t index = 0;
+    };
+    struct Step {
+        std::optional<FloatOperation> operation;  // a binary step, of `a` and `b`
+        FloatFunction function = FloatFunction::relu;  // else a function of `a`
+        FunctionParameters parameters = {};
+        Operand a, b;
+    };
+    std::size_t leaves = 0;
+    std::vector<Step> steps;  // in order; the last one makes the result
+};
+
+Kernel elementwiseChainKernel(std::shared_ptr<const ElementwiseChain> chain);
+
+}  // namespace coreml::mlprogram

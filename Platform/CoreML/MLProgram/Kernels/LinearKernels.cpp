@@ -1,0 +1,94 @@
+// linear and matmul: dense products with batch broadcasting.
+#include "Platform/CoreML/MLProgram/Products/MatrixProduct.hpp"
+#include "Platform/CoreML/MLProgram/Kernels/BroadcastRows.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
+
+namespace coreml::mlprogram {
+namespace {
+
+std::vector<Tensor> linear(const OpInputs& op) {
+    const Tensor x = asFloats(op.tensor("x"));
+    const Tensor weight = asFloats(op.tensor("weight"));
+    if (x.rank() < 1 || weight.rank() != 2) op.fail("needs x of rank 1 or more and a weight of rank 2.");
+    const auto outFeatures = static_cast<std::size_t>(weight.shape()[0]);
+    const auto inFeatures = static_cast<std::size_t>(weight.shape()[1]);
+    if (static_cast<std::size_t>(x.shape().back()) != inFeatures)
+        op.fail("x " + shapeText(x.shape()) + " does not match the weight " + shapeText(weight.shape()) + ".");
+    Shape shape = x.shape();
+    shape.back() = static_cast<std::int64_t>(outFeatures);
+    Tensor result = Tensor::uninitialized(floatingResultType(op), shape);
+    const std::size_t rows = inFeatures ? x.count() / inFeatures : elementCount(shape) / std::max<std::size_t>(outFeatures, 1);
+    Tensor bias;
+    if (const Tensor* biasArgument = op.optionalTensor("bias")) {
+        bias = asFloats(*biasArgument);
+        if (bias.count() != outFeatures) op.fail("the bias has " + std::to_string(bias.count()) + " values, not " + std::to_string(outFeatures) + ".");
+    }
+    // The steps folded in after the product (the interpreter's): its activation, a scaling, a
+    // sum; an addend of another shape than the result's (broadcast) is added after the product.
+    std::optional<float> scale;
+    if (const Tensor* scaleArgument = op.optionalTensor(kFoldedScale)) {
+        const Tensor factor = asFloats(*scaleArgument);
+        if (factor.count() != 1) op.fail("is scaled by " + std::to_string(factor.count()) + " values, not one.");
+        scale = factor.floats()[0];
+    }
+    Tensor addend;
+    if (const Tensor* addendArgument = op.optionalTensor(kFoldedAddend)) addend = asFloats(*addendArgument);
+    const bool addendFits = !addend.empty() && addend.shape() == shape;
+    const bool roundToHalf = result.dtype() == DType::float16 && inFeatures > 0;
+    const ProductEpilogue epilogue{.columns = bias.empty() ? nullptr : bias.floats(),
+                                   .roundToHalf = roundToHalf,
+                                   .activation = op.followedBy(),
+                                   .scale = scale,
+                                   .addend = addendFits ? addend.floats() : nullptr,
+                                   .addendStride = outFeatures};
+    multiplyMatrices(x.floats(), false, matrixElements(weight), true, result.mutableFloats(), rows, inFeatures, outFeatures,
+                     inFeatures > 0 ? epilogue : ProductEpilogue{.columns = epilogue.columns});
+    if (roundToHalf) result.markRoundedToHalf();
+    if (inFeatures == 0) {
+        // A product of depth 0 is its bias alone, rounded before what was folded in reads it.
+        result.roundToHalf();
+        ProductEpilogue after = epilogue;
+        after.columns = nullptr, after.roundToHalf = result.dtype() == DType::float16;
+        for (std::size_t row = 0; after.finishesResults() && row < rows; ++row)
+            finishProductResults(after, result.mutableFloats() + row * outFeatures, row, 0, outFeatures);
+    }
+    if (!addend.empty() && !addendFits) {
+        Tensor sum = Tensor::uninitialized(result.dtype(), broadcastShapes(op, result.shape(), addend.shape()));
+        combineBroadcastFloats(FloatOperation::add, result, addend, sum);
+        return {sum};
+    }
+    return {result};
+}
+
+std::vector<Tensor> matmul(const OpInputs& op) {
+    Tensor x = asFloats(op.tensor("x")), y = asFloats(op.tensor("y"));
+    bool transposeX = op.flag("transpose_x", false), transposeY = op.flag("transpose_y", false);
+    if (x.rank() == 0 || y.rank() == 0) op.fail("needs tensors of rank 1 or more.");
+    // Transposes the interpreter folded in (foldTransposesIntoProducts), of matrices alone.
+    const auto order = [&](const char* name) { return op.has(name) ? op.integers(name) : std::vector<std::int64_t>{}; };
+    const StackOrders orders{order(kFoldedTransposeX), order(kFoldedTransposeY), order(kFoldedResultTranspose)};
+    if ((!orders.x.empty() && x.rank() < 2) || (!orders.y.empty() && y.rank() < 2) ||
+        (!orders.result.empty() && (x.rank() < 2 || y.rank() < 2)))
+        op.fail("a folded transpose needs matrices on both sides.");
+    // Vectors become matrices (a row on the left, a column on the right) and lose that axis after.
+    const bool vectorX = x.rank() == 1, vectorY = y.rank() == 1;
+    if (vectorX) { x = x.reshaped({1, x.shape()[0]}); transposeX = false; }
+    if (vectorY) { y = y.reshaped({y.shape()[0], 1}); transposeY = false; }
+    Tensor result = multiplyStacks(op, x, transposeX, y, transposeY, floatingResultType(op), orders);
+    if (vectorX || vectorY) {
+        Shape squeezed = result.shape();
+        if (vectorX) squeezed.erase(squeezed.end() - 2);  // m, then n
+        if (vectorY) squeezed.erase(squeezed.end() - 1);
+        result = result.reshaped(squeezed);
+    }
+    return {result};
+}
+
+}  // namespace
+
+void addLinearKernels(KernelTable& table) {
+    table["linear"] = linear;
+    table["matmul"] = matmul;
+}
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,53 @@
+#include "Platform/CoreML/MLProgram/Kernels/Softmax.hpp"
+
+#include "Platform/Accelerate/HalfFloat.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
+
+#include <algorithm>
+
+namespace coreml::mlprogram {
+
+namespace {
+// Elements one task handles.
+constexpr std::size_t kSoftmaxElementsPerTask = 1 << 14;
+}  // namespace
+
+void softmaxOfRows(const SoftmaxRowInput& input, float* out, std::size_t rows, std::size_t extent, bool logarithm,
+                   bool roundToHalf) {
+    if (extent == 0) return;
+    // Chunks of a small step's size: with the softmax's own, attention's 1504 rows of 188 made
+    // from three steps' operands came in 17 chunks for 8 threads and took a fifth longer.
+    parallelFor(rows, std::max<std::size_t>(1, kSmallStepElementsPerTask / extent), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) {
+            input(r, out + r * extent);
+            softmaxRow(out + r * extent, out + r * extent, extent, logarithm);
+        }
+        if (roundToHalf) accelerate::roundToHalfPrecision({out + begin * extent, (end - begin) * extent});
+    });
+}
+
+void softmaxAlongAxis(const float* in, float* out, const AxisSplit& split, bool logarithm, bool roundToHalf) {
+    const std::size_t extent = split.extent, inner = split.inner;
+    if (extent == 0) return;
+    const std::size_t grain = std::max<std::size_t>(1, kSoftmaxElementsPerTask / extent);
+    if (inner == 1) {
+        parallelFor(split.outer, grain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t r = begin; r < end; ++r) softmaxRow(in + r * extent, out + r * extent, extent, logarithm);
+            if (roundToHalf) accelerate::roundToHalfPrecision({out + begin * extent, (end - begin) * extent});
+        });
+        return;
+    }
+    // Rows strided by `inner`: each is gathered into a contiguous one and scattered back.
+    parallelFor(split.outer * inner, grain, [&](std::size_t begin, std::size_t end) {
+        std::vector<float> row(extent);
+        for (std::size_t column = begin; column < end; ++column) {
+            const std::size_t base = column / inner * extent * inner + column % inner;
+            for (std::size_t k = 0; k < extent; ++k) row[k] = in[base + k * inner];
+            softmaxRow(row.data(), row.data(), extent, logarithm);
+            if (roundToHalf) accelerate::roundToHalfPrecision(row);
+            for (std::size_t k = 0; k < extent; ++k) out[base + k * inner] = row[k];
+        }
+    });
+}
+
+}  // namespace coreml::mlprogram

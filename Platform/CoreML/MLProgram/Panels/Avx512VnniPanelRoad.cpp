@@ -1,0 +1,42 @@
+// The avx512Vnni road's kernels (PanelRoads.hpp): the avx512 road's, the 8-bit panels' pairs by
+// AVX-512 VNNI's vpdpwssd on zmm (WidePanelKernel.hpp).
+#include "Platform/CoreML/MLProgram/Panels/PanelKernel.hpp"
+#include "Platform/Accelerate/InstructionRegion.hpp"
+#include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+QUENDRA_ROAD_BEGIN("avx512f,avx512bw,avx512vl,avx512vnni,fma,f16c")
+#include "Platform/CoreML/MLProgram/Panels/WidePanelKernel.hpp"
+
+namespace coreml::mlprogram::QUENDRA_ROADS {
+namespace {
+
+// A pair of depths multiplied and added to the rows' sums in one instruction.
+struct DotProductPairs {
+    [[gnu::always_inline]] static __m512i step(__m512i sums, __m512i pair, __m512i rows) { return _mm512_dpwssd_epi32(sums, pair, rows); }
+};
+
+void sumQuantizedGroupOnAvx512Vnni(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                                   const std::int16_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading) {
+    widekernel::sumQuantizedGroup<DotProductPairs>(weight, firstPanel, endPanel, group, groupVectors, groupSums, firstReading);
+}
+
+}  // namespace
+}  // namespace coreml::mlprogram::QUENDRA_ROADS
+QUENDRA_ROAD_END
+
+namespace coreml::mlprogram::QUENDRA_ROADS {
+
+PanelRoadKernels avx512VnniKernels(const PanelRoadKernels& avx512) {
+    PanelRoadKernels kernels = avx512;
+    kernels.road = PanelRoad::avx512Vnni;
+    kernels.sumQuantizedGroup = sumQuantizedGroupOnAvx512Vnni;
+    return kernels;
+}
+
+}  // namespace coreml::mlprogram::QUENDRA_ROADS
+#endif

@@ -1,0 +1,306 @@
+// The panel kernels on every road (PanelRoads.hpp) by one table of shapes: the float panels (of
+// half-precision weights and of a matmul's float operand) against their fixed order of float
+// sums bit for bit, and the 8-bit panels' sums against the exact integer sums, at every edge of
+// the blocking (groups of fewer vectors, runs of fewer panels, panels partly inside the rows,
+// depths past a block, odd depths, sums past an int32 flush); and the activations' quantizing
+// against the plain rounding (lengths past a block of 16 and past a chunk of sums, ties, an
+// inverse scale past float's range, values that are not finite). A road this processor runs is run
+// on it; a road it lacks is skipped, and its logic runs instead on SIMD Everywhere's portable
+// intrinsics (the same sources built again), given AVX2. The products take the widest road the
+// processor runs.
+#include "Platform/CoreML/MLProgram/Panels/FloatPanels.hpp"
+#include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
+#include "Platform/CoreML/MLProgram/Panels/testdata/EmulatedPanelRoads.hpp"
+#include "Platform/CoreML/MLProgram/Panels/testdata/PanelSumOrder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace coreml::mlprogram {
+namespace {
+
+using accelerate::Float16;
+using testing::uniformValues;
+
+// A road to test: one this processor runs, or a wide road's emulation.
+struct RoadUnderTest {
+    PanelRoad road;
+    bool emulated;
+};
+
+std::string roadLabel(const RoadUnderTest& road) {
+    std::string name(panelRoadName(road.road));
+    for (char& c : name)
+        if (c == '-') c = '_';
+    return road.emulated ? "emulated_" + name : name;
+}
+
+void PrintTo(const RoadUnderTest& road, std::ostream* out) { *out << roadLabel(road); }
+
+// The road's kernels, or why it does not run here.
+std::optional<PanelRoadKernels> kernelsOf(const RoadUnderTest& under, std::string& whyNot) {
+    if (!halfPanelKernelRuns()) {
+        whyNot = "this processor has no AVX2, FMA and F16C: no panel road runs here";
+        return std::nullopt;
+    }
+    if (!under.emulated) {
+        if (processorRunsPanelRoad(under.road)) return panelRoadKernels(under.road);
+        whyNot = "this processor lacks the " + std::string(panelRoadName(under.road)) +
+                 " road's instructions (its logic runs emulated in the emulated_ case)";
+        return std::nullopt;
+    }
+#if defined(__x86_64__)
+    const PanelRoadKernels avx2 = panelRoadKernels(PanelRoad::avx2);
+    switch (under.road) {
+    case PanelRoad::avxVnni: return emulatedroads::avxVnniKernels(avx2);
+    case PanelRoad::avx512: return emulatedroads::avx512Kernels(avx2);
+    case PanelRoad::avx512Vnni: return emulatedroads::avx512VnniKernels(emulatedroads::avx512Kernels(avx2));
+    case PanelRoad::avx2: break;
+    }
+#endif
+    whyNot = "no emulation of this road";
+    return std::nullopt;
+}
+
+// Where a float product's results start.
+enum class Start { fromOut, fromBias, fromZero };
+
+// A float panel product: `vectors` activation vectors of `depth` by the weight rows [firstRow,
+// firstRow + rows) of a weight of `weightRows` rows (for a matmul's operand, first row 0 and
+// `rows` columns).
+struct FloatShape {
+    std::string name;
+    std::size_t vectors, depth, weightRows, firstRow, rows;
+    Start start;
+    bool round;
+};
+
+const std::vector<FloatShape>& floatShapes() {
+    static const std::vector<FloatShape> shapes{
+        {"a full group by a run of four panels", 6, 64, 64, 0, 64, Start::fromZero, false},
+        {"groups of 6, 6 and 5 by runs of four and one, from a bias", 17, 130, 80, 0, 80, Start::fromBias, false},
+        {"rows partly inside their first and last panels, two blocks deep, rounded", 13, 1100, 96, 7, 45, Start::fromOut, true},
+        {"one vector by one row inside one panel, rounded", 1, 9, 16, 3, 1, Start::fromZero, true},
+        {"seven panels (four and three) from the second on, from a bias, rounded", 7, 33, 144, 16, 112, Start::fromBias, true},
+        {"three blocks deep by two panels and a part, added to the results", 4, 2053, 40, 0, 40, Start::fromOut, false},
+    };
+    return shapes;
+}
+
+// The product's results on `kernels`, half-precision weights or (`floatOperand`) a matmul's float
+// operand packed by the tile, and the fixed-order sums they must be bit for bit.
+void expectFloatProductIsTheFixedOrderSums(const PanelRoadKernels& kernels, const FloatShape& s, bool floatOperand) {
+    SCOPED_TRACE(s.name + (floatOperand ? ", a float operand" : ", half-precision weights"));
+    std::vector<Float16> halves(s.weightRows * s.depth);
+    std::vector<float> weight = uniformValues(halves.size(), 21);
+    accelerate::convertFloatToHalf(weight, halves);
+    accelerate::convertHalfToFloat(halves, weight);  // both forms hold the same values
+    const std::vector<float> a = uniformValues(s.vectors * s.depth, 22), bias = uniformValues(s.rows, 23);
+    const std::vector<float> before = uniformValues(s.vectors * (s.rows + 5), 24);
+    const std::size_t stride = s.rows + 5;  // results further apart than the rows are wide
+    std::vector<float> out = before;
+    const PanelResults results{s.start == Start::fromOut, s.start == Start::fromBias ? bias.data() : nullptr, s.round};
+    const PanelActivations activations{a.data(), s.depth};
+    if (floatOperand) {
+        // The operand's columns are the weight's rows [firstRow, firstRow + rows), stored as rows.
+        std::vector<float> panels(floatPanelElements(s.depth, s.rows));
+        packFloatPanels({weight.data(), nullptr, s.depth, true}, s.depth, s.firstRow, s.rows, panels.data());
+        kernels.multiplyFloats(panels.data(), s.depth, s.rows, activations, s.vectors, out.data(), stride, results);
+    } else {
+        const LazyHalfPanels lazy(halves.data(), halves.size());
+        kernels.multiplyHalves(*lazy.panels(s.depth), s.firstRow, s.rows, activations, s.vectors, out.data(), stride, results);
+    }
+    // The sums, the same for every road and both forms: worked out once per shape.
+    static std::map<std::string, std::vector<float>> sumsOfShape;
+    std::vector<float>& expected = sumsOfShape[s.name];
+    if (expected.empty())
+        for (std::size_t v = 0; v < s.vectors; ++v)
+            for (std::size_t w = 0; w < s.rows; ++w) {
+                const std::size_t row = s.firstRow + w;
+                const float start = s.start == Start::fromOut ? before[v * stride + w] : s.start == Start::fromBias ? bias[w] : 0.0f;
+                expected.push_back(testing::panelSum(start, a.data() + v * s.depth,
+                                                     [&](std::size_t p) { return weight[row * s.depth + p]; }, s.depth));
+                if (s.round) accelerate::roundToHalfPrecision({&expected.back(), 1});
+            }
+    for (std::size_t v = 0; v < s.vectors; ++v) {
+        for (std::size_t w = 0; w < s.rows; ++w)
+            ASSERT_EQ(out[v * stride + w], expected[v * s.rows + w]) << "vector " << v << ", weight row " << s.firstRow + w;
+        for (std::size_t w = s.rows; w < stride; ++w) ASSERT_EQ(out[v * stride + w], before[v * stride + w]) << "written past the rows";
+    }
+}
+
+// A quantized group's sums: `vectors` (1 to 6) vectors by the panels [firstPanel, endPanel) of a
+// weight of `weightRows` rows of `depth`, its levels all −128 when `extreme`.
+struct SumShape {
+    std::string name;
+    std::size_t vectors, depth, weightRows, firstPanel, endPanel;
+    bool extreme;
+};
+
+const std::vector<SumShape>& sumShapes() {
+    static const std::vector<SumShape> shapes{
+        {"one pair, one vector, one panel", 1, 2, 16, 0, 1, false},
+        {"an odd depth, a full group by a run of four", 6, 7, 64, 0, 4, false},
+        {"past a flush, five vectors by five panels (four and one)", 5, 600, 80, 0, 5, false},
+        {"three blocks deep, four vectors by three panels from the second", 4, 2100, 70, 1, 4, false},
+        {"extreme levels past the flush, two vectors by nine panels", 2, 1030, 140, 0, 9, true},
+        {"three vectors by two panels, the last one ragged", 3, 33, 27, 0, 2, false},
+    };
+    return shapes;
+}
+
+void expectGroupSumsAreExact(const PanelRoadKernels& kernels, const SumShape& s) {
+    SCOPED_TRACE(s.name);
+    constexpr std::size_t kPanelSums = kPanelGroupVectors * kRowsPerPanel;
+    std::mt19937 generator(31);
+    std::uniform_int_distribution<int> level(-128, 127), activation(-32767, 32767);
+    std::vector<std::int8_t> levels(s.weightRows * s.depth);
+    for (auto& value : levels) value = static_cast<std::int8_t>(s.extreme ? -128 : level(generator));
+    QuantizedRows rows;
+    rows.values = levels.data(), rows.rows = s.weightRows, rows.columns = s.depth;
+    rows.scales.assign(s.weightRows, 1.0f), rows.zeros.assign(s.weightRows, 0.0f);
+    const QuantizedPanels panels(rows);
+    const std::size_t padded = panelDepth(s.depth, QuantizedPanels::kDepthsTogether);
+    std::vector<std::vector<std::int16_t>> vectors(s.vectors, std::vector<std::int16_t>(padded, 0));
+    for (auto& vector : vectors)
+        for (std::size_t p = 0; p < s.depth; ++p) vector[p] = static_cast<std::int16_t>(s.extreme ? -32767 : activation(generator));
+    const std::int16_t* group[kPanelGroupVectors] = {};
+    for (std::size_t r = 0; r < s.vectors; ++r) group[r] = vectors[r].data();
+    const std::size_t panelCount = s.endPanel - s.firstPanel;
+    std::vector<double> sums(panelCount * kPanelSums, 0.0);
+    for (const bool firstReading : {true, false}) {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        kernels.sumQuantizedGroup(panels, s.firstPanel, s.endPanel, group, s.vectors, sums.data(), firstReading);
+        for (std::size_t j = 0; j < panelCount; ++j)
+            for (std::size_t r = 0; r < s.vectors; ++r)
+                for (std::size_t lane = 0; lane < kRowsPerPanel; ++lane) {
+                    const std::size_t row = (s.firstPanel + j) * kRowsPerPanel + lane;
+                    std::int64_t exact = 0;
+                    for (std::size_t p = 0; row < s.weightRows && p < s.depth; ++p)
+                        exact += std::int64_t(vectors[r][p]) * levels[row * s.depth + p];
+                    ASSERT_EQ(sums[j * kPanelSums + r * kRowsPerPanel + lane], double(exact))
+                        << "vector " << r << ", weight row " << row << (firstReading ? ", prefetching" : "");
+                }
+    }
+}
+
+// An activation vector to quantize: `count` values, their inverse scale (32767 / max |a| as the
+// product takes it, or `inverse` where given).
+struct QuantizingCase {
+    std::string name;
+    std::vector<float> values;
+    double inverse = 0;
+};
+
+std::vector<QuantizingCase> quantizingCases() {
+    std::vector<QuantizingCase> cases;
+    for (const std::size_t count : {1, 7, 16, 17, 40, 4096 + 16 + 5})
+        cases.push_back({std::to_string(count) + " drawn values", uniformValues(count, unsigned(40 + count))});
+    // Levels that fall on ties: (k + 1/2) / 2^6 by an inverse of 2^6, both ways round to even.
+    QuantizingCase ties{"ties to even", {}, 64.0};
+    for (int k = -40; k < 40; ++k) ties.values.push_back((float(k) + 0.5f) / 64);
+    cases.push_back(ties);
+    // An inverse past float's range: the levels in double.
+    QuantizingCase tiny{"values far below float's normal range", std::vector<float>(33, 3e-41f), 32767 / 3e-41};
+    tiny.values[5] = -1e-41f;
+    cases.push_back(tiny);
+    for (QuantizingCase& c : cases) {
+        if (c.inverse != 0) continue;
+        float largest = 0;
+        for (const float v : c.values) largest = std::max(largest, std::fabs(v));
+        c.inverse = 32767 / double(largest);
+    }
+    return cases;
+}
+
+void expectQuantizingIsThePlainOne(const PanelRoadKernels& kernels) {
+    for (const QuantizingCase& c : quantizingCases()) {
+        SCOPED_TRACE(c.name);
+        bool finite = false;
+        float largest = 0;
+        for (const float v : c.values) largest = std::max(largest, std::fabs(v));
+        EXPECT_EQ(kernels.largestMagnitude(c.values.data(), c.values.size(), finite), largest);
+        EXPECT_TRUE(finite);
+        std::vector<std::int16_t> levels(c.values.size() + 1, 12345);
+        const std::int64_t sum = kernels.quantizedLevels(c.values.data(), c.values.size(), c.inverse, levels.data());
+        std::int64_t expectedSum = 0;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            const double product = c.inverse <= FLT_MAX ? double(c.values[i] * float(c.inverse)) : double(c.values[i]) * c.inverse;
+            const auto expected = static_cast<std::int16_t>(std::clamp(std::nearbyint(product), -32767.0, 32767.0));
+            ASSERT_EQ(levels[i], expected) << "value " << i << ", " << c.values[i];
+            expectedSum += expected;
+        }
+        EXPECT_EQ(sum, expectedSum);
+        EXPECT_EQ(levels.back(), 12345) << "written past the vector";
+    }
+    // A value that is not finite, anywhere in a vector, clears `finite`.
+    for (const std::size_t at : {0, 15, 16, 33}) {
+        std::vector<float> values = uniformValues(35, 50);
+        values[at] = at % 2 ? NAN : -INFINITY;
+        bool finite = true;
+        kernels.largestMagnitude(values.data(), values.size(), finite);
+        EXPECT_FALSE(finite) << "not finite at " << at;
+    }
+}
+
+class PanelRoadShapes : public ::testing::TestWithParam<RoadUnderTest> {};
+
+TEST_P(PanelRoadShapes, FloatPanelsGiveTheFixedOrderSumsBitForBit) {
+    std::string whyNot;
+    const std::optional<PanelRoadKernels> kernels = kernelsOf(GetParam(), whyNot);
+    if (!kernels) GTEST_SKIP() << whyNot;
+    for (const FloatShape& shape : floatShapes())
+        for (const bool floatOperand : {false, true}) expectFloatProductIsTheFixedOrderSums(*kernels, shape, floatOperand);
+}
+
+TEST_P(PanelRoadShapes, QuantizedGroupSumsAreTheExactIntegerSums) {
+    std::string whyNot;
+    const std::optional<PanelRoadKernels> kernels = kernelsOf(GetParam(), whyNot);
+    if (!kernels) GTEST_SKIP() << whyNot;
+    for (const SumShape& shape : sumShapes()) expectGroupSumsAreExact(*kernels, shape);
+}
+
+TEST_P(PanelRoadShapes, ActivationsQuantizeToTheNearestLevels) {
+    std::string whyNot;
+    const std::optional<PanelRoadKernels> kernels = kernelsOf(GetParam(), whyNot);
+    if (!kernels) GTEST_SKIP() << whyNot;
+    expectQuantizingIsThePlainOne(*kernels);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, PanelRoadShapes,
+                         ::testing::Values(RoadUnderTest{PanelRoad::avx2, false}, RoadUnderTest{PanelRoad::avxVnni, false},
+                                           RoadUnderTest{PanelRoad::avx512, false}, RoadUnderTest{PanelRoad::avx512Vnni, false},
+                                           RoadUnderTest{PanelRoad::avxVnni, true}, RoadUnderTest{PanelRoad::avx512, true},
+                                           RoadUnderTest{PanelRoad::avx512Vnni, true}),
+                         [](const ::testing::TestParamInfo<RoadUnderTest>& info) { return roadLabel(info.param); });
+
+TEST(PanelRoads, ProductsRunOnTheWidestRoadThisProcessorRuns) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor has no AVX2, FMA and F16C: no panel road runs here";
+    PanelRoad widest = PanelRoad::avx2;
+    for (const PanelRoad road : allPanelRoads())
+        if (processorRunsPanelRoad(road)) widest = road;
+    EXPECT_EQ(chosenPanelRoad(), widest);
+    const PanelRoadKernels& chosen = chosenPanelRoadKernels();
+    const PanelRoadKernels& own = panelRoadKernels(widest);
+    EXPECT_EQ(chosen.road, widest);
+    EXPECT_EQ(chosen.multiplyHalves, own.multiplyHalves);
+    EXPECT_EQ(chosen.multiplyFloats, own.multiplyFloats);
+    EXPECT_EQ(chosen.sumQuantizedGroup, own.sumQuantizedGroup);
+    ::testing::Test::RecordProperty("panel_road", std::string(panelRoadName(widest)));
+    std::printf("[ products ] on the %s road here\n", std::string(panelRoadName(widest)).c_str());
+}
+
+}  // namespace
+}  // namespace coreml::mlprogram

@@ -1,0 +1,286 @@
+#include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"
+
+#include "Platform/CoreML/MLProgram/Panels/PanelKernel.hpp"
+#include "Platform/CoreML/MLProgram/Panels/PanelPacking.hpp"
+#include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
+#include "Platform/Foundation/MappedData.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace coreml::mlprogram {
+namespace {
+
+constexpr std::size_t kGroupSums = panelkernel::kGroupVectors * kRowsPerPanel;  // a group's sums against one panel
+constexpr std::int32_t kLargestLevel = 32767;                                     // of a quantized activation
+
+std::atomic<std::size_t> quantizedPanelPackings{0};
+
+// max(largest, |a[i]|) over i in [from, count), `finite` cleared by a value that is not.
+float largestMagnitudeFrom(const float* a, std::size_t from, std::size_t count, float largest, bool& finite) {
+    for (std::size_t i = from; i < count; ++i) largest = std::max(largest, std::fabs(a[i])), finite = finite && std::isfinite(a[i]);
+    return largest;
+}
+
+// q[i] = a[i] · inverse rounded in double to the nearest integer, within ±kLargestLevel, for
+// i < count; returns Σ q.
+std::int64_t quantizedLevelsInDouble(const float* a, std::size_t count, double inverse, std::int16_t* q) {
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto level = static_cast<std::int32_t>(
+            std::clamp(std::nearbyint(double(a[i]) * inverse), -double(kLargestLevel), double(kLargestLevel)));
+        q[i] = static_cast<std::int16_t>(level), sum += level;
+    }
+    return sum;
+}
+
+
+#if defined(__x86_64__)
+// out[w − firstRow] += Σ_i a[i] · weight(w, i) for weight rows w in [from, to), summed in floats
+// in depth order: a vector that did not quantize, whose infinities or NaN the sum carries.
+void multiplyInFloats(const QuantizedPanels& weight, const float* a, std::size_t from, std::size_t to, std::size_t firstRow,
+                      float* out) {
+    float activationSum = 0;
+    for (std::size_t i = 0; i < weight.depth(); ++i) activationSum += a[i];
+    for (std::size_t w = from; w < to; ++w) {
+        float sum = 0;
+        for (std::size_t i = 0; i < weight.depth(); ++i) sum += a[i] * float(weight.element(w, i));
+        out[w - firstRow] += weight.scales()[w] * (sum - weight.zeros()[w] * activationSum);
+    }
+}
+
+// to[i] += float((scales[i] · activationScale) · (sums[i] − zeros[i] · activationSum)) for
+// i < 16, in double: the scalar form's very operations, lane by lane; added to from[i] (to's own
+// or the results' start) and rounded to half precision when `Round`.
+template <bool Round>
+[[gnu::always_inline]] PANEL_KERNEL inline void scaleSixteen(const double* sums, const float* scales, const float* zeros,
+                                                             double activationScale, double activationSum, const float* from,
+                                                             float* to) {
+    const __m256d scale = _mm256_set1_pd(activationScale), sum = _mm256_set1_pd(activationSum);
+#pragma GCC unroll 2
+    for (std::size_t half = 0; half < kRowsPerPanel; half += 8) {
+        __m128 results[2];
+#pragma GCC unroll 2
+        for (std::size_t quarter = 0; quarter < 2; ++quarter) {
+            const std::size_t at = half + 4 * quarter;
+            const __m256d centred = _mm256_sub_pd(_mm256_loadu_pd(sums + at), _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(zeros + at)), sum));
+            results[quarter] = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(scales + at)), scale), centred));
+        }
+        panelkernel::addEight<Round>(from + half, to + half, _mm256_set_m128(results[1], results[0]));
+    }
+}
+
+// The product, 6 quantized vectors at a time (the last group perhaps fewer): a group's exact
+// sums against every panel the rows touch (on the chosen road, PanelRoads.hpp), then each result scaled
+// once and added to the results' start (16 at a time where a panel lies wholly inside the rows),
+// and rounded as `results` says; the first group, which reads the panels from memory, prefetches
+// them.
+PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, std::size_t firstRow, std::size_t weightRows,
+                                               const QuantizedActivations& quantized, std::size_t firstVectorOfAll,
+                                               const PanelActivations& activations, std::size_t vectors, float* out,
+                                               std::size_t outStride, const PanelResults& results) {
+    const bool roundToHalf = results.roundToHalf;
+    const std::size_t lastRow = firstRow + weightRows;
+    const std::size_t firstPanel = firstRow / kRowsPerPanel, endPanel = panelCount(lastRow);
+    const QuantizedGroupSums sumGroup = chosenPanelRoadKernels().sumQuantizedGroup;
+    thread_local std::vector<double> groupSumsOfThisThread;
+    const std::size_t sumCount = (endPanel - firstPanel) * kGroupSums;
+    if (groupSumsOfThisThread.size() < sumCount) groupSumsOfThisThread.resize(sumCount);
+    double* const groupSums = groupSumsOfThisThread.data();  // looked up once, not in the loops
+    const float *scales = weight.scales(), *zeros = weight.zeros();
+    for (std::size_t firstVector = 0; firstVector < vectors; firstVector += panelkernel::kGroupVectors) {
+        const std::size_t groupVectors = std::min(panelkernel::kGroupVectors, vectors - firstVector);
+        const std::int16_t* group[panelkernel::kGroupVectors];
+        for (std::size_t r = 0; r < groupVectors; ++r) group[r] = quantized.values(firstVectorOfAll + firstVector + r);
+        std::fill_n(groupSums, sumCount, 0.0);
+        sumGroup(weight, firstPanel, endPanel, group, groupVectors, groupSums, firstVector == 0);
+        for (std::size_t r = 0; r < groupVectors; ++r) {
+            const std::size_t vector = firstVectorOfAll + firstVector + r;
+            float* row = out + (firstVector + r) * outStride;  // weight row w's at [w − firstRow]
+            const double activationScale = quantized.scale(vector);
+            if (std::isnan(activationScale)) {
+                if (!results.startsFromOut)
+                    for (std::size_t w = 0; w < weightRows; ++w) row[w] = results.start(w);
+                multiplyInFloats(weight, activations.base + (firstVector + r) * activations.stride, firstRow, lastRow, firstRow,
+                                 row);
+                if (roundToHalf) accelerate::roundToHalfPrecision({row, weightRows});
+                continue;
+            }
+            // Σ q, for the zero points: the vector's own whatever the tile.
+            const auto activationSum = weight.hasZeros() ? static_cast<double>(quantized.sum(vector)) : 0.0;
+            for (std::size_t panel = firstPanel; panel < endPanel; ++panel) {
+                const double* sums = groupSums + (panel - firstPanel) * kGroupSums + r * kRowsPerPanel;
+                const std::size_t panelFirst = panel * kRowsPerPanel;
+                const std::size_t from = std::max(panelFirst, firstRow), to = std::min(panelFirst + kRowsPerPanel, lastRow);
+                if (from == panelFirst && to == panelFirst + kRowsPerPanel) {
+                    float* const sixteen = row + (panelFirst - firstRow);
+                    const float* const start = results.startsFromOut ? sixteen
+                                               : results.startRow    ? results.startRow + (panelFirst - firstRow)
+                                                                     : panelkernel::kSixteenZeros;
+                    if (roundToHalf)
+                        scaleSixteen<true>(sums, scales + panelFirst, zeros + panelFirst, activationScale, activationSum, start, sixteen);
+                    else
+                        scaleSixteen<false>(sums, scales + panelFirst, zeros + panelFirst, activationScale, activationSum, start, sixteen);
+                    continue;
+                }
+                for (std::size_t w = from; w < to; ++w)
+                    row[w - firstRow] = (results.startsFromOut ? row[w - firstRow] : results.start(w - firstRow)) +
+                                        static_cast<float>((double(scales[w]) * double(activationScale)) *
+                                                           (sums[w - panelFirst] - double(zeros[w]) * activationSum));
+                if (roundToHalf) accelerate::roundToHalfPrecision({row + (from - firstRow), to - from});
+            }
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+#if defined(__x86_64__)
+// max |a[i]| over i < count, and whether every a[i] is finite.
+PANEL_KERNEL float roads::largestMagnitudeOnAvx2(const float* a, std::size_t count, bool& finite) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)), infinity = _mm256_set1_ps(INFINITY);
+    __m256 largest = _mm256_setzero_ps(), bounded = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 value = _mm256_and_ps(_mm256_loadu_ps(a + i), magnitude);
+        largest = _mm256_max_ps(largest, value), bounded = _mm256_and_ps(bounded, _mm256_cmp_ps(value, infinity, _CMP_LT_OQ));
+    }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, largest);
+    finite = _mm256_movemask_ps(bounded) == 0xff;
+    return largestMagnitudeFrom(a, i, count, *std::max_element(lanes, lanes + 8), finite);
+}
+
+// q[i] = a[i] · inverse rounded to the nearest integer (ties to even), for i < count, within
+// ±kLargestLevel; returns Σ q.
+PANEL_KERNEL std::int64_t roads::quantizedLevelsOnAvx2(const float* a, std::size_t count, double inverse, std::int16_t* q) {
+    std::int64_t sum = 0;
+    std::size_t i = 0;
+    if (inverse <= std::numeric_limits<float>::max()) {
+        const __m256 scale = _mm256_set1_ps(float(inverse));
+        const __m256i top = _mm256_set1_epi32(kLargestLevel), bottom = _mm256_set1_epi32(-kLargestLevel);
+        // Lane sums of at most 4096 / 8 levels each: far from int32's bound.
+        for (std::size_t chunk = 0; i + 8 <= count; chunk = i) {
+            __m256i sums = _mm256_setzero_si256();
+            for (; i + 8 <= count && i < chunk + 4096; i += 8) {
+                const __m256i levels =
+                    _mm256_max_epi32(bottom, _mm256_min_epi32(top, _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_loadu_ps(a + i), scale))));
+                sums = _mm256_add_epi32(sums, levels);
+                const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(levels, levels), 0x08);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm256_castsi256_si128(packed));
+            }
+            alignas(32) std::int32_t lanes[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+            for (const std::int32_t lane : lanes) sum += lane;
+        }
+        for (; i < count; ++i) {
+            const int level = std::clamp(_mm_cvtss_si32(_mm_set_ss(a[i] * float(inverse))), -kLargestLevel, kLargestLevel);
+            q[i] = static_cast<std::int16_t>(level), sum += level;
+        }
+        return sum;
+    }
+    // A vector of values far below float's normal range: its inverse scale only in double.
+    return quantizedLevelsInDouble(a, count, inverse, q);
+}
+#else
+float roads::largestMagnitudeOnAvx2(const float* a, std::size_t count, bool& finite) {
+    finite = true;
+    return largestMagnitudeFrom(a, 0, count, 0, finite);
+}
+
+std::int64_t roads::quantizedLevelsOnAvx2(const float* a, std::size_t count, double inverse, std::int16_t* q) {
+    return quantizedLevelsInDouble(a, count, inverse, q);
+}
+#endif
+
+#if defined(__x86_64__)
+PANEL_KERNEL void roads::sumQuantizedGroupOnAvx2(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                                                 const std::int16_t* const* group, std::size_t groupVectors, double* groupSums,
+                                                 bool firstReading) {
+    const std::size_t depth = weight.depth();
+    for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
+        // Blocks start at even depths; the last pair of an odd depth holds the padding zero.
+        const std::size_t pairs = (std::min(panelkernel::kDepthBlock, depth - depthBegin) + 1) / 2;
+        const std::int16_t* block[panelkernel::kGroupVectors];
+        for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
+        for (std::size_t panel = firstPanel; panel < endPanel; ++panel)
+            panelkernel::multiplyPairs(groupVectors, pairs, block, weight.panel(panel) + depthBegin * kRowsPerPanel,
+                                       groupSums + (panel - firstPanel) * kGroupSums, kRowsPerPanel, firstReading);
+    }
+}
+#else
+void roads::sumQuantizedGroupOnAvx2(const QuantizedPanels&, std::size_t, std::size_t, const std::int16_t* const*, std::size_t,
+                                    double*, bool) {}
+#endif
+
+QuantizedPanels::QuantizedPanels(const QuantizedRows& rows) : rows_(rows.rows), depth_(rows.columns) {
+    const std::size_t padded = panelCount(rows_) * kRowsPerPanel;
+    storage_ = packedRowPanels(rows.values, sizeof(std::int8_t), rows_, depth_, kDepthsTogether);
+    scales_.reset(new float[std::max<std::size_t>(1, padded)]());
+    zeros_.reset(new float[std::max<std::size_t>(1, padded)]());
+    std::copy_n(rows.scales.begin(), rows_, scales_.get());
+    std::copy_n(rows.zeros.begin(), rows_, zeros_.get());
+    hasZeros_ = std::any_of(rows.zeros.begin(), rows.zeros.end(), [](float zero) { return zero != 0; });
+    quantizedPanelPackings.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::size_t QuantizedPanels::packedSoFar() noexcept { return quantizedPanelPackings.load(std::memory_order_relaxed); }
+
+const QuantizedPanels* LazyQuantizedPanels::panels(std::size_t depth) const {
+    if (depth < kSmallestQuantizedDepth || depth > kDeepestQuantizedPanelDepth || depth != rows_.columns ||
+        !halfPanelKernelRuns())
+        return nullptr;
+    return &panels_.get([&] {
+        auto made = std::make_unique<QuantizedPanels>(rows_);
+        if (rows_.mappedFromFile) foundation::releaseWholePages(rows_.values, rows_.rows * rows_.columns);
+        return made;
+    });
+}
+
+void QuantizedActivations::resize(std::size_t vectors, std::size_t depth) {
+    depth_ = depth, paddedDepth_ = panelDepth(depth, QuantizedPanels::kDepthsTogether);
+    values_.reserve(vectors * paddedDepth_);
+    if (scales_.size() < vectors) scales_.resize(vectors), sums_.resize(vectors);
+}
+
+void QuantizedActivations::quantize(const PanelActivations& from, std::size_t count, std::size_t first) {
+    const PanelRoadKernels& kernels = chosenPanelRoadKernels();
+    for (std::size_t v = 0; v < count; ++v) {
+        const float* a = from.base + v * from.stride;
+        std::int16_t* q = values_.data() + (first + v) * paddedDepth_;
+        std::fill(q + depth_, q + paddedDepth_, std::int16_t(0));
+        bool finite = true;
+        const float largest = kernels.largestMagnitude(a, depth_, finite);
+        if (!finite || largest == 0) {
+            std::fill_n(q, depth_, std::int16_t(0));
+            scales_[first + v] = finite ? 0.0 : std::nan("");
+            sums_[first + v] = 0;
+            continue;
+        }
+        scales_[first + v] = double(largest) / kLargestLevel;
+        sums_[first + v] = kernels.quantizedLevels(a, depth_, kLargestLevel / double(largest), q);
+    }
+}
+
+void multiplyQuantizedPanels(const QuantizedPanels& weight, std::size_t firstRow, std::size_t weightRows,
+                             const QuantizedActivations& quantized, std::size_t firstVector,
+                             const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride,
+                             const PanelResults& results) {
+#if defined(__x86_64__)
+    multiplyQuantizedInRegisters(weight, firstRow, weightRows, quantized, firstVector, activations, vectors, out, outStride,
+                                 results);
+#else
+    (void)weight, (void)firstRow, (void)weightRows, (void)quantized, (void)firstVector, (void)activations, (void)vectors,
+        (void)out, (void)outStride, (void)results;
+#endif
+}
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,131 @@
+#pragma once
+// 8-bit quantized weights (QuantizedRows) packed once into the panel layout (PanelPacking.hpp),
+// their depths two by two side by side, still a byte an element, and an integer product kernel
+// on them for processors with AVX2, FMA and F16C (halfPanelKernelRuns()).
+//
+// A product's activation vectors are quantized first, once per product, each vector on its own
+// (QuantizedActivations): symmetric, to 16 bits, its scale max |a| / 32767, its integer sum kept
+// for the zero points. The kernel (PanelKernel.hpp's integer one) is HalfPanels' in shape: 6
+// vectors by one panel of 16 weight rows, 12 accumulators of 8 int32 (a last group of fewer
+// vectors multiplied at its own size), the depth cut in blocks of 1024, each pair of depths one
+// vpmaddwd of the vector's pair by the panel's bytes widened to 16 bits; a tile's first group,
+// which reads its panels from memory, prefetches them. Every sum Σ a·q is exact (int32 flushed
+// to doubles before it could overflow), and each result is then, in double,
+// s_w · s_a · (Σ a·q − z · Σ a) (the row's scale s_w and zero point z, the vector's scale s_a),
+// rounded once to float and added to what the result holds: the same bits whatever the tiling or
+// the core count. The activations' 16-bit rounding (at most s_a / 2 an element) is the
+// product's one difference from the exact dequantized weight's, far below the float16 steps of
+// the programs that run it; the weight's float16 rounding of its dequantized values
+// (QuantizedRows::halfPrecision) is not reproduced. A vector holding a value that is not finite
+// does not quantize: its results are summed in floats, plainly, and are what floats give
+// (infinities or NaN).
+#include "Platform/CoreML/MLProgram/Storage/CompactWeights.hpp"
+#include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"
+#include "Platform/CoreML/MLProgram/Storage/StorageRecycler.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace coreml::mlprogram {
+
+// A quantized weight's stored rows in panels of kRowsPerPanel rows, with their scales and zero
+// points (zeros past the weight's rows).
+class QuantizedPanels {
+public:
+    explicit QuantizedPanels(const QuantizedRows& rows);
+
+    // Depths side by side in a panel.
+    static constexpr std::size_t kDepthsTogether = 2;
+
+    std::size_t rows() const noexcept { return rows_; }
+    std::size_t depth() const noexcept { return depth_; }
+    // Panel `index`: element p of its row r at [p / 2 · 2 · kRowsPerPanel + 2 · r + p % 2], its
+    // depth padded to an even one with zeros.
+    const std::int8_t* panel(std::size_t index) const noexcept {
+        return static_cast<const std::int8_t*>(storage_.get()) + index * kRowsPerPanel * panelDepth(depth_, kDepthsTogether);
+    }
+    // Element `p` of stored row `row`.
+    std::int8_t element(std::size_t row, std::size_t p) const noexcept {
+        return panel(row / kRowsPerPanel)[p / 2 * 2 * kRowsPerPanel + 2 * (row % kRowsPerPanel) + p % 2];
+    }
+    const float* scales() const noexcept { return scales_.get(); }
+    const float* zeros() const noexcept { return zeros_.get(); }
+    // Whether any row's zero point is not 0 (the activations' sums are needed then).
+    bool hasZeros() const noexcept { return hasZeros_; }
+
+    // How many weights have been packed in this process (tests check that a weight is packed once).
+    static std::size_t packedSoFar() noexcept;
+
+private:
+    std::size_t rows_, depth_;
+    std::shared_ptr<const void> storage_;  // the panels' block (PanelPacking.hpp)
+    std::unique_ptr<float[]> scales_, zeros_;
+    bool hasZeros_ = false;
+};
+
+// A quantized tensor's panels, packed on the first request and kept with the tensor's storage
+// after (every copy and reshape of the tensor shares them). Integers mapped read-only from a file
+// (QuantizedRows::mappedFromFile) have their whole pages handed back to the system once packed.
+class LazyQuantizedPanels {
+public:
+    explicit LazyQuantizedPanels(const QuantizedRows& rows) : rows_(rows) {}
+
+    // The panels, packed now when this is the first request; nullptr when the kernel does not
+    // run here, `depth` is not the length of the weight's quantized rows (their scales would
+    // not be the product's), it is shallower than kSmallestQuantizedDepth or deeper than
+    // kDeepestQuantizedPanelDepth.
+    const QuantizedPanels* panels(std::size_t depth) const;
+    // The panels once some request has packed them, else nullptr; never packs. A product that
+    // could read the weight either way takes the panels then: its file's pages were handed back.
+    const QuantizedPanels* packed() const noexcept { return panels_.packed(); }
+
+private:
+    const QuantizedRows& rows_;
+    PanelsPackedOnce<QuantizedPanels> panels_;
+};
+
+// The deepest product on the panels: its integer sums stay exact in doubles (below 2^53).
+inline constexpr std::size_t kDeepestQuantizedPanelDepth = std::size_t(1) << 30;
+
+// A product's activation vectors quantized for the panels' kernel, each on its own: values
+// a ≈ scale · q, q the integer nearest a · (32767 / max |a|) (within float rounding of that
+// product), scale = max |a| / 32767 (0 for a vector of zeros), the depth padded to an even one
+// with a zero. A vector of float32 values loses at most scale / 2 (plus that rounding) an element.
+class QuantizedActivations {
+public:
+    // Room for `vectors` vectors of `depth`.
+    void resize(std::size_t vectors, std::size_t depth);
+    // Quantizes `count` vectors of `from` (vector i from from.base + i · from.stride on) into
+    // vectors [first, first + count).
+    void quantize(const PanelActivations& from, std::size_t count, std::size_t first);
+
+    std::size_t depth() const noexcept { return depth_; }
+    // Vector v's integers, panelDepth(depth(), 2) of them.
+    const std::int16_t* values(std::size_t v) const noexcept { return values_.data() + v * paddedDepth_; }
+    // Its scale: NaN when the vector holds a value that is not finite (its integers are zeros).
+    double scale(std::size_t v) const noexcept { return scales_[v]; }
+    // Σ of its integers.
+    std::int64_t sum(std::size_t v) const noexcept { return sums_[v]; }
+
+private:
+    std::size_t depth_ = 0, paddedDepth_ = 0;
+    RecycledArray<std::int16_t> values_;
+    std::vector<double> scales_;
+    std::vector<std::int64_t> sums_;
+};
+
+// out[v · outStride + w] += Σ_i activation(v, i) · weight(firstRow + w, i) for every vector
+// v < vectors and weight row w < weightRows, the sum over the weight's whole depth, weight(r, i)
+// being scales[r] · (q(r, i) − zeros[r]) (a linear's product: the weight transposed on the
+// right; a convolution's kernel on the left runs on it turned round, MatrixProduct's
+// multiplyWeightByVectors): vector v is `quantized`'s vector firstVector + v, quantized from
+// `activations`' vector v (read for the vectors that did not quantize); started and written as
+// `results` says (HalfPanels.hpp). Only where halfPanelKernelRuns().
+void multiplyQuantizedPanels(const QuantizedPanels& weight, std::size_t firstRow, std::size_t weightRows,
+                             const QuantizedActivations& quantized, std::size_t firstVector,
+                             const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride,
+                             const PanelResults& results = {});
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,289 @@
+#pragma once
+// The 512-bit panel kernels (PanelRoads.hpp's avx512 and avx512Vnni roads), included by the
+// sources of those roads only, each inside its own instruction-set region
+// (Platform/Accelerate/InstructionRegion.hpp).
+//
+// A panel's 16 rows at one depth fill one zmm register, so a group of up to kGroupVectors
+// activation vectors is multiplied by up to kPanelsTogether panels at once: 6 × 4 accumulators,
+// the four panels' rows loaded once a depth for the six vectors' broadcasts. Each lane is summed
+// as the 256-bit kernel sums it (PanelKernel.hpp): fused multiply-adds from zero in depth order
+// over a depth block, then added to its start and, on the last block, rounded to half precision:
+// the same bits. A panel only partly inside the result goes through a scratch block, as there.
+//
+// The integer kernel sums pairs of depths of 16-bit vectors by the 8-bit panels widened to 16
+// bits (vpmovsxbw zmm: the 16 rows' pair in one register), by the road's `Step` (vpmaddwd and
+// vpaddd, or vpdpwssd), in int32 flushed to doubles every kPairsPerFlush pairs: the exact sums.
+//
+// Built twice: natively for the library, and by the test program over SIMD Everywhere's portable
+// intrinsics (QUENDRA_EMULATED_ROADS), so that a processor without AVX-512 still checks the
+// kernels' logic; the few intrinsics that library lacks are written here from 256-bit halves.
+#include "Platform/CoreML/MLProgram/Panels/PanelKernel.hpp"
+#include "Platform/Accelerate/InstructionRegion.hpp"
+#include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Internal to each source that includes it: every road's source builds these for its own
+// instructions.
+namespace coreml::mlprogram::QUENDRA_ROADS::widekernel {
+namespace {
+
+using panelkernel::GroupResults;
+constexpr std::size_t kGroupVectors = panelkernel::kGroupVectors;
+constexpr std::size_t kPanelsTogether = 4;
+
+// 16 half floats widened (vcvtph2ps zmm).
+[[gnu::always_inline]] inline __m512 widenSixteenHalves(const std::uint16_t* at) {
+#if defined(QUENDRA_EMULATED_ROADS)
+    const __m256 low = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+    const __m256 high = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8)));
+    return _mm512_insertf32x8(_mm512_castps256_ps512(low), high, 1);
+#else
+    return _mm512_cvtph_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+#endif
+}
+
+// A half-precision panel's 16 rows at one depth, widened; a float panel's, as they lie.
+struct WideHalves {
+    [[gnu::always_inline]] static __m512 load(const std::uint16_t* at) { return widenSixteenHalves(at); }
+};
+struct WideFloats {
+    [[gnu::always_inline]] static __m512 load(const float* at) { return _mm512_loadu_ps(at); }
+};
+
+// to[0..16) = from[0..16) + sums, rounded to half precision when `round` (the 256-bit kernel's
+// rounding, half by half).
+[[gnu::always_inline]] inline void addSixteen(const float* from, float* to, __m512 sums, bool round) {
+    _mm512_storeu_ps(to, _mm512_add_ps(_mm512_loadu_ps(from), sums));
+    if (round) {
+        _mm256_storeu_ps(to, panelkernel::roundedToHalf(_mm256_loadu_ps(to)));
+        _mm256_storeu_ps(to + 8, panelkernel::roundedToHalf(_mm256_loadu_ps(to + 8)));
+    }
+}
+
+// `Vectors` activation vectors by `Panels` consecutive panels (panel j's elements from panel +
+// j · panelStride on) over `depth`: vector r's sums against panel j go to out.c + r · rowStep +
+// 16 j, added to out.from + r · fromStep + j · fromPanelStep (0 for a start shared by every
+// panel: kSixteenZeros), rounded when `round`; with `Prefetch`, every panel prefetched ahead as
+// it is read.
+template <std::size_t Vectors, std::size_t Panels, typename Load, bool Prefetch, typename Element>
+inline void multiplyGroupByPanels(std::size_t depth, const float* const* vectors, const Element* panel, std::size_t panelStride,
+                                  const GroupResults& out, std::size_t fromPanelStep, bool round) {
+    static_assert(Vectors >= 1 && Vectors <= kGroupVectors && Panels >= 1 && Panels <= kPanelsTogether);
+    __m512 sums[Vectors][Panels];
+    const float* a[Vectors];
+#pragma GCC unroll 6
+    for (std::size_t r = 0; r < Vectors; ++r) {
+        a[r] = vectors[r];
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < Panels; ++j) sums[r][j] = _mm512_setzero_ps();
+    }
+    for (std::size_t at = 0; at < depth; ++at) {
+        __m512 rows[Panels];
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < Panels; ++j) {
+            if constexpr (Prefetch)
+                _mm_prefetch(reinterpret_cast<const char*>(panel + j * panelStride) + panelkernel::kPanelPrefetchBytes, _MM_HINT_T0);
+            rows[j] = Load::load(panel + j * panelStride);
+        }
+#pragma GCC unroll 6
+        for (std::size_t r = 0; r < Vectors; ++r) {
+            const __m512 value = _mm512_set1_ps(a[r][at]);
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < Panels; ++j) sums[r][j] = _mm512_fmadd_ps(value, rows[j], sums[r][j]);
+        }
+        panel += kRowsPerPanel;
+    }
+#pragma GCC unroll 6
+    for (std::size_t r = 0; r < Vectors; ++r)
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < Panels; ++j)
+            addSixteen(out.from + r * out.fromStep + j * fromPanelStep, out.c + r * out.rowStep + j * kRowsPerPanel, sums[r][j], round);
+}
+
+template <std::size_t Panels, typename Load, bool Prefetch, typename Element>
+inline void multiplyGroupOfSize(std::size_t count, std::size_t depth, const float* const* vectors, const Element* panel,
+                                std::size_t panelStride, const GroupResults& out, std::size_t fromPanelStep, bool round) {
+    switch (count) {
+    case 6: return multiplyGroupByPanels<6, Panels, Load, Prefetch>(depth, vectors, panel, panelStride, out, fromPanelStep, round);
+    case 5: return multiplyGroupByPanels<5, Panels, Load, Prefetch>(depth, vectors, panel, panelStride, out, fromPanelStep, round);
+    case 4: return multiplyGroupByPanels<4, Panels, Load, Prefetch>(depth, vectors, panel, panelStride, out, fromPanelStep, round);
+    case 3: return multiplyGroupByPanels<3, Panels, Load, Prefetch>(depth, vectors, panel, panelStride, out, fromPanelStep, round);
+    case 2: return multiplyGroupByPanels<2, Panels, Load, Prefetch>(depth, vectors, panel, panelStride, out, fromPanelStep, round);
+    default: return multiplyGroupByPanels<1, Panels, Load, Prefetch>(depth, vectors, panel, panelStride, out, fromPanelStep, round);
+    }
+}
+
+// A group by `panels` (1 to kPanelsTogether) consecutive panels, prefetching them when this is
+// their `firstReading`, rounding the results when `round`.
+template <typename Load, typename Element>
+void multiplyGroup(std::size_t count, std::size_t panels, std::size_t depth, const float* const* vectors, const Element* panel,
+                   std::size_t panelStride, const GroupResults& out, std::size_t fromPanelStep, bool firstReading, bool round) {
+    const auto withPanels = [&]<bool Prefetch>() {
+        switch (panels) {
+        case 4: return multiplyGroupOfSize<4, Load, Prefetch>(count, depth, vectors, panel, panelStride, out, fromPanelStep, round);
+        case 3: return multiplyGroupOfSize<3, Load, Prefetch>(count, depth, vectors, panel, panelStride, out, fromPanelStep, round);
+        case 2: return multiplyGroupOfSize<2, Load, Prefetch>(count, depth, vectors, panel, panelStride, out, fromPanelStep, round);
+        default: return multiplyGroupOfSize<1, Load, Prefetch>(count, depth, vectors, panel, panelStride, out, fromPanelStep, round);
+        }
+    };
+    firstReading ? withPanels.template operator()<true>() : withPanels.template operator()<false>();
+}
+
+// PanelKernel.hpp's multiplyPanels on this road: the activation vectors by the weight rows
+// [firstRow, firstRow + weightRows) of `panels`, 6 vectors at a time, depth block by depth block,
+// the panels wholly inside the rows kPanelsTogether at a time, one only partly inside through a
+// scratch block; started, added and rounded as `results` says.
+template <typename Load, typename Element>
+void multiplyPanels(const Element* panels, std::size_t depth, std::size_t firstRow, std::size_t weightRows,
+                    const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride,
+                    const PanelResults& results) {
+    const std::size_t lastRow = firstRow + weightRows, panelStride = kRowsPerPanel * depth;
+    const std::size_t firstPanel = firstRow / kRowsPerPanel, endPanel = panelCount(lastRow);
+    // The panels wholly inside the rows: [fullBegin, fullEnd).
+    const std::size_t fullBegin = panelCount(firstRow), fullEnd = lastRow / kRowsPerPanel;
+    for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
+        const std::size_t blockDepth = depth - depthBegin < panelkernel::kDepthBlock ? depth - depthBegin : panelkernel::kDepthBlock;
+        const bool round = results.roundToHalf && depthBegin + blockDepth == depth;
+        const bool startsHere = depthBegin == 0 && !results.startsFromOut;
+        for (std::size_t firstVector = 0; firstVector < vectors; firstVector += kGroupVectors) {
+            const std::size_t groupVectors = vectors - firstVector < kGroupVectors ? vectors - firstVector : kGroupVectors;
+            const bool firstReading = firstVector == 0;
+            const float* group[kGroupVectors];
+            for (std::size_t r = 0; r < groupVectors; ++r)
+                group[r] = activations.base + (firstVector + r) * activations.stride + depthBegin;
+            const auto values = [&](std::size_t panel) { return panels + (panel * depth + depthBegin) * kRowsPerPanel; };
+            for (std::size_t panel = fullBegin; panel < fullEnd; panel += kPanelsTogether) {
+                const std::size_t together = fullEnd - panel < kPanelsTogether ? fullEnd - panel : kPanelsTogether;
+                const std::size_t column = panel * kRowsPerPanel - firstRow;
+                float* c = out + firstVector * outStride + column;
+                const GroupResults written = !startsHere        ? GroupResults{c, outStride, c, outStride}
+                                             : results.startRow ? GroupResults{c, outStride, results.startRow + column, 0}
+                                                                : GroupResults{c, outStride, panelkernel::kSixteenZeros, 0};
+                const std::size_t fromPanelStep = startsHere && !results.startRow ? 0 : kRowsPerPanel;
+                multiplyGroup<Load>(groupVectors, together, blockDepth, group, values(panel), panelStride, written, fromPanelStep,
+                                    firstReading, round);
+            }
+            for (std::size_t panel = firstPanel; panel < endPanel; ++panel) {
+                if (panel >= fullBegin && panel < fullEnd) continue;
+                const std::size_t panelFirst = panel * kRowsPerPanel;
+                const std::size_t from = panelFirst > firstRow ? panelFirst : firstRow;
+                const std::size_t to = panelFirst + kRowsPerPanel < lastRow ? panelFirst + kRowsPerPanel : lastRow;
+                float block[kGroupVectors * kRowsPerPanel] = {};
+                multiplyGroup<Load>(groupVectors, 1, blockDepth, group, values(panel), panelStride,
+                                    {block, kRowsPerPanel, block, kRowsPerPanel}, kRowsPerPanel, firstReading, false);
+                panelkernel::addPartOfPanel(block, groupVectors, panelFirst, from, to, firstRow, out, outStride, firstVector, results,
+                                            startsHere, round);
+            }
+        }
+    }
+}
+
+// ---- the 8-bit panels' pairs
+
+// One pair of depths of a vector (its two 16-bit values, broadcast) by a panel's 16 rows widened
+// to 16 bits, added to the rows' int32 sums.
+struct MultiplyAddPairs {
+    [[gnu::always_inline]] static __m512i step(__m512i sums, __m512i pair, __m512i rows) {
+#if defined(QUENDRA_EMULATED_ROADS)
+        // SIMD Everywhere's alias of this name calls its masked form.
+        return _mm512_add_epi32(sums, simde_mm512_madd_epi16(pair, rows));
+#else
+        return _mm512_add_epi32(sums, _mm512_madd_epi16(pair, rows));
+#endif
+    }
+};
+
+// `Vectors` vectors' `pairs` pairs of depths (vector r's from vectors[r] on) by `Panels`
+// consecutive 8-bit panels (panel j's pairs from panel + j · panelStride on): sums[j ·
+// kGroupVectors · 16 + r · 16 + row] += the exact sums; with `Prefetch`, the panels prefetched
+// ahead as they are read.
+template <std::size_t Vectors, std::size_t Panels, typename Step, bool Prefetch>
+inline void sumPairsByPanels(std::size_t pairs, const std::int16_t* const* vectors, const std::int8_t* panel, std::size_t panelStride,
+                             double* sums) {
+    static_assert(Vectors >= 1 && Vectors <= kGroupVectors && Panels >= 1 && Panels <= kPanelsTogether);
+    constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
+    for (std::size_t begin = 0; begin < pairs; begin += panelkernel::kPairsPerFlush) {
+        const std::size_t end = pairs - begin < panelkernel::kPairsPerFlush ? pairs : begin + panelkernel::kPairsPerFlush;
+        __m512i lanes[Vectors][Panels];
+#pragma GCC unroll 6
+        for (std::size_t r = 0; r < Vectors; ++r)
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < Panels; ++j) lanes[r][j] = _mm512_setzero_si512();
+        for (std::size_t at = begin; at < end; ++at) {
+            __m512i rows[Panels];
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < Panels; ++j) {
+                const std::int8_t* pair = panel + j * panelStride + at * 2 * kRowsPerPanel;
+                if constexpr (Prefetch) _mm_prefetch(reinterpret_cast<const char*>(pair) + panelkernel::kPanelPrefetchBytes, _MM_HINT_T0);
+                rows[j] = _mm512_cvtepi8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair)));
+            }
+#pragma GCC unroll 6
+            for (std::size_t r = 0; r < Vectors; ++r) {
+                std::int32_t both;
+                std::memcpy(&both, vectors[r] + 2 * at, sizeof both);
+                const __m512i pair = _mm512_set1_epi32(both);
+#pragma GCC unroll 4
+                for (std::size_t j = 0; j < Panels; ++j) lanes[r][j] = Step::step(lanes[r][j], pair, rows[j]);
+            }
+        }
+#pragma GCC unroll 6
+        for (std::size_t r = 0; r < Vectors; ++r)
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < Panels; ++j) {
+                alignas(64) std::int32_t flushed[kRowsPerPanel];
+                _mm512_store_si512(flushed, lanes[r][j]);
+                double* to = sums + j * kPanelSums + r * kRowsPerPanel;
+                for (std::size_t row = 0; row < kRowsPerPanel; ++row) to[row] += double(flushed[row]);
+            }
+    }
+}
+
+template <std::size_t Panels, typename Step, bool Prefetch>
+inline void sumPairsOfSize(std::size_t count, std::size_t pairs, const std::int16_t* const* vectors, const std::int8_t* panel,
+                           std::size_t panelStride, double* sums) {
+    switch (count) {
+    case 6: return sumPairsByPanels<6, Panels, Step, Prefetch>(pairs, vectors, panel, panelStride, sums);
+    case 5: return sumPairsByPanels<5, Panels, Step, Prefetch>(pairs, vectors, panel, panelStride, sums);
+    case 4: return sumPairsByPanels<4, Panels, Step, Prefetch>(pairs, vectors, panel, panelStride, sums);
+    case 3: return sumPairsByPanels<3, Panels, Step, Prefetch>(pairs, vectors, panel, panelStride, sums);
+    case 2: return sumPairsByPanels<2, Panels, Step, Prefetch>(pairs, vectors, panel, panelStride, sums);
+    default: return sumPairsByPanels<1, Panels, Step, Prefetch>(pairs, vectors, panel, panelStride, sums);
+    }
+}
+
+// PanelRoads.hpp's QuantizedGroupSums on this road's `Step`: depth block by depth block, the
+// panels kPanelsTogether at a time.
+template <typename Step>
+void sumQuantizedGroup(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel, const std::int16_t* const* group,
+                       std::size_t groupVectors, double* groupSums, bool firstReading) {
+    constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
+    const std::size_t depth = weight.depth();
+    const std::size_t panelStride = kRowsPerPanel * panelDepth(depth, QuantizedPanels::kDepthsTogether);
+    for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
+        // Blocks start at even depths; the last pair of an odd depth holds the padding zero.
+        const std::size_t blockDepth = depth - depthBegin < panelkernel::kDepthBlock ? depth - depthBegin : panelkernel::kDepthBlock;
+        const std::size_t pairs = (blockDepth + 1) / 2;
+        const std::int16_t* block[kGroupVectors];
+        for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
+        for (std::size_t panel = firstPanel; panel < endPanel; panel += kPanelsTogether) {
+            const std::size_t together = endPanel - panel < kPanelsTogether ? endPanel - panel : kPanelsTogether;
+            const std::int8_t* values = weight.panel(panel) + depthBegin * kRowsPerPanel;
+            double* sums = groupSums + (panel - firstPanel) * kPanelSums;
+            const auto withPanels = [&]<bool Prefetch>() {
+                switch (together) {
+                case 4: return sumPairsOfSize<4, Step, Prefetch>(groupVectors, pairs, block, values, panelStride, sums);
+                case 3: return sumPairsOfSize<3, Step, Prefetch>(groupVectors, pairs, block, values, panelStride, sums);
+                case 2: return sumPairsOfSize<2, Step, Prefetch>(groupVectors, pairs, block, values, panelStride, sums);
+                default: return sumPairsOfSize<1, Step, Prefetch>(groupVectors, pairs, block, values, panelStride, sums);
+                }
+            };
+            firstReading ? withPanels.template operator()<true>() : withPanels.template operator()<false>();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace coreml::mlprogram::QUENDRA_ROADS::widekernel

@@ -1,0 +1,178 @@
+#include "Platform/CoreML/MLProgram/Tensors/Kernel.hpp"
+
+#include "Platform/CoreML/MLModelError.hpp"
+
+#include <limits>
+
+namespace coreml::mlprogram {
+
+const KernelTable& kernelTable() {
+    // Never destroyed: a model may still run on another thread while the process's statics are
+    // torn down (a voice finishing its last frame at exit), and its steps point into the table.
+    static const KernelTable* const table = [] {
+        auto* made = new KernelTable;
+        KernelTable& built = *made;
+        addElementwiseKernels(built);
+        addActivationKernels(built);
+        addUnaryKernels(built);
+        addLinearKernels(built);
+        addConvolutionKernels(built);
+        addPoolingKernels(built);
+        addResamplingKernels(built);
+        addCropResampleKernels(built);
+        addNormalizationKernels(built);
+        addReductionKernels(built);
+        addShapeKernels(built);
+        addSliceKernels(built);
+        addTransformKernels(built);
+        addSpaceKernels(built);
+        addPaddingKernels(built);
+        addRangeKernels(built);
+        addScanKernels(built);
+        addSelectionKernels(built);
+        addGatherKernels(built);
+        addScatterKernels(built);
+        addIndexingKernels(built);
+        addRecurrentKernels(built);
+        addAttentionKernels(built);
+        addEinsumKernels(built);
+        addTopKKernels(built);
+        addStateKernels(built);
+        addCompressionKernels(built);
+        addQuantizationKernels(built);
+        return made;
+    }();
+    return *table;
+}
+
+void OpInputs::fail(const std::string& reason) const {
+    throw MLModelError(MLModelError::Code::generic, site_.type + " (" + site_.name + ", model.mil line " +
+                                                        std::to_string(site_.line) + "): " + reason);
+}
+
+OpInputs OpInputs::folded(const std::string& prefix) const {
+    OpInputs view = *this;
+    view.prefix_ = prefix_ + prefix;
+    view.viewed_ = viewed_ ? viewed_ : this;
+    view.overwritable_.clear();
+    view.followedBy_.reset();
+    return view;
+}
+
+const ArgumentSlots& OpInputs::argument(const std::string& name) const {
+    auto found = find(name);
+    if (found == arguments_.end()) fail("the argument " + prefix_ + name + " is missing.");
+    (viewed_ ? viewed_ : this)->read_[static_cast<std::size_t>(std::distance(arguments_.begin(), found))] = true;
+    return found->second;
+}
+
+std::optional<std::string> OpInputs::unreadArgument() const {
+    std::size_t index = 0;
+    for (const auto& entry : arguments_)
+        if (!read_[index++]) return entry.first;
+    return std::nullopt;
+}
+
+const Value& OpInputs::single(const std::string& name) const {
+    const ArgumentSlots& found = argument(name);
+    if (found.isTuple || found.slots.size() != 1) fail("the argument " + name + " must be one value.");
+    return slots_[found.slots[0]];
+}
+
+const Tensor& OpInputs::tensor(const std::string& name) const {
+    const Value& value = single(name);
+    if (value.tensor.empty()) fail("the argument " + name + " must be a tensor.");
+    return value.tensor;
+}
+
+const Tensor* OpInputs::optionalTensor(const std::string& name) const {
+    return has(name) ? &tensor(name) : nullptr;
+}
+
+std::vector<const Tensor*> OpInputs::tensors(const std::string& name) const {
+    std::vector<const Tensor*> result;
+    for (auto slot : argument(name).slots) {
+        if (slots_[slot].tensor.empty()) fail("every value of " + name + " must be a tensor.");
+        result.push_back(&slots_[slot].tensor);
+    }
+    return result;
+}
+
+std::string OpInputs::text(const std::string& name, std::optional<std::string> fallback) const {
+    if (!has(name) && fallback) return *fallback;
+    const Value& value = single(name);
+    if (!value.text) fail("the argument " + name + " must be a text.");
+    return *value.text;
+}
+
+std::int64_t OpInputs::integer(const std::string& name, std::optional<std::int64_t> fallback) const {
+    if (!has(name) && fallback) return *fallback;
+    const Tensor& value = tensor(name);
+    if (value.count() != 1) fail("the argument " + name + " must be a single number.");
+    return integerAt(name, value, 0);
+}
+
+std::vector<std::int64_t> OpInputs::integers(const std::string& name) const {
+    const Tensor& value = tensor(name);
+    std::vector<std::int64_t> result(value.count());
+    for (std::size_t i = 0; i < result.size(); ++i) result[i] = integerAt(name, value, i);
+    return result;
+}
+
+std::int64_t OpInputs::integerAt(const std::string& name, const Tensor& value, std::size_t index) const {
+    // Sizes, axes and counts are int32 in a program; a float argument outside that range (or
+    // NaN) has no integer meaning, and converting it would be undefined.
+    const double number = value.number(index);
+    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double highest = std::numeric_limits<std::int32_t>::max();
+    if (!(number >= lowest && number <= highest))
+        fail("the argument " + name + " holds " + numberText(number) + ", which is not an int32 value.");
+    return static_cast<std::int64_t>(number);
+}
+
+double OpInputs::real(const std::string& name, std::optional<double> fallback) const {
+    if (!has(name) && fallback) return *fallback;
+    const Tensor& value = tensor(name);
+    if (value.count() != 1) fail("the argument " + name + " must be a single number.");
+    return value.number(0);
+}
+
+bool OpInputs::flag(const std::string& name, std::optional<bool> fallback) const {
+    return real(name, fallback ? std::optional<double>(*fallback ? 1.0 : 0.0) : std::nullopt) != 0;
+}
+
+DType OpInputs::outputType(std::size_t index) const {
+    if (index >= outputTypes_.size()) fail("the program declares too few outputs.");
+    return outputTypes_[index];
+}
+
+namespace {
+
+const void* elementsOf(const Tensor& tensor) {
+    return isFloating(tensor.dtype()) ? static_cast<const void*>(tensor.floats()) : tensor.ints();
+}
+
+}  // namespace
+
+Tensor OpInputs::resultOver(const Tensor& input, DType type) const {
+    for (auto& candidate : overwritable_)
+        if (candidate && input.dtype() == type && candidate->dtype() == type && candidate->count() == input.count() &&
+            elementsOf(*candidate) == elementsOf(input)) {
+            candidate = nullptr;
+            return input;
+        }
+    return Tensor::uninitialized(type, input.shape());
+}
+
+MLState& OpInputs::state() const {
+    if (!state_) fail("the model was run without a state.");
+    return *state_;
+}
+
+const std::string& OpInputs::stateName(const std::string& argument) const {
+    const Value& value = single(argument);
+    if (!value.stateName) fail("the argument " + argument + " must be a state.");
+    return *value.stateName;
+}
+
+}  // namespace coreml::mlprogram

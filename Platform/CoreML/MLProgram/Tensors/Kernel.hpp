@@ -1,0 +1,177 @@
+#pragma once
+// What an operation's kernel sees: its arguments by name (tensors, texts, tuples), the types the
+// program declares for its outputs, and the model state for the state operations. Kernels check
+// shapes themselves and fail with the operation's name, line and reason.
+#include "Platform/CoreML/MLProgram/Tensors/Tensor.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace coreml {
+class MLState;
+}
+
+namespace coreml::mlprogram {
+
+// One named value while a function runs: a tensor, a text, or a reference to a model state.
+struct Value {
+    Tensor tensor;
+    std::optional<std::string> text;
+    std::optional<std::string> stateName;
+};
+
+// Whether the value is known before a prediction (a constant, or a result worked out at load).
+inline bool isKnownValue(const Value& value) { return !value.tensor.empty() || value.text; }
+
+struct ArgumentSlots {
+    std::vector<std::size_t> slots;
+    bool isTuple = false;
+};
+
+struct OperationSite {
+    std::string type;
+    std::string name;  // the output's name, for messages
+    int line = 0;
+};
+
+// Arguments the interpreter gives a linear into which it folded the steps after it (a scaling by
+// this constant of one value, then a sum with this value): the program's own steps never name them.
+inline constexpr const char* kFoldedScale = "folded_scale";
+inline constexpr const char* kFoldedAddend = "folded_addend";
+// The arguments of a batch_norm folded into the convolution before it, each batch_norm's own
+// name after this prefix (folded_norm_mean, ...).
+inline constexpr const char* kFoldedNormPrefix = "folded_norm_";
+// The factor a convolution's result is multiplied by, folded in from the mul after it (a length
+// mask over its positions); it broadcasts to the result's shape.
+inline constexpr const char* kFoldedMask = "folded_mask";
+// The arguments of a depthwise convolution folded into the convolution whose result it alone
+// reads, each its own name after this prefix (folded_depthwise_weight, ...).
+inline constexpr const char* kFoldedDepthwisePrefix = "folded_depthwise_";
+// The axis orders (each a transpose's perm) of the transposes the interpreter folded into a
+// matmul or a pointwise convolution: of its x or y before it, read in place in that order, and
+// of its result after it, written in that order (foldTransposesIntoProducts).
+inline constexpr const char* kFoldedTransposeX = "folded_transpose_x";
+inline constexpr const char* kFoldedTransposeY = "folded_transpose_y";
+inline constexpr const char* kFoldedResultTranspose = "folded_result_transpose";
+// The elementwise steps the interpreter folded into a softmax, innermost first: argument
+// folded_term_<k>_<operation> (add, sub or mul) is the other operand of the k-th, whose first
+// operand is what the steps before it made (the softmax's x for the first).
+inline constexpr const char* kFoldedTermPrefix = "folded_term_";
+// The step that stands for elementwise steps the interpreter runs as one (ElementwiseChain.hpp),
+// its arguments x0, x1, ... the values they read.
+inline constexpr const char* kElementwiseChain = "elementwise_chain";
+// The step that stands for a program's shape of a convolution's result that is folded away: the
+// shape worked out from the convolution's own arguments (its bias aside).
+inline constexpr const char* kConvolutionShape = "folded_conv_shape";
+
+// Every argument an operation is given must be read by its kernel (a kernel that does not
+// handle an input or option must not drop it silently); `unreadArgument` tells which was not.
+// `overwritable` are the argument values the interpreter lets this operation write over: read
+// by nothing after it and held by nothing else.
+class OpInputs {
+public:
+    OpInputs(const OperationSite& site, const std::map<std::string, ArgumentSlots>& arguments,
+             const std::vector<Value>& slots, const std::vector<DType>& outputTypes, MLState* state,
+             std::vector<const Tensor*> overwritable = {}, std::optional<FloatFunction> followedBy = std::nullopt)
+        : site_(site), arguments_(arguments), slots_(slots), outputTypes_(outputTypes), state_(state),
+          overwritable_(std::move(overwritable)), followedBy_(followedBy) {}
+
+    // Whether the argument is given; does not count as reading it.
+    bool has(const std::string& name) const { return find(name) != arguments_.end(); }
+    // The arguments of a step folded into this one under `prefix` (kFoldedDepthwisePrefix), by
+    // their own names; reading one there reads it here. The view must not outlive this.
+    OpInputs folded(const std::string& prefix) const;
+    const Tensor& tensor(const std::string& name) const;
+    const Tensor* optionalTensor(const std::string& name) const;
+    std::vector<const Tensor*> tensors(const std::string& name) const;  // a tuple
+    std::string text(const std::string& name, std::optional<std::string> fallback = std::nullopt) const;
+    std::int64_t integer(const std::string& name, std::optional<std::int64_t> fallback = std::nullopt) const;
+    std::vector<std::int64_t> integers(const std::string& name) const;
+    double real(const std::string& name, std::optional<double> fallback = std::nullopt) const;
+    bool flag(const std::string& name, std::optional<bool> fallback = std::nullopt) const;
+    DType outputType(std::size_t index) const;
+
+    // Where a kernel puts a result of `type` and the shape of `input` (an argument as tensor()
+    // gave it, or a copy) whose element i it writes only once it has read element i of the input
+    // and no other: the input's own storage when the interpreter lets this operation write over
+    // it and the types match (at most once per input), else new storage left unset. Results are
+    // the same either way.
+    Tensor resultOver(const Tensor& input, DType type) const;
+    std::size_t outputCount() const noexcept { return outputTypes_.size(); }
+    // The activation the interpreter folded into this operation (the program's next operation,
+    // of this one's result alone): the kernel applies it to its result before handing it out, in
+    // the declared type (a half-precision result rounded before and after it). Only a linear or
+    // a convolution is given one (ProductFolding.cpp).
+    std::optional<FloatFunction> followedBy() const noexcept { return followedBy_; }
+
+    // The state a state operation names, under the prediction's lock.
+    MLState& state() const;
+    const std::string& stateName(const std::string& argument) const;
+
+    [[noreturn]] void fail(const std::string& reason) const;
+    // The first argument given that the kernel never read, if any.
+    std::optional<std::string> unreadArgument() const;
+
+private:
+    const ArgumentSlots& argument(const std::string& name) const;
+    const Value& single(const std::string& name) const;
+    std::int64_t integerAt(const std::string& name, const Tensor& value, std::size_t index) const;
+
+    const OperationSite& site_;
+    const std::map<std::string, ArgumentSlots>& arguments_;
+    const std::vector<Value>& slots_;
+    const std::vector<DType>& outputTypes_;
+    MLState* state_;
+    mutable std::vector<const Tensor*> overwritable_;  // each cleared once handed out
+    std::optional<FloatFunction> followedBy_;
+    // The argument named `name` after the view's prefix.
+    std::map<std::string, ArgumentSlots>::const_iterator find(const std::string& name) const {
+        return prefix_.empty() ? arguments_.find(name) : arguments_.find(prefix_ + name);
+    }
+
+    mutable std::vector<bool> read_ = std::vector<bool>(arguments_.size());
+    std::string prefix_;                // of every name a view looks up (folded)
+    const OpInputs* viewed_ = nullptr;  // a view's: the inputs whose reads it marks
+};
+
+using Kernel = std::function<std::vector<Tensor>(const OpInputs&)>;
+using KernelTable = std::map<std::string, Kernel>;
+
+// Every operation the interpreter runs, by its program name.
+const KernelTable& kernelTable();
+
+// The families of kernels, each filling its part of the table.
+void addElementwiseKernels(KernelTable& table);
+void addActivationKernels(KernelTable& table);
+void addUnaryKernels(KernelTable& table);
+void addLinearKernels(KernelTable& table);
+void addConvolutionKernels(KernelTable& table);
+void addPoolingKernels(KernelTable& table);
+void addResamplingKernels(KernelTable& table);
+void addCropResampleKernels(KernelTable& table);
+void addNormalizationKernels(KernelTable& table);
+void addReductionKernels(KernelTable& table);
+void addShapeKernels(KernelTable& table);
+void addSliceKernels(KernelTable& table);
+void addTransformKernels(KernelTable& table);
+void addSpaceKernels(KernelTable& table);
+void addPaddingKernels(KernelTable& table);
+void addRangeKernels(KernelTable& table);
+void addScanKernels(KernelTable& table);
+void addSelectionKernels(KernelTable& table);
+void addGatherKernels(KernelTable& table);
+void addScatterKernels(KernelTable& table);
+void addIndexingKernels(KernelTable& table);
+void addRecurrentKernels(KernelTable& table);
+void addAttentionKernels(KernelTable& table);
+void addEinsumKernels(KernelTable& table);
+void addTopKKernels(KernelTable& table);
+void addStateKernels(KernelTable& table);
+void addCompressionKernels(KernelTable& table);
+void addQuantizationKernels(KernelTable& table);
+
+}  // namespace coreml::mlprogram

@@ -90,8 +90,9 @@ public:
     static bool isEditInstruction(std::string_view dictation);
     // The selected text with the instruction applied, or nothing and why (no model, a selection
     // over 6,000 characters, a failed or late call, an answer cut at its token bound, an answer
-    // with no text once tidied, list lines the instruction did not ask for, or facts changed past
-    // what the instruction asks, see editChecks).
+    // with no text once tidied, list lines the instruction did not ask for, the selection as it
+    // was, an answer no shorter to an instruction for a shorter text, or facts changed past what
+    // the instruction asks, see editChecks).
     EditResult edit(std::string_view text, std::string_view instruction);
     // The fact checks an edit's answer is held to against the selection, by what its instruction
     // asks. All of them for the same content in another form (shorter, more formal, the grammar

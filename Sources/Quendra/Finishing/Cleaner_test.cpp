@@ -369,7 +369,12 @@ TEST(SpokenEdit, AnAnswerThatIsNoEditSaysWhy) {
               "refused: a list the instruction did not ask for"},
              {"make this a list", "- Eggs\n- Milk\n- Bread before Friday", std::nullopt},
              {"turn it into bullet points", "- Eggs\n- Milk\n- Bread before Friday", std::nullopt},
-             {"make it shorter", "Eggs, milk, bread before Friday.", std::nullopt}}) {
+             {"make it shorter", "Eggs, milk, bread before Friday.", std::nullopt},
+             {"make it more formal", "We need eggs, milk and bread before Friday.",
+              "refused: the text came back unchanged"},
+             {"make it shorter", "Before Friday, we will need to buy some eggs, some milk and some bread.",
+              "refused: the answer is not shorter"},
+             {"make it more formal", "Before Friday, we shall require eggs, milk and bread.", std::nullopt}}) {
         ScriptedLanguageModel model([answer](const std::string&, const std::string&) { return std::string(answer); });
         Cleaner cleaner(model);
         const EditResult result = cleaner.edit(selection, instruction);
@@ -405,8 +410,8 @@ TEST_F(CleanerTest, EditSendsTheInstructionAndTextAndCapsTheSelection) {
         return "Here is the edited text:\n\n" + prompt.substr(prompt.find("Text:\n") + 6) + " Shorter.";
     });
     Cleaner cleaner(model);
-    EXPECT_EQ(cleaner.edit("Long words.", "make it shorter"), (EditResult{"Long words. Shorter.", std::nullopt}));
-    EXPECT_EQ(model.prompts().back(), "Instruction: make it shorter\n\nText:\nLong words.");
+    EXPECT_EQ(cleaner.edit("Long words.", "make it formal"), (EditResult{"Long words. Shorter.", std::nullopt}));
+    EXPECT_EQ(model.prompts().back(), "Instruction: make it formal\n\nText:\nLong words.");
     // Only an instruction that asks for a list hears how lists are written.
     cleaner.edit("Long words.", "make this a list");
     EXPECT_EQ(instructionsSeen, (std::vector<std::string>{Cleaner::editInstructions(false), Cleaner::editInstructions()}));

@@ -93,6 +93,15 @@ const std::set<std::string, std::less<>>& listWords() {
     return words;
 }
 
+// Whether an instruction asks for a shorter text ("make it shorter", "condense this").
+bool asksForShorter(std::string_view instruction) {
+    static const std::set<std::string, std::less<>> words{"shorter", "shorten", "condense", "trim", "tighten",
+                                                          "briefer", "concise", "summarize", "summarise"};
+    for (const auto& word : instructionWords(instruction))
+        if (words.count(word)) return true;
+    return false;
+}
+
 // A line that opens with a list mark: "- ", "* ", a bullet, "1. " or "1) ".
 bool hasListLines(std::string_view text) {
     static const auto listLine = naturallanguage::Regex::compile("(?m)^\\s*(?:[-*\u2022]|\\d+[.)])\\s+\\S");
@@ -128,6 +137,9 @@ EditResult editOutcome(const std::optional<ModelReply>& reply, const std::string
     if (tidied.empty()) return refused("refused: the answer held no text");
     if (!Cleaner::editAsksForList(instruction) && hasListLines(tidied) && !hasListLines(selection))
         return refused("refused: a list the instruction did not ask for");
+    if (tidied == unicode::trimmedWhitespace(selection)) return refused("refused: the text came back unchanged");
+    if (asksForShorter(instruction) && unicode::characterCount(tidied) >= unicode::characterCount(selection))
+        return refused("refused: the answer is not shorter");
     if (!checks.guarded) {
         call.verdicts.push_back("fact guard: off, the instruction asks for new text");
         return {tidied, std::nullopt};

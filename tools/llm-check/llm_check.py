@@ -12,7 +12,7 @@ answer is judged as pasted, a refused one as the checks saw it.
 Prints one line a row and the counts: accepted and right, accepted but wrong, refused rightly,
 refused wrongly, timed out. Fails (exit 1) when a model call went past its token bound, or when
 the spoken edit of the revenue sentence pasted a text without 2.4 million, 8 percent and Lisbon.
-First one timed request of 32 tokens (after one of a token) measures how fast the server writes:
+First two timed requests of 32 tokens (after one of a token) measure how fast the server writes:
 under --min-speed the check stops there with "server too slow: N tokens/s" (exit 2) instead of
 counting time-outs.
 """
@@ -132,21 +132,23 @@ def ask(server, tokens, seconds):
 
 
 def server_speed(server, seconds):
-    """Tokens a second the server writes, from one request of 32 tokens after one of a token (the
-    model's weights read in), by llama-server's timings, else the wall time; and its wall time."""
-    started = time.monotonic()
+    """Tokens a second the server writes, the faster of two requests of 32 tokens after one of a
+    token (the model's weights read in), by llama-server's timings, else the wall time; and that
+    request's wall time."""
+    best = (0.0, 0.0)
     try:
         ask(server, 1, seconds)
-        started = time.monotonic()
-        answer = ask(server, 32, seconds)
+        for _ in range(2):
+            started = time.monotonic()
+            answer = ask(server, 32, seconds)
+            took = time.monotonic() - started
+            timings = answer.get("timings") or {}
+            tokens = (answer.get("usage") or {}).get("completion_tokens", 0)
+            speed = float(timings.get("predicted_per_second") or (tokens / took if took > 0 else 0))
+            best = max(best, (speed, took))
     except (OSError, ValueError):
-        return 0.0, time.monotonic() - started
-    took = time.monotonic() - started
-    timings = answer.get("timings") or {}
-    if timings.get("predicted_per_second"):
-        return float(timings["predicted_per_second"]), took
-    tokens = (answer.get("usage") or {}).get("completion_tokens", 0)
-    return tokens / took if took > 0 else 0.0, took
+        pass
+    return best
 
 
 def main():

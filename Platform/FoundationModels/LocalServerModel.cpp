@@ -34,15 +34,10 @@ struct LocalServerModel::Shared {
     // goes on reading its prompt: until the server says it has a slot free, no new request is sent.
     std::atomic<bool> gaveUp{false};
 
-    // True when a request may go to the server now: nothing was given up on, or the server has a
-    // free slot again, or it cannot tell (it has no slot list).
-    bool serverFree() {
+    // True when a request may go to the server at `at` now: nothing was given up on, or the
+    // server has a free slot again, or it cannot tell (it has no slot list).
+    bool serverFree(const network::URL& at) {
         if (!gaveUp) return true;
-        network::URL at;
-        {
-            std::lock_guard guard(lock);
-            at = base;
-        }
         if (hasIdleSlot(http, at, kBusyProbeSeconds) == false) return false;
         gaveUp = false;
         return true;
@@ -111,7 +106,8 @@ public:
             try {
                 // A warm-up ended early (its session dropped) leaves the server no more to read than
                 // the request that follows it: it is not one given up on.
-                if (shared->serverFree()) streamAnswer(shared->http, base, request, token, LocalServerModel::kIdleSeconds);
+                if (shared->serverFree(base))
+                    streamAnswer(shared->http, base, request, token, LocalServerModel::kIdleSeconds);
             } catch (...) {
                 // A warm-up that fails costs nothing: the answer makes its own request.
             }
@@ -120,7 +116,7 @@ public:
 
     Response respond(const std::string& prompt, const GenerationOptions& options,
                      const foundation::CancellationToken& token) override {
-        if (!shared_->serverFree())
+        if (!shared_->serverFree(base_))
             throw LanguageModelError("The model server at " + base_.absoluteString() +
                                      " is still reading a request given up on.");
         try {

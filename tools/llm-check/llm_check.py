@@ -132,10 +132,10 @@ def ask(server, tokens, seconds):
 
 
 def server_speed(server, seconds):
-    """Tokens a second the server writes, the faster of two requests of 32 tokens after one of a
-    token (the model's weights read in), by llama-server's timings, else the wall time; and that
-    request's wall time."""
-    best = (0.0, 0.0)
+    """Tokens a second the server writes, the faster of two requests of up to 32 tokens after one
+    of a token (the model's weights read in), by llama-server's timings, else the wall time; and
+    that request's wall time and tokens."""
+    best = (0.0, 0.0, 0)
     try:
         ask(server, 1, seconds)
         for _ in range(2):
@@ -145,7 +145,7 @@ def server_speed(server, seconds):
             timings = answer.get("timings") or {}
             tokens = (answer.get("usage") or {}).get("completion_tokens", 0)
             speed = float(timings.get("predicted_per_second") or (tokens / took if took > 0 else 0))
-            best = max(best, (speed, took))
+            best = max(best, (speed, took, tokens))
     except (OSError, ValueError):
         pass
     return best
@@ -166,11 +166,11 @@ def main():
     # One timed request first: a server too slow for the time limit would only count time-outs.
     limit = DEFAULT_LIMIT if arguments.limit is None else arguments.limit
     least = arguments.min_speed if arguments.min_speed is not None else (32 / limit if limit > 0 else 0)
-    speed, took = server_speed(arguments.server, 120)
+    speed, took, tokens = server_speed(arguments.server, 120)
     if speed < least:
-        print(f"server too slow: {speed:.1f} tokens/s (32 tokens in {took:.1f} s; at least {least:.1f} wanted)")
+        print(f"server too slow: {speed:.1f} tokens/s ({tokens} tokens in {took:.1f} s; at least {least:.1f} wanted)")
         return 2
-    print(f"SPEED {speed:.1f} tokens/s (32 tokens in {took:.1f} s)")
+    print(f"SPEED {speed:.1f} tokens/s ({tokens} tokens in {took:.1f} s)")
 
     settings = {"localModelURL": arguments.server, "localModelName": ""}
     if arguments.limit is not None:

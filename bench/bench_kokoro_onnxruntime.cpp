@@ -154,7 +154,8 @@ public:
     velomir::KokoroAneSynthesisResult speak(const Sentence& sentence) const {
         const auto style = voice_.style(sentence.phonemes);
         return velomir::KokoroAneSynthesizer::synthesize(
-            sentence.ids, style.styleS, style.styleTimbre, [this](KokoroAneStage stage) { return models_.at(stage); }, 1.0f);
+            sentence.ids, style.styleS, style.styleTimbre, [this](KokoroAneStage stage) { return models_.at(stage); }, 1.0f,
+            velomir::KokoroAneVersion::onnx);
     }
 
 private:

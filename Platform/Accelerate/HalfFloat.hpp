@@ -66,21 +66,26 @@ inline void roundToHalf(float* values, std::size_t count) {
 // into the exponent as it should. Beyond the largest half float (65504, up to the tie at 65520)
 // the result is infinity; below the smallest normal one (2⁻¹⁴) it is a multiple of 2⁻²⁴,
 // rounded by the float addition of 0.5, whose unit in the last place is 2⁻²⁴. NaN keeps its bits.
+// Written once for every width in the compiler's vector types (`Int32s` of int32 lanes, `Floats`
+// of as many floats): a function of one instruction set that inlines it gets that set's
+// instructions (AVX2's blends by a lane mask; AVX-512's by mask registers, WideHalfRounding.cpp).
+template <typename Int32s, typename Floats>
+[[gnu::always_inline]] inline void roundBitsToHalf(Int32s& bits) {
+    const Int32s magnitude = bits & 0x7fffffff;
+    const Int32s sign = bits & ~0x7fffffff;
+    Int32s rounded = (magnitude + (0xfff + ((magnitude >> 13) & 1))) & ~0x1fff;
+    rounded = rounded > 0x477fffff ? Int32s{} + 0x7f800000 : rounded;  // ≥ 65536: infinity
+    const Floats tiny = ((Floats)magnitude + 0.5f) - 0.5f;
+    rounded = magnitude < 0x38800000 ? (Int32s)tiny : rounded;  // below 2⁻¹⁴
+    rounded |= sign;
+    bits = magnitude > 0x7f800000 ? bits : rounded;  // NaN
+}
+using Int32x8 = std::int32_t __attribute__((vector_size(32)));
+using Float32x8 = float __attribute__((vector_size(32)));
 [[gnu::target("avx2")]] inline __m256i roundedToHalfBits(__m256i bits) {
-    const __m256i magnitudeBits = _mm256_set1_epi32(0x7fffffff), droppedBits = _mm256_set1_epi32(0x1fff);
-    const __m256i underHalf = _mm256_set1_epi32(0xfff), lastKept = _mm256_set1_epi32(1);
-    const __m256i infinity = _mm256_set1_epi32(0x7f800000), overflow = _mm256_set1_epi32(0x477fffff);  // < 65536
-    const __m256i smallestNormal = _mm256_set1_epi32(0x38800000);                                     // 2⁻¹⁴
-    const __m256 subnormalStep = _mm256_set1_ps(0.5f);
-    const __m256i magnitude = _mm256_and_si256(bits, magnitudeBits);
-    const __m256i sign = _mm256_andnot_si256(magnitudeBits, bits);
-    const __m256i bias = _mm256_add_epi32(underHalf, _mm256_and_si256(_mm256_srli_epi32(magnitude, 13), lastKept));
-    __m256i rounded = _mm256_andnot_si256(droppedBits, _mm256_add_epi32(magnitude, bias));
-    rounded = _mm256_blendv_epi8(rounded, infinity, _mm256_cmpgt_epi32(rounded, overflow));
-    const __m256 tiny = _mm256_sub_ps(_mm256_add_ps(_mm256_castsi256_ps(magnitude), subnormalStep), subnormalStep);
-    rounded = _mm256_blendv_epi8(rounded, _mm256_castps_si256(tiny), _mm256_cmpgt_epi32(smallestNormal, magnitude));
-    rounded = _mm256_or_si256(rounded, sign);
-    return _mm256_blendv_epi8(rounded, bits, _mm256_cmpgt_epi32(magnitude, infinity));  // NaN
+    Int32x8 lanes = (Int32x8)bits;
+    roundBitsToHalf<Int32x8, Float32x8>(lanes);
+    return (__m256i)lanes;
 }
 // A block of eight is stored only when one of its values changes; the last values (fewer than
 // eight) are rounded as one block padded with zeros, each stored only when it changes.

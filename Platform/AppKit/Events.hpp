@@ -83,6 +83,11 @@ public:
     // posting first (and may ask the user), it is asked now, so that its answer is there when the
     // text is.
     virtual void preparePosting() {}
+    // Releases, once, every key the paste chords press (ShortcutTable's chordKeysyms) through the
+    // road the keys go: called at start, so that keys a run that ended inside a chord (a crash)
+    // left down in the server are up again before anything is typed. Where the desktop must
+    // allow posting first, the release goes once it has.
+    virtual void releaseChordKeys() {}
     // What the paste chord posted now would read in the application that has the keyboard.
     virtual PasteSource pasteSource() const { return PasteSource::clipboard; }
     // Whether text is typed as key presses instead of pasted: where the desktop gives this

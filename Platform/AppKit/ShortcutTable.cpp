@@ -75,6 +75,27 @@ std::optional<KeyChord> linuxChord(uint16_t keyCode, uint64_t flags, KeyTarget t
     return std::nullopt;
 }
 
+const std::array<ModifierKeysym, 3>& modifierKeysyms() {
+    static const std::array<ModifierKeysym, 3> keys{{{ChordModifier::control, "Control_L"},
+                                                     {ChordModifier::shift, "Shift_L"},
+                                                     {ChordModifier::alt, "Alt_L"}}};
+    return keys;
+}
+
+std::vector<std::string> chordKeysyms() {
+    std::vector<std::string> keys;
+    uint32_t modifiers = 0;
+    for (const Row& row : rows())
+        for (const auto& chord : {row.chord, row.terminalChord, row.primaryTerminalChord}) {
+            if (!chord) continue;
+            modifiers |= chord->modifiers;
+            if (std::find(keys.begin(), keys.end(), chord->keysym) == keys.end()) keys.push_back(chord->keysym);
+        }
+    for (const auto& [bit, name] : modifierKeysyms())
+        if (modifiers & bit) keys.push_back(name);
+    return keys;
+}
+
 uint64_t shortcutModifier(const KeyChord& chord) {
     if (chord.modifiers & ChordModifier::control) return ModifierFlag::control;
     if (chord.modifiers & ChordModifier::alt) return ModifierFlag::option;

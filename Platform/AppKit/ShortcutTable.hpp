@@ -4,10 +4,12 @@
 // clipboard so (where Ctrl+V inserts the next key literally), and Shift+Insert in the xterm
 // family, which pastes only the primary selection; Command-Z is Ctrl+Z (nothing in terminals,
 // where Ctrl+Z would suspend the running program); Return stays.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/AppKit/Events.hpp"
 
@@ -34,6 +36,20 @@ PasteSource pasteSource(KeyTarget target);
 
 // The chord for a design key code with its modifier flags; none when the table has no row for it.
 std::optional<KeyChord> linuxChord(uint16_t keyCode, uint64_t flags, KeyTarget target);
+
+// The X11 keysym names of every key the table's chords press, keys before modifiers ("v",
+// "Insert", "z", "Return", then "Control_L", "Shift_L", "Alt_L": the left keys the posters press
+// for a modifier), each once: what a key poster releases at start, so that a run that ended
+// inside a chord leaves no key of it down.
+std::vector<std::string> chordKeysyms();
+
+// The keysym name of the key a poster presses for each chord modifier, in the order it presses
+// them: Control_L, Shift_L, Alt_L.
+struct ModifierKeysym {
+    uint32_t modifier;  // a ChordModifier bit
+    const char* keysym;
+};
+const std::array<ModifierKeysym, 3>& modifierKeysyms();
 
 // The held modifier (a ModifierFlag) that shortcuts of the chord's kind start with: Control for
 // Ctrl+V and Ctrl+Shift+V (copy is Ctrl+C, Ctrl+Shift+C there), else Option for Alt, else Shift

@@ -44,6 +44,11 @@ TEST(ShortcutTable, APastesModifierIsTheOneItsChordIsHeldWith) {
     EXPECT_EQ(shortcutModifier(KeyChord{"Return", 0}), 0u);
 }
 
+// What a poster releases at start: every key the chords press, the modifiers last.
+TEST(ShortcutTable, TheKeysReleasedAtStartAreEveryKeyOfTheChords) {
+    EXPECT_EQ(chordKeysyms(), (std::vector<std::string>{"v", "Insert", "z", "Return", "Control_L", "Shift_L"}));
+}
+
 TEST(ShortcutTable, TerminalsAreKnownByDesktopIdOrWindowClass) {
     struct Case {
         const char* identifier;

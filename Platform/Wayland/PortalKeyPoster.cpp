@@ -41,6 +41,7 @@ struct PortalKeyPoster::Impl : std::enable_shared_from_this<Impl> {
     std::deque<std::pair<xkb_keysym_t, uint>> keys;                     // sent one after another
     std::vector<std::function<void()>> afterSent;  // each runs once the keys before it were sent
     bool heldBack = false;                          // keys wait for the dictation key's release
+    bool chordKeysToRelease = false;                // released once the desktop allows posting
     std::vector<xkb_keysym_t> down;                 // pressed by us, their release not yet sent
 
     // No key we pressed stays down when we go (a quit halfway through a paste's chord would
@@ -113,6 +114,7 @@ struct PortalKeyPoster::Impl : std::enable_shared_from_this<Impl> {
                              }
                              state = State::allowed;
                              log("posting: the desktop allowed key posting (RemoteDesktop portal)");
+                             if (std::exchange(chordKeysToRelease, false)) releaseChordKeys();
                              wakeKeyboard();
                          });
     }
@@ -164,6 +166,15 @@ struct PortalKeyPoster::Impl : std::enable_shared_from_this<Impl> {
                       });
     }
 
+    // The compositor keeps the keys of a session that ended inside a chord down (KWin does): they
+    // are released by key, as any keyboard's would be.
+    void releaseChordKeys() {
+        for (const std::string& name : appkit::chordKeysyms())
+            if (const auto key = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS); key != XKB_KEY_NoSymbol)
+                press(key, kReleased);
+        afterKeys([this] { log("posting: the paste chords' keys released (RemoteDesktop portal)"); });
+    }
+
     void afterKeys(std::function<void()> then) {
         if (keys.empty()) return then();
         afterSent.push_back(std::move(then));
@@ -190,6 +201,11 @@ PortalKeyPoster::~PortalKeyPoster() = default;
 
 void PortalKeyPoster::start() { impl_->start(); }
 void PortalKeyPoster::releaseKeys() { impl_->releaseKeys(); }
+
+void PortalKeyPoster::releaseChordKeys() {
+    if (impl_->state == Impl::State::allowed) impl_->releaseChordKeys();
+    else impl_->chordKeysToRelease = true;
+}
 bool PortalKeyPoster::ready() const { return impl_->state == Impl::State::allowed; }
 
 bool PortalKeyPoster::postChord(const appkit::KeyChord& chord) {
@@ -200,10 +216,8 @@ bool PortalKeyPoster::postChord(const appkit::KeyChord& chord) {
     const xkb_keysym_t key = xkb_keysym_from_name(chord.keysym.c_str(), XKB_KEYSYM_NO_FLAGS);
     if (key == XKB_KEY_NoSymbol) return false;
     std::vector<xkb_keysym_t> modifiers;
-    for (auto [bit, keysym] : {std::pair{appkit::ChordModifier::control, xkb_keysym_t(XKB_KEY_Control_L)},
-                               std::pair{appkit::ChordModifier::shift, xkb_keysym_t(XKB_KEY_Shift_L)},
-                               std::pair{appkit::ChordModifier::alt, xkb_keysym_t(XKB_KEY_Alt_L)}})
-        if (chord.modifiers & bit) modifiers.push_back(keysym);
+    for (const auto& [bit, name] : appkit::modifierKeysyms())
+        if (chord.modifiers & bit) modifiers.push_back(xkb_keysym_from_name(name, XKB_KEYSYM_NO_FLAGS));
     for (xkb_keysym_t modifier : modifiers) impl_->press(modifier, kPressed);
     impl_->press(key, kPressed);
     impl_->press(key, kReleased);

@@ -57,6 +57,9 @@ public:
     // (half a second at most), and drops the keys still waiting: for the end of the process, so
     // that no key stays down in the compositor. The destructor does the same.
     void releaseKeys();
+    // Releases every key of the paste chords once (a run that ended inside a chord may have left
+    // them down in the compositor), as soon as the desktop allows posting; logs when they went.
+    void releaseChordKeys();
 
 private:
     struct Impl;

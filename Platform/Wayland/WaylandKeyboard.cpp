@@ -155,9 +155,7 @@ struct WaylandKeyboard::Impl {
         const auto key = keymap.keyOf(chord.keysym);
         if (!key) return false;
         std::vector<xkb_keycode_t> modifiers;
-        for (auto [bit, name] : {std::pair{appkit::ChordModifier::control, "Control_L"},
-                                 std::pair{appkit::ChordModifier::shift, "Shift_L"},
-                                 std::pair{appkit::ChordModifier::alt, "Alt_L"}}) {
+        for (const auto& [bit, name] : appkit::modifierKeysyms()) {
             if (!(chord.modifiers & bit)) continue;
             const auto code = keymap.keyOf(name);
             if (!code) return false;
@@ -168,6 +166,12 @@ struct WaylandKeyboard::Impl {
         keymap.press(keyboard, *key, false);
         for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) keymap.press(keyboard, *it, false);
         return connection->sync();
+    }
+
+    void releaseChordKeys() {
+        for (const std::string& name : appkit::chordKeysyms())
+            if (const auto key = keymap.keyOf(name)) keymap.press(keyboard, *key, false);
+        connection->sync();
     }
 };
 
@@ -188,6 +192,11 @@ bool WaylandKeyboard::postKey(std::optional<int32_t>, uint16_t keyCode, bool key
     if (!chord) return false;
     if (!keyDown) return true;  // the chord was posted whole with its key down
     return impl_->keyboard ? impl_->postChord(*chord) : impl_->portalPoster->postChord(*chord);
+}
+
+void WaylandKeyboard::releaseChordKeys() {
+    if (impl_->keyboard) impl_->releaseChordKeys();
+    else if (impl_->portalPoster) impl_->portalPoster->releaseChordKeys();
 }
 
 void WaylandKeyboard::usePortalPoster(std::shared_ptr<PortalKeyPoster> poster, bool typeText) {

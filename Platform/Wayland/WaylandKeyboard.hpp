@@ -34,6 +34,8 @@ public:
     bool canPostEvents() const override;
     bool hearsSessionKeys() const override;  // with a key source attached
     bool postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) override;
+    // On the virtual keyboard at once; through the portal once the desktop allowed posting.
+    void releaseChordKeys() override;
     [[nodiscard]] foundation::ObserverToken addGlobalMonitor(appkit::EventMask mask,
                                                              std::function<void(const appkit::Event&)> handler) override;
     [[nodiscard]] foundation::ObserverToken addLocalMonitor(

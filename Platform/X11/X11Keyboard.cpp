@@ -250,11 +250,9 @@ struct X11Keyboard::Impl : QObject {
         if (!key) key = spareKeyFor(keysym);
         if (!key) return false;
         std::vector<KeyCode> modifiers;
-        for (auto [bit, name] : {std::pair{appkit::ChordModifier::control, XK_Control_L},
-                                 std::pair{appkit::ChordModifier::shift, XK_Shift_L},
-                                 std::pair{appkit::ChordModifier::alt, XK_Alt_L}}) {
+        for (const auto& [bit, name] : appkit::modifierKeysyms()) {
             if (!(chord.modifiers & bit)) continue;
-            const KeyCode code = XKeysymToKeycode(display, name);
+            const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
             if (!code) return false;
             modifiers.push_back(code);
         }
@@ -266,6 +264,15 @@ struct X11Keyboard::Impl : QObject {
         XSync(display, False);
         drain();
         return true;
+    }
+
+    // The server drops the release of a key that is not down.
+    void releaseChordKeys() {
+        for (const std::string& name : appkit::chordKeysyms())
+            if (const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name.c_str())))
+                XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+        drain();
     }
 };
 
@@ -295,6 +302,10 @@ uint64_t X11Keyboard::modifierFlags() const {
 }
 
 bool X11Keyboard::canPostEvents() const { return impl_->haveTest; }
+
+void X11Keyboard::releaseChordKeys() {
+    if (impl_->haveTest) impl_->releaseChordKeys();
+}
 
 bool X11Keyboard::postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) {
     if (!impl_->haveTest) return false;

@@ -27,6 +27,7 @@ public:
     uint64_t modifierFlags() const override;
     bool canPostEvents() const override;
     bool postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) override;
+    void releaseChordKeys() override;
     appkit::PasteSource pasteSource() const override;
     // By a probe grab on the root window (X11GrabProbe); none for a key the table doesn't know.
     std::optional<bool> isKeyTakenElsewhere(uint16_t keyCode, uint64_t flags) const override;

@@ -33,10 +33,9 @@ public:
     const OnnxShape& of(const std::string& value) const;
 
 private:
+    // The node's output types by its family's rule (OnnxShapeRules.hpp).
     void infer(const OnnxNode& node);
     void set(const std::string& value, OnnxShape shape);
-    // An initializer's values as integers (a constant axes, pads or shape input).
-    std::optional<std::vector<std::int64_t>> constantIntegers(const std::string& value) const;
 
     const OnnxGraph& graph_;
     std::map<std::string, OnnxShape> shapes_;

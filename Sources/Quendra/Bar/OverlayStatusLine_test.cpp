@@ -82,8 +82,8 @@ TEST_F(OverlayStatusLineTest, RecordingRulesInTheirOrder) {
          {"No sound from mic", orange, orange.withAlpha(0.6)}},
         {MicQualityMeter::Reading{MicQuality::noisy, false, std::nullopt}, false, false,
          {"Listening", white.withAlpha(0.55), red.withAlpha(0.55)}},
-        {std::nullopt, true, true, {"Tap Alt to finish · Esc cancels", purple, red.withAlpha(0.55)}},
-        {std::nullopt, true, false, {"Tap Alt to finish · Esc cancels", white.withAlpha(0.55), red.withAlpha(0.55)}},
+        {std::nullopt, true, true, {"Tap Right Alt to finish · Esc cancels", purple, red.withAlpha(0.55)}},
+        {std::nullopt, true, false, {"Tap Right Alt to finish · Esc cancels", white.withAlpha(0.55), red.withAlpha(0.55)}},
         {std::nullopt, false, true, {"Edit selection", purple, red.withAlpha(0.55)}},
     };
     for (const auto& row : rows) {

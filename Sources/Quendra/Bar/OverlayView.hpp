@@ -47,9 +47,9 @@ public:
     bool showsGrip = false;
     bool gripHot = false;
     bool gripDragging = false;
-    // The dictation key as the hands-free hint names it; empty where no key is heard (only the
-    // quendra: links work), so the hint names the stop link instead.
-    std::string hotkey = "Alt";
+    // The dictation key as the hands-free hint names it, side and all ("Right Alt"); empty where no
+    // key is heard (only the quendra: links work), so the hint names the stop link instead.
+    std::string hotkey = "Right Alt";
     // `hotkey` is the desktop's own shortcut, the only key heard: the hints tell to let go of it
     // (held) or tap it (hands-free), and name no Esc.
     bool desktopKey = false;

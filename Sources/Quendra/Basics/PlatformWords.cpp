@@ -106,6 +106,10 @@ std::vector<std::string> otherPlatformWords(std::string_view text) {
                                   "Right Option", "Left Command", "Right Command", "Globe", "Spotlight", "Launchpad",
                                   "Mission Control", "Touch ID", "iCloud", "Keychain", "CAF", "AIFC"})
         if (replacedWholeWords(text, word, "") != text) note(word);
+    for (std::string_view phrase : {"Drag this icon", "Drag the icon", "Drag me", "Hold the mouse button down",
+                                    "under the list", "opens the matching page", "Tap Alt", "tap Alt", "Tap Ctrl",
+                                    "tap Ctrl", "Tap Shift", "tap Shift", "Tap Super", "tap Super"})
+        if (replacedWholeWords(text, phrase, "") != text) note(phrase);
     // Key symbols stand next to a key's name ("⌘V"), so anywhere.
     for (std::string_view symbol : {"⌘", "⌥", "⌃", "⇧"})
         if (text.find(symbol) != std::string_view::npos) note(symbol);

@@ -37,8 +37,10 @@ std::string onLinux(std::string_view text);
 // The other platform's words left in `text`, as whole words ("Mac", "macOS", "Finder", "Dock",
 // "menu bar"/"menu-bar", "MacBook", its key names "Right Option" and the like and its "Globe"
 // key, its services (Spotlight, iCloud, Keychain and the like), its audio formats CAF and AIFC,
-// and "System Settings" unless the desktop calls its app so), and its key symbols (⌘ ⌥ ⌃ ⇧)
-// anywhere, each once.
+// and "System Settings" unless the desktop calls its app so), its settings app's ways that Linux
+// lacks (an icon dragged into its list of apps, the − button under that list, a button that
+// opens "the matching page"), a modifier tapped by a name without its side ("Tap Alt": the
+// dictation key is one side's), and its key symbols (⌘ ⌥ ⌃ ⇧) anywhere, each once.
 std::vector<std::string> otherPlatformWords(std::string_view text);
 // The texts of `texts` that hold any, each with its words: "<text> [Mac, Finder]".
 std::vector<std::string> textsWithOtherPlatformWords(const std::vector<std::string>& texts);

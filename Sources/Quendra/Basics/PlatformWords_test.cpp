@@ -83,6 +83,12 @@ TEST(PlatformWords, TheCheckFindsEveryOtherPlatformWordOnce) {
     EXPECT_THAT(otherPlatformWords("Fn / Globe (🌐); Formats: MP4, CAF, AIFC; ask Spotlight"),
                 ElementsAre("Globe", "Spotlight", "CAF", "AIFC"));
     EXPECT_THAT(otherPlatformWords("Formats: MP4, MKV, WEBM; a globe-trotter's cafe"), IsEmpty());
+    EXPECT_THAT(otherPlatformWords("Drag me: Drag this icon into the list. Hold the mouse button down the whole way."),
+                ElementsAre("Drag this icon", "Drag me", "Hold the mouse button down"));
+    EXPECT_THAT(otherPlatformWords("Click the − button under the list. Allow… opens the matching page in Settings."),
+                ElementsAre("under the list", "opens the matching page"));
+    EXPECT_THAT(otherPlatformWords("Tap Alt to finish · Esc cancels; then tap Ctrl"), ElementsAre("Tap Alt", "tap Ctrl"));
+    EXPECT_THAT(otherPlatformWords("Tap Right Alt to finish; Tap Meta+Space to finish; tap it again"), IsEmpty());
     EXPECT_THAT(textsWithOtherPlatformWords({"fine", "on this Mac"}), ElementsAre("on this Mac [Mac]"));
     for (const auto& [otherPlatform, linux] : table()) EXPECT_THAT(otherPlatformWords(linux), IsEmpty()) << linux;
     Desktop kde("KDE");

@@ -273,6 +273,13 @@ protected:
             break;
         }
     }
+    // The application on headless KWin with its portal; the environment of another app there.
+    QProcessEnvironment onKwin() {
+        session->environment() =
+            onDesktop(session->environment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
+        return onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS",
+                         "KDE");
+    }
     // The application started with no accessibility bus to reach; the environment that gives a
     // GTK window the same.
     QProcessEnvironment withoutAccessibilityBus() {
@@ -897,6 +904,56 @@ TEST_F(DesktopDictation, OnKdeWithPlasmasDesktopInFrontTheTextIsLeftOnTheClipboa
     if (!shell.waitForFinished(10000)) shell.kill();
 }
 
+// A run killed with SIGKILL between its paste chord's Control press and release leaves Control
+// down in the server, and every key after it comes as Ctrl+key (a stand-in holds the chord: on KDE
+// a RemoteDesktop session of the desktop portal, on X11 XTest's keyboard, pressed by a process
+// that is killed or ends then). The next start releases the chords' keys through its key poster
+// once, and the key typed after it comes alone.
+TEST_F(DesktopDictation, OnKdeAControlLeftDownByARunKilledInsideThePasteChordIsReleasedByTheNextStart) {
+    if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
+        GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
+    const QProcessEnvironment kde = onKwin();
+    TextFieldWindow window({}, kde, "Platform/Wayland/testing/typed_text_window.py");
+    ASSERT_TRUE(window.waitUntilReady()) << window.output();
+    ASSERT_TRUE(window.waitForLine("focused")) << window.output();
+    desktopKeyboard = std::make_unique<ReportingScript>("Platform/Wayland/testing/portal_keys.py", QStringList{}, kde);
+    ASSERT_TRUE(desktopKeyboard->waitForLine("ready")) << desktopKeyboard->output();
+    {
+        ReportingScript killedInTheChord("Platform/Wayland/testing/portal_keys.py", QStringList{}, kde);
+        ASSERT_TRUE(killedInTheChord.waitForLine("ready")) << killedInTheChord.output();
+        killedInTheChord.tell("press 29");  // Left Control
+        ASSERT_TRUE(killedInTheChord.waitForLine("done: press 29")) << killedInTheChord.output();
+    }  // killed (SIGKILL) with its Control down
+    holdKey("press", 30);  // A
+    holdKey("release", 30);
+    ASSERT_TRUE(window.waitForLine("control: a")) << "Control was not left down: " << window.output();
+
+    const size_t before = window.output().size();
+    session->first().setProcessEnvironment(session->environment());
+    session->first().start(QUENDRA_EXECUTABLE, {});
+    ASSERT_TRUE(session->logHas("] posting: the paste chords' keys released (RemoteDesktop portal)")) << session->log();
+    holdKey("press", 30);
+    holdKey("release", 30);
+    EXPECT_TRUE(window.waitForText("a", underLoadSeconds)) << window.output();
+    EXPECT_EQ(window.output().find("control: ", before), std::string::npos)
+        << "the key came with Control: " << window.output().substr(before);
+}
+
+TEST_F(DesktopDictation, OnX11AControlLeftDownByARunKilledInsideThePasteChordIsReleasedByTheNextStart) {
+    x11desktop::testing::LoggingTerminal terminal;
+    ASSERT_TRUE(terminal.started());
+    terminal.focus();
+    runTool("xdotool", {"keydown", "Control_L"});  // its process ends with the key down
+    runTool("xdotool", {"key", "a"});
+    ASSERT_TRUE(terminal.waitForReceived("\x01")) << "Control was not left down: " << terminal.received();
+
+    ASSERT_TRUE(session->startFirst());
+    ASSERT_TRUE(session->logHas("] launched pid=")) << session->log();
+    runTool("xdotool", {"key", "a"});
+    EXPECT_TRUE(terminal.waitForReceived("a")) << terminal.received();
+    EXPECT_EQ(terminal.received(), std::string("\x01") + "a");
+}
+
 // On KDE Plasma (headless KWin with its portal): the desktop's GlobalShortcuts portal gives the
 // dictation shortcut at start, and KWin's RemoteDesktop session is made then too (KDE asks nothing
 // of an application outside a sandbox). The first hold of the shortcut after the start, 3 s
@@ -906,9 +963,7 @@ TEST_F(DesktopDictation, OnKdeWithPlasmasDesktopInFrontTheTextIsLeftOnTheClipboa
 TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoAGtkWindow) {
     if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
         GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
-    const QProcessEnvironment kde =
-        onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
-    session->environment() = onDesktop(session->environment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
+    const QProcessEnvironment kde = onKwin();
     TextFieldWindow window({}, kde, "Platform/Wayland/testing/typed_text_window.py");
     ASSERT_TRUE(window.waitUntilReady()) << window.output();
     ASSERT_TRUE(window.waitForLine("focused")) << window.output();

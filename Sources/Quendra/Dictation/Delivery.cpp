@@ -43,6 +43,17 @@ Delivery::Delivery(Desktop desktop, Paster& paster, BrowserFocus& browserFocus,
 
 void Delivery::holdOnClipboard(const std::string& text) { desktop_.pasteboard.setString(text); }
 
+void Delivery::keepOnClipboard(const std::string& text) {
+    const std::optional<std::string> before = desktop_.pasteboard.string();
+    holdOnClipboard(text);
+    for (const double seconds : takenBackChecks)
+        desktop_.dispatcher.mainLoop().postAfter(seconds, [this, alive = std::weak_ptr(alive_), text, before] {
+            if (alive.expired() || desktop_.pasteboard.string() != before || before == text) return;
+            holdOnClipboard(text);
+            log_("paste: the clipboard manager put the earlier copy back; the text is on the clipboard again");
+        });
+}
+
 void Delivery::showFormattingStage() { showStage("formatting"); }
 void Delivery::showRewritingStage() { showStage("rewriting"); }
 
@@ -127,7 +138,7 @@ bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, Unre
     const auto& aimedAt =
         targetApp && targetApp->processIdentifier != desktop_.ownProcessIdentifier ? targetApp : front;
     if (aimedAt && aimedAt->bundleIdentifier && appkit::isDesktopShell(*aimedAt->bundleIdentifier)) {
-        holdOnClipboard(text);
+        keepOnClipboard(text);
         deliverNote = desktopFocusNote;
         log_("paste: held, the desktop (" + nameOr(aimedAt, *aimedAt->bundleIdentifier) + ") has the focus" +
              (send ? " (not sent)" : "") + "; text on the clipboard");

@@ -59,6 +59,7 @@ public:
     };
     static constexpr double refocusDelay = 0.15;
     static constexpr double returnDelay = 0.35;
+    static constexpr double takenBackChecks[] = {1, 3};
 
     Delivery(Desktop desktop, Paster& paster, BrowserFocus& browserFocus, std::function<void(const std::string&)> log);
 
@@ -108,6 +109,10 @@ private:
     // The delay before the paste: 0, or refocusDelay when the target had to be brought back.
     double refocusTarget(const std::optional<appkit::RunningApplication>& front);
     void holdOnClipboard(const std::string& text);
+    // Holds the text on the clipboard for the user to paste by hand, and offers it again when a
+    // clipboard manager puts the earlier copy back a moment later (Plasma's Klipper may): checked
+    // 1 s and 3 s on; a copy of something else by then is the user's and stays.
+    void keepOnClipboard(const std::string& text);
     void showStage(std::string stage);
 
     // The last paste into each app, so a dictation back in an app after one elsewhere still

@@ -115,6 +115,26 @@ TEST(Delivery, WithTheDesktopInFrontTheTextStaysOnTheClipboardUnpasted) {
     EXPECT_FALSE(t.delivery.deliverNote);
 }
 
+// Plasma's clipboard manager may put the earlier copy back a moment after the text was left for
+// the user to paste: the text is offered again; what the user copies after that stays.
+TEST(Delivery, WithTheDesktopInFrontATextTheClipboardManagerTookBackIsOfferedAgain) {
+    DeliveryDesktop t;
+    t.front(740, "plasmashell", "plasmashell", {}, 0);
+    auto& clipboard = t.desktop.pasteboards().general();
+    clipboard.setString("copied before");
+    EXPECT_FALSE(t.delivery.insertText("hello", true, false));
+    t.desktop.advance(0.5);
+    clipboard.setString("copied before");  // the manager's history puts it back
+    t.desktop.advance(0.6);
+    EXPECT_EQ(clipboard.string(), "hello");
+    EXPECT_EQ(t.lines.back(), "paste: the clipboard manager put the earlier copy back; the text is on the clipboard again");
+    const size_t lines = t.lines.size();
+    clipboard.setString("copied by the user");
+    t.desktop.advance(3);
+    EXPECT_EQ(clipboard.string(), "copied by the user");
+    EXPECT_EQ(t.lines.size(), lines);
+}
+
 TEST(Delivery, ABrowserFocusedOnALinkKeepsTheTextOnTheClipboard) {
     DeliveryDesktop t;
     desktop::TextField link;

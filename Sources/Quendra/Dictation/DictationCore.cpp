@@ -56,19 +56,19 @@ std::string DictationCore::appNameForMessages() const {
     return s_.workspace.frontWindowName().value_or("unknown");
 }
 
-std::string DictationCore::hotkeySymbol() const {
-    if (!hooks.hearsKeys || hooks.hearsKeys()) return s_.settings.hotkey.get().symbol();
+std::string DictationCore::hotkeyName() const {
+    if (!hooks.hearsKeys || hooks.hearsKeys()) return s_.settings.hotkey.get().compactName();
     return hooks.desktopShortcutKey ? hooks.desktopShortcutKey() : std::string();
 }
 
 bool DictationCore::keyIsTheDesktops() const {
-    return hooks.hearsKeys && !hooks.hearsKeys() && !hotkeySymbol().empty();
+    return hooks.hearsKeys && !hooks.hearsKeys() && !hotkeyName().empty();
 }
 
 std::string DictationCore::handsFreeNote() const {
     if (!hooks.hearsKeys || hooks.hearsKeys())
         return "Hands-free — tap " + s_.settings.hotkey.get().compactName() + " to finish, double-tap or Esc to cancel";
-    const std::string key = hotkeySymbol();
+    const std::string key = hotkeyName();
     if (!key.empty()) return "Hands-free — tap " + key + " to finish, double-tap to cancel";
     // The links alone: a key bound to them may be held (start on its press, stop on its release) or
     // tapped (toggle), which nothing here can tell apart.
@@ -80,7 +80,7 @@ void DictationCore::hideBarUnlessOutcome() {
 }
 
 void DictationCore::showNoticeLayout(const std::optional<appkit::RunningApplication>& app) {
-    s_.bar.showRecording(app ? app->localizedName : std::nullopt, hotkeySymbol(), false, std::nullopt, std::nullopt,
+    s_.bar.showRecording(app ? app->localizedName : std::nullopt, hotkeyName(), false, std::nullopt, std::nullopt,
                          [] { return 0.0f; });
     s_.bar.showAppIcon(barIcon(app));
 }

@@ -98,9 +98,9 @@ public:
     // else the front window's own (its class or title, for a window whose process is not
     // known), else "unknown".
     std::string appNameForMessages() const;
-    // The key as the bar names it: the dictation key, or where the keyboard hears no session
-    // keys the desktop's own shortcut; empty where neither is there (links only).
-    std::string hotkeySymbol() const;
+    // The key as the bar names it: the dictation key, side and all ("Right Alt"), or where the
+    // keyboard hears no session keys the desktop's own shortcut; empty where neither is there (links only).
+    std::string hotkeyName() const;
     // The key the bar names is the desktop's shortcut, the only key heard.
     bool keyIsTheDesktops() const;
     // How the hands-free recording now running is finished, for the status note.

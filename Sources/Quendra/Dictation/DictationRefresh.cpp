@@ -90,7 +90,7 @@ void DictationRefresh::updateBar(DictationState previous) {
         line = MicRouter::reason(recordingInput(current), settings.microphoneUID, s_.router.inputs(), settings.micOrder,
                                  s_.router.bluetoothHeadsets());
     auto& recorder = s_.recorder;
-    core_.bar().showRecording(core_.targetName(), core_.hotkeySymbol(), settings.liveText, note, line,
+    core_.bar().showRecording(core_.targetName(), core_.hotkeyName(), settings.liveText, note, line,
                          [&recorder] { return recorder.state().level; });
     core_.bar().showAppIcon(core_.barIcon(core_.targetApp()));
     if (core_.keyIsTheDesktops()) core_.bar().markDesktopKey();

@@ -77,7 +77,7 @@ TEST_F(DictationRefreshTest, TheRefreshAroundADictation) {
     EXPECT_THAT(notices.looks, ElementsAre(4.0));
     press();
     EXPECT_TRUE(DictationCore::dictationBusy());
-    EXPECT_EQ(bar.calls.back(), "recording - Alt live");
+    EXPECT_EQ(bar.calls.back(), "recording - Right Alt live");  // the key with its side
     session->release().cancelRecording("Esc");
     EXPECT_FALSE(DictationCore::dictationBusy());
     EXPECT_THAT(notices.looks, ElementsAre(4.0, 2.0));

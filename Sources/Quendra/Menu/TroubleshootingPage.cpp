@@ -121,7 +121,7 @@ private:
             rebuildMicrophone();
         }
         if (meter_) meter_->setLevel(model_.micTest().level());
-        const auto row = T::modelRow(model_.modelStep(), model_.modelDownloadSize());
+        const auto row = T::modelRow(model_.modelStep(), model_.modelDownloadSize(), model_.modelDownload());
         if (!modelRow_ || !(row == *modelRow_)) {
             modelRow_ = row;
             rebuildModel(row);

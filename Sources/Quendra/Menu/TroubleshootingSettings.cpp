@@ -153,6 +153,10 @@ std::string TroubleshootingSettings::modelDownloadSize() const {
     return services_.settings.modelStatus.get().downloadSize;
 }
 
+std::optional<ModelDownload> TroubleshootingSettings::modelDownload() const {
+    return services_.settings.modelStatus.get().download;
+}
+
 std::string TroubleshootingSettings::choice() const { return services_.settings.microphoneUID.get(); }
 
 std::vector<MicrophoneSettings::Choice> TroubleshootingSettings::microphoneChoices() const {

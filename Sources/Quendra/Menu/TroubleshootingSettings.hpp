@@ -96,6 +96,7 @@ public:
     TroubleshootingTexts::MicResult micResult() const;
     ModelStep modelStep() const;
     std::string modelDownloadSize() const;  // as the model's status gives it
+    std::optional<ModelDownload> modelDownload() const;  // the same
     std::string choice() const;
     // The picker's entries: "Automatic (use my order)", the test's devices, a disconnected choice.
     std::vector<MicrophoneSettings::Choice> microphoneChoices() const;

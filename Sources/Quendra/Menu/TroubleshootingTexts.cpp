@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Menu/TroubleshootingTexts.hpp"
 
 #include "Sources/Quendra/Basics/PlatformWords.hpp"
+#include "Sources/Quendra/Transcription/ModelDownloadText.hpp"
 
 namespace quendra::TroubleshootingTexts {
 
@@ -10,13 +11,18 @@ std::string deniedText() {
 }
 std::string openSystemSettingsButton() { return PlatformWords::onLinux("Open System Settings"); }
 
-ModelRow modelRow(ModelStep step, const std::string& downloadSize) {
+ModelRow modelRow(ModelStep step, const std::string& downloadSize, const std::optional<ModelDownload>& download) {
     using Look = ModelRow::Look;
     switch (step) {
     case ModelStep::checking: return {Look::working, "Checking for the speech model\u2026", std::nullopt};
     case ModelStep::downloading:
-        return {Look::working, "Downloading the speech model (about " + downloadSize + ")\u2026",
+        return {Look::working,
+                download && download->stage == ModelDownload::Stage::downloading ? modelDownloadText(*download)
+                                              : "Downloading the speech model (about " + downloadSize + ")\u2026",
                 "First time only. You can keep using your computer while it downloads."};
+    case ModelStep::making:
+        return {Look::working, modelDownloadText(ModelDownload::at(ModelDownload::Stage::making)),
+                "The download is in. The speech model is made from it on this computer, once."};
     case ModelStep::loading:
         return {Look::working, "Loading the speech model\u2026",
                 "It's already on this computer. Loading takes a few seconds, longer after an update."};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Sources/Quendra/Onboarding/MicVerdict.hpp"
+#include "Sources/Quendra/Settings/ModelStatus.hpp"
 
 namespace quendra::TroubleshootingTexts {
 
@@ -62,8 +63,9 @@ struct ModelRow {
     std::optional<std::string> caption;  // the problem's text for the failed step
     bool operator==(const ModelRow&) const = default;
 };
-// `downloadSize` as ModelStatus gives it ("0.6 GB").
-ModelRow modelRow(ModelStep step, const std::string& downloadSize);
+// `downloadSize` as ModelStatus gives it ("0.6 GB"), named until the download's first bytes are
+// known; then `download`, in the tray menu's words.
+ModelRow modelRow(ModelStep step, const std::string& downloadSize, const std::optional<ModelDownload>& download = {});
 
 // What a running test shows under its meter.
 struct MicResult {

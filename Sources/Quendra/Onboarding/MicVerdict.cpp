@@ -30,6 +30,11 @@ ModelStep decideModelStep(const ModelStatus& status, std::optional<bool> modelOn
     case ModelStatus::Kind::failed: return ModelStep::failed;
     case ModelStatus::Kind::loading: break;
     }
+    if (status.download) switch (status.download->stage) {
+        case ModelDownload::Stage::downloading: return ModelStep::downloading;
+        case ModelDownload::Stage::making: return ModelStep::making;
+        case ModelDownload::Stage::loading: return ModelStep::loading;
+        }
     if (!modelOnDisk) return ModelStep::checking;
     return *modelOnDisk ? ModelStep::loading : ModelStep::downloading;
 }

@@ -20,10 +20,11 @@ enum class MicVerdict { noDevice, denied, notAsked, listening, silent, quiet, he
 MicVerdict decideMicVerdict(std::span<const Microphone> devices, PermissionState permission,
                             std::span<const float> levels, bool anySound, double seconds);
 
-enum class ModelStep { checking, downloading, loading, ready, failed };
+enum class ModelStep { checking, downloading, making, loading, ready, failed };
 
-// Ready and failed as the status says; while loading, checking until the files' presence is
-// known, then downloading or loading.
+// Ready and failed as the status says; while loading, the download's step where one is under way
+// (its bytes, or the set made of them), else checking until the files' presence is known, then
+// downloading or loading.
 ModelStep decideModelStep(const ModelStatus& status, std::optional<bool> modelOnDisk);
 
 }  // namespace quendra

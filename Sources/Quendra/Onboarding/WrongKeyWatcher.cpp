@@ -8,6 +8,9 @@
 #include "Sources/Quendra/Onboarding/SetupChecks.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace quendra {
 
 namespace {
@@ -18,6 +21,14 @@ constexpr uint64_t commandOptionControl =
 
 bool isShortcutKey(const HotkeyChoice& shortcut, int64_t keyCode) {
     return shortcut.kind != HotkeyChoice::Kind::mouse && shortcut.number == keyCode;
+}
+
+// The letter keys A to Z by their design key codes: a key elsewhere (Escape, Tab, Return, a digit)
+// is never called "a letter key", whatever text its event carries.
+bool isLetterKey(int64_t keyCode) {
+    static constexpr int64_t letters[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13,
+                                          14, 15, 16, 17, 31, 32, 34, 35, 37, 38, 40, 45, 46};
+    return std::find(std::begin(letters), std::end(letters), keyCode) != std::end(letters);
 }
 
 bool isOneLetter(const std::string& characters) {
@@ -47,7 +58,7 @@ std::optional<std::string> WrongKeyWatcher::hintText(int64_t keyCode, const std:
     if (isShortcutKey(shortcut, keyCode)) return std::nullopt;
     std::string name;
     if (characters) {
-        if (typingInTextField || !isOneLetter(*characters)) return std::nullopt;
+        if (typingInTextField || !isLetterKey(keyCode) || !isOneLetter(*characters)) return std::nullopt;
         name = "a letter key";
     } else {
         auto found = keyNames().find(keyCode);

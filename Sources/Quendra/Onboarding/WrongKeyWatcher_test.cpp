@@ -102,6 +102,28 @@ TEST_F(WrongKeyWatcherTest, TheShortcutItselfAnOtherKeyWindowOrARecordingClearTh
     EXPECT_EQ(press(modifier(55, 0x08)), std::nullopt);
 }
 
+// The keys a user presses on the start-and-stop page, with the text their events carry: only a
+// letter key is "a letter key"; Escape (which closes the hotkey list), Tab, Return and a digit
+// give no hint at all.
+TEST(WrongKeyHint, OnlyALetterKeyIsCalledALetterKey) {
+    const HotkeyChoice rightAlt = HotkeyChoice::modifier(61);
+    const struct {
+        const char* key;
+        int64_t keyCode;
+        const char* characters;
+        bool hinted;
+    } rows[] = {
+        {"Escape", 53, "\x1b", false}, {"Tab", 48, "\t", false}, {"Return", 36, "\r", false},
+        {"Escape with a letter for its text", 53, "q", false},    {"a letter", 0, "a", true},
+        {"a letter of another layout", 9, "м", true},           {"a digit", 18, "1", false},
+    };
+    const std::string letterHint = "You pressed a letter key. Quendra listens for Right Alt. Try that one.";
+    for (const auto& row : rows)
+        EXPECT_EQ(WrongKeyWatcher::hintText(row.keyCode, std::string(row.characters), rightAlt, false),
+                  row.hinted ? std::optional(letterHint) : std::nullopt)
+            << row.key;
+}
+
 TEST(WrongKeyHint, NamesTheShortcutShortly) {
     EXPECT_EQ(WrongKeyWatcher::hintText(61, std::nullopt, HotkeyChoice::modifier(63), false),
               "You pressed Right Alt. Quendra listens for Fn / Globe. Try that one.");

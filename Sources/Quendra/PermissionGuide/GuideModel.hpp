@@ -53,10 +53,7 @@ public:
     void setTroubleOpen(bool open);
     void setPlace(std::optional<SettingsPlace> place);
 
-    GuideText text() const {
-        GuideText made = GuideText::make(pane_, systemVersion_, listOnRight_, place_);
-        return pane_ == SystemSettingsPane::accessibility ? GuideText::linuxAccessibility(std::move(made), place_) : made;
-    }
+    GuideText text() const { return GuideText::onLinux(pane_, systemVersion_, listOnRight_, place_); }
 
     // Told at once after a field changed.
     [[nodiscard]] foundation::Subscription subscribeChanges(std::function<void()> observer);

@@ -6,6 +6,16 @@ namespace {
 
 int systemVersion = 26;
 
+// A Linux guide: no list of apps to switch Quendra on in or drag its icon into.
+void withoutSystemList(GuideText& text) {
+    text.password.reset();
+    text.showsSystemList = false;
+    text.dragTitle.clear();
+    text.dragArrow.clear();
+    text.dragHint.clear();
+    text.doneSubline = "You can close the settings.";
+}
+
 }  // namespace
 
 std::string paneWord(SystemSettingsPane pane) {
@@ -51,6 +61,34 @@ GuideText GuideText::make(SystemSettingsPane pane, int version, bool listOnRight
     return text;
 }
 
+GuideText GuideText::linuxMicrophone(GuideText text, const std::optional<SettingsPlace>& place) {
+    text.subline = "Quendra records through your sound server. Nothing needs switching on unless the microphone "
+                   "or Quendra's recording is muted.";
+    if (!place) {
+        text.checkPrefix = "Check your desktop's sound settings:";
+        text.paneName = "Input";
+    }
+    text.step1 = "Pick your microphone as the input, check it isn't muted, and speak: its level should move.";
+    text.step1Short = "Pick your microphone as the input and unmute it.";
+    text.step2 = "While Quendra records, it is listed among the apps that record (pavucontrol's Recording tab). "
+                 "Unmute it there if it is muted.";
+    text.step2Short = "Unmute Quendra among the apps that record.";
+    withoutSystemList(text);  // the sound server lets every app record
+    text.waiting = "Waiting for sound from the microphone. This turns green by itself.";
+    text.troubleTitle = "Not muted but still not working?";
+    text.troubleIntro = "Another app may hold the microphone, or the sound server lost it:";
+    text.troubleSteps = {"Close other apps that record (calls, recorders).", "Unplug the microphone and plug it in again.",
+                         "Pick it again in Quendra's Settings › Microphone."};
+    return text;
+}
+
+GuideText GuideText::onLinux(SystemSettingsPane pane, int systemVersion, bool listOnRight,
+                             const std::optional<SettingsPlace>& place) {
+    GuideText made = make(pane, systemVersion, listOnRight, place);
+    return pane == SystemSettingsPane::accessibility ? linuxAccessibility(std::move(made), place)
+                                                     : linuxMicrophone(std::move(made), place);
+}
+
 GuideText GuideText::linuxAccessibility(GuideText text, const std::optional<SettingsPlace>& place) {
     text.headline = "Let Quendra read the field you type in";
     text.subline = "Typing works without this. Read Aloud of a selection, website profiles and learning from your "
@@ -64,19 +102,13 @@ GuideText GuideText::linuxAccessibility(GuideText text, const std::optional<Sett
     text.step2 = "On GNOME, also switch on toolkit-accessibility: gsettings set org.gnome.desktop.interface "
                  "toolkit-accessibility true";
     text.step2Short = "On GNOME: gsettings set org.gnome.desktop.interface toolkit-accessibility true";
-    text.password.reset();
-    // No list to switch on or drag into: the bus is a package and a setting.
-    text.showsSystemList = false;
-    text.dragTitle.clear();
-    text.dragArrow.clear();
-    text.dragHint.clear();
+    withoutSystemList(text);  // the bus is a package and a setting
     text.waiting = "Waiting for the accessibility bus. This turns green by itself.";
     text.troubleTitle = "Running but still not working?";
     text.troubleIntro = "Some apps read the setting only when they start:";
     text.troubleSteps = {"Quit the app you dictate into.", "Open it again.", "Dictate into it once more."};
     text.lastResort = "Still not working after that? Quit Quendra from its tray icon and open it again.";
     text.doneTitle = "Reading fields is on";
-    text.doneSubline = "You can close the settings.";
     return text;
 }
 

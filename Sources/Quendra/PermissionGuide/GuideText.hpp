@@ -45,6 +45,13 @@ struct GuideText {
     // (at-spi2-core) running and, on GNOME, toolkit-accessibility on. Typing never needs it.
     // Where a settings app was opened (`place`), the guide still points at its page.
     static GuideText linuxAccessibility(GuideText base, const std::optional<SettingsPlace>& place);
+    // The microphone guide as Linux needs it: no list of apps to switch Quendra on in, but the
+    // sound server's input there, not muted, and Quendra's recording not muted in the desktop's
+    // sound settings (`place`, where a settings app was opened).
+    static GuideText linuxMicrophone(GuideText base, const std::optional<SettingsPlace>& place);
+    // The guide of `pane` as this system shows it.
+    static GuideText onLinux(SystemSettingsPane pane, int systemVersion, bool listOnRight,
+                             const std::optional<SettingsPlace>& place = std::nullopt);
     // Every text on its own line in the panel's order ("-" for no password).
     std::string joined() const;
 };

@@ -96,10 +96,11 @@ bool selfTest() {
               row.address, failures);
         checkFlag(lead + ": same as the link the guide opens",
                   PermissionGuide::deepLink(model.pane()) == PermissionGuide::deepLink(row.pane), true, failures);
-        // The guide shown on this desktop: accessibility is the bus Linux runs, not a switch.
+        // The guide shown on this desktop: the sound server's input and the accessibility bus Linux
+        // runs, not a switch.
         const GuideText text = model.text();
         check(lead + ": Check line ends in the pane name", text.checkPrefix + " " + text.paneName,
-              row.pane == Pane::microphone ? "Check " + PlatformWords::settingsApp() + " › Privacy & Security › " + row.name
+              row.pane == Pane::microphone ? "Check your desktop's sound settings: Input"
                                            : "Check that the accessibility bus runs: at-spi2-core",
               failures);
         check(lead + ": pane name is the one the code uses", GuideText::make(row.pane, row.version, false).paneName,

@@ -20,8 +20,8 @@ std::vector<std::string> troubleshootingTexts() {
                                       T::noMicrophoneText, T::lidClosedTitle, T::lidClosedNoticeText,
                                       T::lidClosedProblemText, T::logCaption, T::setupText,
                                       T::fullLogCaption(true), T::fullLogCaption(false)};
-    for (ModelStep step : {ModelStep::checking, ModelStep::downloading, ModelStep::loading, ModelStep::ready,
-                           ModelStep::failed}) {
+    for (ModelStep step : {ModelStep::checking, ModelStep::downloading, ModelStep::making, ModelStep::loading,
+                           ModelStep::ready, ModelStep::failed}) {
         const auto row = T::modelRow(step, ModelStatus{}.downloadSize);
         texts.push_back(row.title);
         if (row.caption) texts.push_back(*row.caption);
@@ -37,11 +37,10 @@ std::vector<std::string> setupTexts() {
     namespace S = SetupTexts;
     std::vector<std::string> texts = {S::menuBarLead, S::menuBarTail, S::askAtLoginCaption, S::wakePrivacy("power"),
                                       S::practiceWarning(true, false, "Accessibility").value_or("")};
-    // The guides as this system shows them: the accessibility guide is the accessibility bus's,
-    // with no list to drag the icon into.
-    texts.push_back(GuideText::make(SystemSettingsPane::microphone, 26, true).joined());
-    texts.push_back(
-        GuideText::linuxAccessibility(GuideText::make(SystemSettingsPane::accessibility, 26, true), std::nullopt).joined());
+    // The guides as this system shows them: the sound server's and the accessibility bus's, with
+    // no list to drag the icon into.
+    texts.push_back(GuideText::onLinux(SystemSettingsPane::microphone, 26, true).joined());
+    texts.push_back(GuideText::onLinux(SystemSettingsPane::accessibility, 26, true).joined());
     return texts;
 }
 

@@ -27,7 +27,12 @@ std::string reasonLine(const MicInput& dictation, const std::string& choice, con
     if (choice != MicRoute::automaticChoice)
         return choice == dictation.uid ? "Your preferred mic."
                                        : "Your preferred mic isn't connected, so it's using the first one in your order.";
-    MicKind kind = MicKindClassify::classify(dictation).value_or(MicKind::usb);
+    // A default input of none of the list's kinds (a virtual or remapped source) is taken as the
+    // default, whatever the order says.
+    const auto classified = MicKindClassify::classify(dictation);
+    if (!classified)
+        return "Your computer's default microphone. It is none of the kinds below, so their order doesn't apply.";
+    const MicKind kind = *classified;
     auto at = std::find(order.begin(), order.end(), kind);
     if (at == order.end() || at == order.begin()) return "";
     std::vector<MicKind> higher(order.begin(), at);

@@ -1,4 +1,3 @@
-#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/SettingsWindow/PrivacyPage.hpp"
 
 #include "Sources/Quendra/History/History.hpp"
@@ -64,7 +63,8 @@ PrivacyPage::PrivacyPage(Services services, QWidget* parent) : QWidget(parent), 
     QGroupBox* permissions = privacySection("Permissions", this);
     if (services_.permissionRows) boxLayout(permissions)->addWidget(services_.permissionRows);
     boxLayout(permissions)->addWidget(
-        new Caption(PlatformWords::onLinux("Allow\u2026 opens the matching page in System Settings. Quendra doesn't copy the system switch."),
+        new Caption("Linux has no switch per app for these. Allow\u2026 tries the microphone once, or shows a guide to "
+                    "what your desktop needs, beside its sound or accessibility settings.",
                     permissions));
     page->addWidget(anchored("privacy.permissions", permissions));
 

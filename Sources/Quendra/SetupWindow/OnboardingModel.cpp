@@ -88,6 +88,7 @@ OnboardingModel::~OnboardingModel() {
     advance_.invalidate();
     returnUnlit_.invalidate();
     focusSoon_.invalidate();
+    untypedPracticeExpiry_.invalidate();
     micTest_.stop();
 }
 
@@ -240,6 +241,16 @@ void OnboardingModel::chooseMicrophone(const std::string& uid) {
     if (!preview_) services_.settings.microphoneUID = uid;
 }
 
+void OnboardingModel::setStartStopText(std::string text) {
+    const bool changedText = text != practice_.startStopText;
+    practice_.startStopText = std::move(text);
+    if (!changedText || !untypedPractice_) return;
+    (*untypedPractice_ ? practice_.tapped : practice_.held) = true;
+    untypedPractice_.reset();
+    untypedPracticeExpiry_.invalidate();
+    changed();
+}
+
 void OnboardingModel::sendDraft() {
     const std::string text = unicode::trimmedWhitespace(practice_.draft);
     if (text.empty()) return;
@@ -332,8 +343,11 @@ void OnboardingModel::delivered(const foundation::Notification& notification) {
     case SetupPage::startStop:
         if (wake) return;
         if (wrongKey_) wrongKey_->clearHint();
-        (handsFree ? practice_.tapped : practice_.held) = true;
-        break;
+        // Told before the text is pasted: the task waits for the box to receive it.
+        untypedPractice_ = handsFree;
+        untypedPracticeExpiry_ = services_.dispatcher.mainLoop().postAfter(practiceTextSeconds,
+                                                                           [this] { untypedPractice_.reset(); });
+        return;
     case SetupPage::sending:
         if (!sent) {
             practice_.note = Practice::SendNote::pastedNotSent;
@@ -368,6 +382,11 @@ ModelStep OnboardingModel::modelStep() const {
 std::string OnboardingModel::modelDownloadSize() const {
     if (preview_ && preview_->model) return preview_->model->downloadSize;
     return services_.settings.modelStatus.get().downloadSize;
+}
+
+std::optional<ModelDownload> OnboardingModel::modelDownload() const {
+    if (preview_ && preview_->model) return preview_->model->download;
+    return services_.settings.modelStatus.get().download;
 }
 
 bool OnboardingModel::modelWaitOver() const {

@@ -79,6 +79,9 @@ public:
     static constexpr double focusDelaySeconds = 0.25;
     static constexpr double returnLitSeconds = 0.8;
     static constexpr double phraseSendWindowSeconds = 3;
+    // How long after a practice dictation was told its text may take to reach the start-and-stop
+    // box and tick its task.
+    static constexpr double practiceTextSeconds = 5;
 
     // With a preview the model is a still picture of that state: it reads neither the grants nor
     // the microphone, the clock or the watcher, starts nothing and writes no setting.
@@ -101,8 +104,10 @@ public:
     void setReadingVoice(bool on);
     void setAskAtLogin(bool on) { askAtLogin_ = on; }
     void chooseMicrophone(const std::string& uid);
-    // The practice boxes' texts, kept without a redraw (the boxes show them already).
-    void setStartStopText(std::string text) { practice_.startStopText = std::move(text); }
+    // The practice boxes' texts, kept without a redraw (the boxes show them already). A change of
+    // the start-and-stop box's text soon after a dictation there was told ticks its task: a
+    // dictation whose text never reached the box ticks nothing.
+    void setStartStopText(std::string text);
     void setDraft(std::string text) { practice_.draft = std::move(text); }
     void setWakeText(std::string text) { practice_.wakeText = std::move(text); }
     // The practice chat's send: a blank draft changes nothing; within 3 s of a phrase send it
@@ -164,6 +169,7 @@ public:
     std::optional<std::string> openSettingsButton() const;  // its title, when the page has one
     ModelStep modelStep() const;
     std::string modelDownloadSize() const;  // as the model's status gives it
+    std::optional<ModelDownload> modelDownload() const;  // the same
     // The model page's "You can continue now…" caption.
     bool modelWaitOver() const;
     MicVerdict micVerdict() const;
@@ -202,6 +208,9 @@ private:
     bool returnLit_ = false;
     std::chrono::system_clock::time_point lastPhraseSend_{};
     foundation::TimerHandle timer_, advance_, returnUnlit_, focusSoon_;
+    // A start-and-stop dictation told whose text the box has not received yet: hands-free or held.
+    std::optional<bool> untypedPractice_;
+    foundation::TimerHandle untypedPracticeExpiry_;
     std::unique_ptr<ShortcutRecorder> recorder_;
     WrongKeyWatcher::Windows windows_;
     std::unique_ptr<WrongKeyWatcher> wrongKey_;

@@ -164,11 +164,15 @@ TEST_F(SetupFixture, AGrantWhileWaitingOnTheAccessibilityPageMovesOnOnce) {
 
 TEST_F(SetupFixture, DeliveredDictationsMarkThePracticePages) {
     open(SetupFlow::tips);
+    // The start-and-stop page's tasks once the box has received the dictation's text.
     postDictationNotice(center, false, false, false);
     postDictationNotice(center, true, false, true);  // started by the wake phrase: nothing
+    EXPECT_FALSE(model->practice().held);
+    model->setStartStopText("Hello.");
     EXPECT_TRUE(model->practice().held);
     EXPECT_FALSE(model->practice().tapped);
     postDictationNotice(center, true, false, false);
+    model->setStartStopText("Hello. Again.");
     EXPECT_TRUE(model->practice().tapped);
     model->skip();
     postDictationNotice(center, false, false, false);

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -76,6 +77,13 @@ protected:
         postDictationNotice(center, handsFree, sent, wake);
         settle();
     }
+    // Text arriving in the start-and-stop page's practice box, as a paste puts it there.
+    void typeIntoPracticeBox(const std::string& text) {
+        auto* box = OnboardingView::window()->findChild<QPlainTextEdit*>("startStopBox");
+        ASSERT_NE(box, nullptr);
+        box->insertPlainText(QString::fromStdString(text));
+        settle();
+    }
     void pressReturn(QWidget* widget) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
@@ -103,6 +111,15 @@ TEST_F(SetupWindowFixture, OpensTheSetupFlowAndClosingBeforeDoneLeavesSetupUndon
     settle();
     EXPECT_EQ(stepLabel(), "Step 2 of 8");
     EXPECT_FALSE(mainButton()->isEnabled());  // the model is not on disk: a minute's wait
+    // The reading voice named by the size of what this computer would download (Kokoro's set, with
+    // no Pocket pack installed), as Settings names it.
+    bool voiceSized = false;
+    for (auto* label : OnboardingView::window()->findChildren<QLabel*>())
+        if (label->text().contains("MB, downloads in the background")) {
+            EXPECT_TRUE(label->text().contains(" 326 MB,")) << label->text().toStdString();
+            voiceSized = true;
+        }
+    EXPECT_TRUE(voiceSized);
     OnboardingModel* first = OnboardingView::model();
 
     OnboardingView::openWindow(SetupFlow::setup);  // visible, same flow: only brought forward
@@ -156,11 +173,22 @@ TEST_F(SetupWindowFixture, StartAndStopTicksEachTaskByItsKindOfDictation) {
               "Accessibility is still off, so the hotkey can't work yet. Switch on Quendra in " + PlatformWords::settingsApp() + ", or "
               "skip this for now.");
     deliver(true, false, true);  // started by the wake phrase: nothing
+    typeIntoPracticeBox("Hello.");
+    EXPECT_EQ(taskMarks(), (std::vector<bool>{false, false}));
+    // A held dictation whose text never reached the box (the paste missed it): no tick, now or
+    // later, and a later change of the box is the user's own typing.
+    deliver(false, false, false);
+    desk.advance(OnboardingModel::practiceTextSeconds + 0.1);
+    EXPECT_EQ(taskMarks(), (std::vector<bool>{false, false}));
+    typeIntoPracticeBox(" Typed.");
     EXPECT_EQ(taskMarks(), (std::vector<bool>{false, false}));
     deliver(true, false, false);
+    EXPECT_EQ(taskMarks(), (std::vector<bool>{false, false}));  // told before the text is pasted
+    typeIntoPracticeBox(" Tapped.");
     EXPECT_EQ(taskMarks(), (std::vector<bool>{false, true}));
     EXPECT_EQ(named<Done>(nullptr), nullptr);
     deliver(false, false, false);
+    typeIntoPracticeBox(" Held.");
     EXPECT_EQ(taskMarks(), (std::vector<bool>{true, true}));
     auto* done = named<Done>(nullptr);
     ASSERT_NE(done, nullptr);

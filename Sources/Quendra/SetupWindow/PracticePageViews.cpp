@@ -241,7 +241,7 @@ void wakePage(OnboardingModel& model, PracticeInputs& inputs, QVBoxLayout* layou
     privacy->addWidget(lock, 0, Qt::AlignTop);
     privacy->addWidget(new Caption(T::wakePrivacy(wake)), 1);
     layout->addWidget(holder(privacy));
-    auto* tryLine = new Caption(T::wakeTry(on, wake, model.hotkey().symbol()));
+    auto* tryLine = new Caption(T::wakeTry(on, wake, model.hotkey().compactName()));
     tryLine->setObjectName("wakeTry");
     layout->addWidget(tryLine);
     inputs.wake->setPlaceholderText(T::wakeFieldPlaceholder);

@@ -3,6 +3,7 @@
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/GlobalKeys.hpp"
+#include "Sources/Quendra/Transcription/ModelDownloadText.hpp"
 
 namespace quendra::SetupTexts {
 namespace {
@@ -61,6 +62,7 @@ std::optional<std::string> practiceWarning(bool accessibilityOff, bool modelNotR
 std::string modelStatusText(const ModelStatus& status) {
     switch (status.kind) {
     case ModelStatus::Kind::loading:
+        if (status.download) return modelDownloadText(*status.download);
         return "Downloading the speech model (about " + status.downloadSize + ", first time only)…";
     case ModelStatus::Kind::ready: return "Speech model ready";
     case ModelStatus::Kind::failed: break;

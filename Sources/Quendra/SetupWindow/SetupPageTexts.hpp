@@ -25,7 +25,8 @@ std::string holdTask(const std::string& symbol);  // markdown
 std::string tapTask(const std::string& symbol);   // markdown
 // The one warning of the practice pages, accessibility first; none when neither applies.
 std::optional<std::string> practiceWarning(bool accessibilityOff, bool modelNotReady, const std::string& paneName);
-// The speech model's status line. A failure where no server answered asks to check the internet
+// The speech model's status line: while loading, the download as far as it has got (the tray
+// menu's words), before its first bytes its size. A failure where no server answered asks to check the internet
 // connection; a server's refusal or a set damaged on this computer is said as its message says it.
 std::string modelStatusText(const ModelStatus& status);
 

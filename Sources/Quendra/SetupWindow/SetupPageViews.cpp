@@ -20,6 +20,7 @@
 #include "Sources/Quendra/Onboarding/SetupChecks.hpp"
 #include "Sources/Quendra/CardWidgets/SymbolLine.hpp"
 #include "Sources/Quendra/PermissionGuide/GuideText.hpp"
+#include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 
 namespace quendra {
@@ -66,7 +67,8 @@ void welcome(QVBoxLayout* layout) {
 QWidget* modelCheck(OnboardingModel& model) {
     auto* holder = new QWidget;
     auto* layout = column(holder, 2);
-    const TroubleTexts::ModelRow row = TroubleTexts::modelRow(model.modelStep(), model.modelDownloadSize());
+    const TroubleTexts::ModelRow row = TroubleTexts::modelRow(model.modelStep(), model.modelDownloadSize(),
+                                                                    model.modelDownload());
     using Look = TroubleTexts::ModelRow::Look;
     if (row.look == Look::problem) {
         auto* tryAgain = new QPushButton(TroubleTexts::tryAgainButton);
@@ -116,8 +118,11 @@ void modelPage(OnboardingModel& model, QVBoxLayout* layout) {
     voiceRow->addWidget(recommended);
     voiceRow->addStretch();
     list->addLayout(voiceRow);
-    list->addWidget(indented(
-        new Caption("For Read Aloud: sounds natural, runs on your computer. 372 MB, downloads in the background."), 24));
+    // The size of the pack this computer would download, as Settings and the download name it.
+    const int megabytes = ReadingVoice::megabytes(ReadingVoice::englishReadingPack(model.settings()).downloadBytes);
+    list->addWidget(indented(new Caption("For Read Aloud: sounds natural, runs on your computer. " +
+                                         std::to_string(megabytes) + " MB, downloads in the background."),
+                             24));
     layout->addWidget(choices);
 }
 

@@ -48,13 +48,14 @@ using velomir::AsrModelVersion;
 ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(desktop)), parts_(std::make_unique<Parts>()) {
     PageOpening::install(&d_.panels, &d_.pasteboard);
     parts_->router = std::make_unique<MicRouter>(d_.hardware, d_.settings, d_.dispatcher.mainLoop());
-    parts_->downloadLine =
-        std::make_unique<SpeechModelDownloadLine>(d_.dispatcher.mainLoop(), d_.dispatcher.clock(), [this] { updateMenu(); });
+    parts_->downloadLine = std::make_unique<SpeechModelDownloadLine>(d_.dispatcher.mainLoop(), d_.dispatcher.clock(),
+                                                                     [this] { modelDownloadMoved(); });
     // The desktop's loader (a test's), else the model sources with the download's progress seen.
     const Transcriber::ModelLoader loader =
         d_.models ? d_.models
-                  : Transcriber::ModelLoader([observer = parts_->downloadLine->observer()](AsrModelVersion version) {
-                        return loadSpeechModels(version, observer);
+                  : Transcriber::ModelLoader([observer = parts_->downloadLine->observer(),
+                                              download = d_.downloadModels](AsrModelVersion version) {
+                        return download ? download(version, observer) : loadSpeechModels(version, observer);
                     });
     parts_->model = std::make_unique<SpeechModelLoading>(
         SpeechModelLoading::Services{
@@ -90,6 +91,15 @@ ApplicationShell::~ApplicationShell() {
     FeatureWindows::forget();
     SettingsView::setOpener(nullptr);
     PageOpening::install(nullptr, nullptr);
+}
+
+void ApplicationShell::modelDownloadMoved() {
+    ModelStatus status = d_.settings.modelStatus.get();
+    if (status.kind == ModelStatus::Kind::loading) {
+        status.download = parts_->downloadLine->download();
+        d_.settings.modelStatus.set(status);
+    }
+    updateMenu();
 }
 
 SpeechModel::Places ApplicationShell::modelPlaces() const {

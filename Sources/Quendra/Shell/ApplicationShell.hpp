@@ -89,7 +89,7 @@ struct ApplicationDesktop {
     Settings& settings;
     KeyValueStore& defaults;
     std::string version = {};  // the running version; empty: the one compiled in
-    // Where the speech models come from (empty: the model sources).
+    // Where the speech models come from (empty: the model sources, the download's progress shown).
     Transcriber::ModelLoader models = {};
     // The install location check's read-only test (empty: statvfs).
     std::function<bool(const std::filesystem::path&)> readOnlyVolume = {};
@@ -123,6 +123,9 @@ struct ApplicationDesktop {
     // The desktop's notification server: where the bar is never shown, its notices go there
     // (none: they are lost there).
     appkit::UserNotifications* desktopNotices = nullptr;
+    // The download whose progress the setup window and the menu show, without `models` (empty:
+    // the model sources); it reports under any name.
+    std::function<velomir::AsrModels(velomir::AsrModelVersion, const ModelDownloadObserver&)> downloadModels = {};
 };
 
 class ApplicationShell final : public appkit::ApplicationDelegate {
@@ -172,6 +175,8 @@ private:
     void observeNotices();
     void prepareFirstDictation();
     void switchToPreparedModel();
+    // The speech model's download moved on: the setup window's status and the menu follow it.
+    void modelDownloadMoved();
     // Microphone access answered (on the main loop): the menu, and once granted the recorder
     // warmed on the chosen microphone and the wake listener following.
     void microphoneAnswered(bool granted);

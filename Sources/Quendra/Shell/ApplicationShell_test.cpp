@@ -13,6 +13,8 @@
 #include "Platform/AppKit/UserNotifications.hpp"
 #include "Platform/ServiceManagement/LoginItem.hpp"
 #include "Sources/Quendra/Basics/PlatformWords.hpp"
+#include "Sources/Quendra/PermissionGuide/GuideModel.hpp"
+#include "Sources/Quendra/PermissionGuide/GuidePanelView.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
 #include "Sources/Quendra/SetupWindow/SetupContent.hpp"
 #include "Sources/Quendra/SetupWindow/SetupPreview.hpp"
@@ -46,11 +48,22 @@
 #include "Sources/Quendra/VoiceCommands/SavedWindowFrame.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointSet.hpp"
+#include "Velomir/ASR/ParakeetImport/testdata/TinyParakeetCheckpoint.hpp"
+#include "Velomir/ModelHub/ModelRegistry.hpp"
+#include "Platform/Foundation/ByteCountFormatter.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+#include "tools/testhub/TestHub.hpp"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QWidget>
 #include <gmock/gmock.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace quendra::testing {
 namespace {
@@ -61,6 +74,22 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using velomir::AsrModelVersion;
 using velomir::testing::Slot;
+
+// The in-memory desktop's clock and main loop, the speech model's load on a thread of its own, so
+// that the main loop runs on while the model downloads.
+class ModelLoadOnItsThread final : public foundation::Dispatcher {
+public:
+    explicit ModelLoadOnItsThread(foundation::Dispatcher& desktop) : desktop_(desktop) {}
+    foundation::Clock& clock() override { return desktop_.clock(); }
+    foundation::MainLoop& mainLoop() override { return desktop_.mainLoop(); }
+    std::shared_ptr<foundation::Executor> makeSerialQueue(std::string label) override {
+        if (label == "Quendra.speech-model") return std::make_shared<foundation::SerialQueue>(label);
+        return desktop_.makeSerialQueue(std::move(label));
+    }
+
+private:
+    foundation::Dispatcher& desktop_;
+};
 
 class ApplicationShellTest : public CaptureFixture {
 protected:
@@ -74,7 +103,7 @@ protected:
             desktop.audioOutput(), desktop.systemVoice(), desktop.languages(), *settings, voices, {}});
         // The reading voice never comes from the network here: a test says how its download goes.
         ReadingVoice::Services voiceServices{dispatcher, *settings, voices};
-        voiceServices.download = [this](const PocketVoice::Pack& pack, const std::function<void(double)>& progress) {
+        voiceServices.download = [this](const NaturalVoice::Pack& pack, const std::function<void(double)>& progress) {
             if (!downloadVoice) throw std::runtime_error("offline");
             downloadVoice(pack, progress);
         };
@@ -83,7 +112,7 @@ protected:
     ApplicationDesktop desktopFor(foundation::InstanceChannel& channel) {
         ApplicationDesktop made{desktop.application(), desktop.statusBar(), desktop.panels(), desktop.workspace(),
                 desktop.accessibility(), desktop.keyboard(), desktop.pasteboards().general(), hardware(),
-                desktop.audioOutput(), desktop.dispatcher(), desktop.processInfo(), desktop.notifications(), channel, processes,
+                desktop.audioOutput(), downloadModels ? static_cast<foundation::Dispatcher&>(threadedLoad) : desktop.dispatcher(), desktop.processInfo(), desktop.notifications(), channel, processes,
                 desktop.languages(), *settings, store, version,
                 [this](AsrModelVersion version) {
                     if (modelsFail) throw std::runtime_error("Couldn't download the speech model");
@@ -98,6 +127,10 @@ protected:
                         {0, "Quendra Setup", true, true, false, false, true, {{300, 200}, {640, 560}}});
                 },
                 [this](const std::optional<std::string>& from) { whatsNew.push_back(from.value_or("-")); }};
+        if (downloadModels) {
+            made.models = {};
+            made.downloadModels = downloadModels;
+        }
         made.sleep = [this](double seconds) { desktop.dispatcher().manualClock().advance(seconds); };
         made.reader = reader.get();
         made.readingVoice = readingVoice.get();
@@ -139,7 +172,7 @@ protected:
     }
 
     foundation::MemoryProcessTable processes;
-    PocketVoice voices{desktop.dispatcher()};
+    NaturalVoice voices{desktop.dispatcher()};
     std::unique_ptr<Speaker> reader;  // on the desktop's sound output and system voice
     std::unique_ptr<ReadingVoice> readingVoice;
     ReadingVoice::Download downloadVoice;  // none: the download fails
@@ -181,6 +214,10 @@ protected:
         desktop.advance(0);
     }
     std::string version = "1.0.6";
+    // The speech model's download, its progress shown and its load on a thread (none: the scripted
+    // set at once).
+    std::function<velomir::AsrModels(AsrModelVersion, const ModelDownloadObserver&)> downloadModels;
+    ModelLoadOnItsThread threadedLoad{desktop.dispatcher()};
     bool modelsFail = false;
     bool startWanted = true;
     bool openSetupWindow = false;  // the setup hook opens a window as the setup does
@@ -335,8 +372,9 @@ std::vector<std::string> shownWords(QWidget& root) {
     return texts;
 }
 
-// Every setup page in each of its states and every Settings page, drawn off screen: no label,
-// button, hint or menu item in them uses another platform's words (PlatformWords' table).
+// Every setup page in each of its states, every permission guide and every Settings page, drawn
+// off screen: no label, button, hint or menu item in them uses another platform's words or ways
+// (PlatformWords' table).
 TEST_F(ApplicationShellTest, EverySetupAndSettingsPageShowsLinuxWordsOnly) {
     std::vector<std::string> flagged;
     auto check = [&flagged](const std::string& where, QWidget& root) {
@@ -361,6 +399,22 @@ TEST_F(ApplicationShellTest, EverySetupAndSettingsPageShowsLinuxWordsOnly) {
     }
     ASSERT_GT(setupStates, 0u);
 
+    // Each guide, waiting with its trouble section folded and open and with the settings app's
+    // list on either side, and its done notice.
+    for (const SystemSettingsPane pane : {SystemSettingsPane::microphone, SystemSettingsPane::accessibility})
+        for (const bool listOnRight : {false, true})
+            for (const bool troubleOpen : {false, true})
+                for (const bool done : {false, true}) {
+                    GuideModel model(pane, 26, done ? GuideDone::Step::done({}) : GuideDone::Step::waiting());
+                    model.setListOnRight(listOnRight);
+                    model.setTroubleOpen(troubleOpen);
+                    GuidePanelView guide(model, nullptr, true);
+                    guide.setAttribute(Qt::WA_DontShowOnScreen);
+                    guide.show();
+                    check("the " + paneWord(pane) + " guide" + (done ? " done" : troubleOpen ? " with its troubles" : ""),
+                          guide);
+                }
+
     SettingsHighlight highlight{desktop.dispatcher().mainLoop()};
     History history{home.root() / "history", std::nullopt, [](const std::string&) {}, desktop.dispatcher().mainLoop()};
     configureSettingsPagesAtLaunch(highlight, history);
@@ -382,6 +436,107 @@ TEST_F(ApplicationShellTest, EverySetupAndSettingsPageShowsLinuxWordsOnly) {
     SettingsView::setOpener({});
     SettingsPages::forget();
     EXPECT_THAT(flagged, ::testing::IsEmpty());
+}
+
+// A new user's first start without a mirror: the speech model is made from its maker's checkpoint,
+// which the hub serves slowly (the download and the making as the public hub's road runs them, a
+// small checkpoint; the set that answers is the scripted one). The setup window's model page and
+// its status line under the other pages follow the bytes of the total with their rate, in the
+// tray menu's words and figures, then name the making of the set as a step of its own.
+TEST_F(ApplicationShellTest, SetupFollowsTheCheckpointsDownloadAndItsMakingInTheTrayMenusWords) {
+    const auto served = home.root() / "hub";
+    velomir::testing::writeTinyParakeetCheckpoint(served / "nvidia" / "parakeet-tdt-0.6b-v3");
+    const auto weights = served / "nvidia" / "parakeet-tdt-0.6b-v3" / velomir::ParakeetCheckpoint::weightsFile;
+    const size_t weightBytes = std::filesystem::file_size(weights);
+    testhub::TestHub hub(served);
+    hub.setLfsThreshold(1024);
+    // About three seconds of weights, in thirty pieces.
+    hub.script("/nvidia/parakeet-tdt-0.6b-v3/resolve/main/model.safetensors",
+               {testhub::Fault::trickle(weightBytes / 30 + 1, 0.1)});
+    // The small set is made in a moment: its making waits at its first report until the window
+    // has shown it (ten seconds at most), as a real one's half minute would.
+    std::mutex makingLock;
+    std::condition_variable makingShown;
+    bool makingSeen = false;
+    downloadModels = [&](AsrModelVersion version, const ModelDownloadObserver& observer) {
+        velomir::ModelRegistry::ScopedBaseURL base(hub.baseURL());
+        velomir::ParakeetCheckpointSet::ensure(
+            velomir::AsrModels::defaultCacheDirectory(version),
+            {.precision = velomir::ParakeetEncoderPrecision::int8,
+             .progress =
+                 [&](const velomir::DownloadProgress& progress) {
+                     observer("speech model (Parakeet v3)", progress);
+                     if (progress.phase.kind() != velomir::DownloadPhase::Kind::compiling) return;
+                     std::unique_lock lock(makingLock);
+                     makingShown.wait_for(lock, std::chrono::seconds(10), [&] { return makingSeen; });
+                 },
+             .source = {.recognizerSizes = false}});
+        return velomir::testing::makeScriptedModelSet(home.root() / "set", version);
+    };
+    // The first dictation's preparation waits for the model: held until it is ready.
+    desktop.dispatcher().holdQueue("Quendra.first-use");
+    launch();
+
+    PermissionGrants grants{hardware(), desktop.accessibility(), nullptr};
+    servicemanagement::MemoryLoginItem loginItem;
+    foundation::NotificationCenter center;
+    // The texts of the model page and of the microphone page's status line, drawn now.
+    auto setupTexts = [&](SetupPage page) {
+        SetupPreview preview;
+        preview.page = page;
+        preview.modelOnDisk = false;
+        OnboardingModel model({*settings, desktop.dispatcher(), hardware(), store, grants, nullptr, desktop.application(),
+                               center, loginItem, {}, {}, nullptr},
+                              SetupFlow::setup, {}, preview);
+        SetupContent content(model);
+        content.setAttribute(Qt::WA_DontShowOnScreen);
+        content.setFixedSize(580, 520);
+        content.show();
+        return shownWords(content);
+    };
+    auto downloadLine = [](const std::vector<std::string>& texts) {
+        for (const auto& text : texts)
+            if (text.starts_with("Downloading the speech model (") || text.starts_with("Setting up the speech model") ||
+                text.starts_with("Loading the speech model"))
+                return text;
+        return std::string("(none)");
+    };
+    std::vector<std::string> seen;  // each new line of the model page, in order
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (settings->modelStatus.get().kind == ModelStatus::Kind::loading && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        desktop.advance(0.04);
+        const std::string onModelPage = downloadLine(setupTexts(SetupPage::model));
+        if (onModelPage == "(none)" || (!seen.empty() && seen.back() == onModelPage)) continue;
+        seen.push_back(onModelPage);
+        if (onModelPage.starts_with("Setting up")) {
+            std::lock_guard lock(makingLock);
+            makingSeen = true;
+            makingShown.notify_all();
+        }
+        // Once the bytes are known, the same words under the other pages and in the tray menu.
+        if (onModelPage.find("(about ") != std::string::npos) continue;
+        EXPECT_EQ(downloadLine(setupTexts(SetupPage::microphone)), onModelPage);
+        if (onModelPage.find(" of ") != std::string::npos) {
+            EXPECT_THAT(menuTitles(), Contains(onModelPage));
+        }
+    }
+    desktop.dispatcher().releaseQueue("Quendra.first-use");
+    ASSERT_EQ(settings->modelStatus.get().kind, ModelStatus::Kind::ready) << settings->modelStatus.get().message;
+    // The bytes of the hub's total as they grow (before the first, the size of the download), with
+    // their rate once a second of them was seen; then the making.
+    const auto making = std::find(seen.begin(), seen.end(), "Setting up the speech model from the download\u2026");
+    ASSERT_NE(making, seen.end()) << ::testing::PrintToString(seen);
+    std::vector<std::string> byteLines(seen.begin(), making);
+    std::erase_if(byteLines, [](const std::string& line) { return line.find("(about ") != std::string::npos; });
+    ASSERT_GE(byteLines.size(), 2u) << ::testing::PrintToString(seen);
+    std::int64_t total = 0;
+    for (const char* name : {velomir::ParakeetCheckpoint::configFile, velomir::ParakeetCheckpoint::weightsFile,
+                             velomir::ParakeetCheckpoint::tokenizerFile})
+        total += std::int64_t(std::filesystem::file_size(served / "nvidia" / "parakeet-tdt-0.6b-v3" / name));
+    const std::string ofTotal = " of " + foundation::formatByteCountDecimal(std::uint64_t(total));
+    for (const auto& line : byteLines) EXPECT_THAT(line, HasSubstr(ofTotal)) << ::testing::PrintToString(seen);
+    EXPECT_THAT(byteLines, Contains(::testing::ContainsRegex("B/s\\)")));
 }
 
 // Waking from sleep warms the recorder again and starts the wake listener afresh.
@@ -420,10 +575,10 @@ TEST_F(ApplicationShellTest, TheReadingVoiceIsCheckedOnceTheSpeechModelIsReady) 
     settings->onboarded.set(true);
     settings->readAloud.set(true);
     settings->hasOfferedDownload.set(true);
-    PocketVoice pocket(desktop.dispatcher());
+    NaturalVoice pocket(desktop.dispatcher());
     readingVoice = std::make_unique<ReadingVoice>(ReadingVoice::Services{
         .dispatcher = desktop.dispatcher(), .settings = *settings, .voice = pocket,
-        .isInstalled = [](const PocketVoice::Pack&) { return false; },
+        .isInstalled = [](const NaturalVoice::Pack&) { return false; },
         .naturalVoiceAllowed = [] { return true; }});
     modelsFail = true;
     launch();

@@ -82,6 +82,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
         qtdesktop::SessionEnvironment::current(), report, desktopServiceOptions(UserDefaultsStore::standard()));
     appLog("desktop backends: " + services.description);
     for (const std::string& note : services.setupNotes) appLog("desktop setup: " + note);
+    // A run that ended inside a paste chord (a crash) may have left its keys down in the server.
+    services.keyboard->releaseChordKeys();
     desktop.useFloatingPanels(services.floatingPanels);
     desktop.keepFocusWith(services.focusKeeper);
     foundation::EnvironmentLanguagePreferences languages;

@@ -1,7 +1,9 @@
 #pragma once
-// How far the speech model's download has got, for the tray menu's "Getting Ready…" lines: the
-// model loads report through observer() on their threads; the menu reads line() on the main loop,
-// and is told to update on a change of phase and at most once a second in between.
+// How far the speech model's download has got, for the tray menu's "Getting Ready…" line and the
+// setup window: the model loads report through observer() on their threads; the main loop reads
+// download() and line(), and is told of a change of phase at once and of new bytes at most once
+// a second. The rate is that of the last five seconds' bytes.
+#include "Sources/Quendra/Settings/ModelStatus.hpp"
 #include "Sources/Quendra/Transcription/ModelDownloadObserver.hpp"
 
 #include <functional>
@@ -26,8 +28,10 @@ public:
 
     // Safe to call from any thread, also after the object is gone.
     ModelDownloadObserver observer() const;
-    // "Downloading the speech model (1.1 GB of 2.3 GB)…" while bytes arrive, "Setting up the speech
-    // model…" while it is made from what arrived; nothing before the first bytes are known.
+    // The bytes of the total and their rate while they arrive, the making of the set from them
+    // after, then its load; nothing before the first bytes are known.
+    std::optional<ModelDownload> download() const;
+    // download() in words (modelDownloadText).
     std::optional<std::string> line() const;
 
 private:

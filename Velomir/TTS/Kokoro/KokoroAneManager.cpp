@@ -169,7 +169,7 @@ KokoroAneSynthesisResult KokoroAneManager::synthesizePass(const std::string& pho
                       ? store_->synthesizeV3(ids, style.styleS, style.styleTimbre, speed)
                       : KokoroAneSynthesizer::synthesize(ids, style.styleS, style.styleTimbre,
                                                          [this](KokoroAneStage stage) { return store_->model(stage); },
-                                                         speed);
+                                                         speed, store_->version());
     result.normalizedText = normalizedText;
     result.phonemes = phonemes;
     return result;

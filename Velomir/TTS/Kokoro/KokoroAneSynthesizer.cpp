@@ -74,14 +74,19 @@ void requireStyleLength(std::span<const float> style, const char* name) {
 
 }  // namespace
 
-std::vector<std::int32_t> frameDurations(std::span<const float> durations) {
+DurationRounding durationRounding(KokoroAneVersion set) {
+    return set == KokoroAneVersion::onnx ? DurationRounding::halvesToEven : DurationRounding::halvesAwayFromZero;
+}
+
+std::vector<std::int32_t> frameDurations(std::span<const float> durations, DurationRounding rounding) {
     for (const float value : durations)
         if (!std::isfinite(value)) throw KokoroAneError::nonFiniteModelOutput("postAlbert", "duration");
     std::vector<std::int32_t> frames;
     frames.reserve(durations.size());
     for (const float value : durations) {
-        // Halves to even, as the graph's Round.
-        const double rounded = std::nearbyint(double(value));
+        // std::nearbyint in the default rounding mode takes halves to even.
+        const double rounded = rounding == DurationRounding::halvesToEven ? std::nearbyint(double(value))
+                                                                          : std::round(double(value));
         frames.push_back(rounded > KokoroAneConstants::maxAcousticFrames ? KokoroAneConstants::maxAcousticFrames
                          : rounded <= 1                                 ? 1
                                                                         : std::int32_t(rounded));
@@ -91,7 +96,7 @@ std::vector<std::int32_t> frameDurations(std::span<const float> durations) {
 
 KokoroAneSynthesisResult synthesize(std::span<const std::int32_t> inputIds, std::span<const float> styleS,
                                     std::span<const float> styleTimbre, const KokoroAneStageModels& models,
-                                    float speed) {
+                                    float speed, KokoroAneVersion set) {
     requireStyleLength(styleS, "style_s");
     requireStyleLength(styleTimbre, "style_timbre");
     foundation::checkCancellation();
@@ -119,7 +124,7 @@ KokoroAneSynthesisResult synthesize(std::span<const std::int32_t> inputIds, std:
                                {{"bert_dur", bertDur}, {"input_ids", ids}, {"style_s", styleHalf}, {"speed", speedHalf},
                                 {"attention_mask", mask}},
                                timings);
-    const auto durations = frameDurations(T::floatValues(*outputArray(S::postAlbert, *post, "duration")));
+    const auto durations = frameDurations(T::floatValues(*outputArray(S::postAlbert, *post, "duration")), durationRounding(set));
     const long long frames = std::accumulate(durations.begin(), durations.end(), 0LL);
     if (frames > KokoroAneConstants::maxAcousticFrames)
         throw KokoroAneError::acousticFramesExceedCap(frames, KokoroAneConstants::maxAcousticFrames);

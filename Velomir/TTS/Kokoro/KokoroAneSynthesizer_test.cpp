@@ -83,7 +83,7 @@ const std::vector<float> kStyle(128, 0.25f);
 TEST(KokoroAneSynthesizerTest, SevenStagesTurnIdsIntoSamplesOfTheirFrames) {
     StageSet set;
     const Ids ids{0, 20, 21, 22, 0};  // (1 + id mod 3) frames: 1, 3, 1, 2, 1
-    const auto result = KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1.0f);
+    const auto result = KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1.0f, KokoroAneVersion::legacy);
     EXPECT_EQ(result.predictedDurations, (Ids{1, 3, 1, 2, 1}));
     EXPECT_EQ(result.acousticFrames, 8);
     EXPECT_EQ(result.samples.size(), 8u * mlbundle::kKokoroSamplesPerFrame);
@@ -95,40 +95,52 @@ TEST(KokoroAneSynthesizerTest, SevenStagesTurnIdsIntoSamplesOfTheirFrames) {
     EXPECT_EQ(result.timings.nativeSource + result.timings.decoder + result.timings.generator, 0);
     const auto stages = allCases<KokoroAneStage>();
     EXPECT_EQ(set.requested, std::vector<KokoroAneStage>(stages.begin(), stages.end()));
-    // Twice the speed, half the frames, halves rounded to even.
-    const auto fast = KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 2.0f);
+    // Twice the speed, half the frames.
+    const auto fast = KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 2.0f, KokoroAneVersion::legacy);
     EXPECT_EQ(fast.predictedDurations, (Ids{1, 2, 1, 1, 1}));
 }
 
-TEST(KokoroAneSynthesizerTest, DurationsAreRoundedClampedAndCapped) {
-    EXPECT_EQ(KokoroAneSynthesizer::frameDurations(std::vector<float>{0.4f, 1.5f, 2.5f, 3.5f, 2.5000002f, -3, 2400.7f}),
-              (Ids{1, 2, 2, 4, 3, 1, 2000}));
-    EXPECT_EQ(errorOf([] { KokoroAneSynthesizer::frameDurations(std::vector<float>{1, NAN, 2}); }),
-              KokoroAneError::nonFiniteModelOutput("postAlbert", "duration").what());
+TEST(KokoroAneSynthesizerTest, DurationsAreRoundedAsTheirSetRoundsThemClampedAndCapped) {
+    using R = KokoroAneSynthesizer::DurationRounding;
+    EXPECT_EQ(KokoroAneSynthesizer::durationRounding(KokoroAneVersion::legacy), R::halvesAwayFromZero);
+    EXPECT_EQ(KokoroAneSynthesizer::durationRounding(KokoroAneVersion::onnx), R::halvesToEven);
+    const std::vector<float> durations{0.4f, 1.5f, 2.5f, 3.5f, 2.5000002f, -3, 2400.7f};
+    EXPECT_EQ(KokoroAneSynthesizer::frameDurations(durations, R::halvesAwayFromZero), (Ids{1, 2, 3, 4, 3, 1, 2000}));
+    EXPECT_EQ(KokoroAneSynthesizer::frameDurations(durations, R::halvesToEven), (Ids{1, 2, 2, 4, 3, 1, 2000}));
+    for (const auto rounding : {R::halvesAwayFromZero, R::halvesToEven})
+        EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::frameDurations(std::vector<float>{1, NAN, 2}, rounding); }),
+                  KokoroAneError::nonFiniteModelOutput("postAlbert", "duration").what());
+    // Through the stages: the product's set makes [1, 2, 3, 1, 2000] of the first, the export's
+    // [1, 2, 2, 1, 2000].
     const struct {
+        KokoroAneVersion set;
         std::vector<float> durations;
         std::string failure;
     } cases[] = {
-        {{0.4f, 1.5f, 2.5f, -3, 2400.7f}, "KokoroAne PostAlbert produced T_a=2006 frames > MAX_FRAMES=2000. Chunk the input."},
-        {{1000, 1000}, "no error"},
-        {{1000, 1001}, "KokoroAne PostAlbert produced T_a=2001 frames > MAX_FRAMES=2000. Chunk the input."},
+        {KokoroAneVersion::legacy, {0.4f, 1.5f, 2.5f, -3, 2400.7f},
+         "KokoroAne PostAlbert produced T_a=2007 frames > MAX_FRAMES=2000. Chunk the input."},
+        {KokoroAneVersion::onnx, {0.4f, 1.5f, 2.5f, -3, 2400.7f},
+         "KokoroAne PostAlbert produced T_a=2006 frames > MAX_FRAMES=2000. Chunk the input."},
+        {KokoroAneVersion::legacy, {1000, 1000}, "no error"},
+        {KokoroAneVersion::legacy, {1000, 1001}, "KokoroAne PostAlbert produced T_a=2001 frames > MAX_FRAMES=2000. Chunk the input."},
     };
     for (const auto& row : cases) {
         StageSet set;
         set.scriptDurations(row.durations);
         const Ids ids(row.durations.size(), 0);
-        EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1); }),
-                  row.failure);
+        EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1, row.set); }),
+                  row.failure)
+            << rawValue(row.set);
     }
 }
 
 TEST(KokoroAneSynthesizerTest, BertDurGoesInThePrecisionPostAlbertDeclares) {
-    // A duration just above 2.5 rounds to 3 frames, its half-precision copy (2.5) to 2.
+    // A duration just above 2.5 rounds to 3 frames, its half-precision copy (2.5), halves to even, to 2.
     for (const auto& [declared, frames] : {std::pair{coreml::MLMultiArrayDataType::float16, 2},
                                            std::pair{coreml::MLMultiArrayDataType::float32, 3}}) {
         StageSet set;
         set.scriptBertDur(declared);
-        const auto result = KokoroAneSynthesizer::synthesize(Ids{0, 5, 0}, kStyle, kStyle, set.source(), 1);
+        const auto result = KokoroAneSynthesizer::synthesize(Ids{0, 5, 0}, kStyle, kStyle, set.source(), 1, KokoroAneVersion::onnx);
         EXPECT_EQ(result.predictedDurations, Ids(3, frames));
     }
 }
@@ -137,20 +149,20 @@ TEST(KokoroAneSynthesizerTest, StylesMissingOutputsAndModelsFailWithTheirStage) 
     StageSet set;
     const Ids ids{0, 5, 0};
     const std::vector<float> short127(127), long129(129);
-    EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, short127, long129, set.source(), 1); }),
+    EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, short127, long129, set.source(), 1, KokoroAneVersion::legacy); }),
               "KokoroAne voice pack is invalid: style_s must be length 128, got 127");
-    EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, long129, set.source(), 1); }),
+    EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, long129, set.source(), 1, KokoroAneVersion::legacy); }),
               "KokoroAne voice pack is invalid: style_timbre must be length 128, got 129");
     EXPECT_TRUE(set.requested.empty());
 
     set.models.erase(KokoroAneStage::prosody);
-    EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1); }),
+    EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1, KokoroAneVersion::legacy); }),
               "KokoroAne model 'KokoroProsody_v2.mlmodelc' not loaded. Call initialize() first.");
     EXPECT_EQ(set.requested, (std::vector<KokoroAneStage>{KokoroAneStage::albert, KokoroAneStage::postAlbert,
                                                           KokoroAneStage::alignment, KokoroAneStage::prosody}));
 
     StageSet misnamed({.misnamedTail = true});
-    EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, misnamed.source(), 1); }),
+    EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, misnamed.source(), 1, KokoroAneVersion::legacy); }),
               "KokoroAne stage 'tail' returned unexpected shape (expected MLMultiArray for 'audio', got nil).");
 }
 

@@ -18,7 +18,8 @@
 // kGroupVectors vectors of 16-bit integers by one panel in 2 · Vectors accumulators of 8 int32,
 // each pair of depths one vpmaddwd (the vector's pair broadcast, the panel's 16 bytes of 8 rows
 // widened to 16 bits, vpmovsxbw) and one vpaddd: 1.35-1.5 times the multiply-adds a second of
-// the float kernel's fused ones on this machine's cores. The int32 sums are exact and flushed, as
+// the float kernel's fused ones on this machine's cores. The avxVnni road runs the same loop with
+// AVX-VNNI's vpdpwssd as its step (AvxVnniPanelRoad.cpp). The int32 sums are exact and flushed, as
 // doubles, at least every kPairsPerFlush pairs, before they could overflow (a pair of 16-bit
 // values of at most 32767 by bytes of at most 128 in size is below 2^23); doubles hold the totals
 // exactly (below 2^53), so a result is the same whatever the grouping, the tiling or the cores.
@@ -26,11 +27,13 @@
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Panels/PanelPacking.hpp"
+#include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace coreml::mlprogram::panelkernel {
 
@@ -249,15 +252,24 @@ template <bool Prefetch>
 #undef QUENDRA_PAIR_OF_ONE
 }
 
+// A pair of depths' products added to eight rows' int32 sums: vpmaddwd, then vpaddd. The avx2
+// road's step of the loop below; the avxVnni road's is one vpdpwssd (AvxVnniPanelRoad.cpp).
+struct MultiplyAddPairs {
+    [[gnu::always_inline]] PANEL_KERNEL static __m256i step(__m256i sums, __m256i pair, __m256i rows) {
+        return _mm256_add_epi32(sums, _mm256_madd_epi16(pair, rows));
+    }
+};
+
 // `Vectors` vectors of 16-bit integers (vector r's depths 2i and 2i + 1 at vectors[r][2i],
-// [2i + 1]) by one 8-bit panel of depths paired over `pairs` pairs: c[r · rowStep + lane] += the
-// sums, for the vectors and the panel's 16 rows; with `Prefetch`, the panel prefetched
-// kPanelPrefetchBytes ahead as it is read.
-template <std::size_t Vectors, bool Prefetch>
+// [2i + 1]) by one 8-bit panel of depths paired over `pairs` pairs, each pair added by the road's
+// `Step`: c[r · rowStep + lane] += the sums, for the vectors and the panel's 16 rows; with
+// `Prefetch`, the panel prefetched kPanelPrefetchBytes ahead as it is read. The avx2 road's full
+// group runs the loop written out above.
+template <typename Step, std::size_t Vectors, bool Prefetch>
 PANEL_KERNEL inline void multiplyPairsByPanel(std::size_t pairs, const std::int16_t* const* vectors, const std::int8_t* panel,
                                               double* c, std::size_t rowStep) {
     static_assert(Vectors >= 1 && Vectors <= kGroupVectors);
-    if constexpr (Vectors == kGroupVectors) {
+    if constexpr (Vectors == kGroupVectors && std::is_same_v<Step, MultiplyAddPairs>) {
         alignas(32) std::int32_t sums[kGroupVectors * kRowsPerPanel];
         for (std::size_t begin = 0; begin < pairs; begin += kPairsPerFlush) {
             const std::int16_t* from[kGroupVectors];
@@ -288,8 +300,8 @@ PANEL_KERNEL inline void multiplyPairsByPanel(std::size_t pairs, const std::int1
                 std::int32_t pair;
                 std::memcpy(&pair, a[r] + 2 * at, sizeof pair);
                 const __m256i value = _mm256_set1_epi32(pair);
-                low[r] = _mm256_add_epi32(low[r], _mm256_madd_epi16(value, b0));
-                high[r] = _mm256_add_epi32(high[r], _mm256_madd_epi16(value, b1));
+                low[r] = Step::step(low[r], value, b0);
+                high[r] = Step::step(high[r], value, b1);
             }
             panel += 2 * kRowsPerPanel;
         }
@@ -298,24 +310,40 @@ PANEL_KERNEL inline void multiplyPairsByPanel(std::size_t pairs, const std::int1
     }
 }
 
-template <bool Prefetch>
+template <typename Step, bool Prefetch>
 PANEL_KERNEL void multiplyPairsOfSize(std::size_t count, std::size_t pairs, const std::int16_t* const* vectors,
                                       const std::int8_t* panel, double* c, std::size_t rowStep) {
     switch (count) {
-    case 6: return multiplyPairsByPanel<6, Prefetch>(pairs, vectors, panel, c, rowStep);
-    case 5: return multiplyPairsByPanel<5, Prefetch>(pairs, vectors, panel, c, rowStep);
-    case 4: return multiplyPairsByPanel<4, Prefetch>(pairs, vectors, panel, c, rowStep);
-    case 3: return multiplyPairsByPanel<3, Prefetch>(pairs, vectors, panel, c, rowStep);
-    case 2: return multiplyPairsByPanel<2, Prefetch>(pairs, vectors, panel, c, rowStep);
-    default: return multiplyPairsByPanel<1, Prefetch>(pairs, vectors, panel, c, rowStep);
+    case 6: return multiplyPairsByPanel<Step, 6, Prefetch>(pairs, vectors, panel, c, rowStep);
+    case 5: return multiplyPairsByPanel<Step, 5, Prefetch>(pairs, vectors, panel, c, rowStep);
+    case 4: return multiplyPairsByPanel<Step, 4, Prefetch>(pairs, vectors, panel, c, rowStep);
+    case 3: return multiplyPairsByPanel<Step, 3, Prefetch>(pairs, vectors, panel, c, rowStep);
+    case 2: return multiplyPairsByPanel<Step, 2, Prefetch>(pairs, vectors, panel, c, rowStep);
+    default: return multiplyPairsByPanel<Step, 1, Prefetch>(pairs, vectors, panel, c, rowStep);
     }
 }
-// multiplyPairsByPanel for a group of `count` vectors, prefetching the panel when this is its
-// `firstReading` (the tile's first group).
-PANEL_KERNEL inline void multiplyPairs(std::size_t count, std::size_t pairs, const std::int16_t* const* vectors, const std::int8_t* panel,
-                          double* c, std::size_t rowStep, bool firstReading) {
-    if (firstReading) multiplyPairsOfSize<true>(count, pairs, vectors, panel, c, rowStep);
-    else multiplyPairsOfSize<false>(count, pairs, vectors, panel, c, rowStep);
+
+// A group's sums (PanelRoads.hpp's QuantizedGroupSums) on the 256-bit kernel, each pair of depths
+// added by `Step`: depth block by depth block, each panel's by multiplyPairsByPanel for the
+// group's `groupVectors`, the panels prefetched on the tile's `firstReading`.
+template <typename Step>
+PANEL_KERNEL inline void sumQuantizedGroup(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                                           const std::int16_t* const* group, std::size_t groupVectors, double* groupSums,
+                                           bool firstReading) {
+    constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
+    const std::size_t depth = weight.depth();
+    for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += kDepthBlock) {
+        // Blocks start at even depths; the last pair of an odd depth holds the padding zero.
+        const std::size_t pairs = (std::min(kDepthBlock, depth - depthBegin) + 1) / 2;
+        const std::int16_t* block[kGroupVectors];
+        for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
+        for (std::size_t panel = firstPanel; panel < endPanel; ++panel) {
+            const std::int8_t* values = weight.panel(panel) + depthBegin * kRowsPerPanel;
+            double* sums = groupSums + (panel - firstPanel) * kPanelSums;
+            if (firstReading) multiplyPairsOfSize<Step, true>(groupVectors, pairs, block, values, sums, kRowsPerPanel);
+            else multiplyPairsOfSize<Step, false>(groupVectors, pairs, block, values, sums, kRowsPerPanel);
+        }
+    }
 }
 
 }  // namespace coreml::mlprogram::panelkernel

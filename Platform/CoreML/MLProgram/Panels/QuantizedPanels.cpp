@@ -205,16 +205,8 @@ std::int64_t roads::quantizedLevelsOnAvx2(const float* a, std::size_t count, dou
 PANEL_KERNEL void roads::sumQuantizedGroupOnAvx2(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
                                                  const std::int16_t* const* group, std::size_t groupVectors, double* groupSums,
                                                  bool firstReading) {
-    const std::size_t depth = weight.depth();
-    for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
-        // Blocks start at even depths; the last pair of an odd depth holds the padding zero.
-        const std::size_t pairs = (std::min(panelkernel::kDepthBlock, depth - depthBegin) + 1) / 2;
-        const std::int16_t* block[panelkernel::kGroupVectors];
-        for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
-        for (std::size_t panel = firstPanel; panel < endPanel; ++panel)
-            panelkernel::multiplyPairs(groupVectors, pairs, block, weight.panel(panel) + depthBegin * kRowsPerPanel,
-                                       groupSums + (panel - firstPanel) * kGroupSums, kRowsPerPanel, firstReading);
-    }
+    panelkernel::sumQuantizedGroup<panelkernel::MultiplyAddPairs>(weight, firstPanel, endPanel, group, groupVectors, groupSums,
+                                                                  firstReading);
 }
 #else
 void roads::sumQuantizedGroupOnAvx2(const QuantizedPanels&, std::size_t, std::size_t, const std::int16_t* const*, std::size_t,

@@ -10,7 +10,7 @@ public:
     ScriptedSession(std::shared_ptr<ScriptedLanguageModel::Shared> shared, std::string instructions)
         : shared_(std::move(shared)), instructions_(std::move(instructions)) {}
 
-    void prewarm() override {
+    void prewarm(const std::string&) override {
         std::lock_guard lock(shared_->mutex);
         ++shared_->prewarms;
     }

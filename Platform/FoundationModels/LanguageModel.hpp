@@ -48,8 +48,9 @@ public:
 class LanguageModelSession {
 public:
     virtual ~LanguageModelSession() = default;
-    // Gets the model ready for the session's instructions; returns at once.
-    virtual void prewarm() = 0;
+    // Gets the model ready for the session's instructions and a prompt that opens with
+    // `promptPrefix` (may be empty); returns at once.
+    virtual void prewarm(const std::string& promptPrefix) = 0;
     // Blocks until the answer is there; throws LanguageModelError, or foundation's
     // CancellationError when the token is cancelled first.
     virtual Response respond(const std::string& prompt, const GenerationOptions& options,

@@ -18,7 +18,7 @@ std::string upper(const std::string& instructions, const std::string& prompt) {
 TEST(LanguageModel, ScriptedModelAnswersFailsAndIsUnavailableAsScripted) {
     ScriptedLanguageModel model(upper);
     auto session = model.makeSession("fix");
-    session->prewarm();
+    session->prewarm("");
     EXPECT_EQ(session->respond("hi there", {}, foundation::CancellationToken()).content, "fix:HI THERE");
     EXPECT_EQ(model.prompts(), std::vector<std::string>{"hi there"});
     EXPECT_EQ(model.prewarmCount(), 1);

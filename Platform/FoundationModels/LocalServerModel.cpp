@@ -6,6 +6,7 @@
 #include "Platform/Network/HTTPSession.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,29 @@ struct LocalServerModel::Shared {
     StatusObserver observer;
 
     std::mutex asking;  // one question to the server at a time; the others take its answer
+
+    // A request this process gave up on (closing its connection) may still hold the server, which
+    // goes on reading its prompt: until the server says it has a slot free, no new request is sent.
+    std::atomic<bool> gaveUp{false};
+
+    // True when a request may go to the server at `at` now: nothing was given up on, or the
+    // server has a free slot again, or it cannot tell (it has no slot list).
+    bool serverFree(const network::URL& at) {
+        if (!gaveUp) return true;
+        if (hasIdleSlot(http, at, kBusyProbeSeconds) == false) return false;
+        gaveUp = false;
+        return true;
+    }
+
+    // Sends one streamed request, noting a request given up on (cancelled while it ran).
+    Response stream(const network::URL& at, const chat::Request& request, const foundation::CancellationToken& token) {
+        try {
+            return streamAnswer(http, at, request, token, kIdleSeconds);
+        } catch (const foundation::CancellationError&) {
+            gaveUp = true;
+            throw;
+        }
+    }
 
     bool isFresh() const { return last && fresh && Clock::now() - askedAt < std::chrono::duration<double>(kFreshSeconds); }
 
@@ -73,13 +97,17 @@ public:
         if (warmUp_.joinable()) warmUp_.join();
     }
 
-    // The server reads the instructions once and keeps them for the answer that follows.
-    void prewarm() override {
+    // The server reads the instructions and the prompt's opening once and keeps them for the
+    // answer that follows; nothing is sent while a request given up on may still hold it.
+    void prewarm(const std::string& promptPrefix) override {
         if (warmUp_.joinable()) return;
-        chat::Request request{model_, instructions_, "", 0, 1, {}};
+        chat::Request request{model_, instructions_, promptPrefix, 0, 1, {}};
         warmUp_ = std::thread([shared = shared_, base = base_, request, token = warmUpToken_] {
             try {
-                streamAnswer(shared->http, base, request, token, LocalServerModel::kIdleSeconds);
+                // A warm-up ended early (its session dropped) leaves the server no more to read than
+                // the request that follows it: it is not one given up on.
+                if (shared->serverFree(base))
+                    streamAnswer(shared->http, base, request, token, LocalServerModel::kIdleSeconds);
             } catch (...) {
                 // A warm-up that fails costs nothing: the answer makes its own request.
             }
@@ -88,11 +116,14 @@ public:
 
     Response respond(const std::string& prompt, const GenerationOptions& options,
                      const foundation::CancellationToken& token) override {
+        if (!shared_->serverFree(base_))
+            throw LanguageModelError("The model server at " + base_.absoluteString() +
+                                     " is still reading a request given up on.");
         try {
-            return streamAnswer(shared_->http, base_,
-                                {model_, instructions_, prompt, options.temperature, options.maximumResponseTokens,
-                                 options.stopSequences},
-                                token, LocalServerModel::kIdleSeconds);
+            return shared_->stream(base_,
+                                   {model_, instructions_, prompt, options.temperature, options.maximumResponseTokens,
+                                    options.stopSequences},
+                                   token);
         } catch (const LanguageModelError&) {
             shared_->forgetStatus();
             throw;

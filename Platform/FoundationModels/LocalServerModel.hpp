@@ -6,8 +6,11 @@
 // answer is reused for a few seconds, so the several asks around one dictation cost one short
 // request. A session sends its instructions as the system message and the prompt as the user
 // message, streamed, so a cancelled answer is dropped at once and its connection closed;
-// prewarm() sends a one-token request in the background. The address is checked by the caller
-// (LocalModelAddress.hpp).
+// prewarm() sends the instructions and the prompt's opening for one token in the background, so
+// the server's prompt cache holds them. A server may go on reading a prompt whose client is
+// gone: after a request was given up on, nothing more is sent (the answer fails at once, a
+// warm-up is skipped) until the server says it has a slot free (llama-server's slot list).
+// The address is checked by the caller (LocalModelAddress.hpp).
 //
 // Safe to use from any thread; status observers are called without a lock held.
 #include "Platform/FoundationModels/LanguageModel.hpp"
@@ -34,6 +37,8 @@ public:
     static constexpr double kFreshSeconds = 5;
     static constexpr double kProbeSeconds = 1;
     static constexpr double kIdleSeconds = 120;
+    // How long asking for a free slot may take; a server that has not answered by then is busy.
+    static constexpr double kBusyProbeSeconds = 0.5;
 
     // `modelName` empty: the first model the server lists.
     explicit LocalServerModel(network::URL base, std::string modelName = {});

@@ -1,6 +1,8 @@
 #include "Platform/FoundationModels/LocalServerModel.hpp"
 
 #include "Platform/Foundation/Cancellation.hpp"
+#include "Platform/FoundationModels/LocalServerRequests.hpp"
+#include "Platform/Network/HTTPSession.hpp"
 #include "tools/fakechat/FakeChatServer.hpp"
 
 #include <gmock/gmock.h>
@@ -209,19 +211,52 @@ TEST(LocalServerModel, ACancelledAnswerClosesItsConnectionAtOnce) {
     EXPECT_TRUE(server.waitForClose(1, 5));
 }
 
-TEST(LocalServerModel, PrewarmSendsTheInstructionsForOneTokenWithoutWaiting) {
+TEST(LocalServerModel, PrewarmSendsTheInstructionsAndThePromptsOpeningForOneTokenWithoutWaiting) {
     FakeChatServer server(serving(Reply::llamaModels("m.gguf"), [](const Request&) { return Reply::stalledStream(); }));
     LocalServerModel model(urlOf(server.baseURL()));
     auto session = model.makeSession("Clean up.");
-    session->prewarm();  // returns although the server never finishes
-    session->prewarm();  // one warm-up per session
+    session->prewarm("App: Notes\n\nDictation:\n");  // returns although the server never finishes
+    session->prewarm("App: Notes\n\nDictation:\n");  // one warm-up per session
     ASSERT_TRUE(server.waitForRequests(2, 10));
     auto chats = chatRequests(server);
     ASSERT_EQ(chats.size(), 1u);
     EXPECT_EQ(fakechat::systemMessage(chats[0]), "Clean up.");
+    EXPECT_EQ(fakechat::userMessage(chats[0]), "App: Notes\n\nDictation:\n");
     EXPECT_EQ(nlohmann::json::parse(chats[0].body)["max_tokens"], 1);
     session.reset();  // a session dropped ends its warm-up
     EXPECT_TRUE(server.waitForClose(1, 5));
+}
+
+TEST(LocalServerModel, TheSlotListSaysWhetherTheServerIsFree) {
+    const struct {
+        const char* name;
+        Reply reply;
+        std::optional<bool> free;
+    } cases[] = {
+        {"a slot free", Reply::json(200, R"([{"id":0,"is_processing":false}])"), true},
+        {"no slot free",
+         Reply::json(503, R"({"error":{"code":503,"message":"no slot available","type":"unavailable_error"}})"), false},
+        {"a loop too busy to answer",
+         [] {
+             Reply busy = Reply::json(200, "[]");
+             busy.reading = 2;  // nothing sent, not even the head, until it is done
+             return busy;
+         }(),
+         false},
+        {"no slot list (Ollama)", Reply::json(404, "404 page not found"), std::nullopt},
+        {"slots turned off",
+         Reply::json(501, R"({"error":{"code":501,"message":"This server does not support slots endpoint.","type":"not_supported_error"}})"),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FakeChatServer server([&](const Request&) { return c.reply; });
+        network::HTTPSession http;
+        EXPECT_EQ(hasIdleSlot(http, urlOf(server.baseURL()), 0.3), c.free) << c.name;
+        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(server.requests()[0].path, "/slots?fail_on_no_slot=1");
+    }
+    network::HTTPSession http;
+    EXPECT_EQ(hasIdleSlot(http, urlOf(fakechat::refusingAddress()), 0.3), std::nullopt);
 }
 
 TEST(LocalServerModel, TheSystemModelIsTheLocalServerAtLlamaServersDefault) {

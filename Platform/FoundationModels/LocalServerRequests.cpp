@@ -66,6 +66,23 @@ ServerListing listModels(const network::HTTPSession& http, const network::URL& b
     }
 }
 
+std::optional<bool> hasIdleSlot(const network::HTTPSession& http, const network::URL& base, double seconds) {
+    network::HTTPRequest request = requestTo(base, "/slots?fail_on_no_slot=1", seconds);
+    request.headers.set("Accept", "application/json");
+    request.maximumBodyLength = chat::kLargestListing;
+    network::HTTPSession::Handlers handlers;
+    handlers.onData = [](const char*, size_t) { return true; };
+    try {
+        const network::HTTPResponse response = http.perform(request, handlers, foundation::CancellationToken());
+        if (response.statusCode == 200) return true;
+        if (response.statusCode == 503) return false;
+        return std::nullopt;
+    } catch (const foundation::Error& error) {
+        if (error.code() == Code::timedOut) return false;
+        return std::nullopt;
+    }
+}
+
 Response streamAnswer(const network::HTTPSession& http, const network::URL& base, const chat::Request& chatRequest,
                          const foundation::CancellationToken& token, double idleSeconds) {
     network::HTTPRequest request = requestTo(base, "/v1/chat/completions", idleSeconds);

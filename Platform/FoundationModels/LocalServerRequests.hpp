@@ -7,6 +7,7 @@
 #include "Platform/FoundationModels/LanguageModel.hpp"
 #include "Platform/Network/URL.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ struct ServerListing {
 
 // Blocks for at most about `seconds` (connecting included).
 ServerListing listModels(const network::HTTPSession& http, const network::URL& base, double seconds);
+
+// Whether the server has a slot free for a request now (llama-server's GET
+// <base>/slots?fail_on_no_slot=1): true when it answers 200, false when it answers 503 or not
+// within `seconds` (its loop is still reading a prompt), nothing when it cannot tell (a server
+// without the endpoint, or none at all).
+std::optional<bool> hasIdleSlot(const network::HTTPSession& http, const network::URL& base, double seconds);
 
 // Blocks until the whole answer is there: its text, whether the server cut it at the request's
 // max_tokens (finish reason "length") and its tokens as the server counted them. Throws

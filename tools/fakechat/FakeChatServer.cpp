@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace fakechat {
 namespace {
@@ -230,6 +231,7 @@ struct FakeChatServer::Impl {
     mutable std::condition_variable changed;
     std::vector<Request> recorded;
     std::vector<bool> closedEarly;
+    size_t busySlots = 0;
 
     bool expired() const {
         return stopping || Clock::now() - started > std::chrono::duration<double>(limits.seconds);
@@ -298,6 +300,49 @@ struct FakeChatServer::Impl {
         return request;
     }
 
+    // llama-server's slot list, as the slots are now.
+    Reply slotList(const Request& request) {
+        std::lock_guard lock(mutex);
+        if (request.path.find("fail_on_no_slot=1") != std::string::npos && busySlots >= limits.slots)
+            return Reply::json(503, R"({"error":{"code":503,"message":"no slot available","type":"unavailable_error"}})");
+        json slots = json::array();
+        for (size_t slot = 0; slot < limits.slots; ++slot)
+            slots.push_back({{"id", slot}, {"n_ctx", 4096}, {"is_processing", slot < busySlots}});
+        return Reply::json(200, slots.dump());
+    }
+
+    // Waits for a free slot (false when the server stops first) and takes it.
+    bool takeSlot() {
+        std::unique_lock lock(mutex);
+        while (busySlots >= limits.slots) {
+            if (expired()) return false;
+            changed.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        ++busySlots;
+        changed.notify_all();
+        return true;
+    }
+
+    void freeSlot() {
+        std::lock_guard lock(mutex);
+        --busySlots;
+        changed.notify_all();
+    }
+
+    // Reads the prompt for `seconds`, noting a client that hangs up meanwhile; true when it did.
+    bool readPrompt(int fd, size_t index, double seconds) {
+        auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        bool gone = false;
+        while (!expired() && Clock::now() < until) {
+            if (gone) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            gone = clientClosed(fd, index, 0.02);
+        }
+        return gone;
+    }
+
     void serve(int fd) {
         auto request = readRequest(fd);
         if (!request) return;
@@ -309,7 +354,18 @@ struct FakeChatServer::Impl {
             closedEarly.push_back(false);
             changed.notify_all();
         }
+        const bool slotted = limits.slots > 0 && request->path.rfind("/v1/chat/completions", 0) == 0;
+        if (limits.slots > 0 && request->path.rfind("/slots", 0) == 0) {
+            write(fd, index, slotList(*request));
+            return;
+        }
+        if (slotted && !takeSlot()) return;
         Reply reply = responder ? responder(*request) : Reply::json(404, R"({"error":"no responder"})");
+        if (!(reply.reading > 0 && readPrompt(fd, index, reply.reading))) write(fd, index, reply);
+        if (slotted) freeSlot();
+    }
+
+    void write(int fd, size_t index, const Reply& reply) {
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n" +
                            "Content-Type: " + reply.contentType + "\r\n";
         for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";

@@ -6,6 +6,9 @@
 // sequences too), an error body, a stall. Every request is recorded with its body, and so is
 // the moment its client closed the connection while a reply was still going.
 //
+// With `Limits::slots` it serves chat requests the way a llama-server with that many slots does,
+// a reply's `reading` standing for the time its prompt takes.
+//
 // It is bounded: it takes at most `Limits::connections` connections, reads at most 1 MiB of a
 // request, holds a stalled reply for at most `Limits::seconds`, and stops by itself after that
 // long (or when it is destroyed). Every reply closes its connection.
@@ -29,6 +32,10 @@ struct Reply {
     std::vector<std::string> pieces;  // the body, written piece after piece as chunks
     double pause = 0;                 // seconds between two pieces
     bool stall = false;               // after the pieces, nothing more until the client goes
+    // Seconds the server reads the prompt before it sends anything, holding its slot: a client
+    // that hangs up meanwhile is noted at once, but the reading goes on to its end (as
+    // llama-server's does), and only then is the slot free and nothing sent.
+    double reading = 0;
 
     static Reply json(int status, std::string body);
     // The model lists as llama-server gives one (its one model) and Ollama gives several.
@@ -62,6 +69,10 @@ using Responder = std::function<Reply(const Request&)>;
 struct Limits {
     size_t connections = 200;
     double seconds = 60;
+    // With slots, chat requests are served at most this many at a time, the others waiting in
+    // order, and the server answers llama-server's slot list itself (GET /slots: each slot's
+    // "is_processing"; with "?fail_on_no_slot=1", HTTP 503 "no slot available" while none is free).
+    size_t slots = 0;
 };
 
 class FakeChatServer {

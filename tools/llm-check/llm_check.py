@@ -12,6 +12,9 @@ answer is judged as pasted, a refused one as the checks saw it.
 Prints one line a row and the counts: accepted and right, accepted but wrong, refused rightly,
 refused wrongly, timed out. Fails (exit 1) when a model call went past its token bound, or when
 the spoken edit of the revenue sentence pasted a text without 2.4 million, 8 percent and Lisbon.
+First two timed requests of 32 tokens (after one of a token) measure how fast the server writes:
+under --min-speed the check stops there with "server too slow: N tokens/s" (exit 2) instead of
+counting time-outs.
 """
 import argparse
 import json
@@ -19,7 +22,10 @@ import os
 import re
 import subprocess
 import sys
+import time
+import urllib.request
 
+DEFAULT_LIMIT = 3.5  # the program's formatterTimeLimit when the settings do not set it
 CALL = re.compile(r'^model (answer|call) for ".*" \(([\d.]+) s(?:, (\?|\d+) tokens(?: of (\d+))?, (ended|cut at the bound))?\)')
 
 
@@ -42,12 +48,23 @@ def holds(text, phrase):
     return re.search(r"(?<![\w.])" + re.escape(phrase.lower()) + r"(?![\w]|\.\d)", text.lower()) is not None
 
 
+LIST_LINE = re.compile(r"\s*(?:[-*\u2022]|\d+[.)])\s+\S")
+
+
+def is_list(text):
+    lines = [line for line in text.split("\n") if line.strip()]
+    return len(lines) >= 2 and all(LIST_LINE.match(line) for line in lines)
+
+
 def right(row, answer):
     if answer is None:
         return False
     if not all(holds(answer, p) for p in row["must"]) or any(holds(answer, p) for p in row["must_not"]):
         return False
     if row["road"] == "edit":
+        if re.search(r"\b(list|bullets?|bullet points)\b", row["app"]):
+            # A list of the same words is the right answer: the lines are the edit.
+            return is_list(answer) and word_error(answer, row["text"]) <= 0.25
         if words(answer) == words(row["text"]):
             return False
         if "shorter" in row["app"] and len(words(answer)) >= len(words(row["text"])):
@@ -105,6 +122,35 @@ def run(quendra, home, row):
     return result
 
 
+def ask(server, tokens, seconds):
+    body = json.dumps({"messages": [{"role": "user", "content": "Count from one to forty in words."}],
+                       "max_tokens": tokens, "temperature": 0, "stream": False}).encode()
+    request = urllib.request.Request(server + "/v1/chat/completions", data=body,
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=seconds) as reply:
+        return json.load(reply)
+
+
+def server_speed(server, seconds):
+    """Tokens a second the server writes, the faster of two requests of up to 32 tokens after one
+    of a token (the model's weights read in), by llama-server's timings, else the wall time; and
+    that request's wall time and tokens."""
+    best = (0.0, 0.0, 0)
+    try:
+        ask(server, 1, seconds)
+        for _ in range(2):
+            started = time.monotonic()
+            answer = ask(server, 32, seconds)
+            took = time.monotonic() - started
+            timings = answer.get("timings") or {}
+            tokens = (answer.get("usage") or {}).get("completion_tokens", 0)
+            speed = float(timings.get("predicted_per_second") or (tokens / took if took > 0 else 0))
+            best = max(best, (speed, took, tokens))
+    except (OSError, ValueError):
+        pass
+    return best
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--quendra", required=True)
@@ -112,7 +158,19 @@ def main():
     parser.add_argument("--server", required=True, help="the model server's address")
     parser.add_argument("--table", default=os.path.join(os.path.dirname(__file__), "dictations.tsv"))
     parser.add_argument("--limit", type=float, help="formatterTimeLimit for the run (the program's own when not given)")
+    parser.add_argument("--min-speed", type=float,
+                        help="tokens a second the server must write, else the check stops before the table "
+                             "(default: 32 tokens within the time limit)")
     arguments = parser.parse_args()
+
+    # One timed request first: a server too slow for the time limit would only count time-outs.
+    limit = DEFAULT_LIMIT if arguments.limit is None else arguments.limit
+    least = arguments.min_speed if arguments.min_speed is not None else (32 / limit if limit > 0 else 0)
+    speed, took, tokens = server_speed(arguments.server, 120)
+    if speed < least:
+        print(f"server too slow: {speed:.1f} tokens/s ({tokens} tokens in {took:.1f} s; at least {least:.1f} wanted)")
+        return 2
+    print(f"SPEED {speed:.1f} tokens/s ({tokens} tokens in {took:.1f} s)")
 
     settings = {"localModelURL": arguments.server, "localModelName": ""}
     if arguments.limit is not None:

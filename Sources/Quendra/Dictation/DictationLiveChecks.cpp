@@ -284,7 +284,7 @@ void DictationLiveChecks::warmVoiceIfReadPhrase(const std::string& text) {
 }
 
 void DictationLiveChecks::startParagraphPasses() {
-    core_.cleaner().prewarm();
+    core_.cleaner().prewarm(core_.appNameForMessages());
     core_.cleaner().paragraphCache().reset();
     paragraphTimer_.invalidate();
     paragraphTimer_ = {};

@@ -76,6 +76,10 @@ TEST_F(FinishTextLocalServer, EachAnswerGetsItsVerdictItsReasonAndItsPaste) {
         "So um I was thinking we could maybe move the review to Thursday, no wait, Friday because the client is "
         "traveling all week.";
     const std::string meetingWell = "So um the meeting went well, I mean really well, and we agreed on the plan.";
+    const std::string invite = "Invite Carlos and Mei, actually no, just Mei, to the Friday review.";
+    const std::string room = "Elena presents on Friday at 10:30 in room 305.";
+    const std::string order = "The order ships Friday. It has 12 boxes. Anna signs for it.";
+    const auto answers = [](std::string answer) { return [answer](const std::string&) { return answer; }; };
     struct Row {
         const char* name;
         std::string dictation;
@@ -129,6 +133,27 @@ TEST_F(FinishTextLocalServer, EachAnswerGetsItsVerdictItsReasonAndItsPaste) {
          "Revenue amounted to 2.4 million, approximately 8 percent above the forecast, and the team in Lisbon closed "
          "the Harrow account in September.",
          "command"},
+        // SmolLM2-1.7B's answer and SmolLM2-360M's to a correction that narrows a list of names.
+        {"a narrowing correction read as the speaker meant it", invite, std::nullopt,
+         answers("Invite Mei to the Friday review."), "Invite Mei to the Friday review.", "ai for \"actually no\""},
+        {"a narrowing correction that keeps the withdrawn name", invite, std::nullopt,
+         answers("Invite Mei and Carlos to the Friday review."), applyRules(invite),
+         "rules \\(ai facts changed \\(name\\)\\)"},
+        {"a translation that loses the time and the room", "translate this into Spanish", room,
+         answers("Elena es en la entraci\u00F3n de la entraci\u00F3n."), "",
+         "command \\(ai facts changed \\(number\\)\\)"},
+        {"a translation that keeps them", "translate this into Spanish", room,
+         answers("Elena presenta el viernes a las 10:30 en la sala 305."),
+         "Elena presenta el viernes a las 10:30 en la sala 305.", "command"},
+        {"an edit answered in list lines it did not ask for", "make this shorter", revenue,
+         answers("- Revenue came in at 2.4 million, about 8 percent above the forecast.\n- The team in Lisbon closed "
+                 "the Harrow account in September."),
+         "", "command \\(ai refused: a list the instruction did not ask for\\)"},
+        {"a list edit", "make this a list", order,
+         answers("- The order ships Friday.\n- It has 12 boxes.\n- Anna signs for it."),
+         "- The order ships Friday.\n- It has 12 boxes.\n- Anna signs for it.", "command"},
+        {"a lead-in and nothing after it", "make this shorter", revenue, answers("Here's the edited text:"), "",
+         "command \\(ai refused: the answer held no text\\)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

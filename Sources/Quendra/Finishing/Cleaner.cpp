@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <utility>
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
@@ -59,13 +60,16 @@ std::shared_ptr<foundationmodels::LanguageModelSession> Cleaner::Engine::makeSes
 
 void Cleaner::setTrace(Trace trace) { engine_->setTrace(std::move(trace)); }
 
-void Cleaner::prewarm() {
+void Cleaner::prewarm(std::string_view app) {
     if (hasTestFormatter() || engine_->model.availability() != foundationmodels::Availability::available) return;
+    // The server keeps what it read of each: the request that follows finds its opening read.
+    const std::string opening = app.empty() ? std::string() : prompt(app, "");
     try {
-        auto session = engine_->makeSession(false);
-        session->prewarm();
-        session_ = std::move(session);
-        sessionFormats_ = false;
+        auto formatting = engine_->makeSession(true);
+        auto plain = engine_->makeSession(false);
+        formatting->prewarm(opening);
+        plain->prewarm(opening);
+        prewarmed_ = {std::move(plain), std::move(formatting)};
     } catch (const std::exception&) {
         // A session that cannot be made now is made again at the call.
     }
@@ -118,9 +122,9 @@ CleanResult Cleaner::clean(std::string_view text, CleanupLevel level, std::strin
 
 CleanResult Cleaner::wholeText(const std::string& rules, const std::string& app) {
     bool formats = wantsFormatting(rules);
-    std::shared_ptr<foundationmodels::LanguageModelSession> session;
-    if (session_ && sessionFormats_ == formats) session = session_;
-    session_.reset();
+    // The other kind's warm-up goes on to its end: the server keeps what it read for later.
+    std::shared_ptr<foundationmodels::LanguageModelSession> session =
+        std::exchange(formats ? prewarmed_.formatting : prewarmed_.plain, nullptr);
     if (!hasTestFormatter() && !session) {
         try {
             session = engine_->makeSession(formats);

@@ -32,7 +32,7 @@ struct CleanResult {
 };
 
 // A spoken edit: the edited selection, or nothing and why ("timed out after 20.0 s",
-// "facts changed (number)", "refused: empty answer", ...).
+// "facts changed (number)", "refused: the answer held no text", ...).
 struct EditResult {
     std::optional<std::string> text;
     std::optional<std::string> note;
@@ -62,8 +62,10 @@ public:
     // Shows what the cleaner and the edit do from now on; an empty function stops it.
     void setTrace(Trace trace);
 
-    // Prepares a session with the plain instructions for the next whole-text call.
-    void prewarm();
+    // Prepares a session with the plain instructions and one with the formatting instructions for
+    // the next whole-text call, each warmed with the opening of the prompt it will send for `app`
+    // (only the instructions when `app` is empty).
+    void prewarm(std::string_view app = {});
     CleanResult clean(std::string_view text, CleanupLevel level, std::string_view app, bool busy,
                       const std::function<void()>& progress = {});
     // A dictation with spoken formatting commands, cleaned line by line with its marks kept.
@@ -87,12 +89,29 @@ public:
     // Whether a dictation is an instruction about selected text ("make this shorter"). Pure.
     static bool isEditInstruction(std::string_view dictation);
     // The selected text with the instruction applied, or nothing and why (no model, a selection
-    // over 6,000 characters, a failed or late call, an answer cut at its token bound, an empty
-    // answer, or, for an instruction that keeps the content, changed facts).
+    // over 6,000 characters, a failed or late call, an answer cut at its token bound, an answer
+    // with no text once tidied, list lines the instruction did not ask for, the selection as it
+    // was, an answer no shorter to an instruction for a shorter text, or facts changed past what
+    // the instruction asks, see editChecks).
     EditResult edit(std::string_view text, std::string_view instruction);
-    // Whether an instruction asks for the same content in another form (shorter, more formal, the
-    // grammar fixed, a list), so the selection's numbers, names and dates must survive; false for
-    // one that asks to change it (translate, add, remove, replace, summarize, expand...). Pure.
+    // The fact checks an edit's answer is held to against the selection, by what its instruction
+    // asks. All of them for the same content in another form (shorter, more formal, the grammar
+    // fixed, a list); for a translation the numbers in digits, the names and the addresses; for
+    // an addition or expansion nothing lost and nothing new but what the instruction names; for
+    // a change, removal or summary nothing new but what the instruction names; none for new text
+    // (a reply, a continuation). Pure.
+    struct EditChecks {
+        bool guarded = true;      // any check at all
+        bool lost = true;         // the selection's facts must stay
+        bool added = true;        // the answer's facts must be the selection's or the instruction's
+        bool translated = false;  // another language: read in digits, names and addresses only
+        bool operator==(const EditChecks&) const = default;
+    };
+    static EditChecks editChecks(std::string_view instruction);
+    // Whether an instruction asks for a list ("make this a list", "as bullet points"). An answer
+    // in list lines to one that does not, of a selection without any, is refused. Pure.
+    static bool editAsksForList(std::string_view instruction);
+    // Whether an instruction asks for the same content in another form: every check holds.
     static bool editKeepsContent(std::string_view instruction);
     // An edit answer without an echoed "Text:" label, a lead-in line, a code fence or quotation
     // marks around it; with `keepsContent`, also without a lead-in or comments that share few
@@ -101,7 +120,8 @@ public:
 
     static const std::string& plainInstructions();
     static const std::string& formattingInstructions();
-    static const std::string& editInstructions();
+    // The edit's instructions; the sentence on lists only for an instruction that asks for one.
+    static const std::string& editInstructions(bool forList = true);
     // "App: <app>", a blank line, "Dictation:" and the text.
     static std::string prompt(std::string_view app, std::string_view text);
     // "Instruction: <instruction>", a blank line, "Text:" and the selection.
@@ -128,8 +148,10 @@ private:
                          const std::string& app, const std::function<void()>& progress);
 
     std::shared_ptr<Engine> engine_;
-    std::shared_ptr<foundationmodels::LanguageModelSession> session_;
-    bool sessionFormats_ = false;
+    struct Prewarmed {
+        std::shared_ptr<foundationmodels::LanguageModelSession> plain, formatting;
+    };
+    Prewarmed prewarmed_;  // the next whole-text call takes the one of its kind; a prewarm replaces both
     std::optional<std::string> aiReasonUsed_;
     ParagraphCache paragraphCache_;
 };

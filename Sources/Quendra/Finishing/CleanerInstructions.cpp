@@ -107,13 +107,17 @@ const std::string& Cleaner::formattingInstructions() {
     return text;
 }
 
-const std::string& Cleaner::editInstructions() {
-    static const std::string text =
+const std::string& Cleaner::editInstructions(bool forList) {
+    static const std::string withoutList =
         "You edit text. You get an instruction and a piece of text. Apply the instruction to the text and output "
         "only the edited text: no explanation, no preamble, no quotes around it. Change only what the instruction "
-        "asks for and keep everything else, including the language, unless told otherwise. If the instruction "
-        "asks for a list, put each item on its own line starting with \"- \" and a capital letter.";
-    return text;
+        "asks for and keep everything else, including the language, unless told otherwise.";
+    // Told to a model whatever the instruction, the list sentence made small models answer most
+    // edits in "- " lines.
+    static const std::string withList = withoutList +
+                                        " If the instruction asks for a list, put each item on its own line starting "
+                                        "with \"- \" and a capital letter.";
+    return forList ? withList : withoutList;
 }
 
 std::string Cleaner::prompt(std::string_view app, std::string_view text) {

@@ -53,6 +53,9 @@ TEST_F(CleanerTest, InstructionTextsHaveTheirExactSizes) {
     EXPECT_EQ(Cleaner::formattingInstructions().substr(shared + 1, 8), "Format:\n");
     EXPECT_EQ(Cleaner::formattingInstructions().size(), 2494u);
     EXPECT_EQ(Cleaner::editInstructions().size(), 397u);
+    EXPECT_EQ(Cleaner::editInstructions(false) + " If the instruction asks for a list, put each item on its own line "
+                                                  "starting with \"- \" and a capital letter.",
+              Cleaner::editInstructions());
     EXPECT_EQ(Cleaner::prompt("Notes", "Hi."), "App: Notes\n\nDictation:\nHi.");
     EXPECT_EQ(Cleaner::secondsText(2), "2.0");
     EXPECT_EQ(Cleaner::secondsText(3.5), "3.5");
@@ -146,7 +149,7 @@ TEST_F(CleanerTest, RepairsAndTheFactGuardJudgeTheAnswer) {
     }
 }
 
-TEST_F(CleanerTest, APrewarmedSessionServesOnlyAPlainRewrite) {
+TEST_F(CleanerTest, APrewarmWarmsBothKindsOfRewrite) {
     std::vector<std::string> instructionsSeen;
     std::mutex seenLock;
     ScriptedLanguageModel model([&](const std::string& instructions, const std::string& prompt) {
@@ -155,8 +158,8 @@ TEST_F(CleanerTest, APrewarmedSessionServesOnlyAPlainRewrite) {
         return dictationOf(prompt);
     });
     Cleaner cleaner(model);
-    cleaner.prewarm();
-    EXPECT_EQ(model.prewarmCount(), 1);
+    cleaner.prewarm("Notes");
+    EXPECT_EQ(model.prewarmCount(), 2);
     Cleaner::setWholeTextOnly(true);
     setEditWindowsDisabled(true);
     cleaner.clean("Make a list of eggs, milk and bread for the shop.", CleanupLevel::light, "Notes", false);
@@ -287,26 +290,99 @@ TEST(SpokenEdit, InstructionsAreToldFromOrdinarySentences) {
     }
 }
 
-TEST(SpokenEdit, OnlyAnInstructionThatKeepsTheContentIsHeldToTheFacts) {
-    for (const auto& [instruction, keeps] : std::vector<std::pair<const char*, bool>>{
-             {"make this shorter", true},
-             {"make it more formal", true},
-             {"fix the grammar", true},
-             {"turn this into a list", true},
-             {"translate it into French", false},
-             {"rewrite it in German", false},
-             {"add a line about the budget", false},
-             {"summarize this", false},
-             {"change Tuesday to Friday", false}})
-        EXPECT_EQ(Cleaner::editKeepsContent(instruction), keeps) << instruction;
+TEST(SpokenEdit, EachInstructionSaysWhichFactChecksHold) {
+    using Checks = Cleaner::EditChecks;
+    const Checks all, translation{true, true, true, true}, addition{true, true, true, false},
+        change{true, false, true, false}, none{false, false, false, false};
+    for (const auto& [instruction, checks] : std::vector<std::pair<const char*, Checks>>{
+             {"make this shorter", all},
+             {"make it more formal", all},
+             {"fix the grammar", all},
+             {"turn this into a list", all},
+             {"translate it into French", translation},
+             {"rewrite it in German", translation},
+             {"add a line about the budget", addition},
+             {"expand this", addition},
+             {"summarize this", change},
+             {"remove the last sentence", change},
+             {"change Tuesday to Friday", change},
+             {"write a reply", none},
+             {"translate this and summarize it", {true, false, true, true}}}) {
+        EXPECT_EQ(Cleaner::editChecks(instruction), checks) << instruction;
+        EXPECT_EQ(Cleaner::editKeepsContent(instruction), checks == all) << instruction;
+    }
+}
 
-    ScriptedLanguageModel model([](const std::string&, const std::string& prompt) {
-        return prompt.find("French") != std::string::npos ? "Rendez-vous mardi." : "Meet on Friday.";
-    });
-    Cleaner cleaner(model);
-    EXPECT_EQ(cleaner.edit("Meet on Tuesday.", "translate it into French"),
-              (EditResult{"Rendez-vous mardi.", std::nullopt}));
-    EXPECT_EQ(cleaner.edit("Meet on Tuesday.", "make it shorter"), (EditResult{std::nullopt, "facts changed (day)"}));
+TEST(SpokenEdit, AnAnswerIsHeldToTheChecksItsInstructionLeavesOn) {
+    struct Case {
+        const char* instruction;
+        const char* selection;
+        const char* answer;
+        const char* note;  // nullptr: taken
+    };
+    const char* room = "Elena presents on Friday at 10:30 in room 305, then Bram takes questions.";
+    for (const auto& [instruction, selection, answer, note] : std::vector<Case>{
+             {"make it shorter", "Meet on Tuesday.", "Meet on Friday.", "facts changed (day)"},
+             // A translation keeps the digits and the names; days and new capitals are its own words.
+             {"translate it into Spanish", room,
+              "Elena presenta el viernes a las 10:30 en la sala 305, luego Bram responde preguntas.", nullptr},
+             {"translate it into German", room,
+              "Elena präsentiert am Freitag um 10:30 Uhr in Raum 305, danach beantwortet Bram Fragen.", nullptr},
+             {"translate it into Spanish", room, "Elena es en la entración de la entración.",
+              "facts changed (number, name)"},
+             {"translate it into Spanish", room,
+              "Elena presenta el viernes a las 10:30 en la sala 306, luego Bram responde preguntas.",
+              "facts changed (number)"},
+             {"translate it into French", "Meet on Tuesday with three guests.", "Rendez-vous mardi avec 3 invités.",
+              nullptr},
+             // What the instruction names may come and go; nothing else.
+             {"change Tuesday to Friday", "Meet on Tuesday at 3.", "Meet on Friday at 3.", nullptr},
+             {"change Tuesday to Friday", "Meet on Tuesday at 3.", "Meet Anna on Friday at 3.", "facts changed (name)"},
+             {"add that Anna joins", "Meet on Tuesday at 3.", "Meet on Tuesday at 3. Anna joins.", nullptr},
+             {"add that Anna joins", "Meet on Tuesday at 3.", "Meet on Tuesday. Anna joins.", "facts changed (number)"},
+             {"summarize this", room, "Elena presents on Friday.", nullptr},
+             {"summarize this", room, "Elena presents on Friday in room 12.", "facts changed (number)"},
+             {"write a reply", room, "Thanks Elena, see you at 11.", nullptr}}) {
+        ScriptedLanguageModel model([answer](const std::string&, const std::string&) { return std::string(answer); });
+        Cleaner cleaner(model);
+        const EditResult result = cleaner.edit(selection, instruction);
+        if (note)
+            EXPECT_EQ(result, (EditResult{std::nullopt, std::string(note)})) << instruction << ": " << answer;
+        else
+            EXPECT_EQ(result, (EditResult{std::string(answer), std::nullopt})) << instruction << ": " << answer;
+    }
+}
+
+TEST(SpokenEdit, AnAnswerThatIsNoEditSaysWhy) {
+    struct Case {
+        const char* instruction;
+        const char* answer;
+        std::optional<std::string> note;  // none: taken
+    };
+    const char* selection = "We need eggs, milk and bread before Friday.";
+    for (const auto& [instruction, answer, note] : std::vector<Case>{
+             {"make it shorter", "Here's the edited text:", "refused: the answer held no text"},
+             {"make it shorter", "Here is the edited text:\n\n", "refused: the answer held no text"},
+             {"make it shorter", "- Eggs\n- Milk\n- Bread before Friday",
+              "refused: a list the instruction did not ask for"},
+             {"make it more formal", "1. We require eggs, milk and bread before Friday.",
+              "refused: a list the instruction did not ask for"},
+             {"make this a list", "- Eggs\n- Milk\n- Bread before Friday", std::nullopt},
+             {"turn it into bullet points", "- Eggs\n- Milk\n- Bread before Friday", std::nullopt},
+             {"make it shorter", "Eggs, milk, bread before Friday.", std::nullopt},
+             {"make it more formal", "We need eggs, milk and bread before Friday.",
+              "refused: the text came back unchanged"},
+             {"make it shorter", "Before Friday, we will need to buy some eggs, some milk and some bread.",
+              "refused: the answer is not shorter"},
+             {"make it more formal", "Before Friday, we shall require eggs, milk and bread.", std::nullopt}}) {
+        ScriptedLanguageModel model([answer](const std::string&, const std::string&) { return std::string(answer); });
+        Cleaner cleaner(model);
+        const EditResult result = cleaner.edit(selection, instruction);
+        EXPECT_EQ(result.note, note) << instruction << ": " << answer;
+        EXPECT_EQ(result.text.has_value(), !note) << instruction << ": " << answer;
+    }
+    EXPECT_FALSE(Cleaner::editAsksForList("make it shorter"));
+    EXPECT_TRUE(Cleaner::editAsksForList("number the steps"));
 }
 
 TEST(SpokenEdit, AnswersAreTidied) {
@@ -328,17 +404,21 @@ TEST(SpokenEdit, AnswersAreTidied) {
 }
 
 TEST_F(CleanerTest, EditSendsTheInstructionAndTextAndCapsTheSelection) {
-    ScriptedLanguageModel model([](const std::string& instructions, const std::string& prompt) {
-        EXPECT_EQ(instructions, Cleaner::editInstructions());
+    std::vector<std::string> instructionsSeen;
+    ScriptedLanguageModel model([&](const std::string& instructions, const std::string& prompt) {
+        instructionsSeen.push_back(instructions);
         return "Here is the edited text:\n\n" + prompt.substr(prompt.find("Text:\n") + 6) + " Shorter.";
     });
     Cleaner cleaner(model);
-    EXPECT_EQ(cleaner.edit("Long words.", "make it shorter"), (EditResult{"Long words. Shorter.", std::nullopt}));
-    EXPECT_EQ(model.prompts().back(), "Instruction: make it shorter\n\nText:\nLong words.");
+    EXPECT_EQ(cleaner.edit("Long words.", "make it formal"), (EditResult{"Long words. Shorter.", std::nullopt}));
+    EXPECT_EQ(model.prompts().back(), "Instruction: make it formal\n\nText:\nLong words.");
+    // Only an instruction that asks for a list hears how lists are written.
+    cleaner.edit("Long words.", "make this a list");
+    EXPECT_EQ(instructionsSeen, (std::vector<std::string>{Cleaner::editInstructions(false), Cleaner::editInstructions()}));
     EXPECT_EQ(cleaner.edit(std::string(6001, 'a'), "make it shorter"),
               (EditResult{std::nullopt, "selection over 6000 characters"}));
     EXPECT_NE(cleaner.edit(std::string(6000, 'a'), "make it shorter").note, "selection over 6000 characters");
-    EXPECT_EQ(model.prompts().size(), 2u);
+    EXPECT_EQ(model.prompts().size(), 3u);
 }
 
 }  // namespace

@@ -234,6 +234,26 @@ bool contains(const Set& set, const std::string& item) {
 }  // namespace
 
 std::optional<FactGuard::Change> FactGuard::check(std::string_view input, std::string_view output, bool rephrasing) {
+    return changeOf(compare(input, output, rephrasing));
+}
+
+std::optional<FactGuard::Change> FactGuard::changeOf(const std::vector<KindChange>& kinds) {
+    Change change;
+    std::vector<std::string> parts;
+    for (const auto& [kind, lost, added, kept] : kinds) {
+        if (lost.empty() && added.empty() && kept.empty()) continue;
+        change.kinds.push_back(kind);
+        if (!lost.empty()) parts.push_back(kind + " lost " + unicode::joined(lost, " "));
+        if (!added.empty()) parts.push_back(kind + " added " + unicode::joined(added, " "));
+        if (!kept.empty()) parts.push_back(kind + " kept withdrawn " + unicode::joined(kept, " "));
+    }
+    if (change.kinds.empty()) return std::nullopt;
+    change.detail = unicode::joined(parts, "; ");
+    return change;
+}
+
+std::vector<FactGuard::KindChange> FactGuard::compare(std::string_view input, std::string_view output,
+                                                      bool rephrasing) {
     const std::string normalisedInput = normalised(input);
     const Facts in = facts(normalisedInput, false);
     const Facts out = facts(output, true);
@@ -241,15 +261,11 @@ std::optional<FactGuard::Change> FactGuard::check(std::string_view input, std::s
     const Facts& replaced = withdrawn.replaced;
     const Facts& droppable = withdrawn.droppable;
 
-    Change change;
-    std::vector<std::string> parts;
-    auto report = [&](const std::string& kind, const std::vector<std::string>& lost,
-                      const std::vector<std::string>& added, const std::vector<std::string>& kept) {
+    std::vector<KindChange> kinds;
+    auto report = [&](const std::string& kind, std::vector<std::string> lost, std::vector<std::string> added,
+                      std::vector<std::string> kept) {
         if (lost.empty() && added.empty() && kept.empty()) return;
-        change.kinds.push_back(kind);
-        if (!lost.empty()) parts.push_back(kind + " lost " + unicode::joined(lost, " "));
-        if (!added.empty()) parts.push_back(kind + " added " + unicode::joined(added, " "));
-        if (!kept.empty()) parts.push_back(kind + " kept withdrawn " + unicode::joined(kept, " "));
+        kinds.push_back({kind, std::move(lost), std::move(added), std::move(kept)});
     };
 
     std::set<std::string> dayKeys;
@@ -303,9 +319,7 @@ std::optional<FactGuard::Change> FactGuard::check(std::string_view input, std::s
                return inStream(out, key) && !inStream(withdrawn.outside, key);
            }));
 
-    if (change.kinds.empty()) return std::nullopt;
-    change.detail = unicode::joined(parts, "; ");
-    return change;
+    return kinds;
 }
 
 }  // namespace quendra

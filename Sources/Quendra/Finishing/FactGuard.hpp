@@ -53,10 +53,14 @@ public:
     };
 
     // What the input's spoken corrections withdraw. Where a cue ("no wait", "sorry,") has facts
-    // after it, as many facts of those kinds in the clause just before it (the nearest to the
-    // cue) are `replaced`: a rewrite must drop them. Where it has none ("I mean the bags"), the
-    // facts of that clause are `droppable`: they may go or stay. `outside` holds the facts of
-    // the input without the clauses before the cues. `inputFacts` are the facts of `input`.
+    // after it, facts of the clause just before it are `replaced`: a rewrite must drop them.
+    // When the clause after the cue says some of them again ("Carlos and Mei, actually no, just
+    // Mei"), those not said again are replaced; otherwise as many as the new ones of their kind,
+    // the nearest to the cue ("Tuesday, no wait, Thursday"). A day or number said again is
+    // `droppable` before the cue, as it is counted after it. Where the cue has no facts after it
+    // ("I mean the bags"), the facts of the clause before it are droppable: they may go or
+    // stay. `outside` holds the facts of the input without the clauses before the cues.
+    // `inputFacts` are the facts of `input`.
     struct Withdrawn {
         Facts replaced;   // in dates, units, all (the numbers), names, contacts
         Facts droppable;  // the same
@@ -69,6 +73,30 @@ public:
     // selected text in other words) may open a sentence with a new word: only a new capitalised
     // word inside a sentence counts as an added name there.
     static std::optional<Change> check(std::string_view input, std::string_view output, bool rephrasing = false);
+
+    // One kind's changes: what the output lost, added, and kept of what a correction withdrew.
+    struct KindChange {
+        std::string kind;
+        std::vector<std::string> lost, added, kept;
+    };
+    // The kinds that changed, in the order of `Change::kinds`; `check` is their change.
+    static std::vector<KindChange> compare(std::string_view input, std::string_view output, bool rephrasing);
+    static std::optional<Change> changeOf(const std::vector<KindChange>& kinds);
+
+    // Which changes count in an edit of selected text (a rephrasing). The default, for an edit
+    // that keeps the content, counts every change.
+    struct Scope {
+        bool lost = true;          // a fact of the selection missing from the answer
+        bool added = true;         // a fact of the answer that neither the selection nor `allowed` holds
+        bool translated = false;   // another language: days, units and numbers in words are not read;
+                                   // the numbers written in digits and the addresses count both ways, a
+                                   // name lost counts, a new capitalised word does not
+        std::string_view allowed;  // text whose facts the answer may add (the edit's instruction)
+    };
+    static std::optional<Change> checkEdit(std::string_view selection, std::string_view answer, const Scope& scope);
+    // The numbers written in digits, in reading order, their separators dropped ("5,400" and
+    // "5.400" are "5400"; "10:30" is "10" and "30"); runs of zeros after a colon are no numbers.
+    static std::vector<std::string> digitRuns(std::string_view text);
     static Facts facts(std::string_view text, bool isOutput);
     // The spoken corrections that let a rewrite lose facts ("no wait", "delete that", ...).
     static std::vector<std::string_view> correctionCues();

@@ -41,6 +41,13 @@ constexpr GuardCase guardCases[] = {
      "Soil came Thursday and seedlings come Thursday.", false},
     {"a time changed", "Meet at 3:30 tomorrow.", "Meet at 3:45 tomorrow.", false},
     {"a currency changed", "It costs five dollars.", "It costs 5 euros.", false},
+    {"a narrowing correction drops the name not said again",
+     "Invite Carlos and Mei, actually no, just Mei, to the Friday review.", "Invite Mei to the Friday review.", true},
+    {"a narrowing correction never keeps the name it drops",
+     "Invite Carlos and Mei, actually no, just Mei, to the Friday review.",
+     "Invite Mei and Carlos to the Friday review.", false},
+    {"a narrowing correction of dates", "Ship the 3rd and the 5th, actually no, only the 5th.", "Ship only the 5th.",
+     true},
     {"a correction may drop a name, never add one", "Call Anna, no wait, call Maria.",
      "Call Sofia.", false},
 };

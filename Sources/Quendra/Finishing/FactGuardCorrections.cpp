@@ -5,6 +5,7 @@
 #include "Platform/Foundation/AsciiText.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quendra {
 namespace {
@@ -84,6 +85,40 @@ std::vector<T> lastOf(const std::vector<T>& items, size_t count) {
     return {items.end() - static_cast<std::ptrdiff_t>(std::min(count, items.size())), items.end()};
 }
 
+// What a cue takes back of one kind of fact, from the facts of the clause before it (`was`, in
+// the order they were said) and those of the clause after it (`now`). Facts said again after the
+// cue are `repeated`. When some are, the speaker restated the list ("Carlos and Mei, actually no,
+// just Mei"): every fact not said again is `replaced`. When none is, the new facts take the
+// place of as many old ones, those nearest the cue ("Monday and Tuesday, no wait, Thursday").
+struct Taken {
+    std::vector<std::string> replaced, repeated;
+};
+
+Taken takenBack(const std::vector<std::string>& was, std::vector<std::string> now) {
+    Taken taken;
+    std::vector<std::string> notRepeated;
+    const size_t said = now.size();
+    for (const auto& fact : was) {
+        if (auto again = std::find(now.begin(), now.end(), fact); again != now.end()) {
+            taken.repeated.push_back(fact);
+            now.erase(again);
+        } else {
+            notRepeated.push_back(fact);
+        }
+    }
+    taken.replaced = taken.repeated.empty() ? lastOf(was, said) : std::move(notRepeated);
+    return taken;
+}
+
+// Units and addresses are not counted: those of the clause before the cue go when the clause
+// after it has others, except those said again.
+std::set<std::string> notSaidAgain(const std::set<std::string>& was, const std::set<std::string>& now) {
+    std::set<std::string> replaced;
+    if (now.empty()) return replaced;
+    std::set_difference(was.begin(), was.end(), now.begin(), now.end(), std::inserter(replaced, replaced.end()));
+    return replaced;
+}
+
 // The names of a clause: its capitalised words that are names in the whole input (a clause's own
 // first word is at no sentence start of the input).
 std::vector<std::string> namesOf(const FactGuard::Facts& clause, const FactGuard::Facts& input) {
@@ -91,12 +126,6 @@ std::vector<std::string> namesOf(const FactGuard::Facts& clause, const FactGuard
     for (const auto& word : clause.capitalised)
         if (input.names.count(word)) names.push_back(word);
     return names;
-}
-
-size_t total(const std::map<std::string, int>& counts) {
-    size_t sum = 0;
-    for (const auto& [key, count] : counts) sum += static_cast<size_t>(count);
-    return sum;
 }
 
 }  // namespace
@@ -130,14 +159,20 @@ FactGuard::Withdrawn FactGuard::withdrawn(std::string_view input, const Facts& i
             withdrawn.droppable.contacts.insert(was.contacts.begin(), was.contacts.end());
             continue;
         }
-        std::vector<std::string> wasDays;
-        for (const auto& [day, count] : was.dates)
-            for (int i = 0; i < count; ++i) wasDays.push_back(day);
-        for (const auto& day : lastOf(byPlace(wasDays, said), total(now.dates))) withdrawn.replaced.dates[day] += 1;
-        if (!now.units.empty()) withdrawn.replaced.units.insert(was.units.begin(), was.units.end());
-        for (const auto& number : lastOf(was.all, now.all.size())) withdrawn.replaced.all.push_back(number);
-        for (const auto& name : lastOf(wasNames, nowNames.size())) withdrawn.replaced.names.insert(name);
-        if (!now.contacts.empty()) withdrawn.replaced.contacts.insert(was.contacts.begin(), was.contacts.end());
+        std::vector<std::string> wasDays, nowDays;
+        for (const auto& [day, count] : was.dates) wasDays.insert(wasDays.end(), static_cast<size_t>(count), day);
+        for (const auto& [day, count] : now.dates) nowDays.insert(nowDays.end(), static_cast<size_t>(count), day);
+        // A day or number said again after the cue is counted there: its first saying may go.
+        const Taken days = takenBack(byPlace(wasDays, said), nowDays);
+        for (const auto& day : days.replaced) withdrawn.replaced.dates[day] += 1;
+        for (const auto& day : days.repeated) withdrawn.droppable.dates[day] += 1;
+        const Taken numbers = takenBack(was.all, now.all);
+        withdrawn.replaced.all.insert(withdrawn.replaced.all.end(), numbers.replaced.begin(), numbers.replaced.end());
+        withdrawn.droppable.all.insert(withdrawn.droppable.all.end(), numbers.repeated.begin(), numbers.repeated.end());
+        // A name, unit or address is one fact however often said: one said again stays.
+        for (const auto& name : takenBack(wasNames, nowNames).replaced) withdrawn.replaced.names.insert(name);
+        withdrawn.replaced.units.merge(notSaidAgain(was.units, now.units));
+        withdrawn.replaced.contacts.merge(notSaidAgain(was.contacts, now.contacts));
     }
     withdrawn.outside = facts(outside, false);
     return withdrawn;

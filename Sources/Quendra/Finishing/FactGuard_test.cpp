@@ -29,6 +29,24 @@ TEST(FactGuard, ReportsTheKindsAndTheDetailOfAChange) {
         {"Call Anna, no wait, call Maria.", "Call Anna.", {"name"}, "name lost maria; name kept withdrawn anna"},
         {"We ordered 20 chairs. Scratch that. We ordered 30 chairs.", "We ordered 20 chairs.", {"number"},
          "number lost 30; number kept withdrawn 20"},
+        // A correction that says some facts again withdraws the others, and only them.
+        {"Invite Carlos and Mei, actually no, just Mei, to the Friday review.", "Invite Mei to the Friday review.",
+         {}, ""},
+        {"Invite Carlos and Mei, actually no, just Mei, to the Friday review.",
+         "Invite Mei and Carlos to the Friday review.", {"name"}, "name kept withdrawn carlos"},
+        {"Invite Carlos and Mei, actually no, just Mei, to the Friday review.", "Invite Carlos to the Friday review.",
+         {"name"}, "name lost mei; name kept withdrawn carlos"},
+        {"Ship the 3rd and the 5th, actually no, only the 5th.", "Ship only the 5th.", {}, ""},
+        {"Ship the 3rd and the 5th, actually no, only the 5th.", "Ship the 3rd and the 5th.", {"number"},
+         "number kept withdrawn 3"},
+        {"Ship the 3rd and the 5th, actually no, only the 5th.", "Ship the 3rd.", {"number"},
+         "number lost 5; number kept withdrawn 3"},
+        {"We meet Monday and Friday, actually no, just Friday.", "We meet just Friday.", {}, ""},
+        {"We meet Monday and Friday, actually no, just Friday.", "We meet Monday and Friday.", {"day"},
+         "day kept withdrawn monday"},
+        {"We meet Monday and Tuesday, no wait, Thursday.", "We meet Monday and Thursday.", {}, ""},
+        {"Send it to Anna, no wait, to Anna and Bram.", "Send it to Anna and Bram.", {}, ""},
+        {"Send it to Anna, no wait, to Anna and Bram.", "Send it to Bram.", {"name"}, "name lost anna"},
         // A correction with no fact after it lets the facts before it go, or stay.
         {"Soil came Tuesday, I mean the bags, and seedlings come Thursday.",
          "The bags came Tuesday and seedlings come Thursday.", {}, ""},
@@ -95,6 +113,11 @@ TEST(FactGuard, ReadsNumbersFromDigitsAndWords) {
         EXPECT_EQ(facts.numbers, row.numbers) << row.text;
         EXPECT_EQ(facts.optional, row.optional) << row.text;
     }
+}
+
+TEST(FactGuard, NumbersInDigitsAreReadAcrossSeparators) {
+    EXPECT_EQ(FactGuard::digitRuns("5,400 and 5.400, 2.4 or 2,4, at 10:00 on the 3rd"),
+              (Strings{"5400", "5400", "24", "24", "10", "3"}));
 }
 
 TEST(FactGuard, ListMarkersOfAnAnswerAreNoNumbers) {

@@ -12,7 +12,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace quendra {
 namespace {
@@ -80,15 +86,120 @@ TEST_F(LocalServerCleanup, EveryOtherOutcomeGivesTheRulesText) {
 TEST_F(LocalServerCleanup, AStallPastTheTimeLimitClosesTheRequest) {
     setTimeLimitOverride(1.0);
     CleanResult late = cleanWith([](const Request& request) {
-        // The warm-up answers; the rewrite never does.
+        // The warm-ups answer; the rewrite never does.
         if (fakechat::userMessage(request).empty()) return Reply::llamaStream("");
         return Reply::stalledStream();
     });
     EXPECT_EQ(late, (CleanResult{applyRules(correction), false, "timed out after 1.0 s"}));
     auto requests = server->requests();
-    ASSERT_EQ(requests.size(), 3u);  // the model list, the warm-up and the rewrite in either order
-    size_t rewrite = fakechat::userMessage(requests[1]).empty() ? 2 : 1;
-    EXPECT_TRUE(server->waitForClose(rewrite, 5));
+    ASSERT_EQ(requests.size(), 4u);  // the model list, the two warm-ups and the rewrite in any order
+    auto rewrite = std::find_if(requests.begin(), requests.end(),
+                                [](const Request& request) { return !fakechat::userMessage(request).empty(); });
+    ASSERT_NE(rewrite, requests.end());
+    EXPECT_TRUE(server->waitForClose(static_cast<size_t>(rewrite - requests.begin()), 5));
+}
+
+// The rewrite a good model makes of the correction.
+Reply corrected(const Request& request) {
+    return Reply::llamaStream(
+        unicode::replacingOccurrences(dictationOf(fakechat::userMessage(request)), "Tuesday, no wait, ", ""));
+}
+
+const fakechat::Responder llamaServer(std::function<Reply(const Request&)> chat) {
+    return [chat](const Request& request) {
+        if (request.path == "/v1/models") return Reply::llamaModels("SmolLM2-1.7B-Instruct-F16.gguf");
+        return chat(request);
+    };
+}
+
+std::vector<Request> chatsOf(const fakechat::FakeChatServer& server) {
+    std::vector<Request> chats;
+    for (const auto& request : server.requests())
+        if (request.path == "/v1/chat/completions") chats.push_back(request);
+    return chats;
+}
+
+size_t firstChatIndex(const fakechat::FakeChatServer& server) {
+    const auto requests = server.requests();
+    for (size_t index = 0; index < requests.size(); ++index)
+        if (requests[index].path == "/v1/chat/completions") return index;
+    return requests.size();
+}
+
+// The server goes on reading the prompt of a request the app gave up on, as llama-server does:
+// with a second slot the next dictation is answered meanwhile; with one, nothing is sent until
+// the server is through, and the rules text comes at once.
+TEST_F(LocalServerCleanup, ARequestGivenUpOnNeverHoldsUpTheNext) {
+    setTimeLimitOverride(1.0);
+    for (size_t slots : {2, 1}) {
+        std::atomic<int> rewrites{0};
+        fakechat::FakeChatServer slotted(llamaServer([&rewrites](const Request& request) {
+                                             Reply reply = corrected(request);
+                                             if (++rewrites == 1) reply.reading = 4;
+                                             return reply;
+                                         }),
+                                         {.slots = slots});
+        foundationmodels::LocalServerModel model(*network::URL::parse(slotted.baseURL()));
+        Cleaner cleaner(model);
+        EXPECT_EQ(cleaner.clean(correction, CleanupLevel::smart, "Notes", false).note, "timed out after 1.0 s");
+        EXPECT_TRUE(slotted.waitForClose(firstChatIndex(slotted), 2)) << "the app hung up at once";
+
+        const auto asked = std::chrono::steady_clock::now();
+        const CleanResult next = cleaner.clean(correction, CleanupLevel::smart, "Notes", false);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+        if (slots == 2) {
+            EXPECT_EQ(next, (CleanResult{"Let's meet on Thursday at the cafe.", true, std::nullopt}));
+            continue;
+        }
+        EXPECT_EQ(next.text, applyRules(correction));
+        EXPECT_THAT(next.note.value_or(""), HasSubstr("is still reading a request given up on"));
+        EXPECT_LT(took, 1.0) << "the rules text came without waiting out the limit";
+        cleaner.prewarm("Notes");  // neither is a warm-up sent to a busy server
+        EXPECT_EQ(chatsOf(slotted).size(), 1u);
+
+        // Once the server is through with it, the dictations are answered again.
+        std::optional<CleanResult> answered;
+        for (int tries = 0; tries < 100 && !answered; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (CleanResult result = cleaner.clean(correction, CleanupLevel::smart, "Notes", false); result.ok)
+                answered = result;
+        }
+        EXPECT_EQ(answered, (CleanResult{"Let's meet on Thursday at the cafe.", true, std::nullopt}));
+    }
+}
+
+// What the prewarm sends is the opening of what the dictation then sends, for a plain rewrite
+// and for a formatting one, so the server's prompt cache holds it.
+TEST_F(LocalServerCleanup, ThePrewarmSendsTheOpeningOfTheRequestThatFollows) {
+    setTimeLimitOverride(10.0);
+    fakechat::FakeChatServer recording(llamaServer([](const Request& request) {
+                                           if (fakechat::userMessage(request).ends_with("Dictation:\n"))
+                                               return Reply::llamaStream(".");
+                                           return Reply::llamaStream(dictationOf(fakechat::userMessage(request)));
+                                       }),
+                                       {.slots = 1});
+    foundationmodels::LocalServerModel model(*network::URL::parse(recording.baseURL()));
+    for (const std::string& dictation : {correction, std::string("Make a list of eggs, milk and bread for the shop.")}) {
+        Cleaner cleaner(model);
+        const size_t before = chatsOf(recording).size();
+        cleaner.prewarm("Slack");
+        for (int tries = 0; tries < 100 && chatsOf(recording).size() < before + 2; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cleaner.clean(dictation, CleanupLevel::smart, "Slack", false);
+        const auto chats = chatsOf(recording);
+        ASSERT_EQ(chats.size(), before + 3) << dictation;
+        const Request& rewrite = chats.back();
+        const auto warmUp = std::find_if(chats.begin() + static_cast<std::ptrdiff_t>(before), chats.end() - 1,
+                                         [&](const Request& request) {
+                                             return fakechat::systemMessage(request) == fakechat::systemMessage(rewrite);
+                                         });
+        ASSERT_NE(warmUp, chats.end() - 1) << "no warm-up had the instructions of " << dictation;
+        EXPECT_EQ(fakechat::userMessage(*warmUp), "App: Slack\n\nDictation:\n");
+        EXPECT_TRUE(fakechat::userMessage(rewrite).starts_with(fakechat::userMessage(*warmUp))) << dictation;
+        const auto warmBody = nlohmann::json::parse(warmUp->body), rewriteBody = nlohmann::json::parse(rewrite.body);
+        EXPECT_EQ(warmBody["model"], rewriteBody["model"]);
+        EXPECT_EQ(warmBody["temperature"], rewriteBody["temperature"]);
+    }
 }
 
 }  // namespace

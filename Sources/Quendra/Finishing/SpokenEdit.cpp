@@ -3,6 +3,7 @@
 // to the selection's facts.
 #include <array>
 #include <chrono>
+#include <map>
 #include <set>
 
 #include "Platform/Foundation/Cancellation.hpp"
@@ -55,13 +56,24 @@ std::vector<std::string> instructionWords(std::string_view dictation) {
 
 std::string trimmedEnds(std::string_view text) { return unicode::trimmedWhitespace(text); }
 
-// Words of an instruction that ask for other content than the selection's.
-const std::set<std::string, std::less<>>& contentChangeWords() {
-    static const std::set<std::string, std::less<>> words{
-        "translate", "translation", "replace", "swap",    "change",   "update",   "add",       "insert",
-        "append",    "remove",      "delete",  "drop",    "expand",   "lengthen", "longer",    "elaborate",
-        "summarize", "summarise",   "summary", "write",   "answer",   "reply",    "respond",   "continue"};
-    return words;
+// What an instruction's words ask of the selection's facts. An instruction with none of these
+// words keeps the content: every check holds. Several such words each take their checks away.
+const std::map<std::string, Cleaner::EditChecks, std::less<>>& checksOfWords() {
+    using Checks = Cleaner::EditChecks;
+    constexpr Checks translation{true, true, true, true};     // the digits, names and addresses stay
+    constexpr Checks addition{true, true, true, false};       // nothing lost; nothing new the instruction does not name
+    constexpr Checks change{true, false, true, false};        // something goes: nothing new the instruction does not name
+    constexpr Checks newText{false, false, false, false};     // a reply or a continuation: no check
+    static const std::map<std::string, Checks, std::less<>> checks{
+        {"translate", translation}, {"translation", translation},
+        {"add", addition},          {"insert", addition},       {"append", addition},    {"expand", addition},
+        {"lengthen", addition},     {"longer", addition},       {"elaborate", addition},
+        {"replace", change},        {"swap", change},           {"change", change},      {"update", change},
+        {"remove", change},         {"delete", change},         {"drop", change},        {"summarize", change},
+        {"summarise", change},      {"summary", change},
+        {"write", newText},         {"answer", newText},        {"reply", newText},      {"respond", newText},
+        {"continue", newText}};
+    return checks;
 }
 
 // Languages an instruction may ask for ("in French", "into German").
@@ -71,6 +83,29 @@ const std::set<std::string, std::less<>>& languageNames() {
         "russian", "ukrainian", "czech", "swedish", "norwegian", "danish",    "finnish", "greek",
         "turkish", "arabic",  "hebrew",  "hindi",   "chinese",  "japanese",   "korean",  "vietnamese"};
     return names;
+}
+
+// Words that ask for a list ("make this a list", "as bullet points", "number the steps").
+const std::set<std::string, std::less<>>& listWords() {
+    static const std::set<std::string, std::less<>> words{"list",   "lists",    "listed",  "bullet",   "bullets",
+                                                          "bulleted", "itemize", "itemise", "numbered", "number",
+                                                          "checklist", "points"};
+    return words;
+}
+
+// Whether an instruction asks for a shorter text ("make it shorter", "condense this").
+bool asksForShorter(std::string_view instruction) {
+    static const std::set<std::string, std::less<>> words{"shorter", "shorten", "condense", "trim", "tighten",
+                                                          "briefer", "concise", "summarize", "summarise"};
+    for (const auto& word : instructionWords(instruction))
+        if (words.count(word)) return true;
+    return false;
+}
+
+// A line that opens with a list mark: "- ", "* ", a bullet, "1. " or "1) ".
+bool hasListLines(std::string_view text) {
+    static const auto listLine = naturallanguage::Regex::compile("(?m)^\\s*(?:[-*\u2022]|\\d+[.)])\\s+\\S");
+    return naturallanguage::search(listLine, text);
 }
 
 // What an edit's reply comes to, each verdict noted in `call`.
@@ -91,19 +126,26 @@ EditResult editOutcome(const std::optional<ModelReply>& reply, const std::string
         call.verdicts.push_back("token bound: " + why);
         return {std::nullopt, why};
     }
-    const bool keepsContent = Cleaner::editKeepsContent(instruction);
-    std::string tidied = Cleaner::tidyEditAnswer(response.content, selection, keepsContent);
+    const Cleaner::EditChecks checks = Cleaner::editChecks(instruction);
+    std::string tidied = Cleaner::tidyEditAnswer(response.content, selection, checks == Cleaner::EditChecks{});
     if (tidied != unicode::trimmedWhitespace(response.content))
         call.verdicts.push_back("checked: " + unicode::replacingOccurrences(tidied, "\n", " / "));
-    if (tidied.empty()) {
-        call.verdicts.push_back("answer: refused: empty answer");
-        return {std::nullopt, "refused: empty answer"};
-    }
-    if (!keepsContent) {
-        call.verdicts.push_back("fact guard: off, the instruction asks to change the content");
+    auto refused = [&call](const std::string& why) {
+        call.verdicts.push_back("answer: " + why);
+        return EditResult{std::nullopt, why};
+    };
+    if (tidied.empty()) return refused("refused: the answer held no text");
+    if (!Cleaner::editAsksForList(instruction) && hasListLines(tidied) && !hasListLines(selection))
+        return refused("refused: a list the instruction did not ask for");
+    if (tidied == unicode::trimmedWhitespace(selection)) return refused("refused: the text came back unchanged");
+    if (asksForShorter(instruction) && unicode::characterCount(tidied) >= unicode::characterCount(selection))
+        return refused("refused: the answer is not shorter");
+    if (!checks.guarded) {
+        call.verdicts.push_back("fact guard: off, the instruction asks for new text");
         return {tidied, std::nullopt};
     }
-    if (auto change = FactGuard::check(selection, tidied, true)) {
+    const FactGuard::Scope scope{checks.lost, checks.added, checks.translated, instruction};
+    if (auto change = FactGuard::checkEdit(selection, tidied, scope)) {
         FactGuard::Changed changed(*change);
         call.verdicts.push_back("fact guard: " + std::string(changed.what()) + ": " + change->detail);
         return {std::nullopt, changed.what()};
@@ -124,19 +166,35 @@ bool Cleaner::isEditInstruction(std::string_view dictation) {
     return true;
 }
 
-bool Cleaner::editKeepsContent(std::string_view instruction) {
+Cleaner::EditChecks Cleaner::editChecks(std::string_view instruction) {
     auto words = instructionWords(instruction);
+    EditChecks checks;
+    auto take = [&checks](const EditChecks& asked) {
+        checks.guarded = checks.guarded && asked.guarded;
+        checks.lost = checks.lost && asked.lost;
+        checks.added = checks.added && asked.added;
+        checks.translated = checks.translated || asked.translated;
+    };
     for (size_t index = 0; index < words.size(); ++index) {
-        if (contentChangeWords().count(words[index])) return false;
+        if (auto found = checksOfWords().find(words[index]); found != checksOfWords().end()) take(found->second);
         bool intoLanguage = index > 0 && (words[index - 1] == "in" || words[index - 1] == "into" || words[index - 1] == "to");
-        if (intoLanguage && languageNames().count(words[index])) return false;
+        if (intoLanguage && languageNames().count(words[index])) take(checksOfWords().at("translate"));
     }
-    return true;
+    return checks;
 }
+
+bool Cleaner::editAsksForList(std::string_view instruction) {
+    for (const auto& word : instructionWords(instruction))
+        if (listWords().count(word)) return true;
+    return false;
+}
+
+bool Cleaner::editKeepsContent(std::string_view instruction) { return editChecks(instruction) == EditChecks{}; }
 
 std::string Cleaner::tidyEditAnswer(std::string_view answer, std::string_view selection, bool keepsContent) {
     static const auto leadIn =
-        naturallanguage::Regex::compile("^(here(\u2019|')?s|here is)[^\\n]*:\\s*\\n+", naturallanguage::Regex::caseInsensitive);
+        naturallanguage::Regex::compile("^(here(\u2019|')?s|here is)[^\\n]*:\\s*(\\n+|$)",
+                                        naturallanguage::Regex::caseInsensitive);
     static const auto fence = naturallanguage::Regex::compile("^```[a-z]*\\n|\\n```$");
     static const auto echoedLabel = naturallanguage::Regex::compile("^text:\\s*", naturallanguage::Regex::caseInsensitive);
     std::string text = trimmedEnds(answer);
@@ -171,7 +229,7 @@ EditResult Cleaner::edit(std::string_view text, std::string_view instruction) {
     std::shared_ptr<foundationmodels::LanguageModelSession> session;
     if (!formatter) {
         try {
-            session = std::shared_ptr<foundationmodels::LanguageModelSession>(engine_->model.makeSession(editInstructions()));
+            session = std::shared_ptr<foundationmodels::LanguageModelSession>(engine_->model.makeSession(editInstructions(editAsksForList(instruction))));
         } catch (const std::exception& error) {
             return {std::nullopt, "failed: " + std::string(error.what())};
         }

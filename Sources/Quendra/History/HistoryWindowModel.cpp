@@ -105,7 +105,17 @@ std::string HistoryWindowModel::subtitle(const HistoryItem& item, const foundati
     if (item.cancelled.value_or(false)) line += " \u00B7 cancelled, not pasted";
     if (item.notPasted.value_or(false))
         line += item.notPastedReason ? " \u00B7 not typed: " + *item.notPastedReason : " \u00B7 not pasted, left on the clipboard";
+    if (auto why = modelAnswerNotUsed(item)) line += " \u00B7 model answer not used: " + *why;
     return line;
+}
+
+std::optional<std::string> HistoryWindowModel::modelAnswerNotUsed(const HistoryItem& item) {
+    if (!item.timing) return std::nullopt;
+    const std::string& via = item.timing->via;
+    for (std::string_view road : {"rules (ai ", "command (ai "})
+        if (via.size() > road.size() + 1 && via.starts_with(road) && via.back() == ')')
+            return via.substr(road.size(), via.size() - road.size() - 1);
+    return std::nullopt;
 }
 
 void HistoryWindowModel::copyRow(const foundation::UUID& id) {

@@ -67,9 +67,13 @@ public:
     void runEmptyStateAction() const;
     void openPrivacySettings() const;
 
-    // The row's second line: "<time> · <app>", the command, "cancelled, not pasted".
+    // The row's second line: "<time> · <app>", the command, "cancelled, not pasted", why the
+    // text was not typed, why the model's answer was not used.
     static std::string subtitle(const HistoryItem& item, const foundation::TimeZone& timeZone,
                                 const std::string& locale);
+    // Why the language model's answer was not used, as the finishing step wrote it into the
+    // timing's road ("rules (ai facts changed (name))" gives "facts changed (name)"), or nothing.
+    static std::optional<std::string> modelAnswerNotUsed(const HistoryItem& item);
     // "Today, 1:02 PM": the locale's relative date and short time.
     static std::string timeText(foundation::Date date, const foundation::TimeZone& timeZone, const std::string& locale);
 

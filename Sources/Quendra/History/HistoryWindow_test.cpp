@@ -122,6 +122,18 @@ TEST_F(HistoryWindowTest, RowsSayWhatTheyWere) {
     EXPECT_EQ(HistoryWindowModel::subtitle(commandItem(2), utc, "en_GB"),
               HistoryWindowModel::timeText(commandItem(2).date, utc, "en_GB") +
                   " \u00B7 Safari \u00B7 Command: \u201Cpower open new tab\u201D");
+    HistoryItem refused = historyItem(3);
+    refused.timing = HistoryItem::Timing{2.5, 300, 3512, "rules (ai facts changed (name))"};
+    EXPECT_EQ(HistoryWindowModel::subtitle(refused, utc, "en_GB"),
+              HistoryWindowModel::timeText(refused.date, utc, "en_GB") +
+                  " \u00B7 Notes \u00B7 model answer not used: facts changed (name)");
+    HistoryItem edit = commandItem(4);
+    edit.timing = HistoryItem::Timing{1.5, 200, 20010, "command (ai timed out after 20.0 s)"};
+    EXPECT_EQ(HistoryWindowModel::modelAnswerNotUsed(edit), "timed out after 20.0 s");
+    for (const char* via : {"ai for a correction", "rules", "snippet"}) {
+        refused.timing->via = via;
+        EXPECT_EQ(HistoryWindowModel::modelAnswerNotUsed(refused), std::nullopt) << via;
+    }
     EXPECT_EQ(HistoryWindowModel::rawCopyTitle(commandItem(2)), "Copy Spoken Command");
     EXPECT_EQ(HistoryWindowModel::rawCopyTitle(cancelled), "Copy Original Transcript");
 }

@@ -12,6 +12,7 @@
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -32,13 +33,26 @@ void printLanguageModel() {
     printLine("language model: " + model.description());
 }
 
+// How long a speaker takes to say `text`: 150 words a minute, at most 30 s.
+double speechSeconds(const std::string& text) {
+    constexpr double wordsPerSecond = 2.5, longest = 30;
+    size_t words = 0;
+    bool inWord = false;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t';
+        if (!blank && !inWord) ++words;
+        inWord = !blank;
+    }
+    return std::min(longest, static_cast<double>(words) / wordsPerSecond);
+}
+
 }  // namespace
 
 void runCleanupLevels(const std::function<std::string()>& transcribe, Cleaner& cleaner, const std::string& app,
                       const std::function<void()>& pause, const std::function<void(const std::string&)>& print) {
     using enum CleanupLevel;
     for (const CleanupLevel level : {literal, light, paragraphs, smart}) {
-        cleaner.prewarm();
+        cleaner.prewarm(app);
         pause();
         const auto started = Clock::now();
         const std::string raw = transcribe();
@@ -100,6 +114,13 @@ int runFinishTestMode(const std::vector<std::string>& arguments) {
               (input.profile ? " (its app profile)" : ""));
     Cleaner cleaner;
     cleaner.setTrace(printLine);
+    if (foundationmodels::systemLanguageModel().availability() == foundationmodels::Availability::available) {
+        // As in a recording: the cleaner is prewarmed at its start and the words take their time.
+        const double speech = speechSeconds(input.text);
+        cleaner.prewarm(input.app);
+        printLine("prewarm, then " + fixedColumn(speech, 1) + " s of speech");
+        std::this_thread::sleep_for(std::chrono::duration<double>(speech));
+    }
     const auto started = Clock::now();
     const DictationText::Result finished = DictationText::finishText(input, cleaner);
     printLine("finishing=" + fixedColumn(millisecondsBetween(started, Clock::now()), 0) + "ms");

@@ -112,8 +112,9 @@ TEST(CleanupTestModes, CommandTestEditsWithTheConfiguredServerAndNamesItsModel) 
     EXPECT_EQ(fakechat::userMessage(server.requests()[1]), "Instruction: make this shorter\n\nText:\nSome longer text.");
 }
 
-// What a dictation becomes, and why: the rules text, the reason, the model's answer with its
-// tokens and each check's verdict, then how the text came about and what would be pasted.
+// What a dictation becomes, and why: the prewarm and the words' time, the rules text, the reason,
+// the model's answer with its tokens and each check's verdict, then how the text came about and
+// what would be pasted.
 TEST(CleanupTestModes, FinishTestShowsEachStepAndEachVerdict) {
     fakechat::FakeChatServer server([](const fakechat::Request& request) {
         if (request.path == "/v1/models") return fakechat::Reply::llamaModels("SmolLM2-135M-Instruct-F16.gguf");
@@ -127,6 +128,7 @@ TEST(CleanupTestModes, FinishTestShowsEachStepAndEachVerdict) {
     EXPECT_THAT(result.standardOutput,
                 MatchesRegex("language model: SmolLM2-135M-Instruct-F16.gguf at .*\n"
                              "app: Slack, level [A-Za-z]+\n"
+                             "prewarm, then 4.0 s of speech\n"
                              "rules: Let's meet on Tuesday, no wait, Thursday at the cafe.\n"
                              "model pass: for \"no wait\"\n"
                              "model answer for \"Let's meet on Tuesday, no wait, Thursday at the cafe.\" "
@@ -138,6 +140,11 @@ TEST(CleanupTestModes, FinishTestShowsEachStepAndEachVerdict) {
                              "finishing=[0-9]+ms\n"
                              "how: rules \\(ai facts changed \\(day\\)\\)\n"
                              "pasted: Let's meet on Tuesday, no wait, Thursday at the cafe.\n"));
+    // As at a recording's start: both kinds of instructions with the prompt's opening, then the rewrite.
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    for (size_t warmUp : {1, 2}) EXPECT_EQ(fakechat::userMessage(requests[warmUp]), "App: Slack\n\nDictation:\n");
+    EXPECT_NE(fakechat::systemMessage(requests[1]), fakechat::systemMessage(requests[2]));
 }
 
 }  // namespace

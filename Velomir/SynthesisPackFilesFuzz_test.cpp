@@ -4,7 +4,7 @@
 // parser's error; anything else escaping (an out-of-range read, a runaway allocation) fails the
 // run, and so does a result that breaks its own invariants.
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
-#include "Velomir/TTS/Chatterbox/ChatterboxSafetensorsFile.hpp"
+#include "Velomir/TTS/Chatterbox/ChatterboxTables.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
 #include "Velomir/Foundation/testdata/TextBytes.hpp"
 #include "tools/fuzz/Fuzz.hpp"
@@ -43,21 +43,20 @@ void readAsVoice(const std::string& input) {
 
 void readAsChatterboxTables(const std::string& input) {
     try {
-        const ChatterboxSafetensorsFile file(std::vector<std::uint8_t>(input.begin(), input.end()), "fuzz.safetensors");
-        for (const auto& [name, tensor] : file.entries()) {
+        const SafetensorsFile file(std::vector<std::uint8_t>(input.begin(), input.end()));
+        for (const auto& [name, tensor] : file.tensors()) {
             try {
-                const auto table = file.table(name);
+                const auto table = ChatterboxFile::table(file, name);
                 if (table.values.size() != static_cast<std::size_t>(table.rows * table.cols))
                     throw std::logic_error("a table of another size than its rows and columns");
             } catch (const ChatterboxError&) {
             }
             try {
-                file.int32s(name);
+                ChatterboxFile::int32s(file, name);
             } catch (const ChatterboxError&) {
             }
         }
-    } catch (const ChatterboxError&) {
-    } catch (const nlohmann::json::exception&) {
+    } catch (const SafetensorsDefect&) {
     }
 }
 

@@ -63,7 +63,12 @@ TEST(SynthesizerConfigs, DescribeAndValidateAsUsuallyMade) {
         valid("Chatterbox Nano keeping every token, extended",
               ChatterboxNanoSpeechConfig{0, 0, 0, 10, ChatterboxNanoOutputCapacity::extended},
               "topK=0, temperature=0.0, topP=0.0, repetitionPenalty=10.0, capacity=extended"),
-        valid("the natural voice (Pocket)", PocketSpeechConfig{}, "postProcess=true, maxTokensPerChunk=50, temperature=0.7"),
+        valid("the natural voice (Pocket)", PocketSpeechConfig{}, "postProcess=true, maxTokensPerChunk=50, temperature=0.7, "
+                                                           "language=english, computeUnits=default"),
+        valid("the natural voice in French on the GPU-preferred units",
+              PocketSpeechConfig{true, 50, 0.7f, PocketTtsLanguage::french24L, PocketTtsComputeUnits::gpuPreferred},
+              "postProcess=true, maxTokensPerChunk=50, temperature=0.7, language=french_24l, "
+              "computeUnits=cpuAndGPU,cpuAndGPU,cpuAndGPU,cpuOnly"),
         valid("LuxTTS", luxTts(), "promptRecording=voice.wav, promptTranscript=This is my voice., maxRedraws=3, variant=none"),
         valid("StyleTTS2", styleTts2(), "referenceRecording=reference.wav, textIsIpa=false, alpha=0.3, beta=0.7"),
         valid("LuxTTS on the Neural Engine's variant", changed(luxTts(), [](auto& c) { c.variant = "ane"; }),

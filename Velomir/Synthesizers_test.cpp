@@ -2,7 +2,8 @@
 // the face's samples and rate are those of the engine's own call with the options mapped as the
 // adapter says (voice, speed, seed, language). The engines left out of the first table are
 // spoken through the factory by their say commands' tests (tools/velomir-dev): Chatterbox,
-// Chatterbox Nano and NeuTTS decode for seconds each even on their generated sets.
+// Chatterbox Nano and NeuTTS decode for seconds each even on their generated sets. Every engine
+// the factory names streams a session of three pieces.
 #include "Velomir/Engines/SpeechSynthesizers.hpp"
 #include "Velomir/Engines/UnknownEngineError.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
@@ -160,6 +161,87 @@ TEST_F(SynthesizersThroughTheFace, SpeakAsEachEnginesOwnCall) {
         EXPECT_GT(spoken.ownCall.sampleRate, 0);
         EXPECT_EQ(spoken.throughTheFace, spoken.ownCall);
     }
+}
+
+// Every synthesizer the factory names, in a session: three pieces sent while the input stays
+// open give frames with samples, tagged with pieces 0, 1 and 2 in that order; cancel() after the
+// last piece's first frame ends the frames without error (with the input still open, only the
+// cancel can end them).
+TEST_F(SynthesizersThroughTheFace, SessionsStreamThePiecesInOrderAndEndOnCancel) {
+    struct Case {
+        std::string_view engine;
+        std::function<SpeechSynthesizerConfig(SynthesisOptions&)> prepare;
+    };
+    const auto served = [this](const char* set) {
+        return [this, set](SynthesisOptions&) {
+            serve(set);
+            return SpeechSynthesizerConfig{};
+        };
+    };
+    const std::vector<Case> cases = {
+        {"pocket",
+         [&](SynthesisOptions&) {
+             serve("pocket");
+             SpeechSynthesizerConfig config;
+             config.modelsDirectory = folder.path() / "root";
+             config.voice = "azelma";
+             return config;
+         }},
+        {"luxtts",
+         [&](SynthesisOptions&) {
+             serve("luxtts");
+             SpeechSynthesizerConfig config;
+             config.luxTts = {referenceRecording(), "This is my voice."};
+             return config;
+         }},
+        {"supertonic",
+         [&](SynthesisOptions& options) {
+             const auto models = folder.path() / "models";
+             mlbundle::writeSupertonicBundles(models / "supertonic-3");
+             SpeechSynthesizerConfig config;
+             config.modelsDirectory = models;
+             config.supertonic = {models / "supertonic-3" / "voice_styles" / "F1.json", 2, 0.3f,
+                                  Supertonic3VectorEstimator::defaultOption(), 42};
+             options.language = "en";
+             return config;
+         }},
+        {"chatterbox", served("chatterbox")},
+        {"chatterbox-nano", served("chatterbox-nano")},
+        {"kokoro", served("kokoro")},
+        {"styletts2",
+         [&](SynthesisOptions&) {
+             serve("styletts2");
+             SpeechSynthesizerConfig config;
+             config.styleTts2.referenceRecording = referenceRecording();
+             return config;
+         }},
+        {"neutts", served("neutts")},
+        {"ostrel", served("ostrel")},
+        {"lorimel", served("lorimel")},
+    };
+    std::vector<std::string_view> named;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engine);
+        named.push_back(c.engine);
+        SynthesisOptions options;
+        const auto synthesizer = makeSpeechSynthesizer(c.engine, c.prepare(options));
+        const auto session = synthesizer->startSession(options);
+        for (const char* piece : {"Hi.", "Yes.", "Go."}) session->send(piece);
+        std::vector<int> pieces;
+        bool cancelled = false;
+        EXPECT_NO_THROW(while (const auto frame = session->next()) {
+            EXPECT_FALSE(frame->samples.empty());
+            EXPECT_GT(frame->sampleRate, 0);
+            if (pieces.empty() || pieces.back() != frame->piece) pieces.push_back(frame->piece);
+            if (frame->piece == 2 && !cancelled) {
+                session->cancel();
+                cancelled = true;
+            }
+        });
+        EXPECT_EQ(pieces, (std::vector<int>{0, 1, 2}));
+        EXPECT_TRUE(cancelled);
+    }
+    EXPECT_EQ(named, std::vector(speechSynthesizerNames().begin(), speechSynthesizerNames().end()));
 }
 
 // Every name the factory knows makes its engine, whose config is validated before anything

@@ -1,8 +1,13 @@
 #include "Platform/Foundation/Process.hpp"
 
+#include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Error.hpp"
 
+#include <chrono>
+
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -100,15 +105,45 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Proces
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
 
+    // Past the time limit or once the caller is cancelled, the child is killed and reaped.
+    const CancellationToken caller = CancellationToken::current();
+    const auto started = std::chrono::steady_clock::now();
+    const auto stopChild = [&] {
+        ::kill(child, SIGKILL);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+        ::sigaction(SIGPIPE, &previous, nullptr);
+    };
+    constexpr int kCancellationCheckMilliseconds = 100;
+
+    // The milliseconds to wait before looking again; throws once the child must stop.
+    const auto checkedWait = [&] {
+        if (caller.isCancelled()) {
+            stopChild();
+            throw CancellationError();
+        }
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (options.timeLimitSeconds > 0 && elapsed >= options.timeLimitSeconds) {
+            stopChild();
+            throw Error::posix(ETIMEDOUT, arguments[0] + " did not finish within " +
+                                              std::to_string(static_cast<long long>(std::ceil(options.timeLimitSeconds))) + " s");
+        }
+        int wait = kCancellationCheckMilliseconds;
+        if (options.timeLimitSeconds > 0)
+            wait = std::min(wait, 1 + static_cast<int>((options.timeLimitSeconds - elapsed) * 1000));
+        return wait;
+    };
+
     char block[65536];
     while (output.fds[0] >= 0 || errors.fds[0] >= 0 || input.fds[1] >= 0) {
+        const int wait = checkedWait();
         pollfd polls[3];
         int count = 0;
         int outIndex = -1, errIndex = -1, inIndex = -1;
         if (output.fds[0] >= 0) { outIndex = count; polls[count++] = {output.fds[0], POLLIN, 0}; }
         if (errors.fds[0] >= 0) { errIndex = count; polls[count++] = {errors.fds[0], POLLIN, 0}; }
         if (input.fds[1] >= 0) { inIndex = count; polls[count++] = {input.fds[1], POLLOUT, 0}; }
-        if (::poll(polls, static_cast<nfds_t>(count), -1) < 0) {
+        if (::poll(polls, static_cast<nfds_t>(count), wait) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -127,10 +162,17 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Proces
             if (written >= toWrite.size()) input.closeEnd(1);
         }
     }
-    ::sigaction(SIGPIPE, &previous, nullptr);
-
+    // A child may close its pipes and still run: it is waited for under the same limits.
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    for (;;) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR)) break;
+        if (ended == 0) {
+            checkedWait();
+            ::usleep(1000);
+        }
+    }
+    ::sigaction(SIGPIPE, &previous, nullptr);
     const ProcessResult ended = resultOf(status);
     result.exitStatus = ended.exitStatus;
     result.terminationSignal = ended.terminationSignal;

@@ -13,6 +13,8 @@ struct ProcessOptions {
     std::optional<std::string> standardInput;  // written to the child, then closed
     std::optional<std::filesystem::path> workingDirectory;
     std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
+    // How long the child may take, in seconds; none when not above 0.
+    double timeLimitSeconds = 0;
 };
 
 struct ProcessResult {
@@ -24,7 +26,10 @@ struct ProcessResult {
 };
 
 // arguments[0] is the program: a path, or a name looked up in PATH. Blocks until the child
-// ends. Throws foundation::Error when the program cannot be started.
+// ends. Throws foundation::Error when the program cannot be started, and, the child killed
+// (SIGKILL) and reaped first, Error (POSIX ETIMEDOUT, "<program> did not finish within <n> s")
+// past the time limit and CancellationError when the calling thread's current token is
+// cancelled meanwhile (seen within a tenth of a second).
 ProcessResult runProcess(const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
 

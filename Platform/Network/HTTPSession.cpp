@@ -184,6 +184,20 @@ HTTPSession::HTTPSession(SessionConfiguration configuration)
 
 HTTPResponse HTTPSession::perform(const HTTPRequest& request, const Handlers& handlers,
                                   const foundation::CancellationToken& cancellation) const {
+    try {
+        return transfer(request, handlers, cancellation);
+    } catch (const foundation::Error& error) {
+        // A failure says where it happened: which host, which file.
+        if (error.domain() != foundation::kURLErrorDomain || error.code() == Code::cancelled) throw;
+        const URL& url = request.url;
+        const std::string where = url.host() + (url.port() ? ":" + std::to_string(*url.port()) : "") + url.path();
+        throw foundation::Error(error.domain(), error.code(), std::string(error.what()) + " (" + where + ")",
+                                error.filePath(), error.underlying());
+    }
+}
+
+HTTPResponse HTTPSession::transfer(const HTTPRequest& request, const Handlers& handlers,
+                                   const foundation::CancellationToken& cancellation) const {
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) throw urlError(Code::badServerResponse, "could not start a transfer");
     Transfer transfer;

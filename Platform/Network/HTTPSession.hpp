@@ -44,7 +44,9 @@ public:
 
     // Runs one request (a GET, or a POST of the request's body) to its end and returns the
     // final reply: the streamed read, whose body goes to `onData` chunk by chunk as it arrives.
-    // Throws foundation::Error of the URL domain on transport failures; a transfer called off by
+    // Throws foundation::Error of the URL domain on transport failures, its text ending with the
+    // host and the path asked for ("The request timed out. (huggingface.co/nvidia/x/resolve/main/
+    // model.safetensors)"; no user information, no query); a transfer called off by
     // `cancellation` or by a handler fails with URLErrorCode::cancelled, and one whose body
     // passes the request's `maximumBodyLength` with URLErrorCode::dataLengthExceedsMaximum (no
     // chunk past the limit is delivered).
@@ -58,6 +60,9 @@ public:
                                                        uint64_t maximumLength) const;
 
 private:
+    HTTPResponse transfer(const HTTPRequest& request, const Handlers& handlers,
+                          const foundation::CancellationToken& cancellation) const;
+
     SessionConfiguration configuration_;
 };
 

@@ -14,6 +14,7 @@
 #include "Velomir/TTS/Supertonic/Supertonic3SpeechSynthesizer.hpp"
 
 #include <array>
+#include <set>
 
 namespace velomir {
 
@@ -30,6 +31,9 @@ public:
     SynthesizedSpeech synthesize(const std::string& text, const SynthesisOptions& options) override {
         return adapter_.synthesize(text, options);
     }
+    std::unique_ptr<SynthesisSession> startSession(const SynthesisOptions& options) override {
+        return adapter_.startSession(options);
+    }
 
 private:
     std::unique_ptr<Manager> manager_;
@@ -42,64 +46,68 @@ std::unique_ptr<SpeechSynthesizer> owning(std::unique_ptr<Manager> manager, cons
 }
 
 using Folder = std::optional<std::filesystem::path>;
+using Voice = std::optional<std::string>;
 
-std::unique_ptr<SpeechSynthesizer> pocket(const PocketSpeechConfig& config, const Folder& folder) {
-    auto manager = std::make_unique<PocketTtsManager>(std::string(PocketTtsConstants::defaultVoice),
-                                                      PocketTtsLanguage::english, folder, PocketTtsPrecision::fp16,
-                                                      PocketTtsModelPlacement::gpu);
+std::unique_ptr<SpeechSynthesizer> pocket(const PocketSpeechConfig& config, const Folder& folder, const Voice& voice) {
+    auto manager = std::make_unique<PocketTtsManager>(voice.value_or(std::string(PocketTtsConstants::defaultVoice)),
+                                                      config.language, folder, PocketTtsPrecision::fp16,
+                                                      PocketTtsModelPlacement::gpu, config.computeUnits);
     manager->initialize();
     return owning<PocketSpeechSynthesizer>(std::move(manager), config);
 }
 
-std::unique_ptr<SpeechSynthesizer> luxTts(const LuxTtsSpeechConfig& config, const Folder& folder) {
+std::unique_ptr<SpeechSynthesizer> luxTts(const LuxTtsSpeechConfig& config, const Folder& folder, const Voice&) {
     auto manager = std::make_unique<LuxTtsManager>(folder, config.variant.value_or(LuxTtsManager::defaultVariant()));
     manager->initialize();
     return owning<LuxTtsSpeechSynthesizer>(std::move(manager), config);
 }
 
-std::unique_ptr<SpeechSynthesizer> supertonic(const Supertonic3SpeechConfig& config, const Folder& folder) {
+std::unique_ptr<SpeechSynthesizer> supertonic(const Supertonic3SpeechConfig& config, const Folder& folder,
+                                              const Voice&) {
     auto manager = Supertonic3Manager::create(folder, coreml::MLComputeUnits::all, config.estimator,
                                               config.seed ? seededRandomBits(*config.seed) : Supertonic3RandomBits{});
     return owning<Supertonic3SpeechSynthesizer>(std::move(manager), config);
 }
 
-std::unique_ptr<SpeechSynthesizer> chatterbox(const ChatterboxSpeechConfig& config, const Folder&) {
+std::unique_ptr<SpeechSynthesizer> chatterbox(const ChatterboxSpeechConfig& config, const Folder&, const Voice&) {
     return owning<ChatterboxSpeechSynthesizer>(std::make_unique<ChatterboxManager>(), config);
 }
 
-std::unique_ptr<SpeechSynthesizer> chatterboxNano(const ChatterboxNanoSpeechConfig& config, const Folder&) {
+std::unique_ptr<SpeechSynthesizer> chatterboxNano(const ChatterboxNanoSpeechConfig& config, const Folder&,
+                                                  const Voice&) {
     return owning<ChatterboxNanoSpeechSynthesizer>(std::make_unique<ChatterboxNanoManager>(config.capacity), config);
 }
 
-std::unique_ptr<KokoroAneManager> kokoroManager(const KokoroSpeechConfig& config, const Folder& folder) {
+std::unique_ptr<KokoroAneManager> kokoroManager(const KokoroSpeechConfig& config, const Folder& folder,
+                                                const Voice& voice) {
     const auto units = KokoroAneComputeUnits::defaultUnits();
     auto manager = std::make_unique<KokoroAneManager>(
-        config.variant, std::nullopt, folder, units,
+        config.variant, voice, folder, units,
         std::make_shared<KokoroAneModelStore>(folder, units, config.variant, config.modelSet));
     if (config.mandarinLexicon) manager->setMandarinCustomLexicon(MandarinCustomLexicon::load(*config.mandarinLexicon));
-    if (!config.textIsPhonemes) manager->initialize();
+    if (!config.textIsPhonemes) manager->initialize(voice ? std::set<std::string>{*voice} : std::set<std::string>{});
     return manager;
 }
 
-std::unique_ptr<SpeechSynthesizer> kokoro(const KokoroSpeechConfig& config, const Folder& folder) {
-    return owning<KokoroSpeechSynthesizer>(kokoroManager(config, folder), config);
+std::unique_ptr<SpeechSynthesizer> kokoro(const KokoroSpeechConfig& config, const Folder& folder, const Voice& voice) {
+    return owning<KokoroSpeechSynthesizer>(kokoroManager(config, folder, voice), config);
 }
 
-std::unique_ptr<SpeechSynthesizer> styleTts2(const StyleTTS2SpeechConfig& config, const Folder& folder) {
+std::unique_ptr<SpeechSynthesizer> styleTts2(const StyleTTS2SpeechConfig& config, const Folder& folder, const Voice&) {
     auto manager = std::make_unique<StyleTTS2Manager>(folder);
     manager->initialize();
     return owning<StyleTTS2SpeechSynthesizer>(std::move(manager), config);
 }
 
-std::unique_ptr<SpeechSynthesizer> neuTts(const NeuTtsSpeechConfig& config, const Folder&) {
+std::unique_ptr<SpeechSynthesizer> neuTts(const NeuTtsSpeechConfig& config, const Folder&, const Voice&) {
     return owning<NeuTtsSpeechSynthesizer>(std::make_unique<NeuTtsManager>(), config);
 }
 
-std::unique_ptr<SpeechSynthesizer> ostrel(const OstrelSpeechConfig& config, const Folder& folder) {
+std::unique_ptr<SpeechSynthesizer> ostrel(const OstrelSpeechConfig& config, const Folder& folder, const Voice&) {
     return owning<OstrelSpeechSynthesizer>(OstrelManager::make(config.variant, folder), config);
 }
 
-std::unique_ptr<SpeechSynthesizer> lorimel(const LorimelSpeechConfig& config, const Folder& folder) {
+std::unique_ptr<SpeechSynthesizer> lorimel(const LorimelSpeechConfig& config, const Folder& folder, const Voice&) {
     auto manager = std::make_unique<LorimelManager>(config.variant, folder, config.computeUnits);
     manager->initialize();
     return owning<LorimelSpeechSynthesizer>(std::move(manager), config);
@@ -110,7 +118,7 @@ template <auto Member, auto Make>
 std::unique_ptr<SpeechSynthesizer> made(const SpeechSynthesizerConfig& config) {
     const auto& own = config.*Member;
     own.validate();
-    return Make(own, config.modelsDirectory);
+    return Make(own, config.modelsDirectory, config.voice);
 }
 
 using C = SpeechSynthesizerConfig;
@@ -137,7 +145,7 @@ std::unique_ptr<SpeechSynthesizer> makeSpeechSynthesizer(std::string_view name, 
 
 std::unique_ptr<KokoroAneManager> makeKokoroEngine(const SpeechSynthesizerConfig& config) {
     config.kokoro.validate();
-    return kokoroManager(config.kokoro, config.modelsDirectory);
+    return kokoroManager(config.kokoro, config.modelsDirectory, config.voice);
 }
 
 }  // namespace velomir

@@ -10,7 +10,8 @@
 // config is validated before anything loads (its own error), then its manager is made over the
 // models folder and loaded as the engine's own callers load it (NeuTTS and the Chatterbox
 // engines load on their first call, Kokoro's phoneme road without its text front end); the
-// synthesizer returned owns it.
+// synthesizer returned owns it, and its sessions stream as its engine can (Pocket frame by
+// frame, every other engine piece by piece).
 #include "Velomir/TTS/Chatterbox/ChatterboxSpeechConfig.hpp"
 #include "Velomir/TTS/Lorimel/LorimelSpeechConfig.hpp"
 #include "Velomir/TTS/LuxTTS/LuxTtsSpeechConfig.hpp"
@@ -36,6 +37,9 @@ struct SpeechSynthesizerConfig {
     // Where the engine's models are kept; none: the model cache. NeuTTS and the Chatterbox
     // engines always use the cache.
     std::optional<std::filesystem::path> modelsDirectory;
+    // The voice an engine of named voices (Pocket, Kokoro) speaks when a call names none, made
+    // ready as the engine loads; none: the engine's own default. The other engines ignore it.
+    std::optional<std::string> voice;
     PocketSpeechConfig pocket;
     LuxTtsSpeechConfig luxTts;
     Supertonic3SpeechConfig supertonic;

@@ -39,9 +39,23 @@ std::optional<std::size_t> safetensorsElementBytes(std::string_view dtype) {
 
 SafetensorsFile::SafetensorsFile(const std::filesystem::path& path)
     : path_(path), mapping_(foundation::MappedData::map(path)) {
-    const std::span<const std::uint8_t> all(reinterpret_cast<const std::uint8_t*>(mapping_.bytes()), mapping_.size());
-    tensors_ = readSafetensorsHeader(all, NonObjectEntries::reject);
+    all_ = {reinterpret_cast<const std::uint8_t*>(mapping_.bytes()), mapping_.size()};
+    checkEntries();
+}
+
+SafetensorsFile::SafetensorsFile(std::vector<std::uint8_t> bytes) : owned_(std::move(bytes)), all_(owned_) {
+    checkEntries();
+}
+
+void SafetensorsFile::checkEntries() {
+    tensors_ = readSafetensorsHeader(all_, NonObjectEntries::reject);
     for (const auto& [name, tensor] : tensors_) checkEntry(name, tensor);
+}
+
+std::string SafetensorsFile::nameOf(const SafetensorsTensor& tensor) const {
+    for (const auto& [key, entry] : tensors_)
+        if (&entry == &tensor || entry == tensor) return key;
+    return {};
 }
 
 const SafetensorsTensor* SafetensorsFile::find(const std::string& name) const {
@@ -54,8 +68,7 @@ std::int64_t SafetensorsFile::elementCount(const SafetensorsTensor& tensor) {
 }
 
 std::span<const std::uint8_t> SafetensorsFile::bytes(const SafetensorsTensor& tensor) const {
-    return {reinterpret_cast<const std::uint8_t*>(mapping_.bytes()) + tensor.byteOffset,
-            static_cast<std::size_t>(tensor.byteCount)};
+    return all_.subspan(static_cast<std::size_t>(tensor.byteOffset), static_cast<std::size_t>(tensor.byteCount));
 }
 
 std::vector<float> SafetensorsFile::floats(const SafetensorsTensor& tensor) const {
@@ -76,16 +89,21 @@ std::vector<float> SafetensorsFile::floats(const SafetensorsTensor& tensor) cons
             values[i] = std::bit_cast<float>(static_cast<std::uint32_t>(upper) << 16);
         }
     } else {
-        std::string name;
-        for (const auto& [key, entry] : tensors_)
-            if (&entry == &tensor) name = key;
-        throw SafetensorsDefect(Kind::notFloating, name);
+        throw SafetensorsDefect(Kind::notFloating, nameOf(tensor));
     }
     return values;
 }
 
+std::vector<std::int32_t> SafetensorsFile::int32s(const SafetensorsTensor& tensor) const {
+    if (tensor.dtype != "I32") throw SafetensorsDefect(Kind::notInteger, nameOf(tensor));
+    const auto data = bytes(tensor);
+    std::vector<std::int32_t> values(data.size() / sizeof(std::int32_t));
+    if (!values.empty()) std::memcpy(values.data(), data.data(), data.size());
+    return values;
+}
+
 void SafetensorsFile::release(const SafetensorsTensor& tensor) const noexcept {
-    mapping_.releasePages(static_cast<std::size_t>(tensor.byteOffset), static_cast<std::size_t>(tensor.byteCount));
+    if (owned_.empty()) mapping_.releasePages(static_cast<std::size_t>(tensor.byteOffset), static_cast<std::size_t>(tensor.byteCount));
 }
 
 }  // namespace velomir

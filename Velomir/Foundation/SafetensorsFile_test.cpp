@@ -117,6 +117,59 @@ TEST_F(SafetensorsFileTest, RefusesHostileHeadersBeforeReadingATensor) {
     }
 }
 
+// The data section is indexed exactly, tensor after tensor: what else a file holds is refused,
+// by the entry it is found at, mapped or from bytes.
+TEST_F(SafetensorsFileTest, RefusesOverlapsGapsTrailingAndTruncatedData) {
+    const std::string data = mlbundle::littleEndianBytes(std::vector<float>{1, 2, 3, 4});  // 16 bytes
+    auto file = [&](const std::string& entries, const std::string& bytes) {
+        return mlbundle::safetensorsBytes("{" + entries + "}", bytes);
+    };
+    auto entry = [](const char* name, int begin, int end) {
+        return "\"" + std::string(name) + R"(":{"dtype":"F32","shape":[)" + std::to_string((end - begin) / 4) +
+               R"(],"data_offsets":[)" + std::to_string(begin) + "," + std::to_string(end) + "]}";
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        DefectKind kind;
+        std::string key;
+        std::int64_t first, second;
+    };
+    const std::int64_t oneEntry = 8 + std::int64_t(entry("a", 0, 16).size()) + 2;  // the data's start
+    const std::vector<Case> cases{
+        {"two tensors over the same bytes", file(entry("a", 0, 16) + "," + entry("b", 8, 16), data),
+         DefectKind::overlappingTensors, "b", 8, 16},
+        {"a tensor inside another", file(entry("a", 0, 16) + "," + entry("b", 4, 8), data),
+         DefectKind::overlappingTensors, "b", 4, 16},
+        {"bytes between two tensors", file(entry("a", 0, 4) + "," + entry("b", 8, 16), data),
+         DefectKind::unindexedBytes, "b", 4, 8},
+        {"trailing bytes", file(entry("a", 0, 16), data + std::string(5, '\0')), DefectKind::trailingBytes, "",
+         oneEntry + 16 + 5, 5},
+        {"data and no tensor", file("", data), DefectKind::trailingBytes, "", 8 + 2 + 16, 16},
+        {"a tensor cut short", file(entry("a", 0, 16), data.substr(0, 12)), DefectKind::tensorPastEnd, "a", oneEntry + 12,
+         oneEntry + 16},
+        {"a header cut short", file(entry("a", 0, 16), data).substr(0, 20), DefectKind::headerPastEnd, "", 20, oneEntry - 8},
+    };
+    for (const auto& c : cases) {
+        for (const bool mapped : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (mapped ? ", mapped" : ", from bytes"));
+            try {
+                if (mapped) SafetensorsFile read(written(c.bytes));
+                else SafetensorsFile read(std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+                ADD_FAILURE() << "read";
+            } catch (const SafetensorsDefect& defect) {
+                EXPECT_EQ(defect.kind(), c.kind) << defect.what();
+                EXPECT_EQ(defect.key(), c.key);
+                EXPECT_EQ(defect.first(), c.first);
+                EXPECT_EQ(defect.second(), c.second);
+            }
+        }
+    }
+    const auto good = file(entry("a", 0, 8) + "," + entry("b", 8, 16), data);
+    const SafetensorsFile whole(std::vector<std::uint8_t>(good.begin(), good.end()));
+    EXPECT_EQ(whole.floats(*whole.find("b")), (std::vector<float>{3, 4}));
+}
+
 TEST_F(SafetensorsFileTest, RefusesAHeaderLongerThanTheFormatAllowsWithoutParsingIt) {
     // A sparse file long enough for the header length it gives, so only the format's bound stops it.
     const std::int64_t length = kSafetensorsMaximumHeaderBytes + 1;

@@ -2,9 +2,12 @@
 
 #include "Platform/Foundation/LittleEndian.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace velomir {
 
@@ -92,6 +95,14 @@ std::string describe(Kind kind, const std::string& key, std::int64_t first, std:
             return "safetensors tensor '" + key + "' runs past the file";
         case Kind::headerTooLong:
             return "safetensors header of " + std::to_string(second) + " bytes is longer than the format allows";
+        case Kind::overlappingTensors:
+            return "safetensors tensor '" + key + "' begins at data byte " + std::to_string(first) +
+                   ", inside a tensor that ends at " + std::to_string(second);
+        case Kind::unindexedBytes:
+            return "safetensors data bytes " + std::to_string(first) + " to " + std::to_string(second) +
+                   " before tensor '" + key + "' belong to no tensor";
+        case Kind::trailingBytes:
+            return "safetensors file holds " + std::to_string(second) + " bytes after its last tensor";
         case Kind::unknownDtype:
             return "safetensors entry '" + key + "' has a dtype the format does not name";
         case Kind::sizeMismatch:
@@ -99,8 +110,30 @@ std::string describe(Kind kind, const std::string& key, std::int64_t first, std:
                    (second < 0 ? std::string("more than 2^63") : std::to_string(second)) + " its shape and dtype need";
         case Kind::notFloating:
             return "safetensors tensor '" + key + "' does not hold floating values";
+        case Kind::notInteger:
+            return "safetensors tensor '" + key + "' does not hold 32-bit integers";
     }
     return "safetensors defect";
+}
+
+// Every byte of the data section [dataStart, byteCount) held by exactly one tensor.
+void requireDataCovered(const std::map<std::string, SafetensorsTensor>& tensors, std::int64_t dataStart,
+                        std::int64_t byteCount) {
+    std::vector<std::pair<const std::string*, const SafetensorsTensor*>> byOffset;
+    byOffset.reserve(tensors.size());
+    for (const auto& [name, tensor] : tensors) byOffset.emplace_back(&name, &tensor);
+    std::sort(byOffset.begin(), byOffset.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.second->byteOffset, a.second->byteCount) < std::pair(b.second->byteOffset, b.second->byteCount);
+    });
+    std::int64_t reached = dataStart;
+    for (const auto& [name, tensor] : byOffset) {
+        if (tensor->byteOffset < reached)
+            throw SafetensorsDefect(Kind::overlappingTensors, *name, tensor->byteOffset - dataStart, reached - dataStart);
+        if (tensor->byteOffset > reached)
+            throw SafetensorsDefect(Kind::unindexedBytes, *name, reached - dataStart, tensor->byteOffset - dataStart);
+        reached = tensor->byteOffset + tensor->byteCount;
+    }
+    if (reached < byteCount) throw SafetensorsDefect(Kind::trailingBytes, {}, byteCount, byteCount - reached);
 }
 
 }  // namespace
@@ -142,6 +175,7 @@ std::map<std::string, SafetensorsTensor> readSafetensorsHeader(std::span<const s
         }
         tensors[key] = tensorEntry(key, value, dataStart, byteCount);
     }
+    requireDataCovered(tensors, dataStart, byteCount);
     return tensors;
 }
 

@@ -39,10 +39,15 @@ public:
         negativeSpan,      // end < begin; first = begin, second = end
         tensorPastEnd,     // end past the data section; first = the file size, second = the tensor end
         headerTooLong,     // past kSafetensorsMaximumHeaderBytes; first = the file size, second = its length
+        // The format indexes every byte of the data section once, tensor after tensor:
+        overlappingTensors,  // key's tensor begins inside another; first = its begin, second = where the other ends
+        unindexedBytes,      // bytes before key's tensor that no tensor holds; first, second = their span
+        trailingBytes,       // bytes after the last tensor; first = the file size, second = how many
         // Found by SafetensorsFile, which checks every entry against its dtype:
         unknownDtype,      // a dtype the format does not name
         sizeMismatch,      // first = the entry's bytes, second = what its shape and dtype need (-1: past 64 bits)
         notFloating,       // a float tensor was asked of another dtype
+        notInteger,        // a 32-bit integer tensor was asked of another dtype
     };
 
     SafetensorsDefect(Kind kind, std::string key = {}, std::int64_t first = 0, std::int64_t second = 0,
@@ -74,7 +79,8 @@ inline constexpr std::int64_t kSafetensorsMaximumHeaderBytes = 100'000'000;
 enum class NonObjectEntries { skip, reject };
 
 // The validated entries of a safetensors file's bytes, by name; offsets lie inside the data
-// section. Throws SafetensorsDefect.
+// section, which the tensors cover exactly, without overlap, gap or bytes after the last
+// (offsets in the defects count from the data section's start). Throws SafetensorsDefect.
 std::map<std::string, SafetensorsTensor> readSafetensorsHeader(std::span<const std::uint8_t> bytes,
                                                                NonObjectEntries nonObjectEntries);
 

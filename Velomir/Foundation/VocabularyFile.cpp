@@ -27,16 +27,21 @@ nlohmann::json parsedVocabulary(std::string_view json) {
 }
 
 // The piece less its control characters (C0 but the tab and the line feed, which some models
-// write as text, DEL and C1): no model's text may carry an escape sequence, a bell or a carriage
-// return to a transcript, a terminal or the window it is typed in. The piece is UTF-8, as the
-// JSON reader checked, so C1 characters are the pairs C2 80 to C2 9F.
+// write as text, DEL and C1) and its bidirectional controls (U+061C, U+200E, U+200F, U+202A to
+// U+202E, U+2066 to U+2069): no model's text may carry an escape sequence, a bell or a carriage
+// return to a transcript, a terminal or the window it is typed in, nor turn the text around it
+// backwards there. The piece is UTF-8, as the JSON reader checked, so C1 characters are the pairs
+// C2 80 to C2 9F, U+061C is D8 9C and the others are E2 80 8E, E2 80 8F, E2 80 AA to AE and
+// E2 81 A6 to A9.
 std::string withoutControlCharacters(std::string piece) {
+    const auto byteAt = [&](std::size_t at) { return at < piece.size() ? static_cast<unsigned char>(piece[at]) : 0; };
     const auto isControl = [&](std::size_t at) {
-        const auto byte = static_cast<unsigned char>(piece[at]);
+        const auto byte = byteAt(at), next = byteAt(at + 1), last = byteAt(at + 2);
         if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F) return 1;
-        if (byte == 0xC2 && at + 1 < piece.size() && static_cast<unsigned char>(piece[at + 1]) <= 0x9F &&
-            static_cast<unsigned char>(piece[at + 1]) >= 0x80)
-            return 2;
+        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) return 2;
+        if (byte == 0xD8 && next == 0x9C) return 2;
+        if (byte == 0xE2 && next == 0x80 && (last == 0x8E || last == 0x8F || (last >= 0xAA && last <= 0xAE))) return 3;
+        if (byte == 0xE2 && next == 0x81 && last >= 0xA6 && last <= 0xA9) return 3;
         return 0;
     };
     std::size_t kept = 0;

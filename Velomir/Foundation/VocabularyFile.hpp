@@ -59,8 +59,9 @@ struct KeyedPiece {
 
 // Every member, in key order (an array's in its order). Throws notJSON, wrongShape (another
 // top level than `forms` allows) and badEntry (a value that is not a string). Pieces are kept
-// as written, less their control characters (C0 but the tab and the line feed, DEL, C1), which
-// no model's text may carry to a transcript, a terminal or the window it is typed in.
+// as written, less their control characters (C0 but the tab and the line feed, DEL, C1) and their
+// bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), which no
+// model's text may carry to a transcript, a terminal or the window it is typed in.
 std::vector<KeyedPiece> keyedPieces(std::string_view json, PieceForms forms);
 // The pieces of the members whose key is a decimal id (parseDecimalInteger: one optional sign,
 // 64 bits), an array's by position; other keys are skipped; a key given twice keeps its last

@@ -71,12 +71,13 @@ DownloadError DownloadError::invalidArtifact(std::string path, std::string reaso
                        "); refusing to cache it.");
 }
 
-DownloadError DownloadError::stalled(std::string path, double window) {
+DownloadError DownloadError::stalled(std::string path, double window, std::string hub) {
     DownloadError e(Case::stalled);
     e.subject_ = std::move(path);
     e.window_ = window;
     auto seconds = static_cast<long long>(std::trunc(window));
-    return e.described("Download of " + e.subject_ + " stalled (no meaningful progress for " +
+    return e.described("Download of " + e.subject_ + (hub.empty() ? "" : " from " + hub) +
+                       " stalled (no meaningful progress for " +
                        std::to_string(seconds) + "s); cancelled for retry.");
 }
 

@@ -40,7 +40,8 @@ public:
     static DownloadError modelNotFound(std::string path);
     static DownloadError htmlErrorResponse(std::string path, std::string snippet, std::string hub);
     static DownloadError invalidArtifact(std::string path, std::string reason);
-    static DownloadError stalled(std::string path, double window);
+    // "Download of <path> from <hub> stalled ..." (without " from <hub>" when `hub` is empty).
+    static DownloadError stalled(std::string path, double window, std::string hub = {});
     static DownloadError networkDisabled(std::string operation);
     static DownloadError modelMissing(std::string repo, std::vector<std::string> missing);
     static DownloadError invalidResponse(std::string hub);

@@ -1,5 +1,7 @@
 #include "Velomir/ModelHub/FileDownloader.hpp"
 
+#include "Platform/Foundation/ByteCountFormatter.hpp"
+#include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
@@ -7,6 +9,8 @@
 #include "Velomir/ModelHub/OfflineMode.hpp"
 #include "Velomir/ModelHub/PartialFile.hpp"
 #include "Velomir/ModelHub/ReplyChecks.hpp"
+
+#include <cerrno>
 
 namespace velomir {
 namespace fs = std::filesystem;
@@ -39,12 +43,39 @@ void checkStatus(const StreamedReply& reply, const FileDownload& download) {
     throwIfRefused(response, reply.refusalBody, download.path);
 }
 
+// What is left at the partial file's path that no download wrote (a pipe, a folder, a link) is
+// removed, so the download neither waits on it nor writes through it.
+void removeIfNotARegularFile(const fs::path& partial) {
+    std::error_code error;
+    const auto status = fs::symlink_status(partial, error);
+    if (error || !fs::exists(status) || fs::is_regular_file(status)) return;
+    fileDownloaderLogger().warning("Removing " + partial.string() + ": not a regular file");
+    fs::remove_all(partial, error);
+    if (error) throw foundation::Error::posix(error.value(), "Cannot remove the partial file", partial);
+}
+
+// Refuses a download whose bytes the partial file's folder has no room for, before any arrives.
+void requireFreeSpace(const FileDownload& download, int64_t bytesToCome) {
+    if (bytesToCome <= 0) return;
+    const fs::path folder = download.partialFile.parent_path();
+    std::error_code error;
+    const auto space = fs::space(folder, error);
+    if (error || static_cast<std::uintmax_t>(bytesToCome) <= space.available) return;
+    throw foundation::Error::posix(
+        ENOSPC,
+        "Not enough free space in " + folder.string() + " for " + download.path + ": it needs " +
+            foundation::formatByteCountBinary(std::uint64_t(bytesToCome)) + ", " +
+            foundation::formatByteCountBinary(space.available) + " are free",
+        folder);
+}
+
 }  // namespace
 
 fs::path downloadFile(const network::HTTPRequest& original, const FileDownload& download) {
     if (ModelHub::offlineMode())
         throw DownloadError::networkDisabled("download(" + download.path + ")");
     network::HTTPRequest request = original;
+    removeIfNotARegularFile(download.partialFile);
     int64_t existing = partialFileSize(download.partialFile);
     int64_t offset = 0;
     auto validator = readValidator(download.validatorFile);
@@ -73,6 +104,7 @@ fs::path downloadFile(const network::HTTPRequest& original, const FileDownload& 
         }
     }
 
+    requireFreeSpace(download, download.expectedSize - offset);
     StreamDownloadOptions options{offset, download.path, download.minStallBytes,
                                   download.stallWindow, download.expectedSize,
                                   download.configuration, download.onProgress,

@@ -43,7 +43,6 @@ ModelNames::NameSet additionalFiles(const LoadRequest& request, const ModelNames
 }
 
 void download(const LoadRequest& request, const ModelNames::NameSet& names) {
-    if (request.fetch) return request.fetch(request);
     downloadRepo(request.repo, request.directory, request.variant, additionalFiles(request, names),
                  request.config, request.progressHandler);
 }
@@ -176,6 +175,12 @@ void loadWithRecoveryRunning(const LoadRequest& request, const ModelNames::NameS
                              const std::function<void()>& load) {
     logSystemInfoOnce(downloadLogger());
     runWithRecovery(request, requiredNames, [&] { ensureCached(request, requiredNames); }, load);
+}
+
+void loadWithRecoveryEnsuring(const LoadRequest& request, const ModelNames::NameSet& requiredNames,
+                              const std::function<void()>& ensure, const std::function<void()>& load) {
+    logSystemInfoOnce(downloadLogger());
+    runWithRecovery(request, requiredNames, ensure, load);
 }
 
 LoadedModels loadModels(const LoadRequest& request, const std::vector<std::string>& modelNames,

@@ -32,10 +32,6 @@ struct LoadRequest {
     std::optional<std::string> variant;
     DownloadConfig config = DownloadConfig::defaults();
     DownloadProgressHandler progressHandler;  // may be empty
-    // How missing files come into the repository folder: the repository's download when empty;
-    // a set made from another source (a maker's checkpoint) gives its own, which fills the
-    // progress from 0 to 0.5 as the download does.
-    std::function<void(const LoadRequest&)> fetch = {};
 };
 
 // Runs `load` after the cache check of `requiredNames` (missing ones are downloaded; offline,
@@ -51,6 +47,12 @@ auto loadWithRecovery(const LoadRequest& request, const ModelNames::NameSet& req
     loadWithRecoveryRunning(request, requiredNames, [&] { result.emplace(load()); });
     return std::move(*result);
 }
+
+// The same recovery for a folder whose files come another way (a set made on this machine from
+// its maker's weights): `ensure` brings them, `load` loads them; after a failed load the folder
+// of `request` is deleted and both run once more, as the recovery policy decides.
+void loadWithRecoveryEnsuring(const LoadRequest& request, const ModelNames::NameSet& requiredNames,
+                              const std::function<void()>& ensure, const std::function<void()>& load);
 
 // Loads the compiled bundles `modelNames` in order from the repository folder, downloading the
 // repository first when one of its files is absent. No recovery.

@@ -24,8 +24,9 @@ RegistryState& state() {
     return value;
 }
 
-// The base of the thread's ScopedBaseURL, when one lives.
+// The base of the thread's ScopedBaseURL, when one lives, and what it stands for.
 thread_local std::optional<std::string> threadBase;
+thread_local ModelRegistry::HubRole threadRole = ModelRegistry::HubRole::byAddress;
 
 const AppLogger& modelRegistryLogger() {
     static const AppLogger value("ModelRegistry");
@@ -70,12 +71,23 @@ std::string ModelRegistry::baseURL() {
     return publicHubURL;
 }
 
-ModelRegistry::ScopedBaseURL::ScopedBaseURL(std::optional<std::string> url)
-    : previous_(std::move(threadBase)) {
-    threadBase = std::move(url);
+bool ModelRegistry::asksPublicHub() {
+    if (threadBase && threadRole == HubRole::publicHub) return true;
+    std::string base = baseURL();
+    while (base.ends_with('/')) base.pop_back();
+    return base == publicHubURL;
 }
 
-ModelRegistry::ScopedBaseURL::~ScopedBaseURL() { threadBase = std::move(previous_); }
+ModelRegistry::ScopedBaseURL::ScopedBaseURL(std::optional<std::string> url, HubRole role)
+    : previous_(std::move(threadBase)), previousRole_(threadRole) {
+    threadBase = std::move(url);
+    threadRole = role;
+}
+
+ModelRegistry::ScopedBaseURL::~ScopedBaseURL() {
+    threadBase = std::move(previous_);
+    threadRole = previousRole_;
+}
 
 std::optional<std::string> ModelRegistry::threadBaseURL() { return threadBase; }
 

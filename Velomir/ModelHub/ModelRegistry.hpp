@@ -33,19 +33,27 @@ public:
     static void setBaseURL(std::string url);
     static void clearBaseURL();
 
+    // What a base stands for: the hub its address names, or the public hub, whose place a mirror
+    // of it takes (it holds the makers' own weights, which the package makes its sets of).
+    enum class HubRole { byAddress, publicHub };
+    // Whether the requests this thread builds go to the public hub or to a base held in its place
+    // (ScopedBaseURL with HubRole::publicHub).
+    static bool asksPublicHub();
+
     // Holds a base for the requests this thread builds while the object lives, without touching
     // the process-wide override, so concurrent downloads can each use their own hub. Worker
     // threads a download starts take the starting thread's base (threadBaseURL) with them.
     // Nothing means no base of the thread's own. Restores the previous one when destroyed.
     class ScopedBaseURL {
     public:
-        explicit ScopedBaseURL(std::optional<std::string> url);
+        explicit ScopedBaseURL(std::optional<std::string> url, HubRole role = HubRole::byAddress);
         ~ScopedBaseURL();
         ScopedBaseURL(const ScopedBaseURL&) = delete;
         ScopedBaseURL& operator=(const ScopedBaseURL&) = delete;
 
     private:
         std::optional<std::string> previous_;
+        HubRole previousRole_;
     };
     static std::optional<std::string> threadBaseURL();
 

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -116,7 +117,7 @@ public:
         complete();
         std::lock_guard lock(state_->mutex);
         if (state_->stalled)
-            throw DownloadError::stalled(options_.path, options_.stallWindow);
+            throw DownloadError::stalled(options_.path, options_.stallWindow, hubName(request.url));
         if (state_->writeError) std::rethrow_exception(state_->writeError);
         if (state_->tooLong)
             throw DownloadError::invalidArtifact(
@@ -144,12 +145,17 @@ private:
             state_->refused = true;
             return true;
         }
-        int fd = ::open(destination_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        // Never through a link, and never waiting on a pipe: only a regular file is written.
+        int fd = ::open(destination_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+        struct stat opened {};
         int64_t base = 0;
         std::exception_ptr failure;
         if (fd < 0) {
             failure = std::make_exception_ptr(
                 foundation::Error::posix(errno, "cannot open the partial file", destination_));
+        } else if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            failure = std::make_exception_ptr(
+                foundation::Error::posix(EINVAL, "the partial file is not a regular file", destination_));
         } else if (status == 206) {
             off_t end = ::lseek(fd, 0, SEEK_END);
             auto range = parseContentRange(response.headers.value("Content-Range").value_or(""));

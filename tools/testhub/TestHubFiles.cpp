@@ -8,7 +8,10 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace testhub {
 namespace fs = std::filesystem;
@@ -57,6 +60,42 @@ bool isPlainRelativePath(const std::string& path) {
 
 namespace {
 
+struct FileDigests {
+    std::uintmax_t size = 0;
+    std::string gitBlobSHA1, sha256;
+};
+
+// The listing's digests of a file, read in blocks, and remembered while its size and time stay
+// the same: a repository of gigabytes is hashed once, not at every listing.
+FileDigests fileDigests(const fs::path& file) {
+    static std::mutex mutex;
+    static std::map<fs::path, std::pair<fs::file_time_type, FileDigests>> known;
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) return {0, gitBlobSHA1Hex(""), sha256Hex("")};  // listed as empty
+    const auto time = fs::last_write_time(file);
+    const auto size = fs::file_size(file);
+    {
+        std::lock_guard lock(mutex);
+        const auto found = known.find(file);
+        if (found != known.end() && found->second.first == time && found->second.second.size == size)
+            return found->second.second;
+    }
+    cryptokit::Hasher sha1(cryptokit::Hasher::Algorithm::sha1), sha256(cryptokit::Hasher::Algorithm::sha256);
+    std::string header = "blob " + std::to_string(size);
+    header.push_back('\0');
+    sha1.update(header);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), std::streamsize(block.size())) || in.gcount() > 0) {
+        sha1.update(block.data(), std::size_t(in.gcount()));
+        sha256.update(block.data(), std::size_t(in.gcount()));
+    }
+    FileDigests digests{size, sha1.finalizeHex(), sha256.finalizeHex()};
+    std::lock_guard lock(mutex);
+    known[file] = {time, digests};
+    return digests;
+}
+
 // Appends the entries of `directory` (the repository's `folder`), and with `recursive` those of
 // each sub-folder right after the sub-folder's own entry.
 void appendListing(const fs::path& directory, const std::string& folder, size_t lfsThreshold, bool recursive,
@@ -73,13 +112,12 @@ void appendListing(const fs::path& directory, const std::string& folder, size_t 
             entry["oid"] = gitBlobSHA1Hex(path);
             entry["size"] = 0;
         } else {
-            std::string bytes = readWholeFile(child.path()).value_or("");
+            const FileDigests digests = fileDigests(child.path());
             entry["type"] = "file";
-            entry["oid"] = gitBlobSHA1Hex(bytes);
-            entry["size"] = bytes.size();
-            if (bytes.size() >= lfsThreshold)
-                entry["lfs"] = {{"oid", sha256Hex(bytes)}, {"size", bytes.size()},
-                                {"pointerSize", 134}};
+            entry["oid"] = digests.gitBlobSHA1;
+            entry["size"] = digests.size;
+            if (digests.size >= lfsThreshold)
+                entry["lfs"] = {{"oid", digests.sha256}, {"size", digests.size}, {"pointerSize", 134}};
         }
         entries.push_back(entry.dump());
         if (isFolder && recursive && !child.is_symlink())

@@ -2,7 +2,7 @@
 #include "Platform/Foundation/ByteCountFormatter.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ASR/ParakeetImport/ParakeetCheckpoint.hpp"
-#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointImport.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointSet.hpp"
 #include "Velomir/ASR/ParakeetImport/ParakeetSetMaking.hpp"
 #include "Velomir/Foundation/RawValues.hpp"
 #include "Velomir/ModelHub/HubFilesDownload.hpp"

@@ -52,6 +52,7 @@ void DictationRead::toggleReading() {
 
 void DictationRead::startRead(std::optional<std::string> text, std::string label) {
     core_.showStatusNote("Finding text to read\u2026");
+    if (hooks.prewarmVoice) hooks.prewarmVoice("a read request");
     // Another app's selection may take seconds to answer: it is asked off the main loop.
     core_.selectionQueue().post([this, alive = core_.lifetime(), text = std::move(text), label = std::move(label),
                                 &paster = core_.paster(), &newestReply = s_.newestReply, &workspace = core_.workspace(),

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/UUID.hpp"
 #include "Sources/Quendra/ReadAloud/Speaker.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ public:
         // The natural reading voice's download state, which a read for that voice waits for;
         // without one such a read starts at once.
         ReadingVoiceWait* readingVoice = nullptr;
+        // Loads the natural reading voice ahead of the read while its text is found, when it is
+        // allowed and installed; returns at once.
+        std::function<void(const std::string& reason)> prewarmVoice = {};
     };
 
     explicit DictationRead(Services services);
@@ -50,6 +54,7 @@ public:
     // The menu's Read Aloud item: a read of the selection, or the stop of the one going on.
     void toggleReading();
     // Reads `text`, or without one the selection or the newest reply; `label` names it in the log.
+    // The natural voice is asked to get ready first ("a read request").
     void startRead(std::optional<std::string> text, std::string label);
     void readFoundText(const std::optional<std::string>& text, const std::string& label);
     // A read phrase while reading aloud is off: said when it can be, else shown on the bar.

@@ -65,6 +65,7 @@ protected:
         session->reading().hooks.readingVoice = &voice;
         session->live().hooks.prewarmVoice = [this](const std::string& reason) { prewarms.push_back(reason); };
         session->wake().hooks.prewarmVoice = session->live().hooks.prewarmVoice;
+        session->reading().hooks.prewarmVoice = session->live().hooks.prewarmVoice;
         session->core().setModelReady(true);
         newLogLines();
         bar.calls.clear();
@@ -107,6 +108,9 @@ TEST_F(DictationReadTest, TheSelectionIsReadElseTheNewestReplyElseNothing) {
     desktop.workspace().activate(notes.pid);
     startReading();
     session->reading().toggleReading();
+    // The natural voice gets ready while the selection is asked for.
+    EXPECT_THAT(prewarms, ElementsAre("a read request"));
+    EXPECT_THAT(speaker.spoken, IsEmpty());
     advance(0);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: 11 chars from selection"));
     EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
@@ -247,7 +251,8 @@ TEST_F(DictationReadTest, TheListenersReadPhraseReadsTheSelectionAfterTheWakeCue
 
     session->wake().readPhraseHeard();  // something is being read: nothing more
     EXPECT_THAT(sounds.calls, ::testing::SizeIs(1));
-    EXPECT_THAT(prewarms, IsEmpty());  // the read phrase is not in force
+    // Only the read asks the voice to get ready: the read phrase is not in force.
+    EXPECT_THAT(prewarms, ElementsAre("a read request"));
 }
 
 // With the read phrase in force the natural voice is asked to get ready before the read starts.

@@ -4,7 +4,7 @@
 // stopped (`prepare`); `setRate` changes its speed while playing and does nothing without it.
 // A device change reaches `interrupted` on the main loop. QUENDRA_SILENT=1 plays at volume 0
 // (buffers still play and complete). Main loop only.
-#include "Sources/Quendra/ReadAloud/PocketOutput.hpp"
+#include "Sources/Quendra/ReadAloud/VoiceOutput.hpp"
 
 #include <memory>
 #include <optional>
@@ -16,7 +16,7 @@ class TimePitchPlayer;
 
 namespace quendra {
 
-class EngineOutput final : public PocketOutput {
+class EngineOutput final : public VoiceOutput {
 public:
     static constexpr double sampleRate = 24000;
 

@@ -4,7 +4,7 @@
 // its first sample (its tag); it counts starts, keeps every rate it received, and acts out a
 // device change (stopped, queue dropped, the notice posted to the main loop). A silent stop is
 // `isRunning = false` with the queue emptied; a dead output is `swallow = true`.
-#include "Sources/Quendra/ReadAloud/PocketOutput.hpp"
+#include "Sources/Quendra/ReadAloud/VoiceOutput.hpp"
 
 #include <functional>
 #include <vector>
@@ -15,7 +15,7 @@ class Executor;
 
 namespace quendra {
 
-class FakeOutput final : public PocketOutput {
+class FakeOutput final : public VoiceOutput {
 public:
     struct Queued {
         float tag = 0;  // the buffer's first sample, 0 for an empty one

@@ -9,10 +9,11 @@
 #include "Platform/Unicode/UTF16Offsets.hpp"
 #include "Sources/Quendra/ReadAloud/EngineOutput.hpp"
 #include "Sources/Quendra/ReadAloud/PocketPieces.hpp"
-#include "Sources/Quendra/ReadAloud/PocketPlayer.hpp"
-#include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
+#include "Sources/Quendra/ReadAloud/VoicePlayer.hpp"
+#include "Sources/Quendra/ReadAloud/NaturalVoice.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Velomir/TTS/SpeechSynthesizer.hpp"
 
 #include <algorithm>
 #include <sstream>
@@ -35,7 +36,7 @@ std::string firstWord(const std::string& text) {
 // The run's state across its batches.
 struct Speaker::NaturalRead {
     std::string text;
-    PocketVoice::Pack pack;
+    NaturalVoice::Pack pack;
     std::size_t pieces = 0;
     double start = 0;
     int skipped = 0;
@@ -50,10 +51,9 @@ struct Speaker::Batch {
     std::shared_ptr<NaturalRead> read;
     std::vector<std::string> texts;
     int lastSeen = -1;  // the piece whose frames came last
-    int previous = 0;   // the index of the frame before, for frames that carry none
 };
 
-void Speaker::readWithNaturalVoice(const std::string& text, const PocketVoice::Pack& pack,
+void Speaker::readWithNaturalVoice(const std::string& text, const NaturalVoice::Pack& pack,
                                    std::optional<std::vector<float>> announcement, bool keepClip) {
     const long long run = ++runs_;
     pocketRun_ = run;
@@ -70,7 +70,7 @@ void Speaker::readWithNaturalVoice(const std::string& text, const PocketVoice::P
     read->keepsClip = keepClip && pieces.size() == 1 && PocketRead::isClipText(pieces.front()) &&
                       !PocketRead::existingClip(pack, pieces.front());
 
-    const std::string engine = PocketVoice::engineName(pack);
+    const std::string engine = NaturalVoice::engineName(pack);
     const auto completion = [this, alive = std::weak_ptr<int>(alive_), run, start = read->start, engine] {
         if (!alive.lock() || !current(run)) return;
         pocketRun_.reset();
@@ -162,11 +162,13 @@ void Speaker::sayPieces(std::shared_ptr<Batch> batch, std::function<void(Outcome
             loop.post([reply, outcome = std::move(outcome)] { reply(outcome); });
         };
         if (*stopped) return post(Outcome::stopped());
-        std::shared_ptr<VoiceSession> session;
+        // The engine outlives its session (declared first, destroyed last).
+        std::shared_ptr<velomir::SpeechSynthesizer> engine;
+        std::unique_ptr<velomir::SynthesisSession> session;
         try {
-            const auto engine = voice.manager(batch->read->pack);
+            engine = voice.manager(batch->read->pack);
             if (*stopped) return post(Outcome::stopped());
-            session = engine->makeSession(batch->read->pack.voice, kNaturalVoiceTemperature);
+            session = engine->startSession({});
         } catch (const std::exception& error) {
             return post(Outcome::notStarted(error.what()));
         }
@@ -182,8 +184,14 @@ void Speaker::sayPieces(std::shared_ptr<Batch> batch, std::function<void(Outcome
                     session->cancel();
                     return post(Outcome::stopped());
                 }
-                loop.post([this, alive, batch, samples = std::move(frame->samples), utterance = frame->utteranceIndex]() mutable {
-                    if (alive.lock()) frameArrived(batch, std::move(samples), utterance);
+                if (frame->sampleRate != VoicePlayer::sampleRate) {
+                    session->cancel();
+                    return post(Outcome::failed(0, "the voice speaks at " + fixedDecimal(frame->sampleRate, 0) +
+                                                       " Hz, the player plays " +
+                                                       fixedDecimal(VoicePlayer::sampleRate, 0) + " Hz"));
+                }
+                loop.post([this, alive, batch, samples = std::move(frame->samples), piece = frame->piece]() mutable {
+                    if (alive.lock()) frameArrived(batch, std::move(samples), piece);
                 });
             }
         } catch (const std::exception& error) {
@@ -193,17 +201,15 @@ void Speaker::sayPieces(std::shared_ptr<Batch> batch, std::function<void(Outcome
     });
 }
 
-void Speaker::frameArrived(const std::shared_ptr<Batch>& batch, std::vector<float> samples, std::optional<int> utterance) {
+void Speaker::frameArrived(const std::shared_ptr<Batch>& batch, std::vector<float> samples, int index) {
     if (!current(batch->run)) return;
     NaturalRead& read = *batch->read;
     if (!read.firstAudioLogged) {
         read.firstAudioLogged = true;
-        log("read aloud voice: " + PocketVoice::engineName(read.pack) + " first audio after " +
+        log("read aloud voice: " + NaturalVoice::engineName(read.pack) + " first audio after " +
             fixedDecimal(services_.clock.monotonicSeconds() - read.start, 2) + "s (" + std::to_string(read.pieces) +
             " pieces)");
     }
-    const int index = utterance.value_or(batch->previous);
-    batch->previous = index;
     const bool newIndex = index != batch->lastSeen;
     const bool begins = newIndex && index >= 0 && index < static_cast<int>(batch->texts.size());
     std::function<void()> played;

@@ -16,13 +16,13 @@ namespace {
 constexpr long long kClockStart = 1'000'000;
 const float kTestSample = 0.1f;
 
-void scheduleTestBuffers(PocketPlaybackPair& pair, int count) {
+void scheduleTestBuffers(VoicePlaybackPair& pair, int count) {
     for (int index = 0; index < count; ++index) pair.player.schedule(pocketTestBuffer(kTestSample), {}, false);
     pair.drain();
 }
 
 void deviceChangeChecks(int& failures) {
-    PocketPlaybackPair pair(kClockStart);
+    VoicePlaybackPair pair(kClockStart);
     pair.begin();
     scheduleTestBuffers(pair, 7);
     pair.playAll();
@@ -42,7 +42,7 @@ void deviceChangeChecks(int& failures) {
 }
 
 void watchdogChecks(int& failures) {
-    PocketPlaybackPair pair(kClockStart);
+    VoicePlaybackPair pair(kClockStart);
     pair.begin();
     scheduleTestBuffers(pair, 54);
     pair.playAll();
@@ -60,7 +60,7 @@ void watchdogChecks(int& failures) {
 }
 
 void slowGenerationChecks(int& failures) {
-    PocketPlaybackPair pair(kClockStart);
+    VoicePlaybackPair pair(kClockStart);
     pair.begin();
     const auto oneMore = [&pair] {
         scheduleTestBuffers(pair, 1);
@@ -132,7 +132,7 @@ void routeChangeChecks(int& failures) {
 }
 
 void plainReadChecks(int& failures) {
-    PocketPlaybackPair pair(kClockStart);
+    VoicePlaybackPair pair(kClockStart);
     pair.begin();
     for (int number = 1; number <= 12; ++number)
         pair.player.schedule(std::vector<float>(1920, float(number)), {}, number == 1 || number == 7);

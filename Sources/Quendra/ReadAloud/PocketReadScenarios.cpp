@@ -69,28 +69,28 @@ std::vector<int> asNumbers(const std::vector<float>& tags) {
 
 }  // namespace
 
-PocketPlaybackPair::PocketPlaybackPair(long long startSeconds)
+VoicePlaybackPair::VoicePlaybackPair(long long startSeconds)
     : clock(std::chrono::system_clock::time_point(std::chrono::seconds(startSeconds))) {}
 
-void PocketPlaybackPair::begin() {
+void VoicePlaybackPair::begin() {
     player.begin([this] { ended = true; });
 }
 
-void PocketPlaybackPair::drain() { loop.runPending(); }
+void VoicePlaybackPair::drain() { loop.runPending(); }
 
-void PocketPlaybackPair::play(std::size_t count) {
+void VoicePlaybackPair::play(std::size_t count) {
     output.play(count);
     drain();
 }
 
-void PocketPlaybackPair::playAll() { play(output.queue.size()); }
+void VoicePlaybackPair::playAll() { play(output.queue.size()); }
 
-void PocketPlaybackPair::later(double seconds) {
+void VoicePlaybackPair::later(double seconds) {
     clock.advance(seconds);
     drain();
 }
 
-void PocketPlaybackPair::allScheduled() {
+void VoicePlaybackPair::allScheduled() {
     player.allScheduled = true;
     if (player.speed > 1) output.setRate(player.speed);
     player.finishIfDone();
@@ -100,7 +100,7 @@ void PocketPlaybackPair::allScheduled() {
 std::vector<float> pocketTestBuffer(float value) { return std::vector<float>(1920, value); }
 
 DeviceChangeTrial pocketDeviceChangeTrial(bool notice, bool deadOutput, const std::vector<float>& buffer) {
-    PocketPlaybackPair trial(2'000'000);
+    VoicePlaybackPair trial(2'000'000);
     trial.begin();
     for (int index = 0; index < 12; ++index) trial.player.schedule(buffer, {}, index == 0);
     trial.playAll();
@@ -123,7 +123,7 @@ DeviceChangeTrial pocketDeviceChangeTrial(bool notice, bool deadOutput, const st
 }
 
 RouteChangeTrial pocketRouteChangeTrial(bool watchdogFirst) {
-    PocketPlaybackPair trial(3'000'000);
+    VoicePlaybackPair trial(3'000'000);
     trial.begin();
     for (int number = 1; number <= 12; ++number)
         trial.player.schedule(std::vector<float>(1920, float(number)), {}, number == 1 || number == 7);

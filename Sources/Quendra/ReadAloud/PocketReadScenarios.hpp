@@ -6,7 +6,7 @@
 #include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Sources/Quendra/ReadAloud/FakeOutput.hpp"
 #include "Sources/Quendra/ReadAloud/PieceReader.hpp"
-#include "Sources/Quendra/ReadAloud/PocketPlayer.hpp"
+#include "Sources/Quendra/ReadAloud/VoicePlayer.hpp"
 
 #include <functional>
 #include <string>
@@ -45,12 +45,12 @@ namespace quendra {
 
 // A recording output and a player on it (its log discarded), under a clock of their own that
 // starts `startSeconds` after 1970 and moves only when told.
-struct PocketPlaybackPair {
-    explicit PocketPlaybackPair(long long startSeconds);
+struct VoicePlaybackPair {
+    explicit VoicePlaybackPair(long long startSeconds);
     foundation::ManualClock clock;
     foundation::ManualRunLoop loop{clock};
     FakeOutput output{loop};
-    PocketPlayer player{output, loop, clock, [](const std::string&) {}};
+    VoicePlayer player{output, loop, clock, [](const std::string&) {}};
     bool ended = false;
 
     void begin();  // ended once the read's onDone ran

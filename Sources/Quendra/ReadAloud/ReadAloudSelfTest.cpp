@@ -1,7 +1,7 @@
 #include "Sources/Quendra/ReadAloud/ReadAloudSelfTest.hpp"
 
 #include "Sources/Quendra/Basics/SelfTestChecks.hpp"
-#include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
+#include "Sources/Quendra/ReadAloud/NaturalVoice.hpp"
 #include "Sources/Quendra/ReadAloud/ReadCallMode.hpp"
 #include "Sources/Quendra/ReadAloud/ReadPhrase.hpp"
 #include "Sources/Quendra/ReadAloud/WhatToRead.hpp"
@@ -64,16 +64,16 @@ void warmSelfTest(int& failures) {
                          false, failures);
     SelfTest::expectBool("read warm: nothing heard yet doesn't (control)", wakeDictation(""), false, failures);
     SelfTest::expectString("read warm: log, warm before the read",
-                           PocketVoice::warmNote(2.43, "read phrase in live text", 0.91),
+                           NaturalVoice::warmNote(2.43, "read phrase in live text", 0.91),
                            "voice was warm (prewarmed 2.4 s earlier on read phrase in live text, ready 0.9 s before the "
                            "read)",
                            failures);
     SelfTest::expectString("read warm: log, still loading when the read began",
-                           PocketVoice::stillLoadingNote("read phrase in live text", 0.62),
+                           NaturalVoice::stillLoadingNote("read phrase in live text", 0.62),
                            "voice still loading (prewarm on read phrase in live text started 0.6 s earlier)", failures);
-    SelfTest::expectString("read warm: log, loaded already with no prewarm", PocketVoice::kLoadedNote,
+    SelfTest::expectString("read warm: log, loaded already with no prewarm", NaturalVoice::kLoadedNote,
                            "voice was already loaded (no prewarm needed)", failures);
-    SelfTest::expectString("read warm: log, cold", PocketVoice::kColdNote, "voice cold (no prewarm), loading it now",
+    SelfTest::expectString("read warm: log, cold", NaturalVoice::kColdNote, "voice cold (no prewarm), loading it now",
                            failures);
 }
 

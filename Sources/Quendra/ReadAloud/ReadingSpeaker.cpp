@@ -10,7 +10,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/ReadAloud/EngineOutput.hpp"
-#include "Sources/Quendra/ReadAloud/PocketPlayer.hpp"
+#include "Sources/Quendra/ReadAloud/VoicePlayer.hpp"
 #include "Sources/Quendra/ReadAloud/ReadLanguage.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -26,7 +26,7 @@ const char* const kReading = "Reading.";
 
 std::string Speaker::Choice::logText() const {
     if (pack && !waits)
-        return std::string(pack->engine == PocketVoice::Engine::kokoro ? "kokoro (" : "pocket (") + pack->language + ")";
+        return pack->engine + " (" + pack->language + ")";
     if (pack) return "wait for the natural voice (" + pack->language + "): " + reason;
     return "apple (" + reason + ")";
 }
@@ -34,7 +34,7 @@ std::string Speaker::Choice::logText() const {
 Speaker::Speaker(Services services)
     : services_(std::move(services)),
       output_(std::make_unique<EngineOutput>(services_.audio)),
-      player_(std::make_unique<PocketPlayer>(*output_, services_.mainLoop, services_.clock)) {}
+      player_(std::make_unique<VoicePlayer>(*output_, services_.mainLoop, services_.clock)) {}
 
 Speaker::~Speaker() {
     if (runStopped_) *runStopped_ = true;
@@ -54,7 +54,7 @@ Speaker& Speaker::shared() {
     static auto* const speaker = new Speaker({foundation::RunLoop::main(), foundation::SystemClock::shared(),
                                               std::make_shared<foundation::SerialQueue>("Quendra.naturalVoice"),
                                               coreaudio::systemAudioOutput(), coreaudio::systemSpeechSynthesizer(),
-                                              *preferences, Settings::shared(), PocketVoice::shared(), {}});
+                                              *preferences, Settings::shared(), NaturalVoice::shared(), {}});
     return *speaker;
 }
 
@@ -76,15 +76,15 @@ bool Speaker::canSayNow(std::string_view text) const {
 }
 
 Speaker::Choice Speaker::naturalVoiceChoice(std::string_view text) const {
-    if (!PocketVoice::isAllowed()) return {std::nullopt, "natural voice off", false, std::nullopt};
+    if (!NaturalVoice::isAllowed()) return {std::nullopt, "natural voice off", false, std::nullopt};
     if (services_.settings.systemVoiceChosen.get())
         return {std::nullopt, "the system voice chosen in Settings", false, std::nullopt};
     const std::string code = ReadAloud::language(
         text, ReadAloud::preferredLanguageCode(services_.preferences, services_.synthesizer.currentLanguageCode()));
-    const auto found = PocketVoice::readingPack(code, services_.settings);
+    const auto found = NaturalVoice::readingPack(code, services_.settings);
     if (!found) return {std::nullopt, "no natural voice for " + code, false, code};
     const auto& pack = *found;
-    if (PocketVoice::isInstalled(pack)) return {pack, "", false, std::nullopt};
+    if (NaturalVoice::isInstalled(pack)) return {pack, "", false, std::nullopt};
     if (services_.settings.appleVoiceUntilDownload.get())
         return {std::nullopt, "natural voice " + code + " not downloaded yet, kept the Apple voice until then", false,
                 std::nullopt};
@@ -99,7 +99,7 @@ void Speaker::speak(const std::string& text, bool announce, bool keepClip) {
     const Choice choice = naturalVoiceChoice(text);
     log("read aloud voice: " + choice.logText());
     lastChoice_ = choice;
-    const std::optional<PocketVoice::Pack> pack = choice.waits ? std::nullopt : choice.pack;
+    const std::optional<NaturalVoice::Pack> pack = choice.waits ? std::nullopt : choice.pack;
 
     if (!announce && pack && PocketRead::isClipText(text))
         if (auto clip = PocketRead::existingClip(*pack, text); clip && playClip(std::move(*clip), {})) {
@@ -111,13 +111,13 @@ void Speaker::speak(const std::string& text, bool announce, bool keepClip) {
     // What opens the read: nothing, the system voice, or the clip of "Reading." of a pack.
     enum class Plan { none, silent, mac, clip };
     Plan plan = Plan::none;
-    std::optional<PocketVoice::Pack> clipPack;
+    std::optional<NaturalVoice::Pack> clipPack;
     if (announce) {
         if (pack) {
             plan = PocketRead::existingClip(*pack, kReading) ? Plan::clip : Plan::silent;
             clipPack = pack;
-        } else if (const auto english = PocketVoice::readingPack("en", services_.settings);
-                   english && choice.noVoiceFor && PocketVoice::isAllowed() && PocketVoice::isInstalled(*english) &&
+        } else if (const auto english = NaturalVoice::readingPack("en", services_.settings);
+                   english && choice.noVoiceFor && NaturalVoice::isAllowed() && NaturalVoice::isInstalled(*english) &&
                    PocketRead::existingClip(*english, kReading)) {
             plan = Plan::clip;
             clipPack = english;
@@ -152,9 +152,9 @@ void Speaker::speak(const std::string& text, bool announce, bool keepClip) {
     readWithNaturalVoice(text, *pack, std::move(announcement), keepClip);
 }
 
-void Speaker::finishedWith(std::optional<PocketVoice::Pack>& pack) {
+void Speaker::finishedWith(std::optional<NaturalVoice::Pack>& pack) {
     if (!pack) return;
-    services_.voice.finishedReading(*pack, PocketVoice::keepReadyOverride());
+    services_.voice.finishedReading(*pack, NaturalVoice::keepReadyOverride());
     pack.reset();
 }
 
@@ -164,7 +164,7 @@ void Speaker::stop() {
     if (services_.synthesizer.isSpeaking()) services_.synthesizer.stopSpeaking();
     if (!pocketRun_) return;
     pocketRun_.reset();
-    const std::string engine = pocketPack_ ? PocketVoice::engineName(*pocketPack_) : "Pocket";
+    const std::string engine = pocketPack_ ? NaturalVoice::engineName(*pocketPack_) : "Pocket";
     finishedWith(pocketPack_);
     if (runStopped_) *runStopped_ = true;
     player_->stop();

@@ -10,7 +10,7 @@
 // and plays every frame through the player as it comes. Main loop only: every step of a run
 // checks the run's id and does nothing once another run has begun.
 #include "Sources/Quendra/ReadAloud/PieceReader.hpp"
-#include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
+#include "Sources/Quendra/ReadAloud/NaturalVoice.hpp"
 #include "Sources/Quendra/ReadAloud/Speaker.hpp"
 #include "Sources/Quendra/Settings/ReadingSpeed.hpp"
 
@@ -37,14 +37,14 @@ class MainLoop;
 namespace quendra {
 
 class EngineOutput;
-class PocketPlayer;
+class VoicePlayer;
 class Settings;
 
 class Speaker final : public ReadAloud::Speaker {
 public:
     // The voice a text is read with.
     struct Choice {
-        std::optional<PocketVoice::Pack> pack;  // none: the system voice
+        std::optional<NaturalVoice::Pack> pack;  // none: the system voice
         std::string reason;                     // why the system voice, or what is awaited
         bool waits = false;                     // the pack exists but is not downloaded yet
         std::optional<std::string> noVoiceFor;  // the text's language when no pack has it
@@ -60,7 +60,7 @@ public:
         avfoundation::SpeechSynthesizer& synthesizer;
         const foundation::LanguagePreferences& preferences;
         Settings& settings;
-        PocketVoice& voice;
+        NaturalVoice& voice;
         std::function<void(const std::string&)> log;  // the application log when empty
     };
 
@@ -85,33 +85,33 @@ public:
     const std::optional<std::string>& text() const override { return text_; }
     std::optional<long long> readAt() const override { return readAt_; }
     const std::optional<Choice>& lastChoice() const { return lastChoice_; }
-    PocketVoice& voice() const { return services_.voice; }  // the natural voice's packs and engines
+    NaturalVoice& voice() const { return services_.voice; }  // the natural voice's packs and engines
     // Blocks until the work posted to the voice queue so far has run, then the voice packs' own
     // (a read whose audio has all been played may still be ending its session, and its pack
     // making its clips). A command-line mode waits for it before the process ends, so that no
     // session is still speaking while the program's objects go.
     void waitForVoiceWork() const;
-    PocketPlayer& player() { return *player_; }
+    VoicePlayer& player() { return *player_; }
 
 private:
     struct NaturalRead;
     struct Batch;
     ReadingSpeed speed() const;
     void log(const std::string& line) const;
-    void finishedWith(std::optional<PocketVoice::Pack>& pack);
+    void finishedWith(std::optional<NaturalVoice::Pack>& pack);
     void sayWithMacVoice(const std::string& text);
     void sayNextUtterance();
     bool playClip(std::vector<float> samples, std::function<void()> then);
-    void readWithNaturalVoice(const std::string& text, const PocketVoice::Pack& pack,
+    void readWithNaturalVoice(const std::string& text, const NaturalVoice::Pack& pack,
                               std::optional<std::vector<float>> announcement, bool keepClip);
     void sayPieces(std::shared_ptr<Batch> batch, std::function<void(PocketRead::Outcome)> answer);
-    void frameArrived(const std::shared_ptr<Batch>& batch, std::vector<float> samples, std::optional<int> utterance);
+    void frameArrived(const std::shared_ptr<Batch>& batch, std::vector<float> samples, int piece);
     std::optional<long long> locate(const std::string& piece) const;
     bool current(long long run) const { return pocketRun_ == run; }
 
     Services services_;
     std::unique_ptr<EngineOutput> output_;
-    std::unique_ptr<PocketPlayer> player_;
+    std::unique_ptr<VoicePlayer> player_;
     std::optional<long long> pocketRun_;
     long long runs_ = 0;
     std::shared_ptr<std::atomic<bool>> runStopped_;  // the voice queue's view of the current run
@@ -119,7 +119,7 @@ private:
     std::optional<long long> readAt_;
     long long pieceCursor_ = 0;
     std::optional<Choice> lastChoice_;
-    std::optional<PocketVoice::Pack> pocketPack_;
+    std::optional<NaturalVoice::Pack> pocketPack_;
     std::vector<avfoundation::Utterance> macUtterances_;  // the system voice's, the first one speaking
     long long macRun_ = 0;                                // a stop or a new read moves it on
     std::optional<std::string> loggedSystemVoice_;         // the system voice the log last named

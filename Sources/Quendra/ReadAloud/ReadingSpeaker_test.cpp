@@ -5,6 +5,8 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
+#include "Sources/Quendra/ReadAloud/KokoroPacks.hpp"
+#include "Sources/Quendra/ReadAloud/PocketPacks.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -50,11 +52,11 @@ protected:
         environment.set("QUENDRA_SILENT", std::nullopt);
         environment.set("QUENDRA_KEEP_VOICE_READY", "0");
         environment.set("QUENDRA_MODELS", std::nullopt);
-        const auto& pack = PocketVoice::english();
-        const fs::path root = PocketVoice::packsFolder();
+        const auto& pack = NaturalVoice::english();
+        const fs::path root = NaturalVoice::packsFolder();
         mlbundle::writePocketBundles(root / "Models" / velomir::folderName(velomir::Repo::pocketTts));
-        std::ofstream(PocketVoice::completionMarker(root, pack)).flush();
-        ASSERT_TRUE(PocketVoice::isInstalled(pack));
+        std::ofstream(PocketPacks::completionMarker(root, pack)).flush();
+        ASSERT_TRUE(NaturalVoice::isInstalled(pack));
         // What the speaker plays is done at once (as with no sound server): the reads take
         // the voice's time alone, not the audio's.
         audio.setPace(avfoundation::MemoryAudioOutput::Pace::atOnce);
@@ -90,7 +92,7 @@ protected:
     SideFiles sideFiles{folder.path() / "side"};
     Settings settings{store, sideFiles, [] { return false; }};
     LoopDispatcher dispatcher{loop};
-    PocketVoice voice{dispatcher};
+    NaturalVoice voice{dispatcher};
     std::shared_ptr<foundation::SerialQueue> queue = std::make_shared<foundation::SerialQueue>("test.naturalVoice");
     std::unique_ptr<Speaker> speaker;
     std::vector<std::string> lines;
@@ -151,17 +153,17 @@ TEST_F(ReadingSpeakerTest, WithTheNaturalVoiceOffOrNoneForTheLanguageTheSystemVo
 // 1 + id mod 3 frames a token), each piece cut into 80 ms frames; the system voice reads instead
 // once it is chosen in Settings.
 TEST_F(ReadingSpeakerTest, WithoutAPocketPackKokoroReadsEnglishUnlessTheSystemVoiceIsChosen) {
-    const fs::path root = PocketVoice::packsFolder();
-    fs::remove(PocketVoice::completionMarker(root, PocketVoice::english()));
-    const auto kokoro = PocketVoice::kokoro();
-    const fs::path set = PocketVoice::folder(kokoro, root);
+    const fs::path root = NaturalVoice::packsFolder();
+    fs::remove(PocketPacks::completionMarker(root, NaturalVoice::english()));
+    const auto kokoro = KokoroPacks::english();
+    const fs::path set = NaturalVoice::folder(kokoro, root);
     mlbundle::writeKokoroStageBundles(set);
     mlbundle::writeKokoroVocabulary(set / "vocab.json");
     const auto voiceBytes = mlbundle::kokoroVoicePackBytes(1.0f);
     std::ofstream(set / "af_heart.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(voiceBytes.data()), std::streamsize(voiceBytes.size()));
-    ASSERT_EQ(PocketVoice::readingPack("en", settings), kokoro);
-    ASSERT_TRUE(PocketVoice::isInstalled(kokoro));
+    ASSERT_EQ(NaturalVoice::readingPack("en", settings), kokoro);
+    ASSERT_TRUE(NaturalVoice::isInstalled(kokoro));
 
     auto& reader = make();
     reader.speak("The read has 2 pieces. Kokoro says both of them.", false, false);
@@ -195,7 +197,7 @@ std::vector<float> tone(std::size_t samples) {
 }
 
 TEST_F(ReadingSpeakerTest, ClipsAnswerShortTextsAndOpenReadsWithoutLoadingTheVoiceForThem) {
-    const auto& english = PocketVoice::english();
+    const auto& english = NaturalVoice::english();
     PocketRead::saveClip(tone(4800), english, "Chrome");
     PocketRead::saveClip(tone(4800), english, "Reading.");
     auto& reader = make();
@@ -226,10 +228,10 @@ TEST_F(ReadingSpeakerTest, AOnePieceReadKeepsItsReplyClipWhenAsked) {
     auto& reader = make();
     reader.speak("Slack", false, true);
     ASSERT_TRUE(runUntilEnds(1));
-    EXPECT_TRUE(PocketRead::existingClip(PocketVoice::english(), "slack"));
+    EXPECT_TRUE(PocketRead::existingClip(NaturalVoice::english(), "slack"));
     reader.speak("Open the tab", false, false);
     ASSERT_TRUE(runUntilEnds(2));
-    EXPECT_FALSE(PocketRead::existingClip(PocketVoice::english(), "Open the tab"));
+    EXPECT_FALSE(PocketRead::existingClip(NaturalVoice::english(), "Open the tab"));
 }
 
 TEST_F(ReadingSpeakerTest, TheSystemVoiceTakesTheReadingSpeedsRateAndLeavesNormalAlone) {
@@ -298,7 +300,7 @@ TEST_F(ReadingSpeakerTest, APlayerThatCannotStartTwiceReadsNothingAndSaysAllWere
 }
 
 TEST_F(ReadingSpeakerTest, AVoiceThatCannotLoadSkipsTheReadAndNeverFallsBackToTheSystemVoice) {
-    const auto model = PocketVoice::folder(PocketVoice::english(), PocketVoice::packsFolder()) / "cond_prefill.mlmodelc";
+    const auto model = NaturalVoice::folder(NaturalVoice::english(), NaturalVoice::packsFolder()) / "cond_prefill.mlmodelc";
     for (const auto& entry : fs::recursive_directory_iterator(model))
         if (entry.is_regular_file()) std::ofstream(entry.path(), std::ios::trunc) << "broken";
     auto& reader = make();

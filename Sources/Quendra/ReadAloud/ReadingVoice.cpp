@@ -44,7 +44,7 @@ ReadingVoice::~ReadingVoice() {
 
 ReadingVoice& ReadingVoice::shared() {
     static auto* const voice = new ReadingVoice({foundation::systemDispatcher(), Settings::shared(),
-                                                 PocketVoice::shared(), [] {
+                                                 NaturalVoice::shared(), [] {
                                                      Speaker& speaker = Speaker::shared();
                                                      if (speaker.isReading()) speaker.stop();
                                                  }});
@@ -63,8 +63,8 @@ int ReadingVoice::megabytes(std::int64_t bytes) {
 
 int ReadingVoice::megabytes() const { return megabytes(pack().downloadBytes); }
 
-PocketVoice::Pack ReadingVoice::englishReadingPack(const Settings& settings) {
-    return PocketVoice::readingPack("en", settings).value_or(PocketVoice::english());
+NaturalVoice::Pack ReadingVoice::englishReadingPack(const Settings& settings) {
+    return NaturalVoice::readingPack("en", settings).value_or(NaturalVoice::english());
 }
 
 bool ReadingVoice::isSwitchOn() const { return s_.settings.readAloud.get() || turnOnWhenReady_; }
@@ -259,9 +259,9 @@ void ReadingVoice::remove() {
     if (s_.settings.readAloud.get()) s_.settings.readAloud = false;
     if (s_.settings.appleVoiceUntilDownload.get()) s_.settings.appleVoiceUntilDownload = false;
     setState(State::notInstalled());
-    const PocketVoice::Pack removed = pack();
+    const NaturalVoice::Pack removed = pack();
     // A voice given as a file goes with the set.
-    if (removed.engine == PocketVoice::Engine::kokoro && !s_.settings.naturalVoiceName.get().empty())
+    if (NaturalVoice::takesVoiceFiles(removed) && !s_.settings.naturalVoiceName.get().empty())
         s_.settings.naturalVoiceName = std::string();
     auto& loop = s_.dispatcher.mainLoop();
     loop.post([this, alive = alive_, &loop, removed] {
@@ -356,8 +356,8 @@ void ReadingVoice::chooseNaturalVoice(bool natural, std::string_view reason) {
 
 std::optional<std::string> ReadingVoice::takeVoiceFile(const std::filesystem::path& file) {
     try {
-        const std::string name = s_.addVoice(file);
-        s_.settings.naturalVoiceName = name == PocketVoice::kKokoroVoice ? std::string() : name;
+        const std::string name = s_.addVoice(pack(), file);
+        s_.settings.naturalVoiceName = NaturalVoice::isDefaultVoice(pack(), name) ? std::string() : name;
         log("reading voice: voice " + name + " taken from " + file.filename().string());
         // The voice's engine reads on with the new voice; its clips were made in the old one.
         s_.removeClips(pack());

@@ -12,7 +12,7 @@
 // downloader's threads through a PercentGate (at most one main-loop update per whole percent).
 #include "Platform/Foundation/Observers.hpp"
 #include "Platform/Foundation/UUID.hpp"
-#include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
+#include "Sources/Quendra/ReadAloud/NaturalVoice.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 
 #include <cstdint>
@@ -61,29 +61,30 @@ public:
 
     // Fetches the pack's files (blocking, on the download queue), reporting fractions 0...1 from
     // any thread; throws foundation::CancellationError once the thread's token is cancelled.
-    using Download = std::function<void(const PocketVoice::Pack&, const std::function<void(double)>& progress)>;
+    using Download = std::function<void(const NaturalVoice::Pack&, const std::function<void(double)>& progress)>;
 
     struct Services {
         foundation::Dispatcher& dispatcher;  // the main loop with its timers; the download's queue
         Settings& settings;
-        PocketVoice& voice;  // loads a downloaded voice for its clips; unloads a removed one
+        NaturalVoice& voice;  // loads a downloaded voice for its clips; unloads a removed one
         // Stops a read going on (either voice) before the voice is removed.
         std::function<void()> stopReading = [] {};
         // The pack on disk and the natural voice's switch; the real ones unless replaced.
-        std::function<bool(const PocketVoice::Pack&)> isInstalled = &PocketVoice::isInstalled;
-        Download download = [](const PocketVoice::Pack& pack, const std::function<void(double)>& progress) {
-            PocketVoice::download(pack, progress);
+        std::function<bool(const NaturalVoice::Pack&)> isInstalled = &NaturalVoice::isInstalled;
+        Download download = [](const NaturalVoice::Pack& pack, const std::function<void(double)>& progress) {
+            NaturalVoice::download(pack, progress);
         };
-        std::function<void(const PocketVoice::Pack&)> deletePack = [](const PocketVoice::Pack& pack) {
-            PocketVoice::deletePack(pack);
+        std::function<void(const NaturalVoice::Pack&)> deletePack = [](const NaturalVoice::Pack& pack) {
+            NaturalVoice::deletePack(pack);
         };
-        // The pack that is the reading voice now (PocketVoice::readingPack of English).
-        std::function<PocketVoice::Pack(const Settings&)> readingPack = &englishReadingPack;
-        // Takes a Kokoro voice file into the set, returning the voice's name.
-        std::function<std::string(const std::filesystem::path&)> addVoice = &PocketVoice::addKokoroVoice;
-        std::function<void(const PocketVoice::Pack&)> removeClips = &PocketRead::removeClips;
-        std::function<bool()> naturalVoiceAllowed = &PocketVoice::isAllowed;
-        std::function<bool()> keepReady = &PocketVoice::keepReadyOverride;
+        // The pack that is the reading voice now (NaturalVoice::readingPack of English).
+        std::function<NaturalVoice::Pack(const Settings&)> readingPack = &englishReadingPack;
+        // Takes a voice file into the pack's set, returning the voice's name.
+        std::function<std::string(const NaturalVoice::Pack&, const std::filesystem::path&)> addVoice =
+            &NaturalVoice::addVoiceFile;
+        std::function<void(const NaturalVoice::Pack&)> removeClips = &PocketRead::removeClips;
+        std::function<bool()> naturalVoiceAllowed = &NaturalVoice::isAllowed;
+        std::function<bool()> keepReady = &NaturalVoice::keepReadyOverride;
         std::function<void(const std::string&)> log = {};  // the application log when empty
         // The two alerts' desktop; without panels no alert is shown.
         appkit::Panels* panels = nullptr;
@@ -103,8 +104,8 @@ public:
 
     // The reading voice's pack: the Pocket pack ("en", english, "azelma", 371,548,535 bytes) when
     // installed, else Kokoro's (325,535,729 bytes).
-    PocketVoice::Pack pack() const { return s_.readingPack(s_.settings); }
-    static PocketVoice::Pack englishReadingPack(const Settings& settings);
+    NaturalVoice::Pack pack() const { return s_.readingPack(s_.settings); }
+    static NaturalVoice::Pack englishReadingPack(const Settings& settings);
     // The pack's size as shown: bytes / 1,000,000 rounded, halves away from zero (372).
     int megabytes() const;
     static int megabytes(std::int64_t bytes);
@@ -139,9 +140,9 @@ public:
     // system voice ("reading voice: the natural voice chosen (<reason>)", "... the system voice
     // chosen (<reason>)"). Read Aloud waiting for the natural voice turns on with the system one.
     void chooseNaturalVoice(bool natural, std::string_view reason);
-    // Whether the reading voice is Kokoro's, whose voice may be given as a file.
-    bool takesVoiceFiles() const { return pack().engine == PocketVoice::Engine::kokoro; }
-    // Takes a Kokoro voice file (the maker's voices/<name>.bin) as the reading voice; what is wrong
+    // Whether the reading voice's engine takes voices given as files (Kokoro's).
+    bool takesVoiceFiles() const { return NaturalVoice::takesVoiceFiles(pack()); }
+    // Takes a voice file (Kokoro's: the maker's voices/<name>.bin) as the reading voice; what is wrong
     // with it when it cannot ("reading voice: voice <name> taken from <file>" or "... voice file
     // <file> refused (<why>)", told in an alert too).
     std::optional<std::string> takeVoiceFile(const std::filesystem::path& file);

@@ -10,7 +10,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Commands/ShortcutSheet.hpp"
 #include "Sources/Quendra/ReadAloud/PocketReadChecks.hpp"
-#include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
+#include "Sources/Quendra/ReadAloud/NaturalVoice.hpp"
 #include "Sources/Quendra/ReadAloud/ReadLanguage.hpp"
 #include "Sources/Quendra/ReadAloud/ReadPhrase.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
@@ -52,9 +52,9 @@ void voiceChoiceChecks(int& failures) {
     const std::string text = "The build passed and every check is green. Next I will hand it to you for review.";
     const std::string language = ReadAloud::language(text, "en");
     Speaker::Choice choice;
-    const auto& packs = PocketVoice::packs();
+    const auto& packs = NaturalVoice::packs();
     if (const auto found = packs.find(language); found != packs.end())
-        choice.pack = found->second;
+        choice.pack = found->second.front();
     else
         choice = {std::nullopt, "no natural voice for " + language, false, language};
     readTestCheckString("read voice: English after a failure is still the natural voice", choice.logText(),
@@ -88,13 +88,13 @@ bool switchesOffAtLaunch(const Launch& launch, const std::filesystem::path& fold
     settings.readAloudPending.set(launch.waitedFor);
     settings.appleVoiceUntilDownload.set(launch.keptSystemVoice);
     settings.hasOfferedDownload.set(!launch.firstOfferLaunch);
-    PocketVoice voice(dispatcher);
+    NaturalVoice voice(dispatcher);
     ReadingVoice::Services services{dispatcher, settings, voice};
-    services.isInstalled = [installed = launch.installed](const PocketVoice::Pack&) { return installed; };
+    services.isInstalled = [installed = launch.installed](const NaturalVoice::Pack&) { return installed; };
     services.naturalVoiceAllowed = [allowed = launch.allowed] { return allowed; };
-    services.download = [](const PocketVoice::Pack&, const std::function<void(double)>&) {};
-    services.deletePack = [](const PocketVoice::Pack&) {};
-    services.removeClips = [](const PocketVoice::Pack&) {};
+    services.download = [](const NaturalVoice::Pack&, const std::function<void(double)>&) {};
+    services.deletePack = [](const NaturalVoice::Pack&) {};
+    services.removeClips = [](const NaturalVoice::Pack&) {};
     services.log = [](const std::string&) {};
     ReadingVoice readingVoice(services);
     readingVoice.reconcileAtLaunch();
@@ -124,7 +124,7 @@ void missingVoiceChecks(int& failures, const std::filesystem::path& folder) {
 void shownTextChecks(int& failures, const std::filesystem::path& folder) {
     using State = ReadingVoice::State;
     OwnSettings own(folder / "settings");
-    const int megabytes = ReadingVoice::megabytes(PocketVoice::english().downloadBytes);
+    const int megabytes = ReadingVoice::megabytes(NaturalVoice::english().downloadBytes);
     std::vector<std::string> texts = {ReadingVoice::kOfferTitle,
                                       ReadingVoice::offerText(megabytes),
                                       ReadingVoice::kMissingTitle,
@@ -157,8 +157,8 @@ std::vector<float> clipSamples() {
 }
 
 void clipChecks(int& failures) {
-    const auto& english = PocketVoice::english();
-    PocketVoice::Pack second = english;
+    const auto& english = NaturalVoice::english();
+    NaturalVoice::Pack second = english;
     second.voice = "alba";
     second.downloadBytes = 0;
     const auto samples = clipSamples();

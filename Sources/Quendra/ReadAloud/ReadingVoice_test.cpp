@@ -4,6 +4,7 @@
 
 #include "Platform/Desktop/MemoryAppKit.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
+#include "Sources/Quendra/ReadAloud/KokoroPacks.hpp"
 #include "Sources/Quendra/ReadAloud/PercentGate.hpp"
 #include "Sources/Quendra/ReadAloud/ScriptedReadingVoice.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
@@ -204,7 +205,7 @@ TEST_F(ReadingVoiceTest, TheVoiceChosenInSettingsFetchesTheNaturalOneOrReadsWith
 }
 
 TEST_F(ReadingVoiceTest, AKokoroVoiceFileBecomesTheReadingVoiceOrIsRefusedInAnAlert) {
-    fake.readingPack = PocketVoice::kokoro();
+    fake.readingPack = KokoroPacks::english();
     installed = true;
     ReadingVoice& reading = makeVoice();
     EXPECT_TRUE(reading.takesVoiceFiles());
@@ -524,7 +525,7 @@ TEST_F(ReadingVoiceTest, TheHintNamesTheUsersPhrases) {
     EXPECT_EQ(reading.readAloudHint(), "Press the shortcut or Esc to stop, or say \u201CHey Quendra stop\u201D.");
     for (const std::string& text : {reading.readAloudHint(), reading.offerText(), reading.missingText(),
                                     ReadingVoice::readyText(0.5), ReadingVoice::statusText(State::installed(), 372, false)}) {
-        EXPECT_THAT(text, ::testing::Not(HasSubstr(PocketVoice::english().voice)));
+        EXPECT_THAT(text, ::testing::Not(HasSubstr(NaturalVoice::english().voice)));
         EXPECT_THAT(text, ::testing::Not(HasSubstr("\u2014")));
     }
 }
@@ -547,14 +548,14 @@ protected:
         environment.set("QUENDRA_CLIP_DIR", (folder.path() / "clips").string());
         environment.set("QUENDRA_POCKET_VOICE", std::nullopt);
         auto services = fake.services(*settings);
-        services.isInstalled = &PocketVoice::isInstalled;
-        services.download = [this](const PocketVoice::Pack& pack, const std::function<void(double)>& progress) {
+        services.isInstalled = &NaturalVoice::isInstalled;
+        services.download = [this](const NaturalVoice::Pack& pack, const std::function<void(double)>& progress) {
             const ModelSources sources{hub->baseURL(), hub->baseURL()};
             const std::function<void(double)> report = [&](double fraction) {
                 progress(fraction);
                 if (duringDownload) duringDownload();
             };
-            PocketVoice::download(pack, report, sources);
+            NaturalVoice::download(pack, report, sources);
         };
         voice = std::make_unique<ReadingVoice>(services);
     }
@@ -573,7 +574,7 @@ TEST_F(ReadingVoiceDownload, TheSwitchDownloadsThePackTurnsReadAloudOnAndMakesIt
     voice->addProgressWatcher(foundation::UUID(), [&](double fraction) { seen.push_back(fraction); });
     fake.runDownload();
     EXPECT_EQ(voice->state(), ReadingVoice::State::installed());
-    EXPECT_TRUE(PocketVoice::isInstalled(PocketVoice::english()));
+    EXPECT_TRUE(NaturalVoice::isInstalled(NaturalVoice::english()));
     EXPECT_TRUE(settings->readAloud.get());
     EXPECT_LE(seen.size(), 101u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
@@ -582,7 +583,7 @@ TEST_F(ReadingVoiceDownload, TheSwitchDownloadsThePackTurnsReadAloudOnAndMakesIt
     fake.downloadQueue().runNext();
     fake.settle();
     EXPECT_THAT(fake.lines, ::testing::Not(Contains(HasSubstr("didn't load"))));
-    EXPECT_THAT(PocketRead::missingClips(PocketVoice::english()), IsEmpty());
+    EXPECT_THAT(PocketRead::missingClips(NaturalVoice::english()), IsEmpty());
     fake.pocket.unload("en", "test over");
 }
 
@@ -599,7 +600,7 @@ TEST_F(ReadingVoiceDownload, ACancelDuringTheDownloadStopsItWithoutAFailure) {
     EXPECT_TRUE(cancelled);
     EXPECT_THAT(answers, ElementsAre(false));
     EXPECT_EQ(voice->state(), ReadingVoice::State::notInstalled());
-    EXPECT_FALSE(PocketVoice::isInstalled(PocketVoice::english()));
+    EXPECT_FALSE(NaturalVoice::isInstalled(NaturalVoice::english()));
     EXPECT_THAT(fake.lines, ::testing::Not(Contains(HasSubstr("download failed"))));
     EXPECT_EQ(fake.lines.back(), "reading voice: download cancelled (Settings \u203A General)");
 }

@@ -30,7 +30,7 @@ constexpr const char* kExtension = ".f32";
 // A minute of sound: far more than any reply of kMostClipTextCharacters takes to say.
 constexpr std::uintmax_t kMostClipBytes = std::uintmax_t(60 * kClipSampleRate) * sizeof(float);
 
-std::string packPrefix(const PocketVoice::Pack& pack) { return pack.language + "-" + pack.voice + "-"; }
+std::string packPrefix(const NaturalVoice::Pack& pack) { return pack.language + "-" + pack.voice + "-"; }
 
 bool isClipOfPack(const fs::path& file, const std::string& prefix) {
     const std::string name = file.filename().string();
@@ -58,7 +58,7 @@ std::optional<std::vector<float>> validClip(const fs::path& file) {
 }
 
 // Keeps the pack's kKeptClipsPerPack newest learned clips; the ready-made ones always stay.
-void pruneLearnedClips(const PocketVoice::Pack& pack) {
+void pruneLearnedClips(const NaturalVoice::Pack& pack) {
     std::set<std::string> keep;
     for (const auto reply : readyMadeReplies) keep.insert(clipURL(pack, reply).filename().string());
     const std::string prefix = packPrefix(pack);
@@ -82,7 +82,7 @@ fs::path clipFolder() {
 
 std::vector<std::string> clipWords(std::string_view text) { return splitWords(unicode::lowercased(text)); }
 
-fs::path clipURL(const PocketVoice::Pack& pack, std::string_view text) {
+fs::path clipURL(const NaturalVoice::Pack& pack, std::string_view text) {
     std::string words;
     for (const auto& word : clipWords(text)) words += (words.empty() ? "" : "-") + word;
     return clipFolder() / (packPrefix(pack) + words + kExtension);
@@ -94,12 +94,12 @@ bool isClipText(std::string_view text) {
            !clipWords(trimmed).empty();
 }
 
-std::optional<std::vector<float>> existingClip(const PocketVoice::Pack& pack, std::string_view text) {
+std::optional<std::vector<float>> existingClip(const NaturalVoice::Pack& pack, std::string_view text) {
     if (!isClipText(text)) return std::nullopt;
     return validClip(clipURL(pack, text));
 }
 
-void saveClip(std::span<const float> samples, const PocketVoice::Pack& pack, std::string_view text) {
+void saveClip(std::span<const float> samples, const NaturalVoice::Pack& pack, std::string_view text) {
     fs::create_directories(clipFolder());
     const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
     foundation::writeFileAtomically(clipURL(pack, text), std::span<const uint8_t>(bytes, samples.size_bytes()));
@@ -117,7 +117,7 @@ std::vector<float> trimSilence(std::span<const float> samples) {
     return {samples.begin() + std::ptrdiff_t(from), samples.begin() + std::ptrdiff_t(to) + 1};
 }
 
-void keepReplyClip(std::span<const float> samples, const PocketVoice::Pack& pack, std::string_view text) {
+void keepReplyClip(std::span<const float> samples, const NaturalVoice::Pack& pack, std::string_view text) {
     if (!isClipText(text) || existingClip(pack, text)) return;
     const auto trimmed = trimSilence(samples);
     if (trimmed.size() < kMinimumClipSamples) return;
@@ -132,21 +132,21 @@ void keepReplyClip(std::span<const float> samples, const PocketVoice::Pack& pack
     pruneLearnedClips(pack);
 }
 
-std::vector<std::string> missingClips(const PocketVoice::Pack& pack) {
+std::vector<std::string> missingClips(const NaturalVoice::Pack& pack) {
     std::vector<std::string> missing;
     for (const auto reply : readyMadeReplies)
         if (!existingClip(pack, reply)) missing.emplace_back(reply);
     return missing;
 }
 
-void removeClips(const PocketVoice::Pack& pack) {
+void removeClips(const NaturalVoice::Pack& pack) {
     const std::string prefix = packPrefix(pack);
     std::error_code ignored;
     for (const auto& entry : folderEntries())
         if (isClipOfPack(entry, prefix)) fs::remove(entry, ignored);
 }
 
-std::string openingCue(const std::optional<PocketVoice::Pack>& pack) {
+std::string openingCue(const std::optional<NaturalVoice::Pack>& pack) {
     if (!pack) return "apple";
     return existingClip(*pack, "Reading.") ? "clip" : "none";
 }

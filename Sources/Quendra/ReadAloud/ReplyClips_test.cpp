@@ -27,7 +27,7 @@ std::vector<float> tone(std::size_t zerosBefore, std::size_t zerosAfter) {
 class ReplyClips : public ::testing::Test {
 protected:
     void SetUp() override { environment.set("QUENDRA_CLIP_DIR", (home.root() / "clips").string()); }
-    std::size_t filesOf(const PocketVoice::Pack& pack) const {
+    std::size_t filesOf(const NaturalVoice::Pack& pack) const {
         std::size_t count = 0;
         std::error_code error;
         for (fs::directory_iterator it(clipFolder(), error), end; !error && it != end; it.increment(error))
@@ -36,8 +36,8 @@ protected:
     }
     testing::TemporaryHome home;
     testhub::ScopedEnvironment environment;
-    const PocketVoice::Pack& english = PocketVoice::english();
-    const PocketVoice::Pack otherVoice{"en", velomir::PocketTtsLanguage::english, "other", 0};
+    const NaturalVoice::Pack& english = NaturalVoice::english();
+    const NaturalVoice::Pack otherVoice{"en", "pocket", "other", 0};
 };
 
 TEST_F(ReplyClips, TheFolderComesFromTheEnvironmentElseTheDataHome) {

@@ -61,27 +61,27 @@ struct ScriptedReadingVoice {
             .settings = settings,
             .voice = pocket,
             .stopReading = [this] { ++stops; },
-            .isInstalled = [this](const PocketVoice::Pack&) { return installed; },
+            .isInstalled = [this](const NaturalVoice::Pack&) { return installed; },
             .download =
-                [this](const PocketVoice::Pack& pack, const std::function<void(double)>& progress) {
+                [this](const NaturalVoice::Pack& pack, const std::function<void(double)>& progress) {
                     EXPECT_EQ(pack, readingPack);
                     const size_t call = downloads++;
                     if (call < scripts.size() && scripts[call]) scripts[call](progress);
                 },
             .deletePack =
-                [this](const PocketVoice::Pack& pack) {
+                [this](const NaturalVoice::Pack& pack) {
                     EXPECT_EQ(pack, readingPack);
                     if (deleteError) throw std::runtime_error(*deleteError);
                     installed = false;
                 },
             .readingPack = [this](const Settings&) { return readingPack; },
             .addVoice =
-                [this](const std::filesystem::path& file) {
+                [this](const NaturalVoice::Pack&, const std::filesystem::path& file) {
                     voiceFiles.push_back(file);
                     if (file.extension() != ".bin") throw std::runtime_error("not a voice");
                     return file.stem().string();
                 },
-            .removeClips = [this](const PocketVoice::Pack&) { ++clipRemovals; },
+            .removeClips = [this](const NaturalVoice::Pack&) { ++clipRemovals; },
             .naturalVoiceAllowed = [this] { return allowed; },
             .keepReady = [] { return false; },
             .log = [this](const std::string& line) { lines.push_back(line); },
@@ -107,8 +107,8 @@ struct ScriptedReadingVoice {
     }
 
     HeldDispatcher dispatcher;
-    PocketVoice pocket{dispatcher};
-    PocketVoice::Pack readingPack = PocketVoice::english();
+    NaturalVoice pocket{dispatcher};
+    NaturalVoice::Pack readingPack = NaturalVoice::english();
     bool installed = false, allowed = true;
     std::vector<std::filesystem::path> voiceFiles;
     std::optional<std::string> deleteError;

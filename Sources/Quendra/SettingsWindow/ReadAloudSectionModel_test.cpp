@@ -2,6 +2,7 @@
 // display.
 #include "Sources/Quendra/SettingsWindow/ReadAloudSectionModel.hpp"
 
+#include "Sources/Quendra/ReadAloud/KokoroPacks.hpp"
 #include "Sources/Quendra/ReadAloud/ScriptedReadingVoice.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 
@@ -107,7 +108,7 @@ TEST_F(ReadAloudSectionModelTest, ThePickerChoosesTheVoiceAndKokorosVoiceTakesAV
     EXPECT_TRUE(section.naturalVoiceChosen());
     EXPECT_EQ(voice->state(), ReadingVoice::State::downloading(0));
 
-    fake.readingPack = PocketVoice::kokoro();
+    fake.readingPack = KokoroPacks::english();
     fake.installed = true;
     ReadAloudSectionModel& kokoro = model();
     EXPECT_EQ(kokoro.status(), "English (default), installed, 326 MB");

@@ -62,7 +62,7 @@ struct Reader {
 };
 
 TEST_F(AppFileReadersTest, HostileFilesAreRefusedAtOnceAndMovedAside) {
-    const PocketVoice::Pack pack{"en", velomir::PocketTtsLanguage::english, "alba", 0};
+    const NaturalVoice::Pack pack{"en", "pocket", "alba", 0};
     const fs::path folder = files.folder();
     const Reader readers[] = {
         {"history", [&] { return folder / "history.jsonl"; }, kHistoryFileMaximumBytes,

@@ -153,10 +153,11 @@ void ApplicationShell::connectDictation(DictationSession& session) {
         if (auto transcriber = parts_->transcriber.get()) transcriber->recordingEnded(discarded);
     };
     auto prewarmVoice = [&voice = parts_->reader->voice(), &settings = d_.settings](const std::string& reason) {
-        if (const auto pack = PocketVoice::readingPack("en", settings)) voice.prewarmIfInstalled(*pack, reason);
+        if (const auto pack = NaturalVoice::readingPack("en", settings)) voice.prewarmIfInstalled(*pack, reason);
     };
     session.live().hooks.prewarmVoice = prewarmVoice;
     session.wake().hooks.prewarmVoice = prewarmVoice;
+    session.reading().hooks.prewarmVoice = prewarmVoice;
     session.reading().hooks.readingVoice = parts_->readingVoice.get();
 }
 

@@ -48,7 +48,7 @@
 #include "Sources/Quendra/VoiceCommands/SavedWindowFrame.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
-#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointImport.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointSet.hpp"
 #include "Velomir/ASR/ParakeetImport/testdata/TinyParakeetCheckpoint.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Platform/Foundation/ByteCountFormatter.hpp"
@@ -103,7 +103,7 @@ protected:
             desktop.audioOutput(), desktop.systemVoice(), desktop.languages(), *settings, voices, {}});
         // The reading voice never comes from the network here: a test says how its download goes.
         ReadingVoice::Services voiceServices{dispatcher, *settings, voices};
-        voiceServices.download = [this](const PocketVoice::Pack& pack, const std::function<void(double)>& progress) {
+        voiceServices.download = [this](const NaturalVoice::Pack& pack, const std::function<void(double)>& progress) {
             if (!downloadVoice) throw std::runtime_error("offline");
             downloadVoice(pack, progress);
         };
@@ -172,7 +172,7 @@ protected:
     }
 
     foundation::MemoryProcessTable processes;
-    PocketVoice voices{desktop.dispatcher()};
+    NaturalVoice voices{desktop.dispatcher()};
     std::unique_ptr<Speaker> reader;  // on the desktop's sound output and system voice
     std::unique_ptr<ReadingVoice> readingVoice;
     ReadingVoice::Download downloadVoice;  // none: the download fails
@@ -460,15 +460,17 @@ TEST_F(ApplicationShellTest, SetupFollowsTheCheckpointsDownloadAndItsMakingInThe
     bool makingSeen = false;
     downloadModels = [&](AsrModelVersion version, const ModelDownloadObserver& observer) {
         velomir::ModelRegistry::ScopedBaseURL base(hub.baseURL());
-        velomir::importParakeetCheckpoint(
-            velomir::AsrModels::defaultCacheDirectory(version), velomir::ParakeetEncoderPrecision::int8,
-            [&](const velomir::DownloadProgress& progress) {
-                observer("speech model (Parakeet v3)", progress);
-                if (progress.phase.kind() != velomir::DownloadPhase::Kind::compiling) return;
-                std::unique_lock lock(makingLock);
-                makingShown.wait_for(lock, std::chrono::seconds(10), [&] { return makingSeen; });
-            },
-            {.recognizerSizes = false});
+        velomir::ParakeetCheckpointSet::ensure(
+            velomir::AsrModels::defaultCacheDirectory(version),
+            {.precision = velomir::ParakeetEncoderPrecision::int8,
+             .progress =
+                 [&](const velomir::DownloadProgress& progress) {
+                     observer("speech model (Parakeet v3)", progress);
+                     if (progress.phase.kind() != velomir::DownloadPhase::Kind::compiling) return;
+                     std::unique_lock lock(makingLock);
+                     makingShown.wait_for(lock, std::chrono::seconds(10), [&] { return makingSeen; });
+                 },
+             .source = {.recognizerSizes = false}});
         return velomir::testing::makeScriptedModelSet(home.root() / "set", version);
     };
     // The first dictation's preparation waits for the model: held until it is ready.
@@ -573,10 +575,10 @@ TEST_F(ApplicationShellTest, TheReadingVoiceIsCheckedOnceTheSpeechModelIsReady) 
     settings->onboarded.set(true);
     settings->readAloud.set(true);
     settings->hasOfferedDownload.set(true);
-    PocketVoice pocket(desktop.dispatcher());
+    NaturalVoice pocket(desktop.dispatcher());
     readingVoice = std::make_unique<ReadingVoice>(ReadingVoice::Services{
         .dispatcher = desktop.dispatcher(), .settings = *settings, .voice = pocket,
-        .isInstalled = [](const PocketVoice::Pack&) { return false; },
+        .isInstalled = [](const NaturalVoice::Pack&) { return false; },
         .naturalVoiceAllowed = [] { return true; }});
     modelsFail = true;
     launch();

@@ -8,7 +8,7 @@
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/ReadAloud/PocketPieces.hpp"
-#include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
+#include "Sources/Quendra/ReadAloud/NaturalVoice.hpp"
 #include "Sources/Quendra/ReadAloud/ReadLanguage.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
@@ -16,6 +16,7 @@
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsSynthesizerLog.hpp"
+#include "Velomir/TTS/SpeechSynthesizer.hpp"
 #include "Platform/Foundation/Clock.hpp"
 
 #include <algorithm>
@@ -33,7 +34,6 @@ using foundation::writeAll;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kSampleRate = 24000;
-constexpr float kTemperature = 0.7f;
 
 const char* const kOneSentence = "Read Aloud now speaks with the natural voice.";
 const char* const kLongMessage =
@@ -85,13 +85,13 @@ void saveSamples(const std::vector<float>& samples, const std::string& folder, c
     writer.close();
 }
 
-void runText(const NamedText& named, NaturalVoiceEngine& engine, const std::string& voice, long long runs) {
+void runText(const NamedText& named, velomir::SpeechSynthesizer& engine, long long runs) {
     const auto sentences = ReadAloud::sentences(named.text);
     const char* saveFolder = std::getenv("QUENDRA_POCKET_SAVE");
     for (int run = 1; run <= runs; ++run) {
         const auto start = Clock::now();
         const double cpuStart = foundation::SystemProcessInfo::shared().cpuSeconds();
-        auto session = engine.makeSession(voice, kTemperature);
+        auto session = engine.startSession({});
         for (const auto& sentence : sentences) session->send(sentence);
         session->finishInput();
         std::vector<float> samples;
@@ -125,12 +125,12 @@ std::int64_t conditioningPositions(const velomir::PocketTtsVoiceData& voice) {
     return largest;
 }
 
-void sayWhole(const std::string& name, const std::string& text, NaturalVoiceEngine& engine, const std::string& voice) {
+void sayWhole(const std::string& name, const std::string& text, velomir::SpeechSynthesizer& engine) {
     const std::string size = std::to_string(unicode::characterCount(text)) + " chars, " +
                              std::to_string(PocketRead::weight(text)) + " units";
     std::size_t samples = 0;
     try {
-        auto session = engine.makeSession(voice, kTemperature);
+        auto session = engine.startSession({});
         session->send(text);
         session->finishInput();
         while (auto frame = session->next()) samples += frame->samples.size();
@@ -142,16 +142,16 @@ void sayWhole(const std::string& name, const std::string& text, NaturalVoiceEngi
     print("whole " + name + " (" + size + "): ok, " + fixedDecimal(double(samples) / kSampleRate, 1) + "s of audio");
 }
 
-void runPieces(const PocketVoice::Pack& pack, NaturalVoiceEngine& engine) {
-    if (pack.engine == PocketVoice::Engine::pocket) {
-        const auto folder = PocketVoice::folder(pack, PocketVoice::packsFolder());
+void runPieces(const NaturalVoice::Pack& pack, velomir::SpeechSynthesizer& engine) {
+    if (pack.engine == "pocket") {
+        const auto folder = NaturalVoice::folder(pack, NaturalVoice::packsFolder());
         const auto voice = velomir::PocketTtsConstantsLoader::loadVoice(pack.voice, folder);
         print("voice " + pack.voice + " conditioning takes " + std::to_string(conditioningPositions(voice)) +
               " of 512 cache positions");
     }
-    sayWhole("owner's first sentence", kOwnersFirstSentence, engine, pack.voice);
-    sayWhole("600-char sentence", kLongSentence, engine, pack.voice);
-    PocketVoice::shared().makeClips(pack);
+    sayWhole("owner's first sentence", kOwnersFirstSentence, engine);
+    sayWhole("600-char sentence", kLongSentence, engine);
+    NaturalVoice::shared().makeClips(pack);
     const auto clip = PocketRead::existingClip(pack, "Reading.");
     print("reading clip " + PocketRead::clipURL(pack, "Reading.").string() + ": " +
           (clip ? fixedDecimal(double(clip->size()) / kSampleRate, 2) + "s" : std::string("missing")));
@@ -171,14 +171,14 @@ void runPieces(const PocketVoice::Pack& pack, NaturalVoiceEngine& engine) {
 
 std::string loadedKeysText() {
     std::string text = "[";
-    for (const auto& key : PocketVoice::shared().loadedKeys()) text += (text.size() > 1 ? ", \"" : "\"") + key + "\"";
+    for (const auto& key : NaturalVoice::shared().loadedKeys()) text += (text.size() > 1 ? ", \"" : "\"") + key + "\"";
     return text + "]";
 }
 
-void idleCheck(const PocketVoice::Pack& pack) {
-    PocketVoice::shared().manager(pack);
+void idleCheck(const NaturalVoice::Pack& pack) {
+    NaturalVoice::shared().manager(pack);
     readAloud(kOneSentence, false);
-    print(std::string("idle: read done, keep ready ") + (PocketVoice::keepReadyOverride() ? "true" : "false") +
+    print(std::string("idle: read done, keep ready ") + (NaturalVoice::keepReadyOverride() ? "true" : "false") +
           ", loaded " + loadedKeysText());
     mainLoop().runFor(50);
     print("idle: after 50s loaded " + loadedKeysText());
@@ -188,18 +188,18 @@ void idleCheck(const PocketVoice::Pack& pack) {
 
 int runMode(const Options& options) {
     // The English pack that reads: Pocket's when it is installed (or a mirror has it), else Kokoro's.
-    const auto pack = PocketVoice::readingPack("en", Settings::shared()).value_or(PocketVoice::english());
-    print("folder " + PocketVoice::folder(pack, PocketVoice::packsFolder()).string());
-    const bool wasInstalled = PocketVoice::isInstalled(pack);
+    const auto pack = NaturalVoice::readingPack("en", Settings::shared()).value_or(NaturalVoice::english());
+    print("folder " + NaturalVoice::folder(pack, NaturalVoice::packsFolder()).string());
+    const bool wasInstalled = NaturalVoice::isInstalled(pack);
     auto start = Clock::now();
-    PocketVoice::download(pack);
+    NaturalVoice::download(pack);
     print(std::string("download ") + (wasInstalled ? "(already there)" : "done in") + " " +
-          fixedDecimal(foundation::secondsSince(start), 1) + "s, " + std::to_string(PocketVoice::locatePack(pack)) +
+          fixedDecimal(foundation::secondsSince(start), 1) + "s, " + std::to_string(NaturalVoice::locatePack(pack)) +
           " bytes on disk");
     if (options.downloadOnly) return 0;
     if (options.memory) printMemory("before loading");
     start = Clock::now();
-    const auto manager = PocketVoice::shared().manager(pack);
+    const auto manager = NaturalVoice::shared().manager(pack);
     print("load " + fixedDecimal(foundation::secondsSince(start), 2) + "s");
     if (options.memory) printMemory("loaded, idle");
     if (options.pieces) {
@@ -207,7 +207,7 @@ int runMode(const Options& options) {
         return 0;
     }
     for (const auto& named : textsToRun(options)) {
-        runText(named, *manager, pack.voice, options.runs);
+        runText(named, *manager, options.runs);
         if (options.speak) {
             const auto spoken = Clock::now();
             readAloud(named.text, false);
@@ -216,7 +216,7 @@ int runMode(const Options& options) {
         if (options.memory) printMemory("after making " + named.name);
     }
     if (options.memory) {
-        PocketVoice::shared().unload(pack.language, "pocket-test");
+        NaturalVoice::shared().unload(pack.language, "pocket-test");
         std::this_thread::sleep_for(std::chrono::seconds(3));
         printMemory("unloaded");
         std::this_thread::sleep_for(std::chrono::seconds(12));

@@ -2,6 +2,7 @@
 
 #include "Platform/AVFoundation/Playback/SpeechSynthesizer.hpp"
 #include "Platform/CoreAudio/SystemSound.hpp"
+#include "Platform/Foundation/Calendar/TimeZone.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
@@ -10,10 +11,11 @@
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
-#include "Sources/Quendra/ReadAloud/PocketPlayer.hpp"
-#include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
+#include "Sources/Quendra/ReadAloud/VoicePlayer.hpp"
+#include "Sources/Quendra/ReadAloud/NaturalVoice.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
+#include "Sources/Quendra/ReadAloud/SpeechPreparation.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/ReadAloud/Speaker.hpp"
 #include "Sources/Quendra/Settings/ReadingSpeed.hpp"
@@ -91,9 +93,9 @@ void stretchSection(const Print& print) {
     }
 }
 
-void loadVoice(const PocketVoice::Pack& pack) {
+void loadVoice(const NaturalVoice::Pack& pack) {
     try {
-        PocketVoice::shared().manager(pack);
+        NaturalVoice::shared().manager(pack);
     } catch (const std::exception&) {
         // Measured all the same: the read loads it or says why.
     }
@@ -153,6 +155,23 @@ void confirmSection(const Options& options, const Print& print, const ReadingPat
     }
 }
 
+// A read request as Read Aloud's menu item makes one, its text already found: the voice asked to
+// get ready, the text prepared, then read; first with the voice unloaded (installed only), then
+// with it loaded.
+void clickSection(const Options& options, const Print& print, const ReadingPath& path) {
+    if (!path.installed()) return print("click: the natural voice isn't downloaded");
+    for (const bool loaded : {false, true})
+        for (long long run = 1; run <= options.runs; ++run) {
+            if (loaded) path.load();
+            else path.unload();
+            path.wait(0.5);
+            const auto timing = path.request(sampleText);
+            print(std::string("click, voice ") + (loaded ? "loaded" : "unloaded") + ", run " + std::to_string(run) +
+                  ": first audio " + fixedDecimal(timing.first * 1000, 0) + " ms, read in " +
+                  fixedDecimal(timing.total, 2) + " s");
+        }
+}
+
 }  // namespace
 
 Options parseOptions(const std::vector<std::string>& arguments) {
@@ -163,7 +182,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     options.stretch = hasOption(arguments, "--stretch");
     options.speeds = hasOption(arguments, "--speeds");
     options.confirm = hasOption(arguments, "--confirm");
-    if (!options.apple && !options.stretch && !options.speeds && !options.confirm)
+    options.click = hasOption(arguments, "--click");
+    if (!options.apple && !options.stretch && !options.speeds && !options.confirm && !options.click)
         options.apple = options.stretch = options.speeds = options.confirm = true;
     return options;
 }
@@ -206,20 +226,35 @@ void run(const Options& options, const Print& print, const ReadingPath& path) {
     if (options.stretch) stretchSection(line);
     if (options.speeds) speedsSection(options, line, path);
     if (options.confirm) confirmSection(options, line, path);
+    if (options.click) clickSection(options, line, path);
 }
+
+namespace {
+
+// A read through the application's speaker, timed from `start`.
+Timing timedRead(const std::string& text, bool learn, double start) {
+    auto& speaker = Speaker::shared();
+    readThroughSpeaker(speaker, mainLoop(), text, false, kLongestRead, learn);
+    Timing timing;
+    timing.total = now() - start;
+    if (const auto first = speaker.player().firstScheduled(); first && *first >= start) timing.first = *first - start;
+    return timing;
+}
+
+}  // namespace
 
 ReadingPath applicationReadingPath() {
     // The English pack that reads: Pocket's when it is installed (or a mirror has it), else Kokoro's.
-    static const PocketVoice::Pack pack =
-        PocketVoice::readingPack("en", Settings::shared()).value_or(PocketVoice::english());
+    static const NaturalVoice::Pack pack =
+        NaturalVoice::readingPack("en", Settings::shared()).value_or(NaturalVoice::english());
     ReadingPath path;
-    path.installed = [] { return PocketVoice::isInstalled(pack); };
+    path.installed = [] { return NaturalVoice::isInstalled(pack); };
     path.load = [] { loadVoice(pack); };
-    path.unload = [] { PocketVoice::shared().unload(pack.language, kReason); };
-    path.makeClips = [] { PocketVoice::shared().makeClips(pack); };
+    path.unload = [] { NaturalVoice::shared().unload(pack.language, kReason); };
+    path.makeClips = [] { NaturalVoice::shared().makeClips(pack); };
     path.warmInBackground = [] {
         static foundation::SerialQueue warming("Quendra.readSpeedWarm");
-        if (PocketVoice::isAllowed() && PocketVoice::isInstalled(pack)) warming.post([] { loadVoice(pack); });
+        if (NaturalVoice::isAllowed() && NaturalVoice::isInstalled(pack)) warming.post([] { loadVoice(pack); });
     };
     path.wait = [](double seconds) { mainLoop().runFor(seconds); };
     path.forgetClip = [](const std::string& text) {
@@ -227,24 +262,22 @@ ReadingPath applicationReadingPath() {
         std::filesystem::remove(PocketRead::clipURL(pack, text), ignored);
     };
     path.setSpeed = [](std::optional<ReadingSpeed> speed) { Speaker::shared().speedOverride = speed; };
-    path.read = [](const std::string& text, bool learn) {
-        auto& speaker = Speaker::shared();
+    path.read = [](const std::string& text, bool learn) { return timedRead(text, learn, now()); };
+    path.request = [](const std::string& text) {
         const double start = now();
-        readThroughSpeaker(speaker, mainLoop(), text, false, kLongestRead, learn);
-        Timing timing;
-        timing.total = now() - start;
-        if (const auto first = speaker.player().firstScheduled(); first && *first >= start)
-            timing.first = *first - start;
-        return timing;
+        NaturalVoice::shared().prewarmIfInstalled(pack, "a read request");
+        const auto prepared = ReadAloud::prepareForSpeech(text, true, false, foundation::TimeZone::current(),
+                                                          foundation::SystemClock::shared().now());
+        return timedRead(prepared, false, start);
     };
     return path;
 }
 
 int runMode(const std::vector<std::string>& arguments) {
     const auto options = parseOptions(arguments);
-    if (options.runs < 1 && (options.speeds || options.confirm)) {
+    if (options.runs < 1 && (options.speeds || options.confirm || options.click)) {
         foundation::writeAll(STDERR_FILENO, "Usage: quendra --read-speed-test [--runs N (1 or more)] [--apple] "
-                                            "[--stretch] [--speeds] [--confirm]\n");
+                                            "[--stretch] [--speeds] [--confirm] [--click]\n");
         return 2;
     }
     for (const char* name : {"QUENDRA_POCKET_VOICE", "QUENDRA_SILENT", "QUENDRA_KEEP_VOICE_READY"}) ::setenv(name, "1", 1);

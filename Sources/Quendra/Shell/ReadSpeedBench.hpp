@@ -4,8 +4,9 @@
 // apple (which system-voice rate gives each reading speed's speed-up), stretch (how long half a
 // second lasts after the natural voice's time stretch), speeds (how soon the natural voice starts
 // and how long it reads a paragraph at each speed) and confirm (how soon short replies start with
-// the voice unloaded, from a reply clip, and warmed at the command). `--runs <n>` (3 when missing
-// or not a whole number) repeats the measured reads of speeds and confirm.
+// the voice unloaded, from a reply clip, and warmed at the command); click, only when named, times
+// a read request's first audio with the voice installed, unloaded and then loaded. `--runs <n>` (3
+// when missing or not a whole number) repeats the measured reads of speeds, confirm and click.
 #include "Sources/Quendra/Settings/ReadingSpeed.hpp"
 
 #include <functional>
@@ -26,10 +27,10 @@ namespace quendra::ReadSpeedBench {
 extern const char* const sampleText;
 
 struct Options {
-    bool apple = false, stretch = false, speeds = false, confirm = false;
+    bool apple = false, stretch = false, speeds = false, confirm = false, click = false;
     long long runs = 3;
 };
-// Unknown arguments are ignored; no section named runs all four.
+// Unknown arguments are ignored; no section named runs the first four.
 Options parseOptions(const std::vector<std::string>& arguments);
 
 // The seconds of audio the synthesizer writes for the sample paragraph, in the system voice the
@@ -60,8 +61,11 @@ struct ReadingPath {
     std::function<void(const std::string& text)> forgetClip;
     std::function<void(std::optional<ReadingSpeed>)> setSpeed;  // none: the setting's
     std::function<Timing(const std::string& text, bool learn)> read;
+    // A read request's: the voice asked to get ready, the text prepared and read, timed from the
+    // request.
+    std::function<Timing(const std::string& text)> request;
 };
-// The application's: `Speaker::shared()`, `PocketVoice::shared()`, the main loop.
+// The application's: `Speaker::shared()`, `NaturalVoice::shared()`, the main loop.
 ReadingPath applicationReadingPath();
 
 // Runs the named sections, printing as it goes; `print` gets each line without its line feed.

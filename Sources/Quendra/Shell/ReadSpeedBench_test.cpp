@@ -17,19 +17,20 @@
 namespace quendra {
 namespace {
 
-TEST(ReadSpeedBenchOptions, NoSectionRunsAllFourAndTheRunsAreTheWholeNumberAfterRuns) {
+TEST(ReadSpeedBenchOptions, NoSectionRunsTheFirstFourAndTheRunsAreTheWholeNumberAfterRuns) {
     struct Case {
         std::vector<std::string> words;
-        bool apple, stretch, speeds, confirm;
+        bool apple, stretch, speeds, confirm, click;
         long long runs;
     };
-    for (const auto& [words, apple, stretch, speeds, confirm, runs] : std::vector<Case>{
-             {{}, true, true, true, true, 3},
-             {{"--confirm", "--apple"}, true, false, false, true, 3},
-             {{"--runs", "x", "--speeds"}, false, false, true, false, 3},
-             {{"--speeds", "--runs"}, false, false, true, false, 3},
-             {{"--runs", "+2", "--stretch", "--loud"}, false, true, false, false, 2},
-             {{"--runs", "-1"}, true, true, true, true, -1},
+    for (const auto& [words, apple, stretch, speeds, confirm, click, runs] : std::vector<Case>{
+             {{}, true, true, true, true, false, 3},
+             {{"--confirm", "--apple"}, true, false, false, true, false, 3},
+             {{"--runs", "x", "--speeds"}, false, false, true, false, false, 3},
+             {{"--speeds", "--runs"}, false, false, true, false, false, 3},
+             {{"--runs", "+2", "--stretch", "--loud"}, false, true, false, false, false, 2},
+             {{"--runs", "-1"}, true, true, true, true, false, -1},
+             {{"--click", "--runs", "5"}, false, false, false, false, true, 5},
          }) {
         std::vector<std::string> arguments{"quendra", "--read-speed-test"};
         arguments.insert(arguments.end(), words.begin(), words.end());
@@ -39,6 +40,7 @@ TEST(ReadSpeedBenchOptions, NoSectionRunsAllFourAndTheRunsAreTheWholeNumberAfter
         EXPECT_EQ(options.stretch, stretch) << shown;
         EXPECT_EQ(options.speeds, speeds) << shown;
         EXPECT_EQ(options.confirm, confirm) << shown;
+        EXPECT_EQ(options.click, click) << shown;
         EXPECT_EQ(options.runs, runs) << shown;
     }
 }

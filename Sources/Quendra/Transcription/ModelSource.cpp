@@ -149,7 +149,9 @@ void withModelSources(const std::string& logName, const std::filesystem::path& m
                       sources));
     }
     try {
-        velomir::ModelRegistry::ScopedBaseURL base(sources.fallback);
+        // The fallback takes the public hub's place: what the package makes of the makers'
+        // weights there, it makes of the fallback's.
+        velomir::ModelRegistry::ScopedBaseURL base(sources.fallback, velomir::ModelRegistry::HubRole::publicHub);
         operation(watch.handler());
     } catch (const foundation::CancellationError&) {
         throw;  // a cancelled attempt is no missing model
@@ -172,11 +174,11 @@ void withModelSources(const std::string& logName, const std::filesystem::path& m
 
 void withModelSource(const std::string& logName, const std::filesystem::path& modelFolder,
                      const ModelSourceAttempt& operation, const std::string& source,
-                     const ModelDownloadObserver& observer) {
+                     const ModelDownloadObserver& observer, velomir::ModelRegistry::HubRole role) {
     SizeWatch watch(logName, observer);
     const ModelSources only{source, source};
     try {
-        velomir::ModelRegistry::ScopedBaseURL base(source);
+        velomir::ModelRegistry::ScopedBaseURL base(source, role);
         operation(watch.handler());
     } catch (const foundation::CancellationError&) {
         throw;
@@ -187,17 +189,19 @@ void withModelSource(const std::string& logName, const std::filesystem::path& mo
 }
 
 velomir::AsrModels downloadSpeechModel(const std::string& logName, velomir::AsrModelVersion version,
-                                       const ModelSources& sources, const ModelDownloadObserver& observer) {
+                                       const ModelSources& sources, const ModelDownloadObserver& observer,
+                                       const velomir::ParakeetCheckpointSource& checkpoint) {
     std::optional<velomir::AsrModels> models;
     const auto folder = velomir::AsrModels::defaultCacheDirectory(version);
     const auto attempt = [&](const velomir::DownloadProgressHandler& progress) {
         models = velomir::AsrModels::downloadAndLoad(std::nullopt, std::nullopt, version,
-                                                     velomir::ParakeetEncoderPrecision::int8, std::nullopt, progress);
+                                                     velomir::ParakeetEncoderPrecision::int8, std::nullopt, progress,
+                                                     checkpoint);
     };
     // Without a mirror our own copy of v3 is not asked: the set is made from the maker's
     // checkpoint on the public hub.
     if (version == velomir::AsrModelVersion::v3 && !sources.mirrorGiven())
-        withModelSource(logName, folder, attempt, sources.fallback, observer);
+        withModelSource(logName, folder, attempt, sources.fallback, observer, velomir::ModelRegistry::HubRole::publicHub);
     else
         withModelSources(logName, folder, attempt, sources, observer);
     return std::move(*models);

@@ -7,6 +7,7 @@
 #include "Sources/Quendra/Transcription/ModelDownloadObserver.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerModels.hpp"
+#include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/VAD/VadTypes.hpp"
 
 #include <cstdint>
@@ -67,9 +68,9 @@ bool isConnectionFailure(const std::exception_ptr& error);
 // What one attempt runs: the package's call, given the progress handler to pass it.
 using ModelSourceAttempt = std::function<void(const velomir::DownloadProgressHandler& progress)>;
 
-// Runs `operation` against the primary base; when it throws, logs "<logName>: download from
-// our model copy <primary> failed (<error>); trying <fallback>" and runs it again against the
-// fallback; when that throws too, logs "<logName>: DOWNLOAD FAILED from both <primary> and
+// Runs `operation` against the primary base; when it throws, logs "<logName>: download from our
+// model copy <primary> failed (<error>); trying <fallback>" and runs it again against the
+// fallback, held in the public hub's place (ModelRegistry::HubRole::publicHub); when that throws too, logs "<logName>: DOWNLOAD FAILED from both <primary> and
 // <fallback>: <error>" and throws ModelUnavailable naming `logName` and `modelFolder` (where the
 // set must be) with the reason and the model's size when a listing gave it. The reason is the
 // second error, unless the first says more: the set on this machine was damaged, a file of this
@@ -80,18 +81,20 @@ void withModelSources(const std::string& logName, const std::filesystem::path& m
                       const ModelSourceAttempt& operation, const ModelSources& sources = ModelSources::shared(),
                       const ModelDownloadObserver& observer = {});
 
-// `operation` against `source` alone: its failure logged ("<logName>: DOWNLOAD FAILED from
-// <source>: <error>") and thrown as withModelSources throws it.
+// `operation` against `source` alone, held in `role`: its failure logged ("<logName>: DOWNLOAD
+// FAILED from <source>: <error>") and thrown as withModelSources throws it.
 void withModelSource(const std::string& logName, const std::filesystem::path& modelFolder,
                      const ModelSourceAttempt& operation, const std::string& source,
-                     const ModelDownloadObserver& observer = {});
+                     const ModelDownloadObserver& observer = {},
+                     velomir::ModelRegistry::HubRole role = velomir::ModelRegistry::HubRole::byAddress);
 
 // AsrModels::downloadAndLoad of the version into the package's cache folder. Parakeet v3 without a
-// mirror is asked of the fallback alone, the public hub, where the package makes it from NVIDIA's
-// checkpoint; our own copy is not asked.
+// mirror is asked of the fallback alone, the public hub or the mirror that replaces it, where the
+// package makes it from NVIDIA's checkpoint (`checkpoint`); our own copy is not asked.
 velomir::AsrModels downloadSpeechModel(const std::string& logName, velomir::AsrModelVersion version,
                                        const ModelSources& sources = ModelSources::shared(),
-                                       const ModelDownloadObserver& observer = {});
+                                       const ModelDownloadObserver& observer = {},
+                                       const velomir::ParakeetCheckpointSource& checkpoint = {});
 // The voice detector's settings on every road: threshold 0.5, CPU and Neural Engine.
 velomir::VadConfig voiceDetectorConfig();
 // A ready voice detector, its model fetched when missing.

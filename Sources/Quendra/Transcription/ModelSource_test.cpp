@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Error.hpp"
 #include "Sources/Quendra/Transcription/AppLogLines.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
+#include "Velomir/ASR/ParakeetImport/testdata/TinyParakeetCheckpoint.hpp"
 #include "Velomir/ModelHub/DamagedModel.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/HubSession.hpp"
@@ -262,6 +263,34 @@ TEST_F(ModelSourceTest, SpeechModelComesFromTheFallbackHubWhenOurCopyFails) {
                                                 ourCopy.baseURL() + " failed ("));
     EXPECT_THAT(lines[0], ::testing::EndsWith("); trying " + hub.baseURL()));
     EXPECT_THAT(ourCopy.requests(), Not(IsEmpty()));
+}
+
+// QUENDRA_MODELS_FALLBACK naming a mirror of the public hub that holds only NVIDIA's checkpoint (a
+// small one of its layout and v3's tokens), with no mirror of the product's sets and with one
+// that has none: the first run makes the speech model from the checkpoint there.
+TEST_F(ModelSourceTest, AFallbackServingOnlyTheMakersCheckpointMakesTheSpeechModel) {
+    testhub::TestHub ourCopy(folder.path() / "nothing");
+    for (const bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror ? "a mirror without the set" : "no mirror");
+        testhub::TemporaryFolder publicFolder;
+        auto sizes = velomir::testing::tinyParakeetSizes();
+        sizes.blank = velomir::blankId(AsrModelVersion::v3);
+        velomir::testing::writeTinyParakeetCheckpoint(publicFolder.path() / "nvidia" / "parakeet-tdt-0.6b-v3",
+                                                      {.sizes = sizes});
+        testhub::TestHub publicMirror(publicFolder.path());
+        environment.set("QUENDRA_MODELS", mirror ? std::optional(ourCopy.baseURL()) : std::nullopt);
+        environment.set("QUENDRA_MODELS_FALLBACK", publicMirror.baseURL());
+
+        const auto models = downloadSpeechModel("speech model (Parakeet v3)", AsrModelVersion::v3,
+                                                ModelSources::fromEnvironment(), {}, {.recognizerSizes = false});
+        EXPECT_EQ(models.version, AsrModelVersion::v3);
+        EXPECT_TRUE(models.encoder && models.decoder && models.joint && models.preprocessor);
+        const auto asked = publicMirror.requests();
+        EXPECT_THAT(asked, Not(IsEmpty()));
+        for (const auto& request : asked) EXPECT_THAT(request.path, HasSubstr("/nvidia/parakeet-tdt-0.6b-v3/"));
+        EXPECT_THAT(hub.requests(), IsEmpty());  // the process-wide base is not asked
+        std::filesystem::remove_all(velomir::AsrModels::defaultCacheDirectory(AsrModelVersion::v3));
+    }
 }
 
 TEST_F(ModelSourceTest, BothHubsFailingLogsBothLinesAndThrowsTheSecondError) {

@@ -54,8 +54,8 @@ std::vector<ChunkProcessor::PlannedChunk> ChunkProcessor::plannedChunks(const Ch
         PlannedChunk planned;
         planned.nominalEnd = n + std::max(chunk - prefix, frameSamples);
         planned.clippedEnd = std::min(planned.nominalEnd, total);
-        // A chunk that reaches the end of the sound is the last one to decode it: the silence
-        // after it is never scheduled, so its decoder must flush its final frames too.
+        // A chunk that reaches the end of the sound is decoded as a last window: no later chunk
+        // holds the sound after it, so its decoder must flush its final frames too.
         planned.isLastChunk = planned.nominalEnd >= std::min(total, effectiveEnd);
         // A recording's last chunk keeps the silence after the sound, as a recording of one window
         // does: without it the models tend to leave the last sentence open.
@@ -67,8 +67,11 @@ std::vector<ChunkProcessor::PlannedChunk> ChunkProcessor::plannedChunks(const Ch
         planned.globalStartSample = prefix < 1 ? n : n - prefix;
         if (prefix >= 1) planned.emitFromFrame = int(n / frameSamples);
         plan.push_back(planned);
-        // What a further chunk would read, the last one has decoded already, or it is silence.
-        if (planned.isLastChunk) break;
+        // A file's chunks run on to the one that reaches the end of the audio, over a silent
+        // tail too (a further one reads only up to the sound's end, so none starts after it). A
+        // recording's end at the one that reaches the end of the sound: what a further chunk
+        // would read is the silence after it.
+        if (planned.nominalEnd >= (lastChunkAtOwnLength ? std::min(total, effectiveEnd) : total)) break;
         decision = i + 1 < decisions.size() ? decisions[i + 1] : ChunkStartDecision{n + stride, false};
         if (decision.start >= total) break;
     }

@@ -166,10 +166,13 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
          {{0, 238080, 0, false, std::nullopt}, {161, 195200, 1, true, std::nullopt}}},
         {"v3, one chunk ending at the last sound", AsrModelVersion::v3, false, soundThenSilence,
          {{0, 60320, 0, true, std::nullopt}}},
-        // Quiet starts; nothing is scheduled after the chunk that reaches the sound's end, which
-        // is decoded as the last window.
+        // A file's chunks run on to the end of the audio: after the one that reaches the sound's
+        // end (decoded as a last window) the next starts at the first quiet frame of its search
+        // (274, in the silence) and is decoded whole; the one after would reach the end of the
+        // audio but starts after the sound's end, so nothing more is scheduled.
         {"v3, silent tail", AsrModelVersion::v3, false, silentTail,
-         {{0, 239360, 0, false, std::nullopt}, {162, 239360, 0, true, std::nullopt}}},
+         {{0, 239360, 0, false, std::nullopt}, {162, 239360, 0, true, std::nullopt},
+          {274, 239360, 0, true, std::nullopt}}},
         {"no samples", AsrModelVersion::v3, false, {}, {}},
         // A recording's last chunk from its own start to the end of the audio, the half second
         // of silence after the sound included: 92640 samples, where a file's reaches back over

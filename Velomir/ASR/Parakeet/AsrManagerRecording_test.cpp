@@ -157,9 +157,10 @@ TEST_F(RecordingChunksTest, AfterTheStopOnlyTheNewTailIsEncodedWithTheFileRoadsT
         {10, {125}, {}, {125}},  // one window: nothing to chunk
         {16, {187, 187}, {187}, {88}},
         {20, {187, 187}, {187}, {138}},
-        // The second chunk reaches the end of the sound; complete only with sound after it, it is
-        // left for the stop and decoded once.
-        {24, {187, 187}, {187}, {187}},
+        // The second chunk reaches the end of the sound but not that of the recording: the file
+        // road decodes a third, reaching back a whole window from the end; the recording's, complete
+        // only with sound after it, is left for the stop and decoded once.
+        {24, {187, 187, 187}, {187}, {187}},
         {27, {187, 187, 187}, {187, 187}, {64}},
         {30, {187, 187, 187}, {187, 187}, {101}},
     };

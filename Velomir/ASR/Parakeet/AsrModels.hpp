@@ -3,6 +3,7 @@
 // they are cached, how they are found, loaded and downloaded. Copies of the record share the
 // model objects.
 #include "Velomir/ASR/AsrModelVersion.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointSet.hpp"
 #include "Velomir/ASR/TokenVocabulary.hpp"
 #include "Velomir/ModelHub/DownloadProgress.hpp"
 #include "Velomir/ModelHub/ModelNameSet.hpp"
@@ -94,15 +95,22 @@ struct AsrModels {
     static bool validate(AsrModelVersion version,
                          ParakeetEncoderPrecision precision = ParakeetEncoderPrecision::int8);
 
+    // Whether the set of the version and precision is made on this machine from its maker's
+    // checkpoint (ParakeetCheckpointSet::madeHere) rather than fetched as a repository.
+    static bool madeFromCheckpoint(AsrModelVersion version, ParakeetEncoderPrecision precision);
+
     // --- loading (blocking; the hub downloads what is missing first)
     // `directory` is the version's cache folder; its parent is the models folder. A null
-    // configuration means fallbackConfiguration(), null encoder units the configuration's.
+    // configuration means fallbackConfiguration(), null encoder units the configuration's. A set
+    // made from the checkpoint (madeFromCheckpoint) is made first, from `checkpoint`, when its
+    // files are missing, and made anew once after a load that failed.
     static AsrModels load(const std::filesystem::path& directory,
                           std::optional<coreml::MLModelConfiguration> configuration,
                           AsrModelVersion version,
                           ParakeetEncoderPrecision precision = ParakeetEncoderPrecision::int8,
                           std::optional<coreml::MLComputeUnits> encoderComputeUnits = std::nullopt,
-                          const DownloadProgressHandler& progressHandler = {});
+                          const DownloadProgressHandler& progressHandler = {},
+                          const ParakeetCheckpointSource& checkpoint = {});
     static AsrModels loadFromCache(std::optional<coreml::MLModelConfiguration> configuration,
                                    AsrModelVersion version,
                                    std::optional<coreml::MLComputeUnits> encoderComputeUnits = std::nullopt,
@@ -130,11 +138,13 @@ struct AsrModels {
         const DownloadProgressHandler& progressHandler);
 
     // --- download (blocking)
-    // Returns the cache folder once every bundle and the vocabulary are in place.
+    // Returns the cache folder once every bundle and the vocabulary are in place (a set made
+    // from the checkpoint made there).
     static std::filesystem::path download(std::optional<std::filesystem::path> directory,
                                           bool force, AsrModelVersion version,
                                           ParakeetEncoderPrecision precision = ParakeetEncoderPrecision::int8,
-                                          const DownloadProgressHandler& progressHandler = {});
+                                          const DownloadProgressHandler& progressHandler = {},
+                                          const ParakeetCheckpointSource& checkpoint = {});
     // Fetches the vocabulary straight from the hub when the repository download lacked it.
     static void ensureVocabulary(AsrModelVersion version, ParakeetEncoderPrecision precision,
                                  const std::filesystem::path& directory);
@@ -143,7 +153,8 @@ struct AsrModels {
                                      AsrModelVersion version,
                                      ParakeetEncoderPrecision precision = ParakeetEncoderPrecision::int8,
                                      std::optional<coreml::MLComputeUnits> encoderComputeUnits = std::nullopt,
-                                     const DownloadProgressHandler& progressHandler = {});
+                                     const DownloadProgressHandler& progressHandler = {},
+                                     const ParakeetCheckpointSource& checkpoint = {});
 };
 
 }  // namespace velomir

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 std::filesystem::path AsrModels::download(std::optional<fs::path> directory, bool force,
                                           AsrModelVersion version,
                                           ParakeetEncoderPrecision precision,
-                                          const DownloadProgressHandler& progressHandler) {
+                                          const DownloadProgressHandler& progressHandler,
+                                          const ParakeetCheckpointSource& checkpoint) {
     checkPlatformSupport(version);
     const fs::path target = directory ? *directory : defaultCacheDirectory(version);
     logger().info("Downloading ASR models to: " + target.string());
@@ -25,6 +26,10 @@ std::filesystem::path AsrModels::download(std::optional<fs::path> directory, boo
         if (fs::exists(target, error)) fs::remove_all(target);  // a failure is thrown
     } else if (modelsExist(target, version, precision)) {
         logger().info("ASR models already present at: " + target.string());
+        return target;
+    }
+    if (madeFromCheckpoint(version, precision)) {
+        ParakeetCheckpointSet::ensure(repositoryFolder(target, version), {precision, progressHandler, checkpoint});
         return target;
     }
     const FileNames names = fileNames(version, precision);
@@ -72,10 +77,11 @@ AsrModels AsrModels::downloadAndLoad(std::optional<fs::path> directory,
                                      std::optional<coreml::MLModelConfiguration> configuration,
                                      AsrModelVersion version, ParakeetEncoderPrecision precision,
                                      std::optional<coreml::MLComputeUnits> encoderComputeUnits,
-                                     const DownloadProgressHandler& progressHandler) {
-    const fs::path folder = download(std::move(directory), false, version, precision, progressHandler);
-    return load(folder, std::move(configuration), version, precision, encoderComputeUnits,
-                progressHandler);
+                                     const DownloadProgressHandler& progressHandler,
+                                     const ParakeetCheckpointSource& checkpoint) {
+    const fs::path folder = download(std::move(directory), false, version, precision, progressHandler, checkpoint);
+    return load(folder, std::move(configuration), version, precision, encoderComputeUnits, progressHandler,
+                checkpoint);
 }
 
 }  // namespace velomir

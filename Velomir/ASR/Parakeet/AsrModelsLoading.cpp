@@ -1,11 +1,13 @@
 // Turning a version's cached folder into a loaded model set.
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/AsrModelsError.hpp"
-#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointImport.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointSet.hpp"
 
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"
+
+#include <functional>
 
 #include "Platform/CoreML/Loading/MLModel.hpp"
 
@@ -57,17 +59,29 @@ std::shared_ptr<MLModel> loadCtcHead(const fs::path& directory, const fs::path& 
     }
 }
 
-// The hub's load of a version's files; v3 asked of the public hub is made from the maker's
-// checkpoint when files are missing (or are fetched again after a load that failed).
-ModelHub::LoadRequest hubLoadRequest(Repo repo, const fs::path& root, const std::optional<std::string>& variant,
-                                     const DownloadProgressHandler& progressHandler) {
-    ModelHub::LoadRequest request{repo, root, variant, DownloadConfig::defaults(), progressHandler};
-    const auto precision = variant ? fromRawValue<ParakeetEncoderPrecision>(*variant) : std::nullopt;
-    if (repo == Repo::parakeetV3 && precision && parakeetSetMadeFromCheckpoint(*precision))
-        request.fetch = [precision = *precision](const ModelHub::LoadRequest& request) {
-            importParakeetCheckpoint(request.directory / folderName(request.repo), precision, request.progressHandler);
-        };
-    return request;
+// How the files of a set are loaded: a bundle by its name, the vocabulary by its read.
+struct SetFiles {
+    std::function<std::shared_ptr<MLModel>(const std::string& file, MLComputeUnits units)> bundle;
+    std::function<TokenVocabulary(const std::string& file, const std::function<TokenVocabulary()>& read)> vocabulary;
+};
+
+// The hub's repository: each file fetched when missing and loaded under the recovery policy.
+SetFiles hubFiles(const ModelHub::LoadRequest& request) {
+    return {[request](const std::string& file, MLComputeUnits units) {
+                return found(ModelHub::loadModelsWithRecovery(request, {file}, units), file);
+            },
+            [request](const std::string& file, const std::function<TokenVocabulary()>& read) {
+                return ModelHub::loadWithRecovery(request, {file}, read);  // a damaged one is fetched again
+            }};
+}
+
+// A set made on this machine, its files all there: loaded as they are; the recovery is the
+// whole set's (loadMadeSet).
+SetFiles madeFiles(const ModelHub::LoadRequest& request) {
+    return {[request](const std::string& file, MLComputeUnits units) {
+                return found(ModelHub::loadModels(request, {file}, units), file);
+            },
+            [](const std::string&, const std::function<TokenVocabulary()>& read) { return read(); }};
 }
 
 }  // namespace
@@ -76,29 +90,19 @@ std::map<std::string, std::shared_ptr<MLModel>> AsrModels::loadWithRecovery(
     Repo repo, const std::vector<std::string>& modelNames, const fs::path& root,
     MLComputeUnits computeUnits, const std::optional<std::string>& variant,
     const DownloadProgressHandler& progressHandler) {
-    return ModelHub::loadModelsWithRecovery(hubLoadRequest(repo, root, variant, progressHandler), modelNames,
-                                            computeUnits);
+    return ModelHub::loadModelsWithRecovery({repo, root, variant, DownloadConfig::defaults(), progressHandler},
+                                            modelNames, computeUnits);
 }
 
-AsrModels AsrModels::load(const fs::path& directory,
-                          std::optional<coreml::MLModelConfiguration> configuration,
-                          AsrModelVersion version, ParakeetEncoderPrecision precision,
-                          std::optional<MLComputeUnits> encoderComputeUnits,
-                          const DownloadProgressHandler& progressHandler) {
-    checkPlatformSupport(version);
-    logger().info("Loading ASR models from: " + directory.string());
-    const coreml::MLModelConfiguration config = configuration.value_or(fallbackConfiguration());
-    const fs::path root = directory.parent_path();
-    const FileNames names = fileNames(version, precision);
-    const auto repository = repo(version);
-    const auto repositoryVariant = variant(version, precision);
-    auto loadOne = [&](const std::string& file, MLComputeUnits units) {
-        return found(loadWithRecovery(repository, {file}, root, units, repositoryVariant,
-                                      progressHandler),
-                     file);
-    };
+namespace {
 
-    std::vector<ModelSpec> firstGroup;
+// The set of `version` in `directory`, its files loaded through `files`.
+AsrModels loadSet(const fs::path& directory, const coreml::MLModelConfiguration& config, AsrModelVersion version,
+                  ParakeetEncoderPrecision precision, std::optional<MLComputeUnits> encoderComputeUnits,
+                  const SetFiles& files) {
+    const AppLogger& logger = AsrModels::logger();
+    const AsrModels::FileNames names = AsrModels::fileNames(version, precision);
+    std::vector<AsrModels::ModelSpec> firstGroup;
     if (hasFusedEncoder(version)) {
         firstGroup = {{kPreprocessor, config.computeUnits}};
     } else {
@@ -107,10 +111,10 @@ AsrModels AsrModels::load(const fs::path& directory,
     }
     std::map<std::string, std::shared_ptr<MLModel>> kept;
     for (const auto& layout : firstGroup) {
-        if (auto model = loadOne(layout.fileName, layout.computeUnits)) {
+        if (auto model = files.bundle(layout.fileName, layout.computeUnits)) {
             kept[layout.fileName] = model;
-            logger().info("Loaded " + layout.fileName + " with compute units: " +
-                          coreml::computeUnitsName(layout.computeUnits));
+            logger.info("Loaded " + layout.fileName + " with compute units: " +
+                        coreml::computeUnitsName(layout.computeUnits));
         }
     }
     AsrModels models;
@@ -123,27 +127,57 @@ AsrModels AsrModels::load(const fs::path& directory,
         if (!models.encoder)
             throw AsrModelsError::loadingFailed("Failed to load encoder model (required for split frontend)");
     }
-    models.decoder = loadOne(names.decoder, config.computeUnits);
+    models.decoder = files.bundle(names.decoder, config.computeUnits);
     if (!models.decoder) throw AsrModelsError::loadingFailed("Failed to load decoder model");
-    models.joint = loadOne(names.joint, config.computeUnits);
+    models.joint = files.bundle(names.joint, config.computeUnits);
     if (!models.joint)
         throw AsrModelsError::loadingFailed(
             "Failed to load joint model " + names.joint +
             (isV3Family(version)
                  ? " (required for v3; delete the models directory to force a fresh download)"
                  : ""));
-    logger().info("Loaded " + names.joint);
-    if (version == AsrModelVersion::tdtCtc110m)
-        models.ctcHead = loadCtcHead(directory, root, config.computeUnits, progressHandler);
-    // A damaged vocabulary is fetched again as a damaged bundle is.
-    models.vocabulary = ModelHub::loadWithRecovery(hubLoadRequest(repository, root, repositoryVariant, progressHandler),
-                                                   {names.vocabulary}, [&] {
-        auto vocabulary = loadVocabulary(repositoryFolder(directory, version) / names.vocabulary);
-        requireCompleteVocabulary(vocabulary, version, "Vocabulary must contain every token before the blank ID");
+    logger.info("Loaded " + names.joint);
+    models.vocabulary = files.vocabulary(names.vocabulary, [&] {
+        auto vocabulary = AsrModels::loadVocabulary(AsrModels::repositoryFolder(directory, version) / names.vocabulary);
+        AsrModels::requireCompleteVocabulary(vocabulary, version, "Vocabulary must contain every token before the blank ID");
         return vocabulary;
     });
-    logger().info("Successfully loaded all ASR models with optimized compute units");
     return models;
+}
+
+}  // namespace
+
+bool AsrModels::madeFromCheckpoint(AsrModelVersion version, ParakeetEncoderPrecision precision) {
+    return version == AsrModelVersion::v3 && ParakeetCheckpointSet::madeHere(precision);
+}
+
+AsrModels AsrModels::load(const fs::path& directory,
+                          std::optional<coreml::MLModelConfiguration> configuration,
+                          AsrModelVersion version, ParakeetEncoderPrecision precision,
+                          std::optional<MLComputeUnits> encoderComputeUnits,
+                          const DownloadProgressHandler& progressHandler, const ParakeetCheckpointSource& checkpoint) {
+    checkPlatformSupport(version);
+    logger().info("Loading ASR models from: " + directory.string());
+    const coreml::MLModelConfiguration config = configuration.value_or(fallbackConfiguration());
+    const fs::path root = directory.parent_path();
+    const ModelHub::LoadRequest request{repo(version), root, variant(version, precision), DownloadConfig::defaults(),
+                                        progressHandler};
+    std::optional<AsrModels> models;
+    if (madeFromCheckpoint(version, precision)) {
+        // Made first when missing, and made anew once after a load that failed.
+        ModelNames::NameSet names = requiredModels(version, precision);
+        names.insert(fileNames(version, precision).vocabulary);
+        const ParakeetCheckpointSet::Options making{precision, progressHandler, checkpoint};
+        ModelHub::loadWithRecoveryEnsuring(
+            request, names, [&] { ParakeetCheckpointSet::ensure(repositoryFolder(directory, version), making); },
+            [&] { models = loadSet(directory, config, version, precision, encoderComputeUnits, madeFiles(request)); });
+    } else {
+        models = loadSet(directory, config, version, precision, encoderComputeUnits, hubFiles(request));
+    }
+    if (version == AsrModelVersion::tdtCtc110m)
+        models->ctcHead = loadCtcHead(directory, root, config.computeUnits, progressHandler);
+    logger().info("Successfully loaded all ASR models with optimized compute units");
+    return std::move(*models);
 }
 
 AsrModels AsrModels::loadFromCache(std::optional<coreml::MLModelConfiguration> configuration,

@@ -3,6 +3,7 @@
 #include "Velomir/ASR/AsrModelsError.hpp"
 
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ASR/ParakeetImport/testdata/TinyParakeetCheckpoint.hpp"
 #include "Velomir/ModelHub/DamagedModel.hpp"
 #include "Velomir/ModelHub/ErrorChain.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
@@ -218,6 +219,71 @@ TEST_F(AsrModelsHubTest, ADamagedSetThatCannotBeFetchedAgainFailsAsDamage) {
         EXPECT_THAT(error.reason(), HasSubstr("weight.bin is damaged: it is shorter than its 64-byte header."));
         EXPECT_TRUE(isNoAnswerFailure(error.downloadFailure()));
     }
+}
+
+// A hub that holds the maker's checkpoint alone, as the public hub does: a small one of the
+// checkpoint's layout, with v3's 8192 tokens so that the set made of it loads as v3's.
+class AsrModelsMadeSetTest : public testing::ModelHubTest {
+protected:
+    void SetUp() override {
+        ModelHubTest::SetUp();
+        auto sizes = testing::tinyParakeetSizes();
+        sizes.blank = blankId(AsrModelVersion::v3);
+        testing::writeTinyParakeetCheckpoint(folder.path() / "hub" / "nvidia" / "parakeet-tdt-0.6b-v3", {.sizes = sizes});
+    }
+    static AsrModels loadV3(ParakeetEncoderPrecision precision) {
+        return AsrModels::downloadAndLoad(std::nullopt, std::nullopt, AsrModelVersion::v3, precision, std::nullopt, {},
+                                          {.recognizerSizes = false});
+    }
+    // Every request the hub had was for the maker's repository.
+    bool askedOnlyForTheCheckpoint() const {
+        const auto all = hub.requests();
+        return !all.empty() && std::all_of(all.begin(), all.end(), [](const testhub::RecordedRequest& request) {
+            return request.path.find("/nvidia/parakeet-tdt-0.6b-v3/") != std::string::npos;
+        });
+    }
+    size_t weightRequests() const { return hub.requests("/nvidia/parakeet-tdt-0.6b-v3/resolve/main/model.safetensors").size(); }
+    fs::path set() const { return AsrModels::defaultCacheDirectory(AsrModelVersion::v3); }
+};
+
+// The mirror held in the public hub's place: the first load makes the set of the precision asked,
+// which reaches the making as it was given; the next load asks nothing.
+TEST_F(AsrModelsMadeSetTest, TheFirstLoadMakesTheSetOfThePrecisionFromTheCheckpoint) {
+    const ModelRegistry::ScopedBaseURL publicHub(hub.baseURL(), ModelRegistry::HubRole::publicHub);
+    for (const auto& [precision, encoder] : {std::pair{ParakeetEncoderPrecision::int8, "Encoder.mlmodelc"},
+                                            std::pair{ParakeetEncoderPrecision::fp16, "EncoderFp16.mlmodelc"}}) {
+        SCOPED_TRACE(encoder);
+        const auto models = loadV3(precision);
+        EXPECT_TRUE(models.encoder && models.preprocessor && models.decoder && models.joint);
+        EXPECT_EQ(models.version, AsrModelVersion::v3);
+        EXPECT_EQ(models.vocabulary.size(), size_t(blankId(AsrModelVersion::v3)));
+        EXPECT_TRUE(fs::is_regular_file(set() / encoder / "model.mil"));
+        EXPECT_FALSE(fs::exists(ParakeetCheckpointSet::checkpointFolder(set())));
+        EXPECT_TRUE(askedOnlyForTheCheckpoint());
+        const auto asked = hub.requests().size();
+        loadV3(precision);
+        EXPECT_EQ(hub.requests().size(), asked);
+    }
+    EXPECT_EQ(weightRequests(), 2u);  // once per precision
+}
+
+// A program of the made set damaged: the set is made once more from the checkpoint and loads.
+TEST_F(AsrModelsMadeSetTest, ADamagedMadeSetIsMadeAnew) {
+    const ModelRegistry::ScopedBaseURL publicHub(hub.baseURL(), ModelRegistry::HubRole::publicHub);
+    loadV3(ParakeetEncoderPrecision::int8);
+    foundation::writeFileAtomically(set() / "Decoder.mlmodelc/weights/weight.bin", std::string_view("short"));
+    const auto models = loadV3(ParakeetEncoderPrecision::int8);
+    EXPECT_TRUE(models.decoder);
+    EXPECT_EQ(weightRequests(), 2u);
+    EXPECT_TRUE(askedOnlyForTheCheckpoint());
+}
+
+// A hub that is, by its address, not the public hub serves the package's own sets: the set is
+// asked for as a repository, and nothing is made.
+TEST_F(AsrModelsMadeSetTest, AnotherHubIsAskedForTheRepository) {
+    EXPECT_ANY_THROW(loadV3(ParakeetEncoderPrecision::int8));
+    EXPECT_EQ(weightRequests(), 0u);
+    EXPECT_FALSE(fs::exists(set() / "Encoder.mlmodelc"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Velomir/ASR/ParakeetImport/ParakeetSetMaking.hpp"
 
+#include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/StagedFolder.hpp"
 #include "Velomir/ASR/ParakeetImport/ParakeetPrograms.hpp"
@@ -49,16 +50,23 @@ void makeCheckedParakeetSet(const ParakeetCheckpoint& checkpoint, const fs::path
     // The encoder is nearly all the work: its tensors measure the progress.
     const double tensors = double(ParakeetPrograms::encoderTensorCount(checkpoint.sizes()));
     double read = 0;
+    // The calling thread's token ends the making between two programs or two of the encoder's
+    // tensors (a few milliseconds apart): SIGTERM need not wait for the whole set.
+    const foundation::CancellationToken caller = foundation::CancellationToken::current();
     const auto report = [&](double done) {
+        caller.throwIfCancelled();
         if (progress) progress(done);
     };
     report(0);
     ParakeetPrograms::writePreprocessor(making / Names::preprocessorFile, checkpoint.sizes().melBands);
+    caller.throwIfCancelled();
     ParakeetPrograms::writeDecoder(making / decoderFileName(precision), checkpoint, precision);
+    caller.throwIfCancelled();
     ParakeetPrograms::writeJoint(making / jointDecisionV3FileName(precision), checkpoint, precision);
     foundation::writeFileAtomically(making / Names::vocabularyFile, vocabularyText(checkpoint.pieces()));
     ParakeetPrograms::writeEncoder(making / encoderFileName(precision), checkpoint, precision,
                                    [&] { report(0.05 + 0.95 * ++read / tensors); });
+    caller.throwIfCancelled();
     keepTheRest(setFolder, making);
     staged.commit();
     report(1);

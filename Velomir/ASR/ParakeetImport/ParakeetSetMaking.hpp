@@ -18,8 +18,9 @@ class ParakeetCheckpoint;
 // DecoderFp16.mlmodelc, JointDecisionv3Fp16.mlmodelc) and parakeet_vocab.json of the checkpoint
 // in `checkpointFolder` as the set in `setFolder`; what the folder held besides those names (the
 // other precision's) stays in the new set. `progress` gets the share done, 0 to 1. Throws what
-// ParakeetCheckpoint throws, std::invalid_argument for a precision other than int8 and fp16, and
-// the file system's errors; the set folder is then as it was.
+// ParakeetCheckpoint throws, std::invalid_argument for a precision other than int8 and fp16, the
+// file system's errors, and foundation::CancellationError as soon as the calling thread's current
+// token is cancelled (between two programs or two tensors); the set folder is then as it was.
 void makeParakeetSet(const std::filesystem::path& checkpointFolder, const std::filesystem::path& setFolder,
                      ParakeetEncoderPrecision precision, const std::function<void(double)>& progress = {});
 // The same of a checkpoint opened already (its opening's checks done), so that its files are

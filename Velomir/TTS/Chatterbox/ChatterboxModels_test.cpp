@@ -71,7 +71,7 @@ TEST_F(ChatterboxModelsTest, ADamagedVoiceIsFetchedAgainWithTheOtherAuxiliaryFil
     download();
     EXPECT_THAT(lines(),
                 Contains("Aux assets failed to load (Chatterbox asset is malformed: voice-default.safetensors: "
-                         "truncated header); re-fetching"));
+                         "safetensors file shorter than its header length); re-fetching"));
     for (const auto file : Names::auxiliaryFiles) EXPECT_EQ(requestsFor(std::string(file)), 2u) << file;
 }
 
@@ -81,7 +81,7 @@ TEST_F(ChatterboxModelsTest, OfflineADamagedVoiceFailsAndNothingIsDeleted) {
     ModelHub::setOfflineMode(true);
     EXPECT_THROW(download(), ChatterboxError);
     EXPECT_THAT(lines(), Contains("Offline mode: aux assets failed to load and re-fetch blocked. Chatterbox asset is "
-                                  "malformed: voice-default.safetensors: truncated header"));
+                                  "malformed: voice-default.safetensors: safetensors file shorter than its header length"));
     EXPECT_EQ(fs::file_size(repo() / "tables/voice-default.safetensors"), 7u);
     EXPECT_TRUE(fs::exists(repo() / "tables/tables.safetensors"));
 }

@@ -60,7 +60,7 @@ TEST_F(ChatterboxNanoModelsTest, AStandardCacheIsFilledReadAndRepairedWhenDamage
     download();
     EXPECT_THAT(lines(), Contains("Aux assets failed to load (Chatterbox asset "
                                   "is malformed: tables.safetensors: "
-                                  "truncated header); re-fetching"));
+                                  "safetensors file shorter than its header length); re-fetching"));
     for (const auto file : NanoNames::auxiliaryFiles) EXPECT_EQ(requestsFor(std::string(file)), 2u) << file;
 }
 

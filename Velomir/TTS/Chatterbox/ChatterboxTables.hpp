@@ -1,15 +1,44 @@
 #pragma once
 // The typed views of the Chatterbox tables and voice files: the multilingual text and speech
 // embedding tables, Nano's two tables and the built-in voice's conditioning, each read from its
-// safetensors file (see ChatterboxSafetensorsFile) and checked against the sizes the engine
-// indexes with. Failures are ChatterboxError::malformedAsset.
-#include "Velomir/TTS/Chatterbox/ChatterboxSafetensorsFile.hpp"
+// safetensors file through the package's reader (SafetensorsFile) and checked against the sizes
+// the engine indexes with. Failures are ChatterboxError::malformedAsset, a defect of the file
+// worded "<file>: <the reader's defect>" ("voice.safetensors: safetensors file holds 5 bytes
+// after its last tensor").
+#include "Velomir/Foundation/SafetensorsFile.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace velomir {
+
+// A row-major table of floats: row r is values[r × cols, (r + 1) × cols).
+struct ChatterboxTable {
+    std::int64_t rows = 0;
+    std::int64_t cols = 0;
+    std::vector<float> values;
+    std::span<const float> row(std::int64_t r) const {
+        return std::span<const float>(values).subspan(static_cast<std::size_t>(r * cols),
+                                                      static_cast<std::size_t>(cols));
+    }
+    bool operator==(const ChatterboxTable&) const = default;
+};
+
+namespace ChatterboxFile {
+
+// The file mapped and checked; `<file>` in the messages is its last path component.
+SafetensorsFile open(const std::filesystem::path& url);
+// A floating tensor as a table: leading ones dropped, cols the last dimension left (1 when none),
+// rows the product of the others; malformedAsset when it is missing, not floating or holds a
+// value that is not a finite number.
+ChatterboxTable table(const SafetensorsFile& file, const std::string& name);
+// An "I32" tensor.
+std::vector<std::int32_t> int32s(const SafetensorsFile& file, const std::string& name);
+
+}  // namespace ChatterboxFile
 
 struct ChatterboxTables {
     using Table = ChatterboxTable;

@@ -1,6 +1,8 @@
 #include "Velomir/TTS/FrontEnd/KokoroEspeakFrontEnd.hpp"
 
+#include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/DataCompression.hpp"
+#include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Process.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
@@ -8,6 +10,8 @@
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishFrontEnd.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
+#include <cerrno>
+#include <cmath>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,6 +21,8 @@ namespace velomir::KokoroEspeakFrontEnd {
 namespace {
 
 constexpr std::size_t kMaximumWordBytes = 1u << 20;
+// How long espeak-ng may take for a run: two seconds, and two milliseconds more per word.
+constexpr double kEspeakSecondsAtLeast = 2, kEspeakSecondsPerWord = 0.002;
 constexpr std::size_t kMaximumCachedReadings = 50'000;
 constexpr std::size_t kMaximumCompressedLexiconBytes = 32u << 20, kMaximumLexiconBytes = 128u << 20;
 
@@ -83,9 +89,20 @@ std::vector<std::string> espeakReadings(const std::vector<std::string>& words, c
         if (options.standardInput->size() > kMaximumWordBytes)
             throw KokoroAneError::inputProcessingFailed("more than 1 MiB of words for espeak-ng");
     }
+    // A few hundred words take espeak-ng well under a second: one that has not answered by then
+    // is stuck, and the reading waiting on it gets its message.
+    options.timeLimitSeconds = kEspeakSecondsAtLeast + kEspeakSecondsPerWord * double(words.size());
     foundation::ProcessResult result;
     try {
         result = foundation::runProcess({program, "-q", "--ipa", "-v", "en-us"}, options);
+    } catch (const foundation::CancellationError&) {
+        throw;  // the reading was called off: espeak-ng is stopped with it
+    } catch (const foundation::Error& error) {
+        if (error.is(foundation::kPOSIXErrorDomain, ETIMEDOUT))
+            throw KokoroAneError::inputProcessingFailed("espeak-ng did not answer within " +
+                                                        std::to_string(int(std::ceil(options.timeLimitSeconds))) + " s");
+        throw KokoroAneError::inputProcessingFailed("espeak-ng cannot run (" + std::string(error.what()) +
+                                                    "); install the espeak-ng package");
     } catch (const std::exception& error) {
         throw KokoroAneError::inputProcessingFailed("espeak-ng cannot run (" + std::string(error.what()) +
                                                     "); install the espeak-ng package");

@@ -28,7 +28,9 @@ std::string kokoroPhonemes(std::string_view ipa);
 
 // The readings of `words` by the espeak-ng program, in Kokoro's set, one per word. Throws
 // KokoroAneError::inputProcessingFailed when the program cannot run, fails, answers with another
-// number of lines, or is given more than 1 MiB of words.
+// number of lines, has not answered within 2 s and 2 ms per word ("espeak-ng did not answer
+// within 3 s"; it is killed), or is given more than 1 MiB of words; CancellationError, espeak-ng
+// killed, when the calling thread's current token (the reading's) is cancelled meanwhile.
 std::vector<std::string> espeakReadings(const std::vector<std::string>& words, const std::string& program = "espeak-ng");
 
 // The package's English lexicon (headword, lower-cased, to its running-speech form) in Kokoro's

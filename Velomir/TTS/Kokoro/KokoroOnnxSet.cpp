@@ -70,10 +70,8 @@ void makeFromExport(const fs::path& set, const fs::path& fetched, const Source& 
 }  // namespace
 
 KokoroAneVersion defaultModelSet(KokoroAneVariant variant) {
-    std::string base = ModelRegistry::baseURL();
-    while (base.ends_with('/')) base.pop_back();
-    return variant == KokoroAneVariant::english && base == ModelRegistry::publicHubURL ? KokoroAneVersion::onnx
-                                                                                        : KokoroAneVersion::legacy;
+    return variant == KokoroAneVariant::english && ModelRegistry::asksPublicHub() ? KokoroAneVersion::onnx
+                                                                                   : KokoroAneVersion::legacy;
 }
 
 fs::path folder(const std::optional<fs::path>& models) {

@@ -28,9 +28,10 @@ inline constexpr const char* kFolder = "kokoro-82m-onnx";
 // What the export's two files weigh, as the hub lists them: shown before the first download.
 inline constexpr std::int64_t kDownloadBytes = 325'532'232 + 3'497;
 
-// The set a variant reads with unless one is named: for English this one when the hub asked
-// (ModelRegistry::baseURL) is the public hub, which holds the export and none of the package's
-// own sets (a mirror serves those); the hub's seven-stage set otherwise.
+// The set a variant reads with unless one is named: for English this one when the hub asked is
+// the public hub or a mirror held in its place (ModelRegistry::asksPublicHub), which hold the
+// export and none of the package's own sets (a mirror of those serves them); the hub's
+// seven-stage set otherwise.
 KokoroAneVersion defaultModelSet(KokoroAneVariant variant);
 
 // <models>/kokoro-82m-onnx; the synthesis cache's models folder when none is given.

@@ -3,7 +3,8 @@
 // the engine's default voice), the speed the engine's (1 unless given); the text is read in the
 // language of the manager's variant (the options' language and seed are ignored) or, when its
 // config says so, taken as phonemes. The config is validated when the adapter is made; its
-// variant, model set and folder are the manager's.
+// variant, model set and folder are the manager's. Kokoro makes a text's speech whole, so its
+// sessions speak piece by piece (the face's default).
 #include "Velomir/TTS/FrontEnd/KokoroAneConstants.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneManager.hpp"
 #include "Velomir/TTS/Kokoro/KokoroSpeechConfig.hpp"

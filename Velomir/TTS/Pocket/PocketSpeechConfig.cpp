@@ -5,6 +5,18 @@
 
 namespace velomir {
 
+namespace {
+
+std::string unitsText(const PocketTtsComputeUnits& units) {
+    if (units == PocketTtsComputeUnits{}) return "default";
+    std::string text;
+    for (const auto& model : {units.conditioner, units.flowLM, units.flowDecoder, units.mimiDecoder})
+        text += (text.empty() ? "" : ",") + (model ? computeUnitsDescription(*model) : std::string("default"));
+    return text;
+}
+
+}  // namespace
+
 void PocketSpeechConfig::validate() const {
     if (const auto problem = belowLowest("maxTokensPerChunk", maxTokensPerChunk, 1))
         throw PocketTTSError::processingFailed(*problem);
@@ -16,6 +28,8 @@ std::string PocketSpeechConfig::describe() const {
         .add("postProcess", postProcess)
         .add("maxTokensPerChunk", maxTokensPerChunk)
         .add("temperature", temperature)
+        .add("language", language)
+        .add("computeUnits", unitsText(computeUnits))
         .text();
 }
 

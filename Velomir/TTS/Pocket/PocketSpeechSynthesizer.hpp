@@ -3,7 +3,7 @@
 // name (absent: the manager's default voice); the language is the manager's pack's, and the
 // engine draws afresh on every call (the options' language, speed and seed are ignored). The
 // post-processing, chunk size and temperature are the config's, validated when the adapter is
-// made.
+// made. Its sessions stream the engine's own 80 ms frames as it makes them.
 #include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
 #include "Velomir/TTS/Pocket/PocketSpeechConfig.hpp"
@@ -21,6 +21,8 @@ public:
                                                   config_.temperature);
         return {std::move(result.samples), double(PocketTtsConstants::sampleRate)};
     }
+
+    std::unique_ptr<SynthesisSession> startSession(const SynthesisOptions& options) override;
 
 private:
     PocketTtsManager& manager_;

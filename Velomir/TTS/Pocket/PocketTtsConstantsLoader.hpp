@@ -3,7 +3,7 @@
 // a voice as a key/value cache snapshot of the flow LM). Plain functions over files; every
 // damaged file fails with a LoadError that says what is wrong, and nothing is read outside a
 // tensor or the file.
-#include "Velomir/Foundation/SafetensorsHeader.hpp"
+#include "Velomir/Foundation/SafetensorsFile.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsBundle.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsVoiceData.hpp"
 
@@ -63,12 +63,8 @@ PocketTtsVoiceData loadVoice(const std::string& voiceName, const std::filesystem
 // bos_before_voice.bin of a constants folder; nothing (and a debug line) when the pack has none.
 std::optional<std::vector<float>> loadBosBeforeVoice(const std::filesystem::path& constantsFolder);
 
-// The tensors of a safetensors file by name (the package's reader, in the pack's words); `name`
-// begins every message.
-std::map<std::string, SafetensorsTensor> parseSafetensors(std::span<const std::uint8_t> bytes,
-                                                          const std::string& name);
-
-// The per-layer caches and offsets of a voice file.
+// The per-layer caches and offsets of a voice file, read through the package's safetensors reader
+// (SafetensorsFile); a defect it finds is malformed "<name>.safetensors: <the reader's defect>".
 PocketTtsVoiceCacheSnapshot loadVoiceCacheSnapshot(const std::filesystem::path& file, const std::string& name);
 // The same over bytes already read.
 PocketTtsVoiceCacheSnapshot voiceCacheSnapshot(std::span<const std::uint8_t> bytes, const std::string& name);

@@ -155,60 +155,25 @@ TEST_F(PocketTtsPackFiles, AVoiceFileGivesItsLayersAndItsNameIsCleaned) {
     expectLoadError([&] { loadVoice("nobody", pack); }, {Case::fileNotFound, "nobody.safetensors"});
 }
 
-TEST(PocketTtsSafetensors, DamagedHeadersFailWithExactMessages) {
+// The package's reader finds what is wrong with a voice file; the pack names the file.
+TEST(PocketTtsSafetensors, DamagedFilesFailWithTheReadersDefect) {
     const std::string data(16, '\0');
     const auto header = [&](const std::string& entries) { return mlbundle::safetensorsBytes(entries, data); };
     const auto entry = [](const std::string& offsets) {
         return R"({"t":{"dtype":"F32","shape":[4],"data_offsets":)" + offsets + "}}";
     };
-    const auto fileSize = [&](const std::string& offsets) {
-        return static_cast<std::int64_t>(8 + entry(offsets).size() + data.size());
-    };
-    std::string hugeLength(8, '\0');
-    hugeLength[7] = '\x80';  // 2^63
     const struct {
         std::string bytes;
-        ExpectedError error;
+        std::string text;
     } cases[] = {
-        {"1234567", {Case::invalidSize, "v.safetensors: too small", 8, 7}},
-        {hugeLength + "{}", {Case::invalidSize, "v.safetensors: header length 9223372036854775808 exceeds Int.max",
-                             INT64_MAX, 10}},
-        {mlbundle::safetensorsBytes("{}", "").substr(0, 9), {Case::invalidSize, "v.safetensors: header overflow", 9, 2}},
-        {header("[1, 2]"), {Case::malformed, "v.safetensors: header is not a JSON object"}},
+        {"1234567", "v.safetensors: safetensors file shorter than its header length"},
         {header(std::string(100000, '[') + std::string(100000, ']')),  // no recursion to run out of stack
-         {Case::malformed, "v.safetensors: header is not a JSON object"}},
-        {header(R"({"t":{"dtype":"F32","shape":[4],"data_offsets":[0,4,8]}})"),
-         {Case::malformed, "v.safetensors: malformed entry 't'"}},
-        {header(R"({"t":{}})"), {Case::malformed, "v.safetensors: malformed entry 't'"}},
-        {header(R"({"t":{"dtype":"F32","shape":[4,"x"],"data_offsets":[0,4]}})"),
-         {Case::malformed, "v.safetensors: bad shape for 't'"}},
-        {header(entry(R"([0,"4"])")), {Case::malformed, "v.safetensors: bad offsets for 't'"}},
-        {header(entry("[-4,4]")), {Case::malformed, "v.safetensors: bad offsets for 't'"}},
-        {header(entry("[0,18446744073709551615]")), {Case::malformed, "v.safetensors: bad offsets for 't'"}},
-        {header(entry("[10,4]")), {Case::invalidSize, "v.safetensors: negative span for 't'", 10, 4}},
-        {header(entry("[0,17]")), {Case::invalidSize, "v.safetensors: tensor 't' overflows file", fileSize("[0,17]"), fileSize("[0,17]") + 1}},
-        {header(entry("[0,9223372036854775807]")),
-         {Case::invalidSize, "v.safetensors: tensor 't' overflows file", fileSize("[0,9223372036854775807]"),
-          INT64_MAX}},
+         "v.safetensors: safetensors header is not a JSON object"},
+        {header(entry("[0,17]")), "v.safetensors: safetensors tensor 't' runs past the file"},
+        {header(entry("[0,16]")) + "tail", "v.safetensors: safetensors file holds 4 bytes after its last tensor"},
     };
     for (const auto& row : cases)
-        expectLoadError([&] { parseSafetensors(bytesOf(row.bytes), "v"); }, row.error);
-
-    try {
-        parseSafetensors(bytesOf(header("{\"t\":")), "v");
-        ADD_FAILURE() << "an unfinished header parsed";
-    } catch (const LoadError& error) {
-        EXPECT_EQ(error.errorCase(), Case::malformed);
-        EXPECT_EQ(error.text().rfind("v.safetensors: header JSON parse failed: ", 0), 0u) << error.text();
-    }
-    const auto skipped = parseSafetensors(
-        bytesOf(header(R"({"__metadata__":{"format":"pt"},"note":"text",)" + entry("[4,16]").substr(1))), "v");
-    ASSERT_EQ(skipped.size(), 1u);
-    const auto& tensor = skipped.at("t");
-    EXPECT_EQ(tensor.byteCount, 12);
-    EXPECT_EQ(tensor.byteOffset, 8 + static_cast<std::int64_t>(
-                                         std::string(R"({"__metadata__":{"format":"pt"},"note":"text",)").size() +
-                                         entry("[4,16]").size() - 1) + 4);
+        expectLoadError([&] { voiceCacheSnapshot(bytesOf(row.bytes), "v"); }, {Case::malformed, row.text});
 }
 
 TEST(PocketTtsSafetensors, VoiceLayersMustBeCompleteContiguousAndOfTheCacheLayout) {
@@ -232,17 +197,17 @@ TEST(PocketTtsSafetensors, VoiceLayersMustBeCompleteContiguousAndOfTheCacheLayou
          {Case::malformed, "v.safetensors: cache/offset layer indices differ (caches: [0, 1], offsets: [0])"}},
         {{cache(0), offset(0), cache(1), offset(1), cache(3), offset(3)},
          {Case::invalidSize, "v.safetensors: layer indices not contiguous (gap at 2)", 2, 3}},
-        {{cache(0, "F32", {2, 1, 1, 16, 32}), offset(0)},
+        {{cache(0, "F32", {2, 1, 1, 16, 32}, 1024 * 4), offset(0)},
          {Case::malformed, "v.safetensors: unexpected cache shape [2, 1, 1, 16, 32]"}},
         {{cache(0), offset(0), cache(1, "F32", {2, 1, 2, 16, 64}, 4 * 1024 * 4), offset(1)},
          {Case::malformed, "v.safetensors: cache shape mismatch at layer 1 ([2, 1, 2, 16, 64] vs [2, 1, 1, 16, 64])"}},
-        {{cache(0), offset(0), cache(1, "F16"), offset(1)},
+        {{cache(0), offset(0), cache(1, "F16", {2, 1, 1, 16, 64}, 2 * 1024 * 2), offset(1)},
          {Case::malformed, "v.safetensors: layer 1 cache dtype F16 (want F32)"}},
-        {{cache(0), offset(0, "I32")},
+        {{cache(0), offset(0, "I32", 4)},
          {Case::malformed, "v.safetensors: layer 0 offset shape/dtype unexpected ([1], I32)"}},
-        {{cache(0), offset(0, "I64", 4)}, {Case::malformed, "v.safetensors: layer 0 offset holds 4 bytes (want 8)"}},
-        {{cache(0, "F32", {2, 1, 1, 16, 64}, 100), offset(0)},
-         {Case::invalidSize, "v.safetensors: layer 0 cache holds 100 bytes for its shape", 8192, 100}},
+        {{cache(0), offset(0, "I64", 4)},
+         {Case::malformed, "v.safetensors: safetensors tensor 'transformer.layers.0.self_attn/offset' holds 4 bytes, "
+                           "not the 8 its shape and dtype need"}},
         {{{"transformer.layers.0.self_attn/cache", "F32", {2, 1, 1, 16, 64}, std::string(8192, '\xFF')}, offset(0)},
          {Case::malformed, "v.safetensors: layer 0 cache holds a value that is not a finite number"}},
     };

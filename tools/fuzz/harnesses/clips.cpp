@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quendra::PocketRead;
-    static const quendra::PocketVoice::Pack pack{"english", velomir::PocketTtsLanguage::english, "alba", 0};
+    static const quendra::NaturalVoice::Pack pack{"english", "pocket", "alba", 0};
     static const std::filesystem::path folder = [] {
         const auto made = std::filesystem::temp_directory_path() / ("quendra-fuzz-clips-" + std::to_string(::getpid()));
         ::setenv("QUENDRA_CLIP_DIR", made.c_str(), 1);

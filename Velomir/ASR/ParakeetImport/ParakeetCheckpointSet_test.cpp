@@ -1,4 +1,4 @@
-#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointImport.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointSet.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/ASR/ParakeetImport/ParakeetSetMaking.hpp"
@@ -24,14 +24,14 @@ constexpr const char* kListing = "/api/models/nvidia/parakeet-tdt-0.6b-v3/tree/m
 constexpr const char* kWeights = "/nvidia/parakeet-tdt-0.6b-v3/resolve/main/model.safetensors";
 
 // The maker's repository on a test hub, and a models folder to make the set in.
-class ParakeetCheckpointImportTest : public ::testing::Test {
+class ParakeetCheckpointSetTest : public ::testing::Test {
 protected:
-    ParakeetCheckpointImportTest() : hub_(folder_.path() / "hub"), base_(hub_.baseURL()) {
+    ParakeetCheckpointSetTest() : hub_(folder_.path() / "hub"), base_(hub_.baseURL()) {
         testing::writeTinyParakeetCheckpoint(repository());
         hub_.setLfsThreshold(1024);
         RetryPolicy::setDelayScale(0);
     }
-    ~ParakeetCheckpointImportTest() override { RetryPolicy::setDelayScale(1); }
+    ~ParakeetCheckpointSetTest() override { RetryPolicy::setDelayScale(1); }
 
     fs::path repository() const { return folder_.path() / "hub" / "nvidia" / "parakeet-tdt-0.6b-v3"; }
     fs::path set() const { return folder_.path() / "Models" / "parakeet-tdt-0.6b-v3"; }
@@ -39,7 +39,7 @@ protected:
         return fs::exists(set() / "Encoder.mlmodelc" / "weights" / "weight.bin") && fs::exists(set() / "parakeet_vocab.json");
     }
     void import(const DownloadProgressHandler& progress = {}, bool recognizerSizes = false) {
-        importParakeetCheckpoint(set(), ParakeetEncoderPrecision::int8, progress, {.recognizerSizes = recognizerSizes});
+        ParakeetCheckpointSet::ensure(set(), {.progress = progress, .source = {.recognizerSizes = recognizerSizes}});
     }
     // The listing as the hub gives it, with the weights' digest replaced.
     std::string listingWithWeightsDigest(const std::string& digest) const {
@@ -58,7 +58,7 @@ protected:
     ModelRegistry::ScopedBaseURL base_;
 };
 
-TEST_F(ParakeetCheckpointImportTest, TheSetIsMadeThroughTheHubAndTheSecondRunAsksNothing) {
+TEST_F(ParakeetCheckpointSetTest, TheSetIsMadeThroughTheHubAndTheSecondRunAsksNothing) {
     std::mutex mutex;
     std::vector<DownloadProgress> reports;
     import([&](const DownloadProgress& progress) {
@@ -66,7 +66,7 @@ TEST_F(ParakeetCheckpointImportTest, TheSetIsMadeThroughTheHubAndTheSecondRunAsk
         reports.push_back(progress);
     });
     EXPECT_TRUE(setMade());
-    EXPECT_FALSE(fs::exists(parakeetCheckpointFolder(set())));  // the checkpoint's bytes are gone
+    EXPECT_FALSE(fs::exists(ParakeetCheckpointSet::checkpointFolder(set())));  // the checkpoint's bytes are gone
     std::int64_t total = 0;
     for (const char* name : {ParakeetCheckpoint::configFile, ParakeetCheckpoint::weightsFile, ParakeetCheckpoint::tokenizerFile})
         total += std::int64_t(fs::file_size(repository() / name));
@@ -91,7 +91,7 @@ TEST_F(ParakeetCheckpointImportTest, TheSetIsMadeThroughTheHubAndTheSecondRunAsk
     EXPECT_EQ(hub_.requests().size(), asked);
 }
 
-TEST_F(ParakeetCheckpointImportTest, TwoMakingsAtOnceFetchTheCheckpointOnce) {
+TEST_F(ParakeetCheckpointSetTest, TwoMakingsAtOnceFetchTheCheckpointOnce) {
     std::thread other([&] {
         const ModelRegistry::ScopedBaseURL base(hub_.baseURL());  // a thread's own base
         import();
@@ -103,7 +103,7 @@ TEST_F(ParakeetCheckpointImportTest, TwoMakingsAtOnceFetchTheCheckpointOnce) {
 }
 
 // Each failure is named, leaves no half-made set, and the next good run makes the set.
-TEST_F(ParakeetCheckpointImportTest, EveryFailureIsNamedAndTheNextRunSucceeds) {
+TEST_F(ParakeetCheckpointSetTest, EveryFailureIsNamedAndTheNextRunSucceeds) {
     const std::string wrongDigest(64, 'a');
     struct Case {
         const char* name;
@@ -140,7 +140,7 @@ TEST_F(ParakeetCheckpointImportTest, EveryFailureIsNamedAndTheNextRunSucceeds) {
         EXPECT_FALSE(setMade());
         EXPECT_EQ(testing::stagingFoldersBeside(set()), 0);
         if (c.damaged) {
-            EXPECT_FALSE(fs::exists(parakeetCheckpointFolder(set())));  // fetched anew next time
+            EXPECT_FALSE(fs::exists(ParakeetCheckpointSet::checkpointFolder(set())));  // fetched anew next time
         }
 
         testing::writeTinyParakeetCheckpoint(repository());
@@ -151,7 +151,7 @@ TEST_F(ParakeetCheckpointImportTest, EveryFailureIsNamedAndTheNextRunSucceeds) {
 }
 
 // A cut transfer's bytes are kept: the next run asks only for the rest.
-TEST_F(ParakeetCheckpointImportTest, ACutTransferIsResumed) {
+TEST_F(ParakeetCheckpointSetTest, ACutTransferIsResumed) {
     hub_.script(kWeights, std::vector<Fault>(4, Fault::closeMidBody(3000)));
     EXPECT_NE(testhub::errorOf([&] { import(); }), "no error");
     import();
@@ -160,7 +160,7 @@ TEST_F(ParakeetCheckpointImportTest, ACutTransferIsResumed) {
     EXPECT_EQ(asked.back().range, "bytes=12000-");
 }
 
-TEST_F(ParakeetCheckpointImportTest, TheRecognizersRoadRefusesACheckpointOfOtherSizes) {
+TEST_F(ParakeetCheckpointSetTest, TheRecognizersRoadRefusesACheckpointOfOtherSizes) {
     EXPECT_EQ(testhub::errorOf([&] { import({}, true); }),
               "nvidia/parakeet-tdt-0.6b-v3: config.json: encoder_config.hidden_size is 16; the v3 recognizer runs 1024");
     EXPECT_FALSE(setMade());

@@ -1,5 +1,5 @@
 #pragma once
-// Plays one natural-voice read through a `PocketOutput`: buffers of 24 kHz samples come in as
+// Plays one natural-voice read through a `VoiceOutput`: buffers of 24 kHz samples come in as
 // the voice makes them (some marked as the start of a sentence), and `onDone` runs once when
 // everything scheduled has played. The speed rises to `speed` only while enough audio waits; a
 // watchdog every 0.25 s restarts an output that stopped and skips audio that does not play;
@@ -21,9 +21,9 @@ class MainLoop;
 
 namespace quendra {
 
-class PocketOutput;
+class VoiceOutput;
 
-class PocketPlayer {
+class VoicePlayer {
 public:
     static constexpr double sampleRate = 24000;
     static constexpr double watchdogSeconds = 0.25;
@@ -42,10 +42,10 @@ public:
     using Log = std::function<void(const std::string&)>;
 
     // Installs itself as the output's `interrupted`. `log` defaults to the application log.
-    PocketPlayer(PocketOutput& output, foundation::MainLoop& mainLoop, const foundation::Clock& clock, Log log = {});
-    ~PocketPlayer();
-    PocketPlayer(const PocketPlayer&) = delete;
-    PocketPlayer& operator=(const PocketPlayer&) = delete;
+    VoicePlayer(VoiceOutput& output, foundation::MainLoop& mainLoop, const foundation::Clock& clock, Log log = {});
+    ~VoicePlayer();
+    VoicePlayer(const VoicePlayer&) = delete;
+    VoicePlayer& operator=(const VoicePlayer&) = delete;
 
     // Starts a read; throws the output's start error (no watchdog then).
     void begin(std::function<void()> onDone);
@@ -77,7 +77,7 @@ private:
     void cancelWatchdog();
     double now() const;
 
-    PocketOutput& output_;
+    VoiceOutput& output_;
     foundation::MainLoop& mainLoop_;
     const foundation::Clock& clock_;
     Log log_;

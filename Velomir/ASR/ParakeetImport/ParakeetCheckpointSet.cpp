@@ -1,4 +1,4 @@
-#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointImport.hpp"
+#include "Velomir/ASR/ParakeetImport/ParakeetCheckpointSet.hpp"
 
 #include "Platform/Foundation/FileLock.hpp"
 #include "Velomir/ASR/ASRConfig.hpp"
@@ -38,13 +38,6 @@ void requireSize(const char* field, std::int64_t value, std::int64_t expected) {
 
 }  // namespace
 
-bool parakeetSetMadeFromCheckpoint(ParakeetEncoderPrecision precision) {
-    std::string base = ModelRegistry::baseURL();
-    while (base.ends_with('/')) base.pop_back();
-    return base == ModelRegistry::publicHubURL &&
-           (precision == ParakeetEncoderPrecision::int8 || precision == ParakeetEncoderPrecision::fp16);
-}
-
 void requireV3RecognizerSizes(const ParakeetCheckpointSizes& sizes) {
     requireSize("encoder_config.hidden_size", sizes.model, ASRConstants::encoderHiddenSize);
     requireSize("decoder_hidden_size", sizes.decoderWidth, ASRConstants::decoderHiddenSize);
@@ -56,24 +49,33 @@ void requireV3RecognizerSizes(const ParakeetCheckpointSizes& sizes) {
                                       ": durations are not the v3 recognizer's 0, 1, 2, 3 and 4 frames");
 }
 
-fs::path parakeetCheckpointFolder(const fs::path& setFolder) {
+namespace ParakeetCheckpointSet {
+
+bool madeHere(ParakeetEncoderPrecision precision) {
+    return ModelRegistry::asksPublicHub() &&
+           (precision == ParakeetEncoderPrecision::int8 || precision == ParakeetEncoderPrecision::fp16);
+}
+
+fs::path checkpointFolder(const fs::path& setFolder) {
     return setFolder.parent_path() / ("." + setFolder.filename().string() + ".checkpoint");
 }
 
-void importParakeetCheckpoint(const fs::path& setFolder, ParakeetEncoderPrecision precision,
-                              const DownloadProgressHandler& progress, const ParakeetCheckpointSource& source,
-                              const DownloadConfig& config) {
+fs::path ensure(const fs::path& setFolder, const Options& options) {
+    const ParakeetEncoderPrecision precision = options.precision;
+    const ParakeetCheckpointSource& source = options.source;
+    const DownloadProgressHandler& progress = options.progress;
+    if (setPresent(setFolder, precision)) return setFolder;
     ModelHub::ensureDirectory(setFolder.parent_path(), setFolder.parent_path());
     // One making per set: a second one waits here, then finds the set.
     const foundation::FileLock lock(setFolder.parent_path() / ("." + setFolder.filename().string() + ".import"));
-    if (setPresent(setFolder, precision)) return;  // made while this one waited
-    const fs::path checkpoint = parakeetCheckpointFolder(setFolder);
+    if (setPresent(setFolder, precision)) return setFolder;  // made while this one waited
+    const fs::path checkpoint = checkpointFolder(setFolder);
     importLogger().info("Making the speech model set " + setFolder.string() + " (" + std::string(rawValue(precision)) +
                         ") from " + source.repoId + " at " + ModelRegistry::baseURL());
     ModelHub::downloadHubFiles(
         {source.repoId, ModelRegistry::revision(source.repoId, source.revision),
          {ParakeetCheckpoint::configFile, ParakeetCheckpoint::weightsFile, ParakeetCheckpoint::tokenizerFile}},
-        checkpoint, config, ProgressReporter{progress, kDownloadShare});
+        checkpoint, options.config, ProgressReporter{progress, kDownloadShare});
     const std::string encoder(encoderFileName(precision));
     try {
         const ParakeetCheckpoint opened(checkpoint);
@@ -91,6 +93,9 @@ void importParakeetCheckpoint(const fs::path& setFolder, ParakeetEncoderPrecisio
     std::error_code error;
     fs::remove_all(checkpoint, error);  // what stays is removed by the next making
     importLogger().info("Made the speech model set " + setFolder.string());
+    return setFolder;
 }
+
+}  // namespace ParakeetCheckpointSet
 
 }  // namespace velomir

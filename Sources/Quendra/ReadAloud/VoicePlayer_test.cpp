@@ -1,5 +1,5 @@
 // The natural-voice player on the recording output, under a clock that moves only when told.
-#include "Sources/Quendra/ReadAloud/PocketPlayer.hpp"
+#include "Sources/Quendra/ReadAloud/VoicePlayer.hpp"
 
 #include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Sources/Quendra/ReadAloud/FakeOutput.hpp"
@@ -18,13 +18,13 @@ using ::testing::HasSubstr;
 
 std::vector<float> buffer(float tag, size_t samples = 1920) { return std::vector<float>(samples, tag); }
 
-class PocketPlayerTest : public ::testing::Test {
+class VoicePlayerTest : public ::testing::Test {
 protected:
     foundation::ManualClock clock;
     foundation::ManualRunLoop loop{clock};
     FakeOutput output{loop};
     std::vector<std::string> lines;
-    PocketPlayer player{output, loop, clock, [this](const std::string& line) { lines.push_back(line); }};
+    VoicePlayer player{output, loop, clock, [this](const std::string& line) { lines.push_back(line); }};
     int done = 0;
 
     void begin() { player.begin([this] { ++done; }); }
@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(PocketPlayerTest, TwelveBuffersAreHeardOnceInOrderAndTheReadEndsOnce) {
+TEST_F(VoicePlayerTest, TwelveBuffersAreHeardOnceInOrderAndTheReadEndsOnce) {
     begin();
     schedule(1, 12, {1, 7});
     player.allScheduled = true;
@@ -68,7 +68,7 @@ TEST_F(PocketPlayerTest, TwelveBuffersAreHeardOnceInOrderAndTheReadEndsOnce) {
 }
 
 // Buffers 1 to 6 (sentence one) play, 2 s pass, 7 to 9 play (sentence two is cut after 9).
-TEST_F(PocketPlayerTest, ARouteChangeGoesBackToTheStartOfTheCutSentenceOnly) {
+TEST_F(VoicePlayerTest, ARouteChangeGoesBackToTheStartOfTheCutSentenceOnly) {
     for (const bool watchdogFirst : {false, true}) {
         SCOPED_TRACE(watchdogFirst ? "after a watchdog restart" : "a change notice alone");
         output.heard.clear();
@@ -112,7 +112,7 @@ TEST_F(PocketPlayerTest, ARouteChangeGoesBackToTheStartOfTheCutSentenceOnly) {
 
 // One whole sentence of 12 played, a second one of 6 waiting, then the output goes: the first
 // sentence ended within the last 1.5 s, so it plays again.
-TEST(PocketPlayerTrials, AChangeRightAfterASentenceEndedPlaysItAgainAndTheReadStillEnds) {
+TEST(VoicePlayerTrials, AChangeRightAfterASentenceEndedPlaysItAgainAndTheReadStillEnds) {
     struct Case {
         bool notice, deadOutput;
     };
@@ -127,7 +127,7 @@ TEST(PocketPlayerTrials, AChangeRightAfterASentenceEndedPlaysItAgainAndTheReadSt
     }
 }
 
-TEST_F(PocketPlayerTest, AStalledOutputIsSkippedThirtySecondsOnNotOneSecondOn) {
+TEST_F(VoicePlayerTest, AStalledOutputIsSkippedThirtySecondsOnNotOneSecondOn) {
     begin();
     int skipped = 0;
     for (int index = 0; index < 54; ++index) player.schedule(buffer(1), {}, index == 0);
@@ -149,7 +149,7 @@ TEST_F(PocketPlayerTest, AStalledOutputIsSkippedThirtySecondsOnNotOneSecondOn) {
                             "output running; skipping them and restarting the output"));
 }
 
-TEST_F(PocketPlayerTest, SlowGenerationIsNoStall) {
+TEST_F(VoicePlayerTest, SlowGenerationIsNoStall) {
     begin();
     for (int index = 0; index < 20; ++index) {
         player.schedule(buffer(1), {}, index == 0);
@@ -167,7 +167,7 @@ TEST_F(PocketPlayerTest, SlowGenerationIsNoStall) {
     EXPECT_EQ(done, 1);
 }
 
-TEST_F(PocketPlayerTest, TheRateRisesWithTheAudioWaitingAndOnlyAboveNormalSpeed) {
+TEST_F(VoicePlayerTest, TheRateRisesWithTheAudioWaitingAndOnlyAboveNormalSpeed) {
     struct Case {
         double speed, waitingSeconds, rate;
     };
@@ -195,7 +195,7 @@ TEST_F(PocketPlayerTest, TheRateRisesWithTheAudioWaitingAndOnlyAboveNormalSpeed)
     }
 }
 
-TEST_F(PocketPlayerTest, AnEmptyBufferTakesNoIdAndCompletionsOfAnOlderReadAreIgnored) {
+TEST_F(VoicePlayerTest, AnEmptyBufferTakesNoIdAndCompletionsOfAnOlderReadAreIgnored) {
     begin();
     player.schedule({}, {}, true);
     EXPECT_TRUE(output.queue.empty());
@@ -209,8 +209,8 @@ TEST_F(PocketPlayerTest, AnEmptyBufferTakesNoIdAndCompletionsOfAnOlderReadAreIgn
     EXPECT_DOUBLE_EQ(player.waitingSeconds(), 0);
 }
 
-TEST_F(PocketPlayerTest, AFailingStartIsThrownAndStartsNoWatchdog) {
-    struct Refusing final : PocketOutput {
+TEST_F(VoicePlayerTest, AFailingStartIsThrownAndStartsNoWatchdog) {
+    struct Refusing final : VoiceOutput {
         bool isRunning() const override { return false; }
         void start() override { throw std::runtime_error("no sound server answers"); }
         void stop() override {}
@@ -218,7 +218,7 @@ TEST_F(PocketPlayerTest, AFailingStartIsThrownAndStartsNoWatchdog) {
         void prepare(double) override {}
         void setRate(double) override {}
     } refusing;
-    PocketPlayer refused(refusing, loop, clock, [this](const std::string& line) { lines.push_back(line); });
+    VoicePlayer refused(refusing, loop, clock, [this](const std::string& line) { lines.push_back(line); });
     EXPECT_THROW(refused.begin([] {}), std::runtime_error);
     EXPECT_FALSE(refused.reading());
     EXPECT_FALSE(loop.secondsToNextTimer());

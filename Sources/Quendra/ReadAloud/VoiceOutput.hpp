@@ -8,9 +8,9 @@
 
 namespace quendra {
 
-class PocketOutput {
+class VoiceOutput {
 public:
-    virtual ~PocketOutput() = default;
+    virtual ~VoiceOutput() = default;
     virtual bool isRunning() const = 0;
     // Starts (or keeps) the output running and playing; throws when it cannot.
     virtual void start() = 0;

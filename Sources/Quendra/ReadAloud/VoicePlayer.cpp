@@ -1,10 +1,10 @@
-#include "Sources/Quendra/ReadAloud/PocketPlayer.hpp"
+#include "Sources/Quendra/ReadAloud/VoicePlayer.hpp"
 
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
-#include "Sources/Quendra/ReadAloud/PocketOutput.hpp"
+#include "Sources/Quendra/ReadAloud/VoiceOutput.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -20,7 +20,7 @@ constexpr double kRateFloor = 0.3, kRateFull = 1.0;
 
 }  // namespace
 
-PocketPlayer::PocketPlayer(PocketOutput& output, foundation::MainLoop& mainLoop, const foundation::Clock& clock, Log log)
+VoicePlayer::VoicePlayer(VoiceOutput& output, foundation::MainLoop& mainLoop, const foundation::Clock& clock, Log log)
     : output_(output), mainLoop_(mainLoop), clock_(clock), log_(log ? std::move(log) : Log(appLog)) {
     lastProgress_ = now();
     output_.interrupted = [this, alive = std::weak_ptr<int>(alive_)] {
@@ -28,19 +28,19 @@ PocketPlayer::PocketPlayer(PocketOutput& output, foundation::MainLoop& mainLoop,
     };
 }
 
-PocketPlayer::~PocketPlayer() {
+VoicePlayer::~VoicePlayer() {
     cancelWatchdog();
     output_.interrupted = {};
 }
 
-double PocketPlayer::now() const { return clock_.monotonicSeconds(); }
+double VoicePlayer::now() const { return clock_.monotonicSeconds(); }
 
-void PocketPlayer::cancelWatchdog() {
+void VoicePlayer::cancelWatchdog() {
     watchdog_.invalidate();
     watchdog_ = {};
 }
 
-void PocketPlayer::begin(std::function<void()> onDone) {
+void VoicePlayer::begin(std::function<void()> onDone) {
     stop();
     ++run_;
     pending_.clear();
@@ -66,7 +66,7 @@ void PocketPlayer::begin(std::function<void()> onDone) {
     });
 }
 
-void PocketPlayer::schedule(std::vector<float> samples, std::function<void()> played, bool startsSentence) {
+void VoicePlayer::schedule(std::vector<float> samples, std::function<void()> played, bool startsSentence) {
     if (samples.empty()) return;
     if (!firstScheduled_) firstScheduled_ = now();
     if (pending_.empty()) lastProgress_ = now();  // waiting for the voice is no stall
@@ -79,7 +79,7 @@ void PocketPlayer::schedule(std::vector<float> samples, std::function<void()> pl
     hand(id, entry.samples);
 }
 
-void PocketPlayer::hand(int id, const std::vector<float>& samples) {
+void VoicePlayer::hand(int id, const std::vector<float>& samples) {
     output_.schedule(samples, [this, &loop = mainLoop_, alive = std::weak_ptr<int>(alive_), id, run = run_, epoch = epoch_] {
         loop.post([this, alive, id, run, epoch] {
             if (alive.lock()) bufferPlayed(id, run, epoch);
@@ -87,7 +87,7 @@ void PocketPlayer::hand(int id, const std::vector<float>& samples) {
     });
 }
 
-void PocketPlayer::bufferPlayed(int id, long long run, long long epoch) {
+void VoicePlayer::bufferPlayed(int id, long long run, long long epoch) {
     if (run != run_ || epoch != epoch_) return;
     const auto found = pending_.find(id);
     if (found == pending_.end()) return;
@@ -106,7 +106,7 @@ void PocketPlayer::bufferPlayed(int id, long long run, long long epoch) {
     finishIfDone();
 }
 
-void PocketPlayer::applyRate() {
+void VoicePlayer::applyRate() {
     if (!(speed > 1)) return;
     double rate = speed;
     if (!allScheduled) {
@@ -119,7 +119,7 @@ void PocketPlayer::applyRate() {
     output_.setRate(rate);
 }
 
-void PocketPlayer::finishIfDone() {
+void VoicePlayer::finishIfDone() {
     if (!allScheduled || !pending_.empty() || !onDone_) return;
     auto done = std::move(onDone_);
     onDone_ = {};
@@ -128,7 +128,7 @@ void PocketPlayer::finishIfDone() {
     done();
 }
 
-void PocketPlayer::stop() {
+void VoicePlayer::stop() {
     ++run_;
     onDone_ = {};
     pending_.clear();
@@ -138,7 +138,7 @@ void PocketPlayer::stop() {
     output_.stop();
 }
 
-void PocketPlayer::checkProgress() {
+void VoicePlayer::checkProgress() {
     if (!onDone_ || pending_.empty()) return;
     const Pending& first = pending_.begin()->second;
     if (!output_.isRunning() && !restartedAt_) {
@@ -165,7 +165,7 @@ void PocketPlayer::checkProgress() {
     finishIfDone();
 }
 
-void PocketPlayer::restartOutput() {
+void VoicePlayer::restartOutput() {
     lastProgress_ = now();
     restartedAt_ = now();
     try {
@@ -176,7 +176,7 @@ void PocketPlayer::restartOutput() {
     }
 }
 
-void PocketPlayer::restartWithReplay() {
+void VoicePlayer::restartWithReplay() {
     output_.stop();
     ++epoch_;
     replayCutSentence();
@@ -184,14 +184,14 @@ void PocketPlayer::restartWithReplay() {
     for (const auto& [id, entry] : pending_) hand(id, entry.samples);
 }
 
-void PocketPlayer::outputInterrupted() {
+void VoicePlayer::outputInterrupted() {
     if (!onDone_) return;
     log_("read aloud voice: the audio output stopped by itself (the device changed); starting it again with the " +
          std::to_string(pending_.size()) + " buffers waiting");
     restartWithReplay();
 }
 
-void PocketPlayer::replayCutSentence() {
+void VoicePlayer::replayCutSentence() {
     const double at = now();
     double cutoff = at - kReplayWindow;
     if (lastRestart_ && at - *lastRestart_ < kRecentRestart) cutoff = std::min(cutoff, *lastRestart_ - kReplayWindow);

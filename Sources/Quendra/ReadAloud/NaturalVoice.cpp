@@ -1,8 +1,7 @@
 // The owner of the loaded natural-voice engines (loading, reads, prewarm, the idle unload, the
-// ready-made clips), its switches and the compute units the engines run on.
-#include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
+// ready-made clips) and its switches.
+#include "Sources/Quendra/ReadAloud/NaturalVoice.hpp"
 
-#include "Platform/Foundation/AsciiText.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
@@ -10,100 +9,41 @@
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
+#include "Velomir/Engines/SpeechSynthesizers.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneManager.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
 
-#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <future>
 
 namespace quendra {
 
-using coreml::MLComputeUnits;
-using velomir::PocketTtsComputeUnits;
-
 namespace {
-
-std::optional<MLComputeUnits> unitsNamed(std::string name) {
-    const auto first = name.find_first_not_of(' ');
-    const auto last = name.find_last_not_of(' ');
-    name = first == std::string::npos ? "" : foundation::asciiLowercased(name.substr(first, last - first + 1));
-    if (name == "cpu") return MLComputeUnits::cpuOnly;
-    if (name == "gpu") return MLComputeUnits::cpuAndGPU;
-    if (name == "ane") return MLComputeUnits::cpuAndNeuralEngine;
-    if (name == "all") return MLComputeUnits::all;
-    return std::nullopt;
-}
-
-std::string unitsName(const std::optional<MLComputeUnits>& units, const char* otherwise) {
-    if (!units) return otherwise;
-    switch (*units) {
-        case MLComputeUnits::cpuOnly:
-            return "cpu";
-        case MLComputeUnits::cpuAndGPU:
-            return "gpu";
-        case MLComputeUnits::all:
-            return "all";
-        case MLComputeUnits::cpuAndNeuralEngine:
-            return "ane";
-    }
-    return otherwise;
-}
 
 std::string seconds(double value) { return foundation::fixedDecimal(value, 1); }
 
+// What an engine made ahead of a read says once, so that the read pays none of its first run's
+// costs (buffers sized, the front end's first text).
+constexpr const char* kWarmUpWord = "Ready.";
+
 }  // namespace
 
-bool PocketVoice::isAllowed() {
+bool NaturalVoice::isAllowed() {
     const char* value = std::getenv("QUENDRA_POCKET_VOICE");
     return !(value && std::string_view(value) == "0");
 }
 
-bool PocketVoice::keepReadyOverride() {
+bool NaturalVoice::keepReadyOverride() {
     const char* value = std::getenv("QUENDRA_KEEP_VOICE_READY");
     if (value && std::string_view(value) == "0") return false;
     if (value && std::string_view(value) == "1") return true;
     return Settings::shared().keepVoiceReady.get();
 }
 
-std::optional<PocketTtsComputeUnits> PocketVoice::parseUnits(const std::string& text) {
-    std::vector<MLComputeUnits> units;
-    for (std::size_t start = 0; start <= text.size();) {
-        const auto comma = std::min(text.find(',', start), text.size());
-        const auto parsed = unitsNamed(text.substr(start, comma - start));
-        if (!parsed) return std::nullopt;
-        units.push_back(*parsed);
-        start = comma + 1;
-    }
-    if (units.size() != 4) return std::nullopt;
-    PocketTtsComputeUnits result;
-    result.conditioner = units[0];
-    result.flowLM = units[1];
-    result.flowDecoder = units[2];
-    result.mimiDecoder = units[3];
-    return result;
-}
-
-PocketTtsComputeUnits PocketVoice::computeUnits() {
-    const char* text = std::getenv("QUENDRA_POCKET_UNITS");
-    if (text)
-        if (const auto parsed = parseUnits(text)) return *parsed;
-    return PocketTtsComputeUnits::gpuPreferred;
-}
-
-std::string PocketVoice::unitsText(const PocketTtsComputeUnits& units) {
-    return unitsName(units.conditioner, "all") + "," + unitsName(units.flowLM, "all") + "," +
-           unitsName(units.flowDecoder, "all") + "," + unitsName(units.mimiDecoder, "cpu");
-}
-
-PocketVoice::PocketVoice(foundation::Dispatcher& dispatcher)
+NaturalVoice::NaturalVoice(foundation::Dispatcher& dispatcher)
     : dispatcher_(dispatcher), queue_(dispatcher.makeSerialQueue("natural voice")) {}
 
-PocketVoice::~PocketVoice() {
+NaturalVoice::~NaturalVoice() {
     *alive_ = false;
     {
         std::lock_guard lock(mutex_);
@@ -112,65 +52,59 @@ PocketVoice::~PocketVoice() {
     queue_.reset();  // a real queue finishes its work here
 }
 
-PocketVoice& PocketVoice::shared() {
-    static PocketVoice* const voice = new PocketVoice(foundation::systemDispatcher());
+NaturalVoice& NaturalVoice::shared() {
+    static NaturalVoice* const voice = new NaturalVoice(foundation::systemDispatcher());
     return *voice;
 }
 
-double PocketVoice::now() const { return dispatcher_.clock().monotonicSeconds(); }
+double NaturalVoice::now() const { return dispatcher_.clock().monotonicSeconds(); }
 
-void PocketVoice::waitForQueuedWork() const {
+void NaturalVoice::waitForQueuedWork() const {
     std::promise<void> done;
     auto ran = done.get_future();
     queue_->post([&done] { done.set_value(); });
     ran.wait();
 }
 
-void PocketVoice::later(foundation::Executor& executor, std::function<void()> work) {
+void NaturalVoice::later(foundation::Executor& executor, std::function<void()> work) {
     executor.post([alive = alive_, work = std::move(work)] {
         if (*alive) work();
     });
 }
 
-PocketVoice::Loaded PocketVoice::load(const Pack& pack) {
+NaturalVoice::Loaded NaturalVoice::load(const Pack& pack, bool aheadOfARead) {
     if (!isInstalled(pack))
         throw velomir::PocketTTSError::modelNotFound("natural voice " + pack.language + " not downloaded");
     const auto start = std::chrono::steady_clock::now();
-    const auto took = [&] { return foundation::fixedDecimal(foundation::secondsSince(start), 2); };
-    if (pack.engine == Engine::kokoro) {
-        using namespace velomir;
-        auto store = std::make_shared<KokoroAneModelStore>(packsFolder() / PocketTtsConstants::modelsFolderName,
-                                                           KokoroAneComputeUnits::defaultUnits(), KokoroAneVariant::english,
-                                                           KokoroAneVersion::onnx);
-        auto manager = std::make_shared<KokoroAneManager>(KokoroAneVariant::english, pack.voice, std::nullopt,
-                                                          KokoroAneComputeUnits::defaultUnits(), std::move(store));
-        manager->initialize({pack.voice});
-        appLog("natural voice: " + pack.language + " loaded in " + took() + "s (kokoro)");
-        return {Engine::kokoro, kokoroVoiceEngine(std::move(manager))};
-    }
-    const auto units = computeUnits();
-    auto manager = std::make_shared<velomir::PocketTtsManager>(pack.voice, pack.pocket, packsFolder(),
-                                                               velomir::PocketTtsPrecision::fp16,
-                                                               velomir::PocketTtsModelPlacement::gpu, units);
-    manager->initialize();
-    appLog("natural voice: " + pack.language + " loaded in " + took() + "s (units " + unitsText(units) + ")");
-    return {Engine::pocket, pocketVoiceEngine(std::move(manager))};
+    const auto& store = voicePackStore(pack.engine);
+    velomir::SpeechSynthesizerConfig config;
+    config.voice = pack.voice;
+    store.configure(config, pack, packsFolder());
+    std::shared_ptr<velomir::SpeechSynthesizer> synthesizer = velomir::makeSpeechSynthesizer(pack.engine, config);
+    const bool readStarted = [&] {
+        std::lock_guard lock(mutex_);
+        return reading_.contains(pack.language);
+    }();
+    if (aheadOfARead && !readStarted) synthesizer->synthesize(kWarmUpWord, {});
+    appLog("natural voice: " + pack.language + " loaded in " +
+           foundation::fixedDecimal(foundation::secondsSince(start), 2) + "s (" + store.loadNote() + ")");
+    return {pack, std::move(synthesizer)};
 }
 
-std::shared_ptr<NaturalVoiceEngine> PocketVoice::manager(const Pack& pack) {
+std::shared_ptr<velomir::SpeechSynthesizer> NaturalVoice::manager(const Pack& pack, bool aheadOfARead) {
     std::unique_lock lock(mutex_);
     if (const auto found = managers_.find(pack.language); found != managers_.end()) {
-        if (found->second.engine == pack.engine) return found->second.voice;
+        if (found->second.pack == pack) return found->second.voice;
         lock.unlock();
-        unload(pack.language, "the other engine reads now");
-        return manager(pack);
+        unload(pack.language, "another voice reads now");
+        return manager(pack, aheadOfARead);
     }
     if (const auto found = loading_.find(pack.language); found != loading_.end()) {
         const Loading loading = found->second;
         lock.unlock();
         const Loaded other = loading.get();
-        if (other.engine == pack.engine) return other.voice;
-        return manager(pack);
+        if (other.pack == pack) return other.voice;
+        return manager(pack, aheadOfARead);
     }
     // This caller loads, outside the lock; concurrent callers wait for its future.
     std::promise<Loaded> promise;
@@ -179,7 +113,7 @@ std::shared_ptr<NaturalVoiceEngine> PocketVoice::manager(const Pack& pack) {
     Loaded loaded;
     std::exception_ptr failure;
     try {
-        loaded = load(pack);
+        loaded = load(pack, aheadOfARead);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -195,8 +129,8 @@ std::shared_ptr<NaturalVoiceEngine> PocketVoice::manager(const Pack& pack) {
     return loaded.voice;
 }
 
-void PocketVoice::unload(const std::string& language, const std::string& reason) {
-    std::shared_ptr<NaturalVoiceEngine> dropped;
+void NaturalVoice::unload(const std::string& language, const std::string& reason) {
+    std::shared_ptr<velomir::SpeechSynthesizer> dropped;
     {
         std::lock_guard lock(mutex_);
         const auto found = managers_.find(language);
@@ -213,20 +147,20 @@ void PocketVoice::unload(const std::string& language, const std::string& reason)
     appLog("natural voice: " + language + " unloaded (" + reason + ")");
 }
 
-std::vector<std::string> PocketVoice::loadedKeys() {
+std::vector<std::string> NaturalVoice::loadedKeys() {
     std::lock_guard lock(mutex_);
     std::vector<std::string> keys;
     for (const auto& [language, manager] : managers_) keys.push_back(language);
     return keys;
 }
 
-std::shared_ptr<NaturalVoiceEngine> PocketVoice::loaded(const std::string& language) {
+std::shared_ptr<velomir::SpeechSynthesizer> NaturalVoice::loaded(const std::string& language) {
     std::lock_guard lock(mutex_);
     const auto found = managers_.find(language);
     return found == managers_.end() ? nullptr : found->second.voice;
 }
 
-std::string PocketVoice::warmReport(const std::string& language) {
+std::string NaturalVoice::warmReport(const std::string& language) {
     std::lock_guard lock(mutex_);
     if (const auto idle = idleUnload_.find(language); idle != idleUnload_.end()) {
         idle->second.invalidate();
@@ -242,16 +176,16 @@ std::string PocketVoice::warmReport(const std::string& language) {
     return stillLoadingNote(prewarm.reason, at - prewarm.started);
 }
 
-std::string PocketVoice::warmNote(double prewarmedSecondsAgo, const std::string& reason, double readySecondsAgo) {
+std::string NaturalVoice::warmNote(double prewarmedSecondsAgo, const std::string& reason, double readySecondsAgo) {
     return "voice was warm (prewarmed " + seconds(prewarmedSecondsAgo) + " s earlier on " + reason + ", ready " +
            seconds(readySecondsAgo) + " s before the read)";
 }
 
-std::string PocketVoice::stillLoadingNote(const std::string& reason, double startedSecondsAgo) {
+std::string NaturalVoice::stillLoadingNote(const std::string& reason, double startedSecondsAgo) {
     return "voice still loading (prewarm on " + reason + " started " + seconds(startedSecondsAgo) + " s earlier)";
 }
 
-void PocketVoice::finishedReading(const Pack& pack, bool keepReady) {
+void NaturalVoice::finishedReading(const Pack& pack, bool keepReady) {
     bool isLoaded;
     {
         std::lock_guard lock(mutex_);
@@ -269,9 +203,9 @@ void PocketVoice::finishedReading(const Pack& pack, bool keepReady) {
     if (isLoaded && !PocketRead::missingClips(pack).empty()) later(*queue_, [this, pack] { makeClips(pack); });
 }
 
-bool PocketVoice::loadLogging(const Pack& pack, const char* purpose) {
+bool NaturalVoice::loadLogging(const Pack& pack, const char* purpose, bool aheadOfARead) {
     try {
-        manager(pack);
+        manager(pack, aheadOfARead);
         return true;
     } catch (...) {
         appLog("natural voice: " + pack.language + " failed to load " + purpose + " (" +
@@ -280,7 +214,7 @@ bool PocketVoice::loadLogging(const Pack& pack, const char* purpose) {
     }
 }
 
-void PocketVoice::finishedLoadingOutsideARead(const Pack& pack) {
+void NaturalVoice::finishedLoadingOutsideARead(const Pack& pack) {
     later(dispatcher_.mainLoop(), [this, pack] {
         {
             std::lock_guard lock(mutex_);
@@ -290,7 +224,7 @@ void PocketVoice::finishedLoadingOutsideARead(const Pack& pack) {
     });
 }
 
-void PocketVoice::prewarm(const Pack& pack, const std::string& reason) {
+void NaturalVoice::prewarm(const Pack& pack, const std::string& reason) {
     {
         std::lock_guard lock(mutex_);
         if (managers_.contains(pack.language) || loading_.contains(pack.language) ||
@@ -299,7 +233,7 @@ void PocketVoice::prewarm(const Pack& pack, const std::string& reason) {
         prewarms_[pack.language] = {reason, now(), std::nullopt};
     }
     appLog("natural voice: " + pack.language + " loading ahead of a read (" + reason + ")");
-    if (!loadLogging(pack, "ahead of a read")) {
+    if (!loadLogging(pack, "ahead of a read", true)) {
         std::lock_guard lock(mutex_);
         prewarms_.erase(pack.language);
         return;
@@ -313,24 +247,24 @@ void PocketVoice::prewarm(const Pack& pack, const std::string& reason) {
     finishedLoadingOutsideARead(pack);
 }
 
-void PocketVoice::prewarmIfInstalled(const Pack& pack, const std::string& reason) {
+void NaturalVoice::prewarmIfInstalled(const Pack& pack, const std::string& reason) {
     if (!isAllowed() || !isInstalled(pack)) return;
     later(*queue_, [this, pack, reason] { prewarm(pack, reason); });
 }
 
-void PocketVoice::keepReadyIfWanted(const Pack& pack) {
+void NaturalVoice::keepReadyIfWanted(const Pack& pack) {
     if (!isAllowed() || !keepReadyOverride() || !isInstalled(pack)) return;
     later(*queue_, [this, pack] {
-        if (loadLogging(pack, "ahead of a read")) makeClips(pack);
+        if (loadLogging(pack, "ahead of a read", true)) makeClips(pack);
     });
 }
 
-void PocketVoice::loadForReply(const Pack& pack) {
+void NaturalVoice::loadForReply(const Pack& pack) {
     if (loaded(pack.language)) return;
-    if (loadLogging(pack, "for a reply")) finishedLoadingOutsideARead(pack);
+    if (loadLogging(pack, "for a reply", false)) finishedLoadingOutsideARead(pack);
 }
 
-void PocketVoice::makeClips(const Pack& pack) {
+void NaturalVoice::makeClips(const Pack& pack) {
     // The pack's one maker first, then what is missing: a second call that found the same clips
     // missing before the first had made them would make them all again, writing the same files.
     {
@@ -338,7 +272,7 @@ void PocketVoice::makeClips(const Pack& pack) {
         if (!makingClip_.insert(pack.language).second) return;
     }
     struct Release {
-        PocketVoice& voice;
+        NaturalVoice& voice;
         const std::string& language;
         ~Release() {
             std::lock_guard lock(voice.mutex_);
@@ -351,7 +285,7 @@ void PocketVoice::makeClips(const Pack& pack) {
     if (!engine) return;
     for (const auto& text : texts) {
         try {
-            const auto session = engine->makeSession(pack.voice, kNaturalVoiceTemperature);
+            const auto session = engine->startSession({});
             session->send(text);
             session->finishInput();
             std::vector<float> samples;

@@ -1,14 +1,17 @@
-#include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
+#include "Sources/Quendra/ReadAloud/NaturalVoice.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
+#include "Sources/Quendra/ReadAloud/KokoroPacks.hpp"
+#include "Sources/Quendra/ReadAloud/PocketPacks.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Transcription/AppLogLines.hpp"
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
+#include "Velomir/Engines/SpeechSynthesizers.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
@@ -31,7 +34,7 @@ namespace fs = std::filesystem;
 using coreml::MLComputeUnits;
 using velomir::PocketTtsLanguage;
 
-TEST(PocketVoicePacks, OnlyTheFourBundlesAndTheVoicesConstantsBelongToAPack) {
+TEST(PocketPacks, OnlyTheFourBundlesAndTheVoicesConstantsBelongToAPack) {
     struct Case {
         const char* path;
         bool belongs;
@@ -46,35 +49,49 @@ TEST(PocketVoicePacks, OnlyTheFourBundlesAndTheVoicesConstantsBelongToAPack) {
                            {"v2.1/english/flowlm_stepv2.mlmodelc/model.mil", false},
                            {"v2.1/englishish/tokenizer.model", false},
                            {"v2.1/french_24l/tokenizer.model", false}})
-        EXPECT_EQ(PocketVoice::isPackFile(path, PocketTtsLanguage::english, "azelma"), belongs) << path;
-    const auto files = PocketVoice::requiredFiles("/r", PocketTtsLanguage::english, "azelma");
+        EXPECT_EQ(PocketPacks::isPackFile(path, PocketTtsLanguage::english, "azelma"), belongs) << path;
+    const auto files = PocketPacks::requiredFiles("/r", PocketTtsLanguage::english, "azelma");
     ASSERT_EQ(files.size(), 9u);
     EXPECT_EQ(files.front(), fs::path("/r/Models/pocket-tts/v2.1/english/cond_prefill.mlmodelc"));
     EXPECT_EQ(files.back(), fs::path("/r/Models/pocket-tts/v2.1/english/constants_bin/tokenizer.model"));
 }
 
-TEST(PocketVoicePacks, UnitsParseFromFourNamesOnlyAndTheDefaultReadsGpuGpuGpuCpu) {
-    const auto parsed = PocketVoice::parseUnits("GPU, gpu,ane , cpu");
+TEST(PocketPacks, UnitsParseFromFourNamesOnlyAndTheDefaultReadsGpuGpuGpuCpu) {
+    const auto parsed = PocketPacks::parseUnits("GPU, gpu,ane , cpu");
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->conditioner, MLComputeUnits::cpuAndGPU);
     EXPECT_EQ(parsed->flowDecoder, MLComputeUnits::cpuAndNeuralEngine);
     EXPECT_EQ(parsed->mimiDecoder, MLComputeUnits::cpuOnly);
     EXPECT_FALSE(parsed->mimiEncoder);
     for (const char* bad : {"gpu,gpu,gpu", "gpu,gpu,gpu,cpu,cpu", "gpu,gpu,fast,cpu", ""})
-        EXPECT_FALSE(PocketVoice::parseUnits(bad)) << bad;
-    EXPECT_EQ(PocketVoice::unitsText(velomir::PocketTtsComputeUnits::gpuPreferred), "gpu,gpu,gpu,cpu");
-    EXPECT_EQ(PocketVoice::unitsText({}), "all,all,all,cpu");
+        EXPECT_FALSE(PocketPacks::parseUnits(bad)) << bad;
+    EXPECT_EQ(PocketPacks::unitsText(velomir::PocketTtsComputeUnits::gpuPreferred), "gpu,gpu,gpu,cpu");
+    EXPECT_EQ(PocketPacks::unitsText({}), "all,all,all,cpu");
 }
 
-TEST(PocketVoicePacks, ListedPathsWithEmptyOrDotPartsNeverBelong) {
+TEST(PocketPacks, ListedPathsWithEmptyOrDotPartsNeverBelong) {
     for (const char* path : {"v2.1/english/cond_prefill.mlmodelc/../../../../outside",
                              "v2.1/english/cond_prefill.mlmodelc/./weights/weight.bin",
                              "v2.1/english//cond_prefill.mlmodelc", "v2.1/english/constants_bin/..",
                              "v2.1/english/", "v2.1/english/constants_bin//tokenizer.model"})
-        EXPECT_FALSE(PocketVoice::isPackFile(path, PocketTtsLanguage::english, "azelma")) << path;
+        EXPECT_FALSE(PocketPacks::isPackFile(path, PocketTtsLanguage::english, "azelma")) << path;
 }
 
-TEST(PocketVoiceSwitches, OnlyAZeroTurnsTheVoiceOffAndKeepReadyFollowsItsVariableElseTheSetting) {
+// Every pack is spoken by an engine the synthesizer factory names and kept by that engine's store;
+// an engine Read Aloud keeps no packs of has none installed.
+TEST(NaturalVoicePacks, EachPacksEngineIsOneTheFactoryMakesAndHasAStore) {
+    const auto names = velomir::speechSynthesizerNames();
+    for (const auto& [language, packs] : NaturalVoice::packs())
+        for (const auto& pack : packs) {
+            EXPECT_NE(std::find(names.begin(), names.end(), pack.engine), names.end()) << pack.engine;
+            EXPECT_NO_THROW(voicePackStore(pack.engine)) << pack.engine;
+        }
+    EXPECT_EQ(NaturalVoice::english().engine, "pocket");
+    EXPECT_THROW(voicePackStore("luxtts"), std::out_of_range);
+    EXPECT_FALSE(NaturalVoice::isInstalled({"en", "luxtts", "voice", 0}));
+}
+
+TEST(NaturalVoiceSwitches, OnlyAZeroTurnsTheVoiceOffAndKeepReadyFollowsItsVariableElseTheSetting) {
     testing::TemporaryHome home;
     testhub::ScopedEnvironment environment;
     struct Case {
@@ -88,13 +105,13 @@ TEST(PocketVoiceSwitches, OnlyAZeroTurnsTheVoiceOffAndKeepReadyFollowsItsVariabl
                                                                      {"no", true, false}}) {
         environment.set("QUENDRA_POCKET_VOICE", value);
         environment.set("QUENDRA_KEEP_VOICE_READY", value);
-        EXPECT_EQ(PocketVoice::isAllowed(), allowed) << value.value_or("(unset)");
-        EXPECT_EQ(PocketVoice::keepReadyOverride(), keptReady) << value.value_or("(unset)");
+        EXPECT_EQ(NaturalVoice::isAllowed(), allowed) << value.value_or("(unset)");
+        EXPECT_EQ(NaturalVoice::keepReadyOverride(), keptReady) << value.value_or("(unset)");
     }
 }
 
 // The generated pack on a test hub, a private packs root, clip folder and application log.
-class PocketVoiceDownload : public ::testing::Test {
+class NaturalVoiceDownload : public ::testing::Test {
 protected:
     void SetUp() override {
         mlbundle::writePocketBundles(hubRepository());
@@ -107,7 +124,7 @@ protected:
     }
     fs::path hubRepository() const { return folder.path() / "hub" / velomir::remotePath(velomir::Repo::pocketTts); }
     ModelSources sources() const { return {hub->baseURL(), hub->baseURL()}; }
-    fs::path packFolder() const { return PocketVoice::folder(PocketVoice::english(), PocketVoice::packsFolder()); }
+    fs::path packFolder() const { return NaturalVoice::folder(NaturalVoice::english(), NaturalVoice::packsFolder()); }
     // The next `times` listings of the constants folder leave out tokenizer.model.
     void listWithoutTheTokenizer(int times) {
         const std::string folderPath = "v2.1/english/constants_bin";
@@ -127,14 +144,14 @@ protected:
     testhub::TemporaryFolder folder;
     testhub::ScopedEnvironment environment;
     std::unique_ptr<testhub::TestHub> hub;
-    const PocketVoice::Pack& pack = PocketVoice::english();
+    const NaturalVoice::Pack& pack = NaturalVoice::english();
 };
 
-TEST_F(PocketVoiceDownload, ACheckedDownloadCountsItsNineFilesAndMarksThePackOnce) {
-    EXPECT_FALSE(PocketVoice::isInstalled(pack));
+TEST_F(NaturalVoiceDownload, ACheckedDownloadCountsItsNineFilesAndMarksThePackOnce) {
+    EXPECT_FALSE(NaturalVoice::isInstalled(pack));
     std::vector<double> progress;
-    PocketVoice::download(pack, [&](double fraction) { progress.push_back(fraction); }, sources());
-    EXPECT_TRUE(PocketVoice::isInstalled(pack));
+    NaturalVoice::download(pack, [&](double fraction) { progress.push_back(fraction); }, sources());
+    EXPECT_TRUE(NaturalVoice::isInstalled(pack));
     EXPECT_EQ(progress.back(), 1.0);
     EXPECT_TRUE(fs::exists(packFolder() / ".quendra-azelma-complete"));
     EXPECT_FALSE(fs::exists(packFolder() / "flowlm_stepv2.mlmodelc"));
@@ -143,56 +160,56 @@ TEST_F(PocketVoiceDownload, ACheckedDownloadCountsItsNineFilesAndMarksThePackOnc
     EXPECT_THAT(messages, ::testing::Contains("natural voice: downloading en (v2.1/english)"));
     EXPECT_THAT(messages, ::testing::Contains(::testing::MatchesRegex(
                               "natural voice: en downloaded and checked \\(9 files\\), " +
-                              std::to_string(PocketVoice::locatePack(pack)) + " bytes in [0-9]+\\.[0-9]s")));
+                              std::to_string(NaturalVoice::locatePack(pack)) + " bytes in [0-9]+\\.[0-9]s")));
 
     // An installed pack only reports that it is there.
     const auto requests = hub->requests().size();
     progress.clear();
-    PocketVoice::download(pack, [&](double fraction) { progress.push_back(fraction); }, sources());
+    NaturalVoice::download(pack, [&](double fraction) { progress.push_back(fraction); }, sources());
     EXPECT_EQ(hub->requests().size(), requests);
     EXPECT_EQ(progress, std::vector<double>{1.0});
 
     // An empty required file counts as missing.
     foundation::writeFileAtomically(packFolder() / "constants_bin" / "bos_emb.bin", std::string_view());
-    EXPECT_EQ(PocketVoice::missingFiles(PocketVoice::packsFolder(), PocketTtsLanguage::english, "azelma"),
+    EXPECT_EQ(PocketPacks::missingFiles(NaturalVoice::packsFolder(), PocketTtsLanguage::english, "azelma"),
               std::vector<fs::path>{packFolder() / "constants_bin" / "bos_emb.bin"});
 
     // Every file there but no marker, or the marker but a file gone: not installed.
     fs::remove(packFolder() / ".quendra-azelma-complete");
-    EXPECT_FALSE(PocketVoice::isInstalled(pack));
+    EXPECT_FALSE(NaturalVoice::isInstalled(pack));
     foundation::writeFileAtomically(packFolder() / ".quendra-azelma-complete", std::string_view());
     fs::remove(packFolder() / "constants_bin" / "tokenizer.model");
-    EXPECT_FALSE(PocketVoice::isInstalled(pack));
+    EXPECT_FALSE(NaturalVoice::isInstalled(pack));
 }
 
-TEST_F(PocketVoiceDownload, AFileMissingAfterTheFirstAttemptIsFetchedAfreshOnceAndTwiceIsAnError) {
+TEST_F(NaturalVoiceDownload, AFileMissingAfterTheFirstAttemptIsFetchedAfreshOnceAndTwiceIsAnError) {
     listWithoutTheTokenizer(1);
-    PocketVoice::download(pack, {}, sources());
-    EXPECT_TRUE(PocketVoice::isInstalled(pack));
+    NaturalVoice::download(pack, {}, sources());
+    EXPECT_TRUE(NaturalVoice::isInstalled(pack));
     EXPECT_TRUE(logged("natural voice: en incomplete after download (tokenizer.model); deleting it and "
                        "downloading once more"));
     EXPECT_TRUE(logged("natural voice: downloading en (v2.1/english), again"));
 
-    PocketVoice::deletePack(PocketTtsLanguage::english);
+    NaturalVoice::deletePack(pack);
     listWithoutTheTokenizer(2);
     try {
-        PocketVoice::download(pack, {}, sources());
+        NaturalVoice::download(pack, {}, sources());
         ADD_FAILURE() << "a pack missing a file twice was accepted";
-    } catch (const PocketVoice::IncompleteDownload& error) {
+    } catch (const PocketPacks::IncompleteDownload& error) {
         EXPECT_EQ(error.files(), std::vector<std::string>{"tokenizer.model"});
         EXPECT_STREQ(error.what(), "missing or empty after download: tokenizer.model");
     }
-    EXPECT_FALSE(PocketVoice::isInstalled(pack));
+    EXPECT_FALSE(NaturalVoice::isInstalled(pack));
     EXPECT_FALSE(fs::exists(packFolder() / ".quendra-azelma-complete"));
 }
 
-TEST_F(PocketVoiceDownload, OurModelCopyAtAClosedPortFallsBackToTheHub) {
+TEST_F(NaturalVoiceDownload, OurModelCopyAtAClosedPortFallsBackToTheHub) {
     const std::string closed = "http://127.0.0.1:1";
     environment.set("QUENDRA_MODELS", closed);
     environment.set("QUENDRA_MODELS_FALLBACK", hub->baseURL());
     const std::string processBase = velomir::ModelRegistry::baseURL();
-    PocketVoice::download(pack, {}, ModelSources::fromEnvironment());
-    EXPECT_TRUE(PocketVoice::isInstalled(pack));
+    NaturalVoice::download(pack, {}, ModelSources::fromEnvironment());
+    EXPECT_TRUE(NaturalVoice::isInstalled(pack));
     EXPECT_THAT(testing::appLogMessages(),
                 ::testing::Contains(::testing::AllOf(
                     ::testing::StartsWith("Natural voice: en: download from our model copy " + closed + " failed ("),
@@ -200,61 +217,61 @@ TEST_F(PocketVoiceDownload, OurModelCopyAtAClosedPortFallsBackToTheHub) {
     EXPECT_EQ(velomir::ModelRegistry::baseURL(), processBase);  // the process-wide base never moved
 }
 
-TEST_F(PocketVoiceDownload, EnglishReadsWithKokoroWithoutAMirrorUntilAPocketPackIsInstalled) {
+TEST_F(NaturalVoiceDownload, EnglishReadsWithKokoroWithoutAMirrorUntilAPocketPackIsInstalled) {
     MemoryStore store;
     SideFiles sideFiles{folder.path() / "side"};
     Settings settings{store, sideFiles, [] { return false; }};
-    const auto kokoro = PocketVoice::kokoro();
+    const auto kokoro = KokoroPacks::english();
     // A mirror of the product's sets holds the Pocket pack: it reads, downloaded on first use.
     environment.set("QUENDRA_MODELS", hub->baseURL());
-    EXPECT_EQ(PocketVoice::readingPack("en", settings), pack);
+    EXPECT_EQ(NaturalVoice::readingPack("en", settings), pack);
     environment.set("QUENDRA_MODELS", std::nullopt);
-    EXPECT_EQ(PocketVoice::readingPack("en", settings), kokoro);
-    EXPECT_EQ(PocketVoice::readingPack("de", settings), std::nullopt);
-    EXPECT_FALSE(PocketVoice::isInstalled(kokoro));
-    EXPECT_THROW(PocketVoice::addKokoroVoice(folder.path() / "af_bella.bin"), velomir::KokoroAneError);
+    EXPECT_EQ(NaturalVoice::readingPack("en", settings), kokoro);
+    EXPECT_EQ(NaturalVoice::readingPack("de", settings), std::nullopt);
+    EXPECT_FALSE(NaturalVoice::isInstalled(kokoro));
+    EXPECT_THROW(NaturalVoice::addVoiceFile(kokoro, folder.path() / "af_bella.bin"), velomir::KokoroAneError);
 
     // A whole set: every stage's program, the vocabulary and the voice's file.
-    const fs::path set = PocketVoice::folder(kokoro, PocketVoice::packsFolder());
+    const fs::path set = NaturalVoice::folder(kokoro, NaturalVoice::packsFolder());
     for (const auto stage : velomir::allCases<velomir::KokoroAneStage>())
         foundation::writeFileAtomically(set / std::string(velomir::modelFileName(stage)) / "model.mil",
                                         std::string_view("program"));
     foundation::writeFileAtomically(set / "vocab.json", std::string_view("{}"));
-    EXPECT_FALSE(PocketVoice::isInstalled(kokoro));
+    EXPECT_FALSE(NaturalVoice::isInstalled(kokoro));
     foundation::writeFileAtomically(set / "af_heart.bin", std::string_view("voice"));
-    EXPECT_TRUE(PocketVoice::isInstalled(kokoro));
+    EXPECT_TRUE(NaturalVoice::isInstalled(kokoro));
     // A given voice reads once its file is in the set.
     settings.naturalVoiceName = "af_bella";
-    EXPECT_EQ(PocketVoice::readingPack("en", settings), kokoro);
+    EXPECT_EQ(NaturalVoice::readingPack("en", settings), kokoro);
     foundation::writeFileAtomically(set / "af_bella.bin", std::string_view("voice"));
-    EXPECT_EQ(PocketVoice::readingPack("en", settings), PocketVoice::kokoro("af_bella"));
-    EXPECT_EQ(PocketVoice::locatePack(kokoro), 7 * 7 + 2 + 5 + 5);  // the whole set folder
+    EXPECT_EQ(NaturalVoice::readingPack("en", settings), KokoroPacks::english("af_bella"));
+    EXPECT_EQ(NaturalVoice::locatePack(kokoro), 7 * 7 + 2 + 5 + 5);  // the whole set folder
 
-    PocketVoice::download(pack, {}, sources());
-    EXPECT_EQ(PocketVoice::readingPack("en", settings), pack);
-    PocketVoice::deletePack(kokoro);
+    NaturalVoice::download(pack, {}, sources());
+    EXPECT_EQ(NaturalVoice::readingPack("en", settings), pack);
+    NaturalVoice::deletePack(kokoro);
     EXPECT_FALSE(fs::exists(set));
-    EXPECT_TRUE(PocketVoice::isInstalled(pack));
+    EXPECT_TRUE(NaturalVoice::isInstalled(pack));
 }
 
-TEST_F(PocketVoiceDownload, DeletingRemovesOnlyThePackFolderAndNeverFollowsALinkOut) {
+TEST_F(NaturalVoiceDownload, DeletingRemovesOnlyThePackFolderAndNeverFollowsALinkOut) {
     fs::create_directories(packFolder() / "constants_bin");
     const fs::path outside = folder.path() / "outside";
     foundation::writeFileAtomically(outside / "keep.txt", std::string_view("keep"));
     fs::create_symlink(outside / "keep.txt", packFolder() / "constants_bin" / "link.txt");
-    PocketVoice::deletePack(PocketTtsLanguage::english);
+    NaturalVoice::deletePack(pack);
     EXPECT_FALSE(fs::exists(packFolder()));
     EXPECT_TRUE(fs::exists(packFolder().parent_path()));
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
-    PocketVoice::deletePack(PocketTtsLanguage::english);  // a missing folder is no error
+    NaturalVoice::deletePack(pack);  // a missing folder is no error
 
     // A Models link that leads out of the packs root: refused, and the folder it leads to stays.
-    const fs::path root = PocketVoice::packsFolder();
+    const fs::path root = NaturalVoice::packsFolder();
     fs::remove_all(root / "Models");
     fs::create_directories(outside / "Models" / "pocket-tts" / "v2.1" / "english");
     fs::create_directory_symlink(outside / "Models", root / "Models");
     try {
-        PocketVoice::deletePack(PocketTtsLanguage::english);
+        NaturalVoice::deletePack(pack);
         ADD_FAILURE() << "a pack folder outside the root was deleted";
     } catch (const velomir::PocketTTSError& error) {
         EXPECT_THAT(error.what(), ::testing::HasSubstr("refusing to delete " + (fs::canonical(outside) / "Models" /
@@ -264,23 +281,23 @@ TEST_F(PocketVoiceDownload, DeletingRemovesOnlyThePackFolderAndNeverFollowsALink
 }
 
 // The owner of the engines under a manual clock and main loop, with the pack installed.
-class PocketVoiceEngine : public PocketVoiceDownload {
+class NaturalVoiceOwner : public NaturalVoiceDownload {
 protected:
     void SetUp() override {
-        PocketVoiceDownload::SetUp();
-        PocketVoice::download(pack, {}, sources());
+        NaturalVoiceDownload::SetUp();
+        NaturalVoice::download(pack, {}, sources());
     }
     foundation::ManualDispatcher dispatcher;
-    PocketVoice voice{dispatcher};
+    NaturalVoice voice{dispatcher};
 };
 
-TEST_F(PocketVoiceEngine, ConcurrentCallersShareOneLoadAndAFailedLoadLeavesNothingBehind) {
-    PocketVoice::deletePack(PocketTtsLanguage::english);
+TEST_F(NaturalVoiceOwner, ConcurrentCallersShareOneLoadAndAFailedLoadLeavesNothingBehind) {
+    NaturalVoice::deletePack(pack);
     EXPECT_THROW(voice.manager(pack), velomir::PocketTTSError);
     EXPECT_TRUE(voice.loadedKeys().empty());
-    PocketVoice::download(pack, {}, sources());
+    NaturalVoice::download(pack, {}, sources());
 
-    std::shared_ptr<NaturalVoiceEngine> first, second;
+    std::shared_ptr<velomir::SpeechSynthesizer> first, second;
     std::thread other([&] { second = voice.manager(pack); });
     first = voice.manager(pack);
     other.join();
@@ -295,7 +312,7 @@ TEST_F(PocketVoiceEngine, ConcurrentCallersShareOneLoadAndAFailedLoadLeavesNothi
     EXPECT_TRUE(logged("natural voice: en unloaded (test)"));
 }
 
-TEST_F(PocketVoiceEngine, AnIdleMinuteAfterAReadUnloadsUnlessAReadStartsOrTheVoiceIsKeptReady) {
+TEST_F(NaturalVoiceOwner, AnIdleMinuteAfterAReadUnloadsUnlessAReadStartsOrTheVoiceIsKeptReady) {
     voice.manager(pack);
     EXPECT_EQ(voice.warmReport("en"), "voice was already loaded (no prewarm needed)");
     voice.finishedReading(pack, false);
@@ -317,7 +334,7 @@ TEST_F(PocketVoiceEngine, AnIdleMinuteAfterAReadUnloadsUnlessAReadStartsOrTheVoi
     EXPECT_EQ(voice.loadedKeys(), std::vector<std::string>{"en"});
 }
 
-TEST_F(PocketVoiceEngine, AReadsEndMakesTheMissingReadyMadeClipsWithTheLoadedVoice) {
+TEST_F(NaturalVoiceOwner, AReadsEndMakesTheMissingReadyMadeClipsWithTheLoadedVoice) {
     voice.finishedReading(pack, false);  // no engine yet: nothing is made, nothing loaded
     dispatcher.advance(1);
     EXPECT_EQ(PocketRead::missingClips(pack).size(), 3u);
@@ -334,7 +351,7 @@ TEST_F(PocketVoiceEngine, AReadsEndMakesTheMissingReadyMadeClipsWithTheLoadedVoi
                     "natural voice: \"New tab\" clip made for en \\([0-9]+\\.[0-9][0-9]s\\)")));
 }
 
-TEST_F(PocketVoiceEngine, APrewarmLoadsAheadAndTheReadFindsTheVoiceWarm) {
+TEST_F(NaturalVoiceOwner, APrewarmLoadsAheadAndTheReadFindsTheVoiceWarm) {
     voice.prewarm(pack, "read phrase heard");
     EXPECT_TRUE(logged("natural voice: en loading ahead of a read (read phrase heard)"));
     EXPECT_EQ(voice.loadedKeys(), std::vector<std::string>{"en"});
@@ -356,7 +373,7 @@ TEST_F(PocketVoiceEngine, APrewarmLoadsAheadAndTheReadFindsTheVoiceWarm) {
 
 // The prewarm asked by a dictation waits for the owner's queue, and needs the natural voice
 // allowed and its pack installed.
-TEST_F(PocketVoiceEngine, APrewarmIfInstalledLoadsOnTheOwnersQueueOnlyWhenAllowedAndInstalled) {
+TEST_F(NaturalVoiceOwner, APrewarmIfInstalledLoadsOnTheOwnersQueueOnlyWhenAllowedAndInstalled) {
     environment.set("QUENDRA_POCKET_VOICE", "0");
     voice.prewarmIfInstalled(pack, "not allowed");
     dispatcher.advance(1);
@@ -370,13 +387,13 @@ TEST_F(PocketVoiceEngine, APrewarmIfInstalledLoadsOnTheOwnersQueueOnlyWhenAllowe
     EXPECT_EQ(voice.loadedKeys(), std::vector<std::string>{"en"});
 
     voice.unload("en", "test");
-    PocketVoice::deletePack(PocketTtsLanguage::english);
+    NaturalVoice::deletePack(pack);
     voice.prewarmIfInstalled(pack, "not installed");
     dispatcher.advance(1);
     EXPECT_FALSE(logged("natural voice: en loading ahead of a read (not installed)"));
 }
 
-TEST_F(PocketVoiceEngine, KeepingTheVoiceReadyLoadsItOnTheOwnersQueueOnlyWhenAllowedAndWanted) {
+TEST_F(NaturalVoiceOwner, KeepingTheVoiceReadyLoadsItOnTheOwnersQueueOnlyWhenAllowedAndWanted) {
     struct Case {
         const char* allowed;
         const char* keepReady;
@@ -394,8 +411,8 @@ TEST_F(PocketVoiceEngine, KeepingTheVoiceReadyLoadsItOnTheOwnersQueueOnlyWhenAll
     EXPECT_TRUE(PocketRead::missingClips(pack).empty());
 }
 
-TEST_F(PocketVoiceEngine, AFailedPrewarmOrReplyLoadIsOnlyLogged) {
-    PocketVoice::deletePack(PocketTtsLanguage::english);
+TEST_F(NaturalVoiceOwner, AFailedPrewarmOrReplyLoadIsOnlyLogged) {
+    NaturalVoice::deletePack(pack);
     voice.prewarm(pack, "hotkey");
     EXPECT_TRUE(logged("natural voice: en failed to load ahead of a read (Model natural voice en not downloaded "
                        "not found)"));

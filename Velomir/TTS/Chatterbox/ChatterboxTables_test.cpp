@@ -23,10 +23,11 @@ using testing::malformedText;
 
 using mlbundle::SafetensorsEntry;
 
-std::vector<std::uint8_t> safetensorsBytesOf(const std::string& text) { return {text.begin(), text.end()}; }
-
-ChatterboxSafetensorsFile open(const std::string& bytes) {
-    return ChatterboxSafetensorsFile(safetensorsBytesOf(bytes), "t.safetensors");
+// The bytes written as a file in `folder`, for the engine's reading of it.
+std::filesystem::path written(const testhub::TemporaryFolder& folder, const std::string& bytes,
+                              const std::string& name = "t.safetensors") {
+    mlbundle::writeFile(folder.path() / name, bytes.data(), bytes.size());
+    return folder.path() / name;
 }
 
 std::string halfBytes(const std::vector<float>& values) {
@@ -37,76 +38,69 @@ std::string halfBytes(const std::vector<float>& values) {
     return out;
 }
 
-TEST(ChatterboxSafetensorsFile, DamagedFilesFailWithTheEnginesTexts) {
-    const std::string prefix = "Chatterbox asset is malformed: ";
+// The package's reader finds what is wrong; the engine names the file it is in.
+TEST(ChatterboxFile, DamagedFilesFailWithTheReadersDefectInTheEnginesWords) {
+    const testhub::TemporaryFolder folder;
+    const std::string prefix = "Chatterbox asset is malformed: t.safetensors: ";
     const std::string data(16, '\0');
     const auto header = [&](const std::string& entries) { return mlbundle::safetensorsBytes(entries, data); };
     const auto entry = [](const std::string& offsets) {
         return R"({"x":{"dtype":"F32","shape":[4],"data_offsets":)" + offsets + "}}";
     };
-    std::string hugeLength(8, '\0');
-    hugeLength[7] = '\x80';  // 2^63
     const struct {
         std::string bytes;
         std::string text;
     } rows[] = {
-        {"1234567", "t.safetensors: truncated header"},
-        {hugeLength + "{}", "t.safetensors: bad JSON header"},
-        {mlbundle::safetensorsBytes("{}", "").substr(0, 9), "t.safetensors: bad JSON header"},  // one byte short
-        {header("[1]"), "t.safetensors: bad JSON header"},
-        {header(R"({"x":"text"})"), "t.safetensors: entry x"},
-        {header(R"({"x":{"dtype":"F32","shape":[-4],"data_offsets":[0,16]}})"), "t.safetensors: entry x"},
-        {header(entry("[0,17]")), "t.safetensors: entry x"},  // one byte past the data section
-        {header(entry("[8,4]")), "t.safetensors: entry x"},
+        {"1234567", "safetensors file shorter than its header length"},
+        {header("[1]"), "safetensors header is not a JSON object"},
+        {header(R"({"x":"text"})"), "safetensors entry 'x' is not an object"},
+        {header(entry("[0,17]")), "safetensors tensor 'x' runs past the file"},
+        {header(R"({"x":{"dtype":"F16","shape":[4],"data_offsets":[0,16]}})"),
+         "safetensors tensor 'x' holds 16 bytes, not the 8 its shape and dtype need"},
+        {header(entry("[0,16]")) + "pad", "safetensors file holds 3 bytes after its last tensor"},
     };
-    for (const auto& row : rows) EXPECT_EQ(malformedText([&] { open(row.bytes); }), prefix + row.text) << row.text;
-    EXPECT_THROW(open(mlbundle::safetensorsBytes("", "")),
-                 nlohmann::json::parse_error);       // length 0: the parser's error
-    EXPECT_NO_THROW(open(header(entry("[0,16]"))));  // ending exactly at the end of the file
-    const auto onlyMetadata = open(header(R"({"__metadata__":{"format":"pt"}})"));
-    EXPECT_EQ(malformedText([&] { onlyMetadata.floats("x"); }), prefix + "missing tensor 'x'");
+    for (const auto& row : rows)
+        EXPECT_EQ(malformedText([&] { ChatterboxFile::open(written(folder, row.bytes)); }), prefix + row.text) << row.text;
+    const auto whole = ChatterboxFile::open(written(folder, header(entry("[0,16]"))));
+    EXPECT_EQ(malformedText([&] { ChatterboxFile::table(whole, "y"); }), "Chatterbox asset is malformed: missing tensor 'y'");
 }
 
-TEST(ChatterboxSafetensorsFile, TensorsReadAsFloatsIntegersAndTables) {
+TEST(ChatterboxFile, TensorsReadAsIntegersAndTables) {
+    const testhub::TemporaryFolder folder;
     const std::vector<float> values{1.5f, -2.0f, 0.25f, 3.0f, 4.0f, 5.0f};
-    const auto file = open(mlbundle::safetensorsFile({
+    const auto file = ChatterboxFile::open(written(folder, mlbundle::safetensorsFile({
         {"f32", "F32", {1, 2, 3}, mlbundle::littleEndianBytes(values)},
         {"f16", "F16", {2, 1, 3}, halfBytes(values)},
         {"scalar", "F32", {}, mlbundle::littleEndianBytes(std::vector<float>{7})},
         {"ints", "I32", {2}, std::string("\x01\0\0\0\xFF\xFF\xFF\xFF", 8)},
         {"longs", "I64", {1}, mlbundle::littleEndianBytes(std::int64_t{3})},
-        {"bf16", "BF16", {2}, std::string(4, '\0')},
-        {"odd", "BF16", {2}, std::string(3, '\0')},
-        {"short", "F32", {2, 2}, mlbundle::littleEndianBytes(values)},
-        {"huge", "F32", {4294967296, 4294967296}, ""},
         {"nan", "F32", {2}, mlbundle::littleEndianBytes(std::vector<float>{1, std::numeric_limits<float>::quiet_NaN()})},
         {"inf", "F16", {1}, std::string("\x00\x7C", 2)},
-    }));
-    EXPECT_EQ(file.floats("f16"), file.floats("f32"));
-    EXPECT_EQ(file.table("f32"), (ChatterboxTable{2, 3, values}));
-    EXPECT_EQ(file.table("f16").rows, 2);  // only leading ones are dropped: [2, 1, 3] is 2 rows of 3
-    EXPECT_EQ(file.table("scalar"), (ChatterboxTable{1, 1, {7}}));
-    EXPECT_EQ(file.int32s("ints"), (std::vector<std::int32_t>{1, -1}));
+    })));
+    EXPECT_EQ(ChatterboxFile::table(file, "f16").values, ChatterboxFile::table(file, "f32").values);
+    EXPECT_EQ(ChatterboxFile::table(file, "f32"), (ChatterboxTable{2, 3, values}));
+    EXPECT_EQ(ChatterboxFile::table(file, "f16").rows, 2);  // only leading ones are dropped: [2, 1, 3] is 2 rows of 3
+    EXPECT_EQ(ChatterboxFile::table(file, "scalar"), (ChatterboxTable{1, 1, {7}}));
+    EXPECT_EQ(ChatterboxFile::int32s(file, "ints"), (std::vector<std::int32_t>{1, -1}));
     const std::string prefix = "Chatterbox asset is malformed: tensor ";
     const struct {
         std::function<void()> read;
         std::string text;
     } rows[] = {
-        {[&] { file.floats("bf16"); }, "'bf16': unsupported dtype BF16"},
-        {[&] { file.floats("odd"); }, "'odd': 3 bytes not 2-aligned"},
-        {[&] { file.int32s("longs"); }, "'longs': expected I32, got I64"},
-        {[&] { file.table("short"); }, "'short' shape/data mismatch"},
-        {[&] { file.table("huge"); }, "'huge': shape overflow"},
-        {[&] { file.table("nan"); }, "'nan': a value is not a finite number"},
-        {[&] { file.floats("inf"); }, "'inf': a value is not a finite number"},
+        {[&] { ChatterboxFile::int32s(file, "longs"); }, "'longs': safetensors tensor 'longs' does not hold 32-bit integers"},
+        {[&] { ChatterboxFile::table(file, "longs"); }, "'longs': safetensors tensor 'longs' does not hold floating values"},
+        {[&] { ChatterboxFile::table(file, "nan"); }, "'nan': a value is not a finite number"},
+        {[&] { ChatterboxFile::table(file, "inf"); }, "'inf': a value is not a finite number"},
     };
     for (const auto& row : rows) EXPECT_EQ(malformedText(row.read), prefix + row.text);
 }
 
-TEST(ChatterboxSafetensorsFile, PipesDevicesAndHugeFilesAreRefusedBeforeTheyAreRead) {
+TEST(ChatterboxFile, PipesAndDevicesAreRefusedWithoutWaitingOnThem) {
     testhub::TemporaryFolder folder;
-    const auto files = testing::hostileFiles(folder.path(), "voice.safetensors", ChatterboxSafetensorsFile::maximumFileBytes);
-    EXPECT_EQ(testing::unrefusedHostileFiles(files, [](const auto& file) { ChatterboxSafetensorsFile{file}; }),
+    auto files = testing::hostileFiles(folder.path(), "voice.safetensors", std::uintmax_t(1) << 30);
+    // A file of any size is mapped, not read; what it holds past its tensors is refused above.
+    std::erase_if(files, [](const testing::HostileFile& file) { return file.kind == "huge"; });
+    EXPECT_EQ(testing::unrefusedHostileFiles(files, [](const auto& file) { ChatterboxTables::Voice voice(file); }),
               std::vector<std::string>{});
 }
 

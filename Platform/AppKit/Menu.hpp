@@ -32,6 +32,9 @@ struct MenuItem {
     std::function<void()> action;
     std::string keyEquivalent;  // "q" is Command-Q (Ctrl+Q on Linux); empty for none
     uint64_t keyEquivalentModifiers = ModifierFlag::command;
+    // The key is a global shortcut the desktop delivers from any app (grabbed elsewhere; the item
+    // only shows it); false: the key of the menu itself (MenuItemKey says how each reads).
+    bool keyIsGlobal = false;
     std::string toolTip;
     bool hidden = false;
     bool enabled = true;

@@ -4,21 +4,25 @@
 #include <QKeySequence>
 #include <algorithm>
 
-#include "Platform/AppKit/KeyText.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 
 namespace qtdesktop {
 
-QString keySequenceText(const std::string& keyEquivalent, uint64_t modifiers) {
-    return QString::fromStdString(appkit::KeyText::menuKey(keyEquivalent, modifiers));
-}
-
 namespace {
 
-// A QMenu draws one line per action, so a subtitle follows its title after a dash.
-QString actionText(const appkit::MenuItem& item) {
-    QString text = QString::fromStdString(item.title);
-    if (!item.subtitle.empty()) text += QString::fromUtf8(" \u2014 ") + QString::fromStdString(item.subtitle);
+// A text as a QAction takes it, where "&" marks the access key: each "&" of the text doubled.
+QString literal(const std::string& text) { return QString::fromStdString(text).replace("&", "&&"); }
+
+// A QMenu draws one line per action, so a subtitle follows its title after a dash; the access
+// key's letter is marked.
+QString actionText(const appkit::MenuItem& item, const appkit::MenuItemKey& key) {
+    const std::size_t at = key.accessKeyAt.value_or(item.title.size());
+    QString text = literal(item.title.substr(0, at));
+    if (key.accessKeyAt) {
+        text += QLatin1Char('&');
+        text += literal(item.title.substr(at));
+    }
+    if (!item.subtitle.empty()) text += QString::fromUtf8(" \u2014 ") + literal(item.subtitle);
     return text;
 }
 
@@ -58,6 +62,12 @@ void QtMenuRenderer::show(std::shared_ptr<appkit::Menu> menu) {
     redraw();
 }
 
+void QtMenuRenderer::drawFor(appkit::MenuPlace place) {
+    if (place == place_) return;
+    place_ = place;
+    redraw();
+}
+
 void QtMenuRenderer::redrawSoon() {
     if (redrawQueued_) return;
     redrawQueued_ = true;
@@ -91,7 +101,8 @@ void QtMenuRenderer::fill(QMenu& into, appkit::Menu& menu) {
             into.addSeparator();
             continue;
         }
-        QAction* action = into.addAction(actionText(*item));
+        const appkit::MenuItemKey key = appkit::menuItemKey(*item, place_);
+        QAction* action = into.addAction(actionText(*item, key));
         action->setEnabled(item->enabled);
         if (item->infoTitleStyle) action->setFont(infoFont(into.font(), *item->infoTitleStyle));
         if (item->checked) {
@@ -99,9 +110,8 @@ void QtMenuRenderer::fill(QMenu& into, appkit::Menu& menu) {
             action->setChecked(true);
         }
         if (!item->toolTip.empty()) action->setToolTip(QString::fromStdString(item->toolTip));
-        QString keys = keySequenceText(item->keyEquivalent, item->keyEquivalentModifiers);
-        if (!keys.isEmpty()) {
-            action->setShortcut(QKeySequence(keys));
+        if (!key.shortcut.empty()) {
+            action->setShortcut(QKeySequence(QString::fromStdString(key.shortcut)));
             action->setShortcutVisibleInContextMenu(true);
         }
         if (item->submenu) {

@@ -185,6 +185,7 @@ struct QtStatusItem::Impl {
     bool visible = true;
 
     void makeTray() {
+        renderer.drawFor(appkit::MenuPlace::tray);
         tray = std::make_unique<QSystemTrayIcon>(icon);
         tray->setContextMenu(&menu);
         tray->setToolTip(toolTip);
@@ -201,6 +202,7 @@ struct QtStatusItem::Impl {
             return true;
         }();
         (void)accessible;
+        renderer.drawFor(appkit::MenuPlace::window);
         fallback = std::make_unique<QWidget>();
         fallback->setObjectName(kMenuWindowName);
         fallback->setWindowTitle("Quendra");

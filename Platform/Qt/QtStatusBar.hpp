@@ -8,7 +8,10 @@
 // compositor that gives it all the same has the focus given back, else the window minimized and a
 // desktop notice says where the menu is); when a
 // tray host registers later (its StatusNotifierWatcher's name is watched), the item moves into
-// the tray and the window goes. On X11 an XEmbed tray counts too.
+// the tray and the window goes. On X11 an XEmbed tray counts too. The menu's keys are drawn as
+// each place delivers them (appkit::MenuItemKey): in the window every key is a shortcut, which
+// works while the window is active; in the tray only the global ones are, and the menu's own
+// keys are access keys of the open menu.
 #include <functional>
 #include <memory>
 #include <string>

@@ -34,7 +34,7 @@ struct CountingDelegate final : appkit::MenuDelegate {
 struct TrayMenu {
     std::shared_ptr<appkit::Menu> menu = std::make_shared<appkit::Menu>();
     std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
-    std::shared_ptr<appkit::MenuItem> status, dictate, about, quit;
+    std::shared_ptr<appkit::MenuItem> status, dictate, paste, about, quit;
     std::vector<std::string> chosen;
 
     TrayMenu() {
@@ -42,6 +42,9 @@ struct TrayMenu {
         status->enabled = false;
         dictate = appkit::MenuItem::make("Dictate", [this] { chosen.push_back("Dictate"); }, "d");
         dictate->checked = true;
+        paste = appkit::MenuItem::make("Paste Last", [this] { chosen.push_back("Paste Last"); }, "v");
+        paste->keyEquivalentModifiers = appkit::ModifierFlag::control | appkit::ModifierFlag::option;
+        paste->keyIsGlobal = true;
         auto hiddenItem = appkit::MenuItem::make("Developer Tools", [this] { chosen.push_back("Developer Tools"); });
         hiddenItem->hidden = true;
         auto more = appkit::MenuItem::make("More");
@@ -49,25 +52,60 @@ struct TrayMenu {
         about = appkit::MenuItem::make("About Quendra", [this] { chosen.push_back("About Quendra"); });
         more->submenu->addItem(about);
         quit = appkit::MenuItem::make("Quit Quendra", [this] { chosen.push_back("Quit Quendra"); }, "q");
-        for (auto item : {status, appkit::MenuItem::separator(), dictate, hiddenItem, more, appkit::MenuItem::separator(), quit})
+        for (auto item : {status, appkit::MenuItem::separator(), dictate, paste, hiddenItem, more, appkit::MenuItem::separator(), quit})
             menu->addItem(item);
         menu->setDelegate(delegate);
     }
 };
 
-TEST(QtMenuRenderer, KeyEquivalentsBecomeLinuxKeySequences) {
+// Each key as it works where the menu is: in the window every key is the action's shortcut (the
+// window is active while its rows are used); in the tray a global key stays a shortcut and the
+// menu's own keys become access keys, since a tray host delivers none of its menu's shortcuts.
+// The same QMenu is redrawn when it moves.
+TEST(QtMenuRenderer, KeysAreShortcutsInTheWindowAndTheMenusOwnKeysAccessKeysInTheTray) {
+    SKIP_WITHOUT_DESKTOP();
     using namespace appkit::ModifierFlag;
     struct Case {
+        const char* title;
         std::string key;
         uint64_t modifiers;
-        QString expected;
+        bool global;
+        const char *windowText, *windowShortcut, *trayText, *trayShortcut;
     };
-    for (const Case& c : std::vector<Case>{{"q", command, "Ctrl+Q"},
-                                           {",", command, "Ctrl+,"},
-                                           {"l", control | option, "Ctrl+Alt+L"},
-                                           {"d", command | shift, "Ctrl+Shift+D"},
-                                           {"", command, ""}})
-        EXPECT_EQ(keySequenceText(c.key, c.modifiers), c.expected) << c.key;
+    const Case cases[] = {
+        {"Quit Quendra", "q", command, false, "Quit Quendra", "Ctrl+Q", "&Quit Quendra", ""},
+        {"Settings\u2026", ",", command, false, "Settings\u2026", "Ctrl+,", "Settings\u2026", ""},
+        {"Redo", "d", command | shift, false, "Redo", "Ctrl+Shift+D", "Re&do", ""},
+        {"Apps & Websites", "w", command, false, "Apps && Websites", "Ctrl+W", "Apps && &Websites", ""},
+        {"Enable Listening", "l", control | option, true, "Enable Listening", "Ctrl+Alt+L", "Enable Listening",
+         "Ctrl+Alt+L"},
+        {"About Quendra", "", command, false, "About Quendra", "", "About Quendra", ""},
+    };
+    QMenu target;
+    QtMenuRenderer renderer(target);
+    auto menu = std::make_shared<appkit::Menu>();
+    for (const Case& c : cases) {
+        auto item = appkit::MenuItem::make(c.title, [] {}, c.key);
+        item->keyEquivalentModifiers = c.modifiers;
+        item->keyIsGlobal = c.global;
+        menu->addItem(item);
+    }
+    renderer.show(menu);
+    auto expectDrawn = [&](bool tray) {
+        const auto actions = target.actions();
+        ASSERT_EQ(actions.size(), qsizetype(std::size(cases)));
+        for (size_t at = 0; at < std::size(cases); ++at) {
+            const Case& c = cases[at];
+            SCOPED_TRACE(std::string(c.title) + (tray ? " in the tray" : " in the window"));
+            EXPECT_EQ(actions[at]->text().toStdString(), tray ? c.trayText : c.windowText);
+            EXPECT_EQ(actions[at]->shortcut().toString().toStdString(), tray ? c.trayShortcut : c.windowShortcut);
+        }
+    };
+    expectDrawn(false);
+    renderer.drawFor(appkit::MenuPlace::tray);
+    expectDrawn(true);
+    renderer.drawFor(appkit::MenuPlace::window);
+    expectDrawn(false);
 }
 
 // The window with the menu took the focus where the compositor cannot be asked not to: the
@@ -136,8 +174,10 @@ TEST(QtStatusItem, RegistersWithTheTrayHostAndExportsEveryShownItem) {
     ASSERT_FALSE(service.isEmpty());
     EXPECT_TRUE(reports.empty());
 
-    EXPECT_EQ(shownLines(service), (std::vector<std::string>{"Ready (off)", "-", "✓ Dictate [Control+D]", "More",
-                                                             "> About Quendra", "-", "Quit Quendra [Control+Q]"}));
+    // The menu's own keys as the open menu's access keys, the global one as its shortcut.
+    EXPECT_EQ(shownLines(service),
+              (std::vector<std::string>{"Ready (off)", "-", "✓ Dictate (access key D)", "Paste Last [Control+Alt+V]",
+                                        "More", "> About Quendra", "-", "Quit Quendra (access key Q)"}));
 
     // The host opens the menu: the delegate hears it first, and hears it close.
     QDBusMessage opening = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow");
@@ -164,7 +204,7 @@ TEST(QtStatusItem, RegistersWithTheTrayHostAndExportsEveryShownItem) {
         redrawn = shownLines(service);
         return !redrawn.empty() && redrawn.front() == "Listening (off)";
     }));
-    EXPECT_EQ(redrawn.at(2), "Dictate [Control+D]");
+    EXPECT_EQ(redrawn.at(2), "Dictate (access key D)");
 }
 
 TEST(QtStatusItem, TellsTheDelegateWhenTheMenuOpensAndClosesAndDrawsIt) {

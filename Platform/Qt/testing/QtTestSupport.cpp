@@ -164,6 +164,25 @@ LayoutNode readNode(const QDBusArgument& argument) {
     return node;
 }
 
+// A dbusmenu label as a host reads it: "_" marks the access key, the letter after it; "__" is
+// one "_".
+struct ReadLabel {
+    QString text;
+    QChar accessKey;  // null for none
+};
+
+ReadLabel readLabel(const QString& label) {
+    ReadLabel read;
+    for (qsizetype at = 0; at < label.size(); ++at) {
+        if (label[at] == '_' && at + 1 < label.size()) {
+            ++at;
+            if (label[at] != '_' && read.accessKey.isNull()) read.accessKey = label[at].toUpper();
+        }
+        read.text += label[at];
+    }
+    return read;
+}
+
 void describe(const LayoutNode& node, const std::string& indent, std::vector<std::string>& lines) {
     for (const auto& child : node.children) {
         const QVariantMap& p = child.properties;
@@ -174,7 +193,9 @@ void describe(const LayoutNode& node, const std::string& indent, std::vector<std
         }
         std::string line = indent;
         if (p.value("toggle-state", 0).toInt() == 1) line += "✓ ";
-        line += p.value("label").toString().toStdString();
+        const ReadLabel label = readLabel(p.value("label").toString());
+        line += label.text.toStdString();
+        if (!label.accessKey.isNull()) line += " (access key " + QString(label.accessKey).toStdString() + ")";
         if (p.contains("shortcut")) {
             // aas: one list of key names per chord
             QStringList keys;
@@ -218,7 +239,7 @@ std::vector<std::string> shownLines(const QString& service) {
 
 int idOf(const LayoutNode& node, const QString& label) {
     for (const auto& child : node.children) {
-        if (child.properties.value("label").toString() == label) return child.id;
+        if (readLabel(child.properties.value("label").toString()).text == label) return child.id;
         if (int inner = idOf(child, label)) return inner;
     }
     return 0;

@@ -83,14 +83,15 @@ struct ExportedMenu {
 };
 ExportedMenu layoutOf(const QString& service);
 // What a tray host draws, one line per entry: "-" for a separator, "✓ " before a checked
-// entry, " (off)" after a disabled one, " [Control+Q]" for a shortcut, "> " before the entries
-// of a submenu.
+// entry, the label as it reads (its access key's "_" gone, "__" one "_"), " (access key Q)"
+// after it for an access key, " [Control+Q]" for a shortcut, " (off)" after a disabled one,
+// "> " before the entries of a submenu.
 std::vector<std::string> shownLines(const QString& service);
-// The id of the entry with that label (submenus searched too); 0 for none.
+// The id of the entry whose label reads so (submenus searched too); 0 for none.
 int idOf(const LayoutNode& node, const QString& label);
 // Whether someone owns that name on the session bus.
 bool nameHasOwner(const QString& name);
-// Clicks the entry with that label as a tray host does, once the layout has stood still for
+// Clicks the entry whose label reads so as a tray host does, once the layout has stood still for
 // 0.3 s; false when there is none within 5 s or the click was refused.
 bool clickEntry(const QString& service, const QString& label);
 

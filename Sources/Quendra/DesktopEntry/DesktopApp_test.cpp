@@ -40,7 +40,7 @@ TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFrom
         lines = shownLines(item);
         return !lines.empty() && lines.front().rfind("Getting Ready…", 0) == 0;
     })) << (lines.empty() ? "no menu" : lines.front());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Quit Quendra [Control+Q]"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Quit Quendra (access key Q)"), lines.end());
     EXPECT_TRUE(session.logHas("] launch route: nothing (version "));
     EXPECT_TRUE(session.logHas("] launched pid="));
     EXPECT_TRUE(session.logHas("] desktop backends: X11 (keys, key posting, front app, clipboard); accessibility: AT-SPI\n"));
@@ -94,7 +94,7 @@ TEST(DesktopApp, AFirstRunQuitsFromTheTrayWithTheSetupWindowOpen) {
     std::vector<std::string> lines;
     EXPECT_TRUE(waitUntil([&] {
         lines = shownLines(item);
-        return std::find(lines.begin(), lines.end(), "Quit Quendra [Control+Q]") != lines.end();
+        return std::find(lines.begin(), lines.end(), "Quit Quendra (access key Q)") != lines.end();
     }));
     ASSERT_TRUE(qtdesktop::testing::clickEntry(item, "Quit Quendra"));
     EXPECT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10)) << session.log();
@@ -387,6 +387,14 @@ TEST(DesktopApp, OnWaylandATrayHostThatComesLaterGetsTheItemAndTheWindowGoes) {
                                 "string:RegisteredStatusNotifierItems"});
         return registered.find("string \"") != std::string::npos;
     }, underLoadSeconds)) << registered;
+    // The menu is drawn for the tray now: the window's shortcut Ctrl+Q is the open menu's access
+    // key Q there, the global Ctrl+Alt+V still a shortcut.
+    const size_t nameAt = registered.find("string \"") + 8;
+    const QString service = QString::fromStdString(registered.substr(nameAt, registered.find('"', nameAt) - nameAt));
+    const std::string layout = bus.onBus({"--print-reply", "--dest=" + service, "/MenuBar",
+                                          "com.canonical.dbusmenu.GetLayout", "int32:0", "int32:-1", "array:string:"});
+    EXPECT_NE(layout.find("string \"_Quit Quendra\""), std::string::npos) << layout;
+    EXPECT_NE(layout.find("string \"Paste Last Dictation\""), std::string::npos) << layout;
 }
 
 TEST(DesktopApp, OnGnomeThePasteTestTypesIntoAGtkWindowOnceAllowedWithoutTheClipboard) {

@@ -24,6 +24,7 @@ std::shared_ptr<appkit::MenuItem> commandItem(const Row::Command& row, const Sen
     if (!row.key.empty()) {
         const auto* chord = globalKeyOf(row.action);
         item->keyEquivalentModifiers = chord ? chord->modifiers : appkit::ModifierFlag::command;
+        item->keyIsGlobal = chord != nullptr;
     }
     if (row.subtitle) item->subtitle = *row.subtitle;
     item->enabled = row.enabled;

@@ -1,10 +1,14 @@
 #include "Sources/Quendra/Menu/StatusMenuFill.hpp"
 #include "Sources/Quendra/Menu/StatusMenuRows.hpp"
 
+#include "Platform/AppKit/MenuItemKey.hpp"
 #include "Platform/Desktop/MemoryDesktop.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
 
 namespace quendra {
 namespace {
@@ -174,6 +178,55 @@ TEST(StatusMenu, FilledIntoTheStatusItemHidesTheOptionItemsAndQuitsThroughTheApp
     desktop.advance(0);
     EXPECT_TRUE(desktop.application().isTerminated());
     EXPECT_EQ(chosen.size(), 2u);
+}
+
+// A row's key as a user reads it where the menu is drawn: the title with its access key's letter
+// in brackets, then the shortcut shown beside it.
+std::string drawnRow(const appkit::MenuItem& item, appkit::MenuPlace place) {
+    const appkit::MenuItemKey key = appkit::menuItemKey(item, place);
+    std::string text = item.title;
+    if (key.accessKeyAt) text.insert(*key.accessKeyAt + 1, "]").insert(*key.accessKeyAt, "[");
+    return key.shortcut.empty() ? text : text + " " + key.shortcut;
+}
+
+// The global keys work from any app, so both places show them as shortcuts. The menu's own keys
+// work as shortcuts only in the window that holds the menu where there is no tray (while it is
+// active); a tray host delivers none of them, so there each is the open menu's access key, or
+// not shown when no letter of the title stands for it.
+TEST(StatusMenu, EachRowsKeyReadsAsItWorksInTheTrayAndInTheWindow) {
+    desktop::MemoryDesktop desktop;
+    appkit::Menu menu;
+    fill(menu, rows(sample("3-ready-wake-on")), [](Action) {}, desktop.application());
+    struct Case {
+        const char* title;
+        const char* inTray;
+        const char* inWindow;
+    };
+    const Case cases[] = {
+        {"Copy Last Dictation", "[C]opy Last Dictation", "Copy Last Dictation Ctrl+C"},
+        {"Paste Last Dictation", "Paste Last Dictation Ctrl+Alt+V", "Paste Last Dictation Ctrl+Alt+V"},
+        {"Dictation History\u2026", "Dictation Histor[y]\u2026", "Dictation History\u2026 Ctrl+Y"},
+        {"Transcribe Audio File\u2026", "[T]ranscribe Audio File\u2026", "Transcribe Audio File\u2026 Ctrl+T"},
+        {"Read Aloud", "[R]ead Aloud", "Read Aloud Ctrl+R"},
+        {"Enable wake word \u201cpower\u201d", "Enable wake word \u201cpower\u201d Ctrl+Alt+W",
+         "Enable wake word \u201cpower\u201d Ctrl+Alt+W"},
+        {"Settings\u2026", "Settings\u2026", "Settings\u2026 Ctrl+,"},
+        {"Quit Quendra", "[Q]uit Quendra", "Quit Quendra Ctrl+Q"},
+        {"Ready to Dictate", "Ready to Dictate", "Ready to Dictate"},
+    };
+    for (const Case& c : cases) {
+        const auto item = menu.itemWithTitle(c.title);
+        ASSERT_TRUE(item) << c.title;
+        EXPECT_EQ(drawnRow(*item, appkit::MenuPlace::tray), c.inTray);
+        EXPECT_EQ(drawnRow(*item, appkit::MenuPlace::window), c.inWindow);
+    }
+    // No two rows of the open tray menu share an access key.
+    std::set<char> accessKeys;
+    for (const auto& item : menu.items()) {
+        const auto at = appkit::menuItemKey(*item, appkit::MenuPlace::tray).accessKeyAt;
+        if (!at) continue;
+        EXPECT_TRUE(accessKeys.insert(char(std::tolower(item->title[*at]))).second) << item->title;
+    }
 }
 
 TEST(StatusMenu, TheSheetCheckFillSendsEveryCommandToTerminate) {

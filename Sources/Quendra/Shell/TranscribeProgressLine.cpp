@@ -1,8 +1,8 @@
 #include "Sources/Quendra/Shell/TranscribeProgressLine.hpp"
 
-#include "Platform/Foundation/ByteCountFormatter.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
+#include "Sources/Quendra/Transcription/ModelDownloadText.hpp"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -120,12 +120,11 @@ std::string TranscribeProgressLine::textLocked() const {
         if (download_->totalBytes <= 0)
             return line + ": " + std::to_string(download_->phase.completedFiles()) + " of " +
                    std::to_string(download_->phase.totalFiles()) + " files";
-        line += ": " + foundation::formatByteCountBinary(uint64_t(download_->completedBytes)) + " of " +
-                foundation::formatByteCountBinary(uint64_t(download_->totalBytes));
+        line += ": " + modelBytesOfTotalText(download_->completedBytes, download_->totalBytes);
         const double seconds = now - rate_.startSeconds;
         const int64_t arrived = download_->completedBytes - rate_.startBytes;
         if (seconds >= kRateWarmUp && arrived > 0)
-            line += ", " + foundation::formatByteCountBinary(uint64_t(double(arrived) / seconds)) + "/s";
+            line += ", " + modelDownloadRateText(double(arrived) / seconds);
         return line;
     }
     std::string line(FileTranscription::label(stage_));

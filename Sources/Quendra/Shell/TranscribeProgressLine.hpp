@@ -1,6 +1,6 @@
 #pragma once
 // The one line a file transcription keeps up to date on a terminal: the model download (the
-// model, bytes of the total, the rate) and then the recognition (percent of the audio, speed
+// model, bytes of the total, the rate, in the figures the tray shows: GB as 10^9) and then the recognition (percent of the audio, speed
 // against real time), rewritten in place and erased when the work ends. It only shows what the
 // transcription and the speech package report; nothing is estimated here.
 //

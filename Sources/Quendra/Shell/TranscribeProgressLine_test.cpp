@@ -1,7 +1,10 @@
 #include "Sources/Quendra/Shell/TranscribeProgressLine.hpp"
 
+#include "Sources/Quendra/Transcription/ModelDownloadText.hpp"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +15,7 @@ using FileTranscription::Stage;
 using velomir::DownloadPhase;
 using velomir::DownloadProgress;
 
-constexpr int64_t MB = 1024 * 1024;
+constexpr int64_t MB = 1000 * 1000;  // as the hub counts
 const std::string kModel = "speech model (Parakeet Ultra)";
 
 struct DrawnLine {
@@ -55,6 +58,35 @@ TEST(TranscribeProgressLine, ShowsTheDownloadWithItsRateThenTheRecognitionWithIt
     EXPECT_EQ(line.text(), "Transcribing\u2026 50% (30x real time)");
     line.stage(Stage::speakers, 0.25);
     EXPECT_EQ(line.text(), "Telling speakers apart\u2026 25%");
+}
+
+// The bytes in the hub's count (GB as 10^9), the figures the tray and the setup window show for
+// the same download: the 2.5 GB checkpoint never reads 2.3 GB here.
+TEST(TranscribeProgressLine, ShowsTheDownloadsBytesAndRateInTheUnitOfTheTray) {
+    struct Case {
+        int64_t startBytes, completedBytes, totalBytes;
+        double seconds;         // between the first report and the last
+        const char* figures;    // after "Downloading the …: "
+        std::optional<double> rate;  // bytes per second the tray would show
+    };
+    const Case cases[] = {
+        {0, 1'400'000'000, 2'500'000'000, 112, "1.4 GB of 2.5 GB, 12.5 MB/s", 12'500'000},
+        {68'000'000, 268'000'000, 2'500'000'000, 2, "268 MB of 2.5 GB, 100 MB/s", 100'000'000},
+        {0, 999'600'000, 2'331'000'000, 0.1, "1 GB of 2.3 GB", std::nullopt},  // no rate yet
+        {0, 512, 40'000, 1, "512 bytes of 40 KB, 512 bytes/s", 512},
+        {1'000'000, 99'960'000, 2'097'152'000, 1, "100 MB of 2.1 GB, 99 MB/s", 98'960'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.figures);
+        DrawnLine fixture;
+        fixture.line.stage(Stage::preparing, 0);
+        fixture.line.download(kModel, downloading(c.startBytes, c.totalBytes));
+        fixture.clock.advance(c.seconds);
+        fixture.line.download(kModel, downloading(c.completedBytes, c.totalBytes));
+        EXPECT_EQ(fixture.line.text(), "Downloading the speech model (Parakeet Ultra): " + std::string(c.figures));
+        EXPECT_EQ(modelDownloadText(ModelDownload::bytes(c.completedBytes, c.totalBytes, c.rate)),
+                  "Downloading the speech model (" + std::string(c.figures) + ")\u2026");
+    }
 }
 
 TEST(TranscribeProgressLine, DownloadsWithoutSizesCountFilesAndASecondSourceRestartsTheRate) {

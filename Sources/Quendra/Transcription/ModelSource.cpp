@@ -1,11 +1,11 @@
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 
-#include "Platform/Foundation/ByteCountFormatter.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Network/URL.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Transcription/ModelDownloadText.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
 #include "Velomir/ModelHub/DamagedModel.hpp"
 #include "Velomir/ModelHub/ErrorChain.hpp"
@@ -75,7 +75,7 @@ std::string unavailableDescription(const std::string& modelName, const std::file
                           whatOf(damaged->downloadFailure()) + ")." + placeACopy,
                       sources);
     }
-    const std::string size = modelBytes > 0 ? " (" + foundation::formatByteCountBinary(uint64_t(modelBytes)) + ")" : "";
+    const std::string size = modelBytes > 0 ? " (" + modelBytesText(modelBytes) + ")" : "";
     return forLog("Couldn't download the " + modelName + size + " from " + addresses + " (" + whatOf(underlying) + ")." +
                       placeACopy,
                   sources);

@@ -214,7 +214,7 @@ TEST_F(ModelSourceTest, TheFailureNamesTheSizeTheListingGave) {
     } catch (const ModelUnavailable& failure) {
         message = failure.what();
     }
-    EXPECT_THAT(message, ::testing::StartsWith("Couldn't download the speech model (Parakeet Ultra) (610.4 MB) from "
+    EXPECT_THAT(message, ::testing::StartsWith("Couldn't download the speech model (Parakeet Ultra) (640 MB) from "
                                                "https://copy.example/models or https://hub.example (not found)."));
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].first, "speech model (Parakeet Ultra)");

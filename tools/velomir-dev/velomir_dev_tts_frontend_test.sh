@@ -37,7 +37,7 @@ printf '0\n' | fstcompile | fstarcsort --sort_type=ilabel | gzip -c > "$scratch/
 normalizes() {  # normalizes TEXT EXPECTED
   check "$2" en-normalize --grammar-dir "$scratch/null" "$1"
 }
-normalizes 'Meet at 7:45 p.m.' 'Meet at seven forty five p m'
+normalizes 'Meet at 7:45 p.m.' 'Meet at seven forty five PM.'
 normalizes '(ii)' '(two)'
 normalizes '(v)' '(v)'
 normalizes '(IV) and (v)' '(four) and (five)'
@@ -52,7 +52,7 @@ normalizes '1990s' 'nineteen nineties'
 # they give back unchanged goes on to the passes.
 check "(two) I have five cats." en-normalize --grammar-dir "$grammars" "(ii) I have 5 cats."
 check "the nineties" en-normalize --grammar-dir "$grammars" "the 90s"
-check "seven forty five p m" en-normalize --grammar-dir "$grammars" "7:45 pm"
+check "seven forty five PM" en-normalize --grammar-dir "$grammars" "7:45 pm"
 velomir 1 en-normalize --grammar-dir "$scratch/none" "5"
 
 check cpuOnly preset CPU-Only

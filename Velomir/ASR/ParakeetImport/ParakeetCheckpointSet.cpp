@@ -4,6 +4,7 @@
 #include "Velomir/ASR/ASRConfig.hpp"
 #include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/AsrModelVersion.hpp"
+#include "Velomir/ASR/ParakeetImport/LeadingSilenceUpgrade.hpp"
 #include "Velomir/ASR/ParakeetImport/ParakeetCheckpoint.hpp"
 #include "Velomir/ASR/ParakeetImport/ParakeetSetMaking.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
@@ -36,6 +37,13 @@ void requireSize(const char* field, std::int64_t value, std::int64_t expected) {
                                       std::to_string(value) + "; the v3 recognizer runs " + std::to_string(expected));
 }
 
+// A set made by an earlier version, mended where it differs from one made now.
+void upgradeMadeSet(const fs::path& setFolder) {
+    if (ParakeetPrograms::raiseLeadingSilence(setFolder / ModelNames::ASR::preprocessorFile))
+        importLogger().info("The speech model set " + setFolder.string() +
+                            " now hears the silence before a recording that a set made today asks for");
+}
+
 }  // namespace
 
 void requireV3RecognizerSizes(const ParakeetCheckpointSizes& sizes) {
@@ -64,7 +72,10 @@ fs::path ensure(const fs::path& setFolder, const Options& options) {
     const ParakeetEncoderPrecision precision = options.precision;
     const ParakeetCheckpointSource& source = options.source;
     const DownloadProgressHandler& progress = options.progress;
-    if (setPresent(setFolder, precision)) return setFolder;
+    if (setPresent(setFolder, precision)) {
+        upgradeMadeSet(setFolder);
+        return setFolder;
+    }
     ModelHub::ensureDirectory(setFolder.parent_path(), setFolder.parent_path());
     // One making per set: a second one waits here, then finds the set.
     const foundation::FileLock lock(setFolder.parent_path() / ("." + setFolder.filename().string() + ".import"));

@@ -1,6 +1,8 @@
 #include "Velomir/ASR/ParakeetImport/ParakeetCheckpointSet.hpp"
 
+#include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/ParakeetImport/ParakeetSetMaking.hpp"
 #include "Velomir/ASR/ParakeetImport/testdata/TinyParakeetCheckpoint.hpp"
 #include "Velomir/ModelHub/ContentIdentity.hpp"
@@ -89,6 +91,43 @@ TEST_F(ParakeetCheckpointSetTest, TheSetIsMadeThroughTheHubAndTheSecondRunAsksNo
     const auto asked = hub_.requests().size();
     import();
     EXPECT_EQ(hub_.requests().size(), asked);
+}
+
+// A set an earlier version made asked for a quarter second of silence before a recording; the
+// next run raises its preprocessor's entry to today's, asks the hub nothing and keeps the rest of
+// the bundle's metadata. A set that asks for as much or more is not rewritten.
+TEST_F(ParakeetCheckpointSetTest, ASetMadeWithLessSilenceBeforeARecordingIsRaisedInPlace) {
+    import();
+    const fs::path metadataFile = set() / "Preprocessor.mlmodelc" / "metadata.json";
+    const auto readMetadata = [&] {
+        const auto bytes = foundation::readFileBytes(metadataFile);
+        return nlohmann::json::parse(bytes.begin(), bytes.end());
+    };
+    const auto silenceAsked = [&] {
+        return readMetadata()[0]["userDefinedMetadata"][std::string(ASRConstants::leadingSilenceMetadataKey)].get<std::string>();
+    };
+    const std::string today = silenceAsked();
+    const auto asked = hub_.requests().size();
+    struct Case {
+        const char* stored;
+        const char* afterwards;
+    } cases[] = {{"0.25", today.c_str()}, {"0", today.c_str()}, {"not a number", today.c_str()}, {"0.64", "0.64"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        auto metadata = readMetadata();
+        metadata[0]["userDefinedMetadata"][std::string(ASRConstants::leadingSilenceMetadataKey)] = c.stored;
+        foundation::writeFileAtomically(metadataFile, metadata.dump(2));
+        import();
+        EXPECT_EQ(silenceAsked(), c.afterwards);
+        auto expected = metadata;
+        expected[0]["userDefinedMetadata"][std::string(ASRConstants::leadingSilenceMetadataKey)] = c.afterwards;
+        EXPECT_EQ(readMetadata(), expected);  // nothing else in the file changed
+    }
+    EXPECT_EQ(hub_.requests().size(), asked);
+    // The bundle still loads, with what its metadata now says.
+    const auto preprocessor = coreml::MLModel::load(set() / "Preprocessor.mlmodelc");
+    EXPECT_EQ(ASRConstants::leadingSilenceSamples(preprocessor->modelDescription().creatorDefinedMetadata),
+              ASRConstants::sampleRate * 64 / 100);
 }
 
 TEST_F(ParakeetCheckpointSetTest, TwoMakingsAtOnceFetchTheCheckpointOnce) {

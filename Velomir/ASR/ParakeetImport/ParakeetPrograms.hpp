@@ -30,6 +30,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace velomir::ParakeetPrograms {
 
@@ -43,6 +44,8 @@ inline constexpr std::int64_t kJointTopK = 64;
 // silence and none after 0.35 s; six frames (0.48 s) leave room for other voices, and whole
 // frames keep the recognizer's frames on the recording's own.
 inline constexpr int kLeadingSilenceFrames = 6;
+// kLeadingSilenceFrames in seconds, as the metadata entry is read (the C locale, no exponent).
+std::string leadingSilenceSeconds();
 
 void writePreprocessor(const std::filesystem::path& bundle, std::int64_t melBands);
 // `precision` int8 (the products' weights int8 per output channel, the rest fp16) or fp16

@@ -49,12 +49,6 @@ std::vector<float> melFilters(std::int64_t bands) {
     return filters;
 }
 
-// kLeadingSilenceFrames in seconds, as the metadata entry is read (the C locale, no exponent).
-std::string leadingSilenceSeconds() {
-    const int milliseconds = kLeadingSilenceFrames * ASRConstants::samplesPerEncoderFrame * 1000 / ASRConstants::sampleRate;
-    return std::to_string(milliseconds / 1000) + "." + std::to_string(1000 + milliseconds % 1000).substr(1);
-}
-
 // The operations of the front, each output fp32 unless said otherwise.
 class FrontWriter {
 public:
@@ -187,6 +181,11 @@ void writePreprocessor(const std::filesystem::path& bundle, std::int64_t melBand
     b.output(f.op("identity", {{"x", melLength}}, "mel_length", {1}, DataType::int32));
     b.metadata(std::string(ASRConstants::leadingSilenceMetadataKey), leadingSilenceSeconds());
     b.write(bundle);
+}
+
+std::string leadingSilenceSeconds() {
+    const int milliseconds = kLeadingSilenceFrames * ASRConstants::samplesPerEncoderFrame * 1000 / ASRConstants::sampleRate;
+    return std::to_string(milliseconds / 1000) + "." + std::to_string(1000 + milliseconds % 1000).substr(1);
 }
 
 }  // namespace velomir::ParakeetPrograms

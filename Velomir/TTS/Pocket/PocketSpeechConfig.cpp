@@ -10,8 +10,10 @@ namespace {
 std::string unitsText(const PocketTtsComputeUnits& units) {
     if (units == PocketTtsComputeUnits{}) return "default";
     std::string text;
-    for (const auto& model : {units.conditioner, units.flowLM, units.flowDecoder, units.mimiDecoder})
-        text += (text.empty() ? "" : ",") + (model ? computeUnitsDescription(*model) : std::string("default"));
+    for (const auto& model : {units.conditioner, units.flowLM, units.flowDecoder, units.mimiDecoder}) {
+        if (!text.empty()) text += ',';
+        text += model ? computeUnitsDescription(*model) : std::string("default");
+    }
     return text;
 }
 

@@ -514,11 +514,19 @@ TEST_F(ApplicationShellTest, SetupFollowsTheCheckpointsDownloadAndItsMakingInThe
             makingSeen = true;
             makingShown.notify_all();
         }
-        // Once the bytes are known, the same words under the other pages and in the tray menu.
+        // Once the bytes are known, the same words under the other pages and in the tray menu. Each
+        // is drawn a moment after the model page, when more bytes may have come: a line of bytes is
+        // the same as another when it names the same total in the same words.
         if (onModelPage.find("(about ") != std::string::npos) continue;
-        EXPECT_EQ(downloadLine(setupTexts(SetupPage::microphone)), onModelPage);
+        const auto sameLine = [&](const std::string& line) {
+            const auto ofTotal = onModelPage.find(" of ");
+            if (ofTotal == std::string::npos) return line == onModelPage;
+            const std::string total = onModelPage.substr(ofTotal, onModelPage.find_first_of(",)", ofTotal) - ofTotal);
+            return line.starts_with("Downloading the speech model (") && line.find(total) != std::string::npos;
+        };
+        EXPECT_TRUE(sameLine(downloadLine(setupTexts(SetupPage::microphone)))) << onModelPage;
         if (onModelPage.find(" of ") != std::string::npos) {
-            EXPECT_THAT(menuTitles(), Contains(onModelPage));
+            EXPECT_THAT(menuTitles(), Contains(::testing::Truly(sameLine))) << onModelPage;
         }
     }
     desktop.dispatcher().releaseQueue("Quendra.first-use");

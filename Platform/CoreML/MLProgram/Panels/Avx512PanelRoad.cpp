@@ -1,6 +1,6 @@
 // The avx512 road's kernels (PanelRoads.hpp): the float panels on zmm fused multiply-adds, the
-// 8-bit panels' pairs by vpmaddwd and vpaddd on zmm (WidePanelKernel.hpp), and the quantizing of
-// their activations 16 values at a time.
+// 8-bit panels' pairs by vpmaddwd and vpaddd on zmm and their quads of bytes by vpmaddwd of them
+// widened (WidePanelKernel.hpp), and the quantizing of their activations 16 values at a time.
 // GCC 12 takes the undefined start of some AVX-512 intrinsics (_mm512_cvtps_epi32,
 // _mm512_max_epi32, ...) for an uninitialized value; it is overwritten in every lane.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -38,6 +38,11 @@ void sumQuantizedGroupOnAvx512(const QuantizedPanels& weight, std::size_t firstP
                                const std::int16_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading) {
     widekernel::sumQuantizedGroup<widekernel::MultiplyAddPairs>(weight, firstPanel, endPanel, group, groupVectors, groupSums,
                                                                 firstReading);
+}
+
+void sumByteGroupOnAvx512(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                          const std::uint8_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading) {
+    widekernel::sumByteGroup<widekernel::MultiplyAddQuads>(weight, firstPanel, endPanel, group, groupVectors, groupSums, firstReading);
 }
 
 // _mm512_cvtps_epi32 and _mm512_cvtepi32_epi16; over SIMD Everywhere, which lacks them, from
@@ -118,6 +123,7 @@ PanelRoadKernels avx512Kernels(const PanelRoadKernels& avx2) {
     kernels.multiplyHalves = multiplyHalvesOnAvx512;
     kernels.multiplyFloats = multiplyFloatsOnAvx512;
     kernels.sumQuantizedGroup = sumQuantizedGroupOnAvx512;
+    kernels.sumByteGroup = sumByteGroupOnAvx512;
     kernels.largestMagnitude = largestMagnitudeOnAvx512;
     kernels.quantizedLevels = quantizedLevelsOnAvx512;
     return kernels;

@@ -346,6 +346,46 @@ TEST(QuantizedPanels, ProductsAreTheExactIntegerSumsBitForBit) {
     }
 }
 
+// Either width in one process, on panels packed for it (whatever width this process's products
+// take): the kernel's results are the exact sums of the integers the activations quantize to, bit
+// for bit, from a partial panel to a partial panel past a depth block, zero points off zero and
+// activations not centred on zero; and within half an activation step of the float product, the
+// bytes' step some hundred times the 16-bit one's.
+TEST(QuantizedPanels, EitherActivationWidthGivesItsExactSumsOnPanelsPackedForIt) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::size_t vectors = 9, depth = 1030, skipped = 3, rows = 37;
+    const QuantizedWeight weight(skipped + rows + 5, depth, false);
+    const std::vector<float> x = drawnActivations(vectors * depth, 4, 0.3f);
+    for (const ActivationBits bits : {ActivationBits::sixteen, ActivationBits::eight}) {
+        SCOPED_TRACE(bits == ActivationBits::eight ? "8-bit activations" : "16-bit activations");
+        const QuantizedPanels panels(*weight.rows, bits);
+        QuantizedActivations quantized;
+        quantized.resize(vectors, depth, bits);
+        quantized.quantize({x.data(), depth}, vectors, 0);
+        std::vector<float> out(vectors * rows, 0.0f);
+        multiplyQuantizedPanels(panels, skipped, rows, quantized, 0, {x.data(), depth}, vectors, out.data(), rows);
+        for (std::size_t v = 0; v < vectors; ++v) {
+            const float* a = x.data() + v * depth;
+            double lowest = 0, highest = 0, largest = 0;
+            for (std::size_t p = 0; p < depth; ++p)
+                lowest = std::min(lowest, double(a[p])), highest = std::max(highest, double(a[p])), largest = std::max(largest, std::fabs(double(a[p])));
+            const double step = bits == ActivationBits::eight ? (highest - lowest) / 255 : largest / 32767;
+            for (std::size_t w = 0; w < rows; ++w) {
+                const std::size_t row = skipped + w;
+                const float exact = 0.0f + testing::quantizedPanelProduct(quantized, v, [&](std::size_t p) { return weight.values[row * depth + p]; },
+                                                                   weight.rows->scales[row], weight.rows->zeros[row]);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(out[v * rows + w]), std::bit_cast<std::uint32_t>(exact)) << "vector " << v << ", row " << w;
+                double sum = 0, weightMagnitude = 0, magnitude = 0;
+                for (std::size_t p = 0; p < depth; ++p) {
+                    const double value = weight.rows->value(row * depth + p);
+                    sum += a[p] * value, weightMagnitude += std::fabs(value), magnitude += std::fabs(a[p] * value);
+                }
+                ASSERT_NEAR(out[v * rows + w], sum, 1e-6 * magnitude + 0.5 * step * weightMagnitude) << "vector " << v << ", row " << w;
+            }
+        }
+    }
+}
+
 // A vector holding an infinity or a NaN does not quantize: its results are not finite, as floats
 // give them, on both roads, and every other vector's are the very bits they are without it.
 TEST(QuantizedPanels, AVectorThatDoesNotQuantizeIsSummedInFloats) {

@@ -162,6 +162,7 @@ const std::vector<SumShape>& sumShapes() {
         {"three blocks deep, four vectors by three panels from the second", 4, 2100, 70, 1, 4, false},
         {"extreme levels past the flush, two vectors by nine panels", 2, 1030, 140, 0, 9, true},
         {"three vectors by two panels, the last one ragged", 3, 33, 27, 0, 2, false},
+        {"past 64 depth blocks at the largest sums, one vector by one panel", 1, 66000, 16, 0, 1, true},
     };
     return shapes;
 }

@@ -14,7 +14,10 @@
 // bits (vpmovsxbw zmm: the 16 rows' pair in one register), by the road's `Step` (vpmaddwd and
 // vpaddd, or vpdpwssd), in int32 flushed to doubles every kPairsPerFlush pairs: the exact sums.
 // By 8-bit activations it sums quads of depths, a panel's 16 rows' quad one zmm as packed, by the
-// road's step (vpdpbusd, or vpmaddwd of the bytes widened), flushed every depth block.
+// road's step (vpdpbusd, or vpmaddwd of the bytes widened), the accumulators carried in int32
+// from one depth block to the next (loaded and stored whole) and flushed to doubles only every
+// kBlocksPerByteFlush blocks: a flush of 16 lanes to doubles each block cost about a fifth of the
+// kernel's time.
 //
 // Built twice: natively for the library, and by the test program over SIMD Everywhere's portable
 // intrinsics (QUENDRA_EMULATED_ROADS), so that a processor without AVX-512 still checks the
@@ -26,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 // Internal to each source that includes it: every road's source builds these for its own
 // instructions.
@@ -303,19 +307,24 @@ struct MultiplyAddQuads {
     }
 };
 
+// Depth blocks whose byte sums int32 holds: 64 · 1024 depths of 255 · 128 at most is below 2^31.
+constexpr std::size_t kBlocksPerByteFlush = 64;
+static_assert(kBlocksPerByteFlush * panelkernel::kDepthBlock * 255 * 128 < (std::size_t(1) << 31));
+
 // `Vectors` byte vectors' `quads` quads of depths (at most a depth block's) by `Panels`
 // consecutive panels (panel j's quads from panel + j · panelStride on): sums[j · kGroupVectors ·
-// 16 + r · 16 + row] += the exact sums; with `Prefetch`, the panels prefetched as they are read.
+// 16 + r · 16 + row] += the sums, in int32; with `Prefetch`, the panels prefetched as they are
+// read.
 template <std::size_t Vectors, std::size_t Panels, typename Step, bool Prefetch>
 inline void sumQuadsByPanels(std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel, std::size_t panelStride,
-                             double* sums) {
+                             std::int32_t* sums) {
     static_assert(Vectors >= 1 && Vectors <= kGroupVectors && Panels >= 1 && Panels <= kPanelsTogether);
     constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
     __m512i lanes[Vectors][Panels];
 #pragma GCC unroll 6
     for (std::size_t r = 0; r < Vectors; ++r)
 #pragma GCC unroll 4
-        for (std::size_t j = 0; j < Panels; ++j) lanes[r][j] = _mm512_setzero_si512();
+        for (std::size_t j = 0; j < Panels; ++j) lanes[r][j] = _mm512_loadu_si512(sums + j * kPanelSums + r * kRowsPerPanel);
     for (std::size_t at = 0; at < quads; ++at) {
         __m512i rows[Panels];
 #pragma GCC unroll 4
@@ -336,17 +345,12 @@ inline void sumQuadsByPanels(std::size_t quads, const std::uint8_t* const* vecto
 #pragma GCC unroll 6
     for (std::size_t r = 0; r < Vectors; ++r)
 #pragma GCC unroll 4
-        for (std::size_t j = 0; j < Panels; ++j) {
-            alignas(64) std::int32_t flushed[kRowsPerPanel];
-            _mm512_store_si512(flushed, lanes[r][j]);
-            double* to = sums + j * kPanelSums + r * kRowsPerPanel;
-            for (std::size_t row = 0; row < kRowsPerPanel; ++row) to[row] += double(flushed[row]);
-        }
+        for (std::size_t j = 0; j < Panels; ++j) _mm512_storeu_si512(sums + j * kPanelSums + r * kRowsPerPanel, lanes[r][j]);
 }
 
 template <std::size_t Panels, typename Step, bool Prefetch>
 inline void sumQuadsOfSize(std::size_t count, std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel,
-                           std::size_t panelStride, double* sums) {
+                           std::size_t panelStride, std::int32_t* sums) {
     switch (count) {
     case 6: return sumQuadsByPanels<6, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
     case 5: return sumQuadsByPanels<5, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
@@ -357,15 +361,30 @@ inline void sumQuadsOfSize(std::size_t count, std::size_t quads, const std::uint
     }
 }
 
+// The group's int32 sums `partial` (its vectors' rows of each panel's) added to `groupSums` as
+// doubles, and cleared.
+inline void flushByteSums(std::int32_t* partial, std::size_t panels, std::size_t groupVectors, double* groupSums) {
+    constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
+    for (std::size_t at = 0; at < panels * kPanelSums; at += kPanelSums)
+        for (std::size_t i = at; i < at + groupVectors * kRowsPerPanel; ++i) groupSums[i] += double(partial[i]), partial[i] = 0;
+}
+
 // PanelRoads.hpp's ByteGroupSums on this road's `Step`: depth block by depth block, the panels
-// kPanelsTogether at a time.
+// kPanelsTogether at a time, the sums in int32 of this thread's own until flushed.
 template <typename Step>
 void sumByteGroup(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel, const std::uint8_t* const* group,
                   std::size_t groupVectors, double* groupSums, bool firstReading) {
     constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
     const std::size_t depth = weight.depth();
     const std::size_t panelStride = kRowsPerPanel * panelDepth(depth, weight.depthsTogether());
+    thread_local std::vector<std::int32_t> partialOfThisThread;
+    const std::size_t panels = endPanel - firstPanel;
+    if (partialOfThisThread.size() < panels * kPanelSums) partialOfThisThread.resize(panels * kPanelSums);
+    std::int32_t* const partial = partialOfThisThread.data();
+    std::fill_n(partial, panels * kPanelSums, 0);
+    std::size_t blocks = 0;
     for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
+        if (blocks++ == kBlocksPerByteFlush) flushByteSums(partial, panels, groupVectors, groupSums), blocks = 1;
         // Blocks start at multiples of 4; the last quad of a ragged depth holds padding zeros.
         const std::size_t blockDepth = depth - depthBegin < panelkernel::kDepthBlock ? depth - depthBegin : panelkernel::kDepthBlock;
         const std::size_t quads = (blockDepth + 3) / 4;
@@ -374,7 +393,7 @@ void sumByteGroup(const QuantizedPanels& weight, std::size_t firstPanel, std::si
         for (std::size_t panel = firstPanel; panel < endPanel; panel += kPanelsTogether) {
             const std::size_t together = endPanel - panel < kPanelsTogether ? endPanel - panel : kPanelsTogether;
             const std::int8_t* values = weight.panel(panel) + depthBegin * kRowsPerPanel;
-            double* sums = groupSums + (panel - firstPanel) * kPanelSums;
+            std::int32_t* sums = partial + (panel - firstPanel) * kPanelSums;
             const auto withPanels = [&]<bool Prefetch>() {
                 switch (together) {
                 case 4: return sumQuadsOfSize<4, Step, Prefetch>(groupVectors, quads, block, values, panelStride, sums);
@@ -386,6 +405,7 @@ void sumByteGroup(const QuantizedPanels& weight, std::size_t firstPanel, std::si
             firstReading ? withPanels.template operator()<true>() : withPanels.template operator()<false>();
         }
     }
+    flushByteSums(partial, panels, groupVectors, groupSums);
 }
 
 }  // namespace

@@ -22,8 +22,17 @@ struct DotProductPairs {
 
 // A quad of depths' unsigned bytes by the rows' signed ones, added to the rows' sums in one
 // instruction.
+// Written as itself, its sums tied to its result: through the intrinsic GCC copied every
+// accumulator to another register each step in the loops of fewer than four panels.
 struct DotProductQuads {
-    [[gnu::always_inline]] static __m512i step(__m512i sums, __m512i quad, __m512i rows) { return _mm512_dpbusd_epi32(sums, quad, rows); }
+    [[gnu::always_inline]] static __m512i step(__m512i sums, __m512i quad, __m512i rows) {
+#if defined(QUENDRA_EMULATED_ROADS)
+        return _mm512_dpbusd_epi32(sums, quad, rows);
+#else
+        __asm__("vpdpbusd %[rows], %[quad], %[sums]" : [sums] "+v"(sums) : [quad] "v"(quad), [rows] "v"(rows));
+        return sums;
+#endif
+    }
 };
 
 void sumByteGroupOnAvx512Vnni(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,

@@ -78,11 +78,11 @@ void multiplyInFloats(const QuantizedPanels& weight, const float* a, std::size_t
 // to[i] += float((scales[i] · activationScale) · (sums[i] − zeros[i] · activationSum)) for
 // i < 16, in double: the scalar form's very operations, lane by lane; added to from[i] (to's own
 // or the results' start) and rounded to half precision when `Round`.
-// The sums are Σ u · q, less activationZero · levelSums[i] (the rows' sums of levels; exact in
-// double, and nothing taken where the zero point is 0).
+// The sums are Σ u · q, less activationZero · levelSums[i] (the rows' sums of levels, of panels
+// for 8-bit activations; exact in double); at sixteen bits (no levelSums) the sums as they are.
 template <bool Round>
 [[gnu::always_inline]] PANEL_KERNEL inline void scaleSixteen(const double* sums, const float* scales, const float* zeros,
-                                                             const double* levelSums, double activationZero, double activationScale,
+                                                             const std::int32_t* levelSums, double activationZero, double activationScale,
                                                              double activationSum, const float* from, float* to) {
     const __m256d scale = _mm256_set1_pd(activationScale), sum = _mm256_set1_pd(activationSum);
     const __m256d zero = _mm256_set1_pd(activationZero);
@@ -92,7 +92,10 @@ template <bool Round>
 #pragma GCC unroll 2
         for (std::size_t quarter = 0; quarter < 2; ++quarter) {
             const std::size_t at = half + 4 * quarter;
-            const __m256d exact = _mm256_sub_pd(_mm256_loadu_pd(sums + at), _mm256_mul_pd(_mm256_loadu_pd(levelSums + at), zero));
+            const __m256d exact =
+                levelSums ? _mm256_sub_pd(_mm256_loadu_pd(sums + at),
+                                          _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levelSums + at))), zero))
+                          : _mm256_loadu_pd(sums + at);
             const __m256d centred = _mm256_sub_pd(exact, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(zeros + at)), sum));
             results[quarter] = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(scales + at)), scale), centred));
         }
@@ -119,7 +122,7 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
     if (groupSumsOfThisThread.size() < sumCount) groupSumsOfThisThread.resize(sumCount);
     double* const groupSums = groupSumsOfThisThread.data();  // looked up once, not in the loops
     const float *scales = weight.scales(), *zeros = weight.zeros();
-    const double* levelSums = weight.levelSums();
+    const std::int32_t* levelSums = weight.levelSums();
     for (std::size_t firstVector = 0; firstVector < vectors; firstVector += panelkernel::kGroupVectors) {
         const std::size_t groupVectors = std::min(panelkernel::kGroupVectors, vectors - firstVector);
         // Only the group's own rows of each panel's sums are added to: a group short of the
@@ -161,17 +164,18 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
                                                : results.startRow    ? results.startRow + (panelFirst - firstRow)
                                                                      : panelkernel::kSixteenZeros;
                     if (roundToHalf)
-                        scaleSixteen<true>(sums, scales + panelFirst, zeros + panelFirst, levelSums + panelFirst, activationZero,
+                        scaleSixteen<true>(sums, scales + panelFirst, zeros + panelFirst, levelSums ? levelSums + panelFirst : nullptr, activationZero,
                                            activationScale, activationSum, start, sixteen);
                     else
-                        scaleSixteen<false>(sums, scales + panelFirst, zeros + panelFirst, levelSums + panelFirst, activationZero,
+                        scaleSixteen<false>(sums, scales + panelFirst, zeros + panelFirst, levelSums ? levelSums + panelFirst : nullptr, activationZero,
                                             activationScale, activationSum, start, sixteen);
                     continue;
                 }
                 for (std::size_t w = from; w < to; ++w)
                     row[w - firstRow] = (results.startsFromOut ? row[w - firstRow] : results.start(w - firstRow)) +
                                         static_cast<float>((double(scales[w]) * double(activationScale)) *
-                                                           ((sums[w - panelFirst] - levelSums[w] * activationZero) -
+                                                           ((levelSums ? sums[w - panelFirst] - double(levelSums[w]) * activationZero
+                                                                       : sums[w - panelFirst]) -
                                                             double(zeros[w]) * activationSum));
                 if (roundToHalf) accelerate::roundToHalfPrecision({row + (from - firstRow), to - from});
             }
@@ -320,11 +324,13 @@ QuantizedPanels::QuantizedPanels(const QuantizedRows& rows, ActivationBits bits)
     storage_ = packedRowPanels(rows.values, sizeof(std::int8_t), rows_, depth_, together_);
     scales_.reset(new float[std::max<std::size_t>(1, padded)]());
     zeros_.reset(new float[std::max<std::size_t>(1, padded)]());
-    levelSums_.reset(new double[std::max<std::size_t>(1, padded)]());
     std::copy_n(rows.scales.begin(), rows_, scales_.get());
     std::copy_n(rows.zeros.begin(), rows_, zeros_.get());
-    for (std::size_t r = 0; r < rows_; ++r)
-        levelSums_[r] = double(std::accumulate(rows.values + r * depth_, rows.values + (r + 1) * depth_, std::int64_t(0)));
+    if (bits == ActivationBits::eight) {
+        levelSums_.reset(new std::int32_t[std::max<std::size_t>(1, padded)]());
+        for (std::size_t r = 0; r < rows_; ++r)
+            levelSums_[r] = static_cast<std::int32_t>(std::accumulate(rows.values + r * depth_, rows.values + (r + 1) * depth_, std::int64_t(0)));
+    }
     hasZeros_ = std::any_of(rows.zeros.begin(), rows.zeros.end(), [](float zero) { return zero != 0; });
     quantizedPanelPackings.fetch_add(1, std::memory_order_relaxed);
 }
@@ -336,7 +342,8 @@ const QuantizedPanels* LazyQuantizedPanels::panels(std::size_t depth) const {
         !halfPanelKernelRuns())
         return nullptr;
     return &panels_.get([&] {
-        auto made = std::make_unique<QuantizedPanels>(rows_, chosenActivationBits());
+        const ActivationBits bits = depth <= kDeepestBytePanelDepth ? chosenActivationBits() : ActivationBits::sixteen;
+        auto made = std::make_unique<QuantizedPanels>(rows_, bits);
         if (rows_.mappedFromFile) foundation::releaseWholePages(rows_.values, rows_.rows * rows_.columns);
         return made;
     });

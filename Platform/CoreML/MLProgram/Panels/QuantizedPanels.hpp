@@ -47,7 +47,8 @@ enum class ActivationBits { sixteen, eight };
 // points (zeros past the weight's rows).
 class QuantizedPanels {
 public:
-    // Packed for products whose activations are quantized to `bits`.
+    // Packed for products whose activations are quantized to `bits` (at eight, a depth of at most
+    // kDeepestBytePanelDepth).
     explicit QuantizedPanels(const QuantizedRows& rows, ActivationBits bits = ActivationBits::sixteen);
 
     // Depths side by side in a panel, for activations of 16 bits and of 8.
@@ -72,8 +73,9 @@ public:
     }
     const float* scales() const noexcept { return scales_.get(); }
     const float* zeros() const noexcept { return zeros_.get(); }
-    // Σ_p q(row, p) of each row (0 past the weight's rows): what an activation's zero point adds.
-    const double* levelSums() const noexcept { return levelSums_.get(); }
+    // Σ_p q(row, p) of each row (0 past the weight's rows), what an activation's zero point adds:
+    // for 8-bit activations only (nullptr for 16-bit ones).
+    const std::int32_t* levelSums() const noexcept { return levelSums_.get(); }
     // Whether any row's zero point is not 0 (the activations' sums are needed then).
     bool hasZeros() const noexcept { return hasZeros_; }
 
@@ -86,7 +88,7 @@ private:
     std::size_t together_;
     std::shared_ptr<const void> storage_;  // the panels' block (PanelPacking.hpp)
     std::unique_ptr<float[]> scales_, zeros_;
-    std::unique_ptr<double[]> levelSums_;
+    std::unique_ptr<std::int32_t[]> levelSums_;
     bool hasZeros_ = false;
 };
 
@@ -111,8 +113,11 @@ private:
     PanelsPackedOnce<QuantizedPanels> panels_;
 };
 
-// The deepest product on the panels: its integer sums stay exact in doubles (below 2^53).
+// The deepest product on the panels: its integer sums stay exact in doubles (below 2^53); on
+// panels for 8-bit activations, whose rows' sums of levels are int32, 2^24 (a deeper weight is
+// packed for 16-bit activations).
 inline constexpr std::size_t kDeepestQuantizedPanelDepth = std::size_t(1) << 30;
+inline constexpr std::size_t kDeepestBytePanelDepth = std::size_t(1) << 24;
 
 // A product's activation vectors quantized for the panels' kernel, each on its own, at sixteen
 // bits: values a ≈ scale · q, q the integer nearest a · (32767 / max |a|) (within float rounding

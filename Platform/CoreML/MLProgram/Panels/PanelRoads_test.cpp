@@ -31,6 +31,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace coreml::mlprogram {
@@ -167,65 +168,35 @@ const std::vector<SumShape>& sumShapes() {
     return shapes;
 }
 
-// The same shapes by byte vectors (at their extreme all 255, against levels all −128), on panels
-// of depths in quads.
-void expectByteGroupSumsAreExact(const PanelRoadKernels& kernels, const SumShape& s) {
-    SCOPED_TRACE(s.name + ", by bytes");
-    constexpr std::size_t kPanelSums = kPanelGroupVectors * kRowsPerPanel;
-    std::mt19937 generator(32);
-    std::uniform_int_distribution<int> level(-128, 127), byte(0, 255);
-    std::vector<std::int8_t> levels(s.weightRows * s.depth);
-    for (auto& value : levels) value = static_cast<std::int8_t>(s.extreme ? -128 : level(generator));
-    QuantizedRows rows;
-    rows.values = levels.data(), rows.rows = s.weightRows, rows.columns = s.depth;
-    rows.scales.assign(s.weightRows, 1.0f), rows.zeros.assign(s.weightRows, 0.0f);
-    const QuantizedPanels panels(rows, ActivationBits::eight);
-    const std::size_t padded = panelDepth(s.depth, QuantizedPanels::kDepthsTogetherOfBytes);
-    std::vector<std::vector<std::uint8_t>> vectors(s.vectors, std::vector<std::uint8_t>(padded, 0));
-    for (auto& vector : vectors)
-        for (std::size_t p = 0; p < s.depth; ++p) vector[p] = static_cast<std::uint8_t>(s.extreme ? 255 : byte(generator));
-    const std::uint8_t* group[kPanelGroupVectors] = {};
-    for (std::size_t r = 0; r < s.vectors; ++r) group[r] = vectors[r].data();
-    const std::size_t panelCount = s.endPanel - s.firstPanel;
-    std::vector<double> sums(panelCount * kPanelSums, 0.0);
-    for (const bool firstReading : {true, false}) {
-        std::fill(sums.begin(), sums.end(), 0.0);
-        kernels.sumByteGroup(panels, s.firstPanel, s.endPanel, group, s.vectors, sums.data(), firstReading);
-        for (std::size_t j = 0; j < panelCount; ++j)
-            for (std::size_t r = 0; r < s.vectors; ++r)
-                for (std::size_t lane = 0; lane < kRowsPerPanel; ++lane) {
-                    const std::size_t row = (s.firstPanel + j) * kRowsPerPanel + lane;
-                    std::int64_t exact = 0;
-                    for (std::size_t p = 0; row < s.weightRows && p < s.depth; ++p)
-                        exact += std::int64_t(vectors[r][p]) * levels[row * s.depth + p];
-                    ASSERT_EQ(sums[j * kPanelSums + r * kRowsPerPanel + lane], double(exact))
-                        << "vector " << r << ", weight row " << row << (firstReading ? ", prefetching" : "");
-                }
-    }
-}
-
+// A group's sums on `kernels` against the exact integer sums, by 16-bit vectors (`Element`
+// std::int16_t, at their extreme all −32767) on panels of pairs, or by byte vectors (std::uint8_t,
+// at their extreme all 255) on panels of quads, against levels all −128 at the extreme.
+template <typename Element>
 void expectGroupSumsAreExact(const PanelRoadKernels& kernels, const SumShape& s) {
-    SCOPED_TRACE(s.name);
+    constexpr bool kBytes = std::is_same_v<Element, std::uint8_t>;
+    SCOPED_TRACE(s.name + (kBytes ? ", by bytes" : ""));
     constexpr std::size_t kPanelSums = kPanelGroupVectors * kRowsPerPanel;
     std::mt19937 generator(31);
-    std::uniform_int_distribution<int> level(-128, 127), activation(-32767, 32767);
+    std::uniform_int_distribution<int> level(-128, 127), activation(kBytes ? 0 : -32767, kBytes ? 255 : 32767);
     std::vector<std::int8_t> levels(s.weightRows * s.depth);
     for (auto& value : levels) value = static_cast<std::int8_t>(s.extreme ? -128 : level(generator));
     QuantizedRows rows;
     rows.values = levels.data(), rows.rows = s.weightRows, rows.columns = s.depth;
     rows.scales.assign(s.weightRows, 1.0f), rows.zeros.assign(s.weightRows, 0.0f);
-    const QuantizedPanels panels(rows);
-    const std::size_t padded = panelDepth(s.depth, QuantizedPanels::kDepthsTogether);
-    std::vector<std::vector<std::int16_t>> vectors(s.vectors, std::vector<std::int16_t>(padded, 0));
+    const ActivationBits bits = kBytes ? ActivationBits::eight : ActivationBits::sixteen;
+    const QuantizedPanels panels(rows, bits);
+    const std::size_t padded = panelDepth(s.depth, QuantizedPanels::depthsTogetherFor(bits));
+    std::vector<std::vector<Element>> vectors(s.vectors, std::vector<Element>(padded, 0));
     for (auto& vector : vectors)
-        for (std::size_t p = 0; p < s.depth; ++p) vector[p] = static_cast<std::int16_t>(s.extreme ? -32767 : activation(generator));
-    const std::int16_t* group[kPanelGroupVectors] = {};
+        for (std::size_t p = 0; p < s.depth; ++p) vector[p] = static_cast<Element>(s.extreme ? (kBytes ? 255 : -32767) : activation(generator));
+    const Element* group[kPanelGroupVectors] = {};
     for (std::size_t r = 0; r < s.vectors; ++r) group[r] = vectors[r].data();
     const std::size_t panelCount = s.endPanel - s.firstPanel;
     std::vector<double> sums(panelCount * kPanelSums, 0.0);
     for (const bool firstReading : {true, false}) {
         std::fill(sums.begin(), sums.end(), 0.0);
-        kernels.sumQuantizedGroup(panels, s.firstPanel, s.endPanel, group, s.vectors, sums.data(), firstReading);
+        if constexpr (kBytes) kernels.sumByteGroup(panels, s.firstPanel, s.endPanel, group, s.vectors, sums.data(), firstReading);
+        else kernels.sumQuantizedGroup(panels, s.firstPanel, s.endPanel, group, s.vectors, sums.data(), firstReading);
         for (std::size_t j = 0; j < panelCount; ++j)
             for (std::size_t r = 0; r < s.vectors; ++r)
                 for (std::size_t lane = 0; lane < kRowsPerPanel; ++lane) {
@@ -351,14 +322,14 @@ TEST_P(PanelRoadShapes, QuantizedGroupSumsAreTheExactIntegerSums) {
     std::string whyNot;
     const std::optional<PanelRoadKernels> kernels = kernelsOf(GetParam(), whyNot);
     if (!kernels) GTEST_SKIP() << whyNot;
-    for (const SumShape& shape : sumShapes()) expectGroupSumsAreExact(*kernels, shape);
+    for (const SumShape& shape : sumShapes()) expectGroupSumsAreExact<std::int16_t>(*kernels, shape);
 }
 
 TEST_P(PanelRoadShapes, ByteGroupSumsAreTheExactIntegerSums) {
     std::string whyNot;
     const std::optional<PanelRoadKernels> kernels = kernelsOf(GetParam(), whyNot);
     if (!kernels) GTEST_SKIP() << whyNot;
-    for (const SumShape& shape : sumShapes()) expectByteGroupSumsAreExact(*kernels, shape);
+    for (const SumShape& shape : sumShapes()) expectGroupSumsAreExact<std::uint8_t>(*kernels, shape);
 }
 
 TEST_P(PanelRoadShapes, ActivationsQuantizeToTheNearestLevels) {

@@ -5,7 +5,8 @@
 // 512-bit ones), and the 8-bit panels' own inner step on operands in the first-level cache (on
 // the avx2 road its s8 × s16 loop as written, per pair of depths of 16 weight rows widened to 16
 // bits against 6 vectors' pairs: 2 vpmovsxbw, 6 broadcasts, 12 vpmaddwd, 12 vpaddd; on another
-// road its own group sums, PanelRoads.hpp's QuantizedGroupSums, 6 vectors by 4 panels).
+// road its own group sums, PanelRoads.hpp's QuantizedGroupSums, 6 vectors by 4 panels; by 8-bit
+// activations the byte group sums, ByteGroupSums, the same 6 by 4).
 //
 // A ceiling is taken by one process per core, each kept to a processor of its own among those
 // this process may run on, all at once: each times its loop by its own CPU time, so that a

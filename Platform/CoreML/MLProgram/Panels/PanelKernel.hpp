@@ -23,6 +23,9 @@
 // doubles, at least every kPairsPerFlush pairs, before they could overflow (a pair of 16-bit
 // values of at most 32767 by bytes of at most 128 in size is below 2^23); doubles hold the totals
 // exactly (below 2^53), so a result is the same whatever the grouping, the tiling or the cores.
+// By 8-bit activations (panels of depths four together) the same loop sums each quad of depths by
+// the road's step, AVX-VNNI's vpdpbusd or, without it, two vpmaddwd of the bytes widened, flushed
+// to doubles every depth block (MultiplyAddQuads, sumByteGroup).
 // Included by the panel kinds' own files only.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"

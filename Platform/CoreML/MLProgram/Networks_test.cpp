@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #ifndef NETWORK_REFERENCE_SCRIPT
 #error "NETWORK_REFERENCE_SCRIPT names testdata/network_reference.py"
@@ -174,7 +175,14 @@ TEST(PredictionStorage, AnEncodersLaterPredictionsTakeNoStorageFromTheSystem) {
 constexpr double kHalfNetworkTolerance = 5e-3, kFloatNetworkTolerance = 1e-5;
 // An int8 block whose products quantize their activations to bytes (255 levels a row) drifts
 // further: about 6.6e-3 here, still a tenth of what those faults move it by.
-double int8NetworkTolerance() { return chosenActivationBits() == ActivationBits::eight ? 1.5e-2 : kHalfNetworkTolerance; }
+// (A width the variable refuses fails the block's load, with its reason, in the test.)
+double int8NetworkTolerance() {
+    try {
+        return chosenActivationBits() == ActivationBits::eight ? 1.5e-2 : kHalfNetworkTolerance;
+    } catch (const std::invalid_argument&) {
+        return kHalfNetworkTolerance;
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     SpeechModels, Networks,

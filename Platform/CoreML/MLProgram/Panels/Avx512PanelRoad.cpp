@@ -134,7 +134,8 @@ void valueRangeOnAvx512(const float* a, std::size_t count, float& lowest, float&
     alignas(64) float lows[16], highs[16];
     _mm512_store_ps(lows, low), _mm512_store_ps(highs, high);
     float least = 0, most = 0;
-    for (std::size_t lane = 0; lane < 16; ++lane) least = lows[lane] < least ? lows[lane] : least, most = highs[lane] > most ? highs[lane] : most;
+    for (std::size_t lane = 0; lane < 16; ++lane)
+        least = lows[lane] < least ? lows[lane] : least, most = highs[lane] > most ? highs[lane] : most;
     float restLow = 0, restHigh = 0;
     bool restFinite = true;
     if (i < count) roads::valueRangeOnAvx2(a + i, count - i, restLow, restHigh, restFinite);

@@ -49,7 +49,8 @@ void packRowPanels(const void* rows, std::size_t elementBytes, std::size_t rowCo
         if (together == 1) return packPanelsOf<1, 1>(from, rowCount, depth, to);
         return together == 2 ? packPanelsOf<1, 2>(from, rowCount, depth, to) : packPanelsOf<1, 4>(from, rowCount, depth, to);
     }
-    if (elementBytes != 2 || together == 4) throw std::invalid_argument("panels hold elements of one or two bytes, four together only of one");
+    if (elementBytes != 2 || together == 4)
+        throw std::invalid_argument("panels hold elements of one or two bytes, four together only of one");
     return together == 1 ? packPanelsOf<2, 1>(from, rowCount, depth, to) : packPanelsOf<2, 2>(from, rowCount, depth, to);
 }
 

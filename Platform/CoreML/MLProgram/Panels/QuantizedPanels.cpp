@@ -92,10 +92,11 @@ template <bool Round>
 #pragma GCC unroll 2
         for (std::size_t quarter = 0; quarter < 2; ++quarter) {
             const std::size_t at = half + 4 * quarter;
-            const __m256d exact =
-                levelSums ? _mm256_sub_pd(_mm256_loadu_pd(sums + at),
-                                          _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levelSums + at))), zero))
-                          : _mm256_loadu_pd(sums + at);
+            __m256d exact = _mm256_loadu_pd(sums + at);
+            if (levelSums) {
+                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levelSums + at));
+                exact = _mm256_sub_pd(exact, _mm256_mul_pd(_mm256_cvtepi32_pd(four), zero));
+            }
             const __m256d centred = _mm256_sub_pd(exact, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(zeros + at)), sum));
             results[quarter] = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(scales + at)), scale), centred));
         }
@@ -163,12 +164,13 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
                     const float* const start = results.startsFromOut ? sixteen
                                                : results.startRow    ? results.startRow + (panelFirst - firstRow)
                                                                      : panelkernel::kSixteenZeros;
+                    const std::int32_t* panelLevelSums = levelSums ? levelSums + panelFirst : nullptr;
                     if (roundToHalf)
-                        scaleSixteen<true>(sums, scales + panelFirst, zeros + panelFirst, levelSums ? levelSums + panelFirst : nullptr, activationZero,
-                                           activationScale, activationSum, start, sixteen);
+                        scaleSixteen<true>(sums, scales + panelFirst, zeros + panelFirst, panelLevelSums, activationZero, activationScale,
+                                           activationSum, start, sixteen);
                     else
-                        scaleSixteen<false>(sums, scales + panelFirst, zeros + panelFirst, levelSums ? levelSums + panelFirst : nullptr, activationZero,
-                                            activationScale, activationSum, start, sixteen);
+                        scaleSixteen<false>(sums, scales + panelFirst, zeros + panelFirst, panelLevelSums, activationZero, activationScale,
+                                            activationSum, start, sixteen);
                     continue;
                 }
                 for (std::size_t w = from; w < to; ++w)
@@ -329,7 +331,8 @@ QuantizedPanels::QuantizedPanels(const QuantizedRows& rows, ActivationBits bits)
     if (bits == ActivationBits::eight) {
         levelSums_.reset(new std::int32_t[std::max<std::size_t>(1, padded)]());
         for (std::size_t r = 0; r < rows_; ++r)
-            levelSums_[r] = static_cast<std::int32_t>(std::accumulate(rows.values + r * depth_, rows.values + (r + 1) * depth_, std::int64_t(0)));
+            levelSums_[r] =
+                static_cast<std::int32_t>(std::accumulate(rows.values + r * depth_, rows.values + (r + 1) * depth_, std::int64_t(0)));
     }
     hasZeros_ = std::any_of(rows.zeros.begin(), rows.zeros.end(), [](float zero) { return zero != 0; });
     quantizedPanelPackings.fetch_add(1, std::memory_order_relaxed);

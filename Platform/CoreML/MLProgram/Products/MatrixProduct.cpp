@@ -612,7 +612,8 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     std::optional<QuantizingPhase> quantizing;
     std::optional<PanelQuantizingPhase> panelQuantizing;
     if (integers && count == 1) quantizing.emplace(*integers, integers->weightOnTheLeft ? n : m, k, callersVectors);
-    if (firstPanels.quantized && count == 1) panelQuantizing.emplace(firstPanels.activations, m, k, firstPanels.quantized->activationBits(), callersActivations);
+    if (firstPanels.quantized && count == 1)
+        panelQuantizing.emplace(firstPanels.activations, m, k, firstPanels.quantized->activationBits(), callersActivations);
     const std::size_t quantizingTasks = quantizing ? quantizing->tasks() : panelQuantizing ? panelQuantizing->tasks() : 0;
     // Tiles over the batch: the grid's bands cut each product's rows, evened out (bands shared by
     // place are cut as withSharedBands says).

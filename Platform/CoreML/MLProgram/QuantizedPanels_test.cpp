@@ -349,16 +349,22 @@ TEST(QuantizedPanels, ProductsAreTheExactIntegerSumsBitForBit) {
 // Either width in one process, on panels packed for it (whatever width this process's products
 // take): the kernel's results are the exact sums of the integers the activations quantize to, bit
 // for bit, from a partial panel to a partial panel past a depth block, zero points off zero and
-// activations not centred on zero; and within half an activation step of the float product, the
-// bytes' step some hundred times the 16-bit one's.
+// activations not centred on zero, the rows' sums of levels their own or the panels' (rows whose
+// sums were not taken); and within half an activation step of the float product, the bytes'
+// step some hundred times the 16-bit one's.
 TEST(QuantizedPanels, EitherActivationWidthGivesItsExactSumsOnPanelsPackedForIt) {
     if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
     const std::size_t vectors = 9, depth = 1030, skipped = 3, rows = 37;
     const QuantizedWeight weight(skipped + rows + 5, depth, false);
     const std::vector<float> x = drawnActivations(vectors * depth, 4, 0.3f);
-    for (const ActivationBits bits : {ActivationBits::sixteen, ActivationBits::eight}) {
-        SCOPED_TRACE(bits == ActivationBits::eight ? "8-bit activations" : "16-bit activations");
-        const QuantizedPanels panels(*weight.rows, bits);
+    QuantizedRows unsummed = *weight.rows;
+    unsummed.sums.clear();
+    for (const auto& [bits, stored] : {std::pair{ActivationBits::sixteen, weight.rows.get()}, std::pair{ActivationBits::eight, weight.rows.get()},
+                                     std::pair{ActivationBits::eight, &unsummed}}) {
+        SCOPED_TRACE(bits == ActivationBits::sixteen ? "16-bit activations"
+                     : stored == &unsummed             ? "8-bit activations, rows without their sums"
+                                                     : "8-bit activations");
+        const QuantizedPanels panels(*stored, bits);
         QuantizedActivations quantized;
         quantized.resize(vectors, depth, bits);
         quantized.quantize({x.data(), depth}, vectors, 0);

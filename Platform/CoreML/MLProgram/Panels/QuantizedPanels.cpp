@@ -82,7 +82,7 @@ void multiplyInFloats(const QuantizedPanels& weight, const float* a, std::size_t
 // for 8-bit activations; exact in double); at sixteen bits (no levelSums) the sums as they are.
 template <bool Round>
 [[gnu::always_inline]] PANEL_KERNEL inline void scaleSixteen(const double* sums, const float* scales, const float* zeros,
-                                                             const std::int32_t* levelSums, double activationZero, double activationScale,
+                                                             const std::int64_t* levelSums, double activationZero, double activationScale,
                                                              double activationSum, const float* from, float* to) {
     const __m256d scale = _mm256_set1_pd(activationScale), sum = _mm256_set1_pd(activationSum);
     const __m256d zero = _mm256_set1_pd(activationZero);
@@ -93,9 +93,10 @@ template <bool Round>
         for (std::size_t quarter = 0; quarter < 2; ++quarter) {
             const std::size_t at = half + 4 * quarter;
             __m256d exact = _mm256_loadu_pd(sums + at);
-            if (levelSums) {
-                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levelSums + at));
-                exact = _mm256_sub_pd(exact, _mm256_mul_pd(_mm256_cvtepi32_pd(four), zero));
+            if (levelSums) {  // each below 2^31 in size: its low half, widened
+                const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levelSums + at));
+                const __m128i low = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(four, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+                exact = _mm256_sub_pd(exact, _mm256_mul_pd(_mm256_cvtepi32_pd(low), zero));
             }
             const __m256d centred = _mm256_sub_pd(exact, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(zeros + at)), sum));
             results[quarter] = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(scales + at)), scale), centred));
@@ -123,7 +124,7 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
     if (groupSumsOfThisThread.size() < sumCount) groupSumsOfThisThread.resize(sumCount);
     double* const groupSums = groupSumsOfThisThread.data();  // looked up once, not in the loops
     const float *scales = weight.scales(), *zeros = weight.zeros();
-    const std::int32_t* levelSums = weight.levelSums();
+    const std::int64_t* levelSums = weight.levelSums();
     for (std::size_t firstVector = 0; firstVector < vectors; firstVector += panelkernel::kGroupVectors) {
         const std::size_t groupVectors = std::min(panelkernel::kGroupVectors, vectors - firstVector);
         // Only the group's own rows of each panel's sums are added to: a group short of the
@@ -164,7 +165,7 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
                     const float* const start = results.startsFromOut ? sixteen
                                                : results.startRow    ? results.startRow + (panelFirst - firstRow)
                                                                      : panelkernel::kSixteenZeros;
-                    const std::int32_t* panelLevelSums = levelSums ? levelSums + panelFirst : nullptr;
+                    const std::int64_t* panelLevelSums = levelSums ? levelSums + panelFirst : nullptr;
                     if (roundToHalf)
                         scaleSixteen<true>(sums, scales + panelFirst, zeros + panelFirst, panelLevelSums, activationZero, activationScale,
                                            activationSum, start, sixteen);
@@ -328,11 +329,15 @@ QuantizedPanels::QuantizedPanels(const QuantizedRows& rows, ActivationBits bits)
     zeros_.reset(new float[std::max<std::size_t>(1, padded)]());
     std::copy_n(rows.scales.begin(), rows_, scales_.get());
     std::copy_n(rows.zeros.begin(), rows_, zeros_.get());
-    if (bits == ActivationBits::eight) {
-        levelSums_.reset(new std::int32_t[std::max<std::size_t>(1, padded)]());
+    // The rows' own sums where they were taken (a loaded weight's: QuantizedRows::sumRows), held
+    // as long as these panels are; else sums of this weight's own.
+    if (bits == ActivationBits::eight && rows.sums.size() == rows_) {
+        levelSums_ = rows.sums.data();
+    } else if (bits == ActivationBits::eight) {
+        ownLevelSums_.reset(new std::int64_t[std::max<std::size_t>(1, padded)]());
         for (std::size_t r = 0; r < rows_; ++r)
-            levelSums_[r] =
-                static_cast<std::int32_t>(std::accumulate(rows.values + r * depth_, rows.values + (r + 1) * depth_, std::int64_t(0)));
+            ownLevelSums_[r] = std::accumulate(rows.values + r * depth_, rows.values + (r + 1) * depth_, std::int64_t(0));
+        levelSums_ = ownLevelSums_.get();
     }
     hasZeros_ = std::any_of(rows.zeros.begin(), rows.zeros.end(), [](float zero) { return zero != 0; });
     quantizedPanelPackings.fetch_add(1, std::memory_order_relaxed);

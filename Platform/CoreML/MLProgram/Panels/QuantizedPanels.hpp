@@ -48,7 +48,7 @@ enum class ActivationBits { sixteen, eight };
 class QuantizedPanels {
 public:
     // Packed for products whose activations are quantized to `bits` (at eight, a depth of at most
-    // kDeepestBytePanelDepth).
+    // kDeepestBytePanelDepth); `rows` outlive the panels.
     explicit QuantizedPanels(const QuantizedRows& rows, ActivationBits bits = ActivationBits::sixteen);
 
     // Depths side by side in a panel, for activations of 16 bits and of 8.
@@ -73,9 +73,9 @@ public:
     }
     const float* scales() const noexcept { return scales_.get(); }
     const float* zeros() const noexcept { return zeros_.get(); }
-    // Σ_p q(row, p) of each row (0 past the weight's rows), what an activation's zero point adds:
-    // for 8-bit activations only (nullptr for 16-bit ones).
-    const std::int32_t* levelSums() const noexcept { return levelSums_.get(); }
+    // Σ_p q(row, p) of each stored row, what an activation's zero point adds: for 8-bit
+    // activations only (nullptr for 16-bit ones).
+    const std::int64_t* levelSums() const noexcept { return levelSums_; }
     // Whether any row's zero point is not 0 (the activations' sums are needed then).
     bool hasZeros() const noexcept { return hasZeros_; }
 
@@ -88,7 +88,8 @@ private:
     std::size_t together_;
     std::shared_ptr<const void> storage_;  // the panels' block (PanelPacking.hpp)
     std::unique_ptr<float[]> scales_, zeros_;
-    std::unique_ptr<std::int32_t[]> levelSums_;
+    const std::int64_t* levelSums_ = nullptr;  // the rows' own sums, or ownLevelSums_
+    std::unique_ptr<std::int64_t[]> ownLevelSums_;
     bool hasZeros_ = false;
 };
 
@@ -114,8 +115,8 @@ private:
 };
 
 // The deepest product on the panels: its integer sums stay exact in doubles (below 2^53); on
-// panels for 8-bit activations, whose rows' sums of levels are int32, 2^24 (a deeper weight is
-// packed for 16-bit activations).
+// panels for 8-bit activations, whose rows' sums of levels the scaling reads as int32, 2^24 (a
+// deeper weight is packed for 16-bit activations).
 inline constexpr std::size_t kDeepestQuantizedPanelDepth = std::size_t(1) << 30;
 inline constexpr std::size_t kDeepestBytePanelDepth = std::size_t(1) << 24;
 

@@ -209,6 +209,8 @@ std::unique_ptr<LanguageModelSession> LocalServerModel::makeSession(const std::s
     return std::make_unique<LocalServerSession>(shared_, base(), now.model, instructions);
 }
 
+std::optional<bool> LocalServerModel::idle() const { return isIdle(shared_->http, base(), kBusyProbeSeconds); }
+
 void LocalServerModel::setStatusObserver(StatusObserver observer) {
     std::lock_guard guard(shared_->lock);
     shared_->observer = std::move(observer);

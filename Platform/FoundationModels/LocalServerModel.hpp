@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace foundationmodels {
@@ -59,6 +60,10 @@ public:
     std::string description() const override;
     // Throws LanguageModelError with the status's description when no model is available.
     std::unique_ptr<LanguageModelSession> makeSession(const std::string& instructions) override;
+
+    // Whether the server works on no request now (llama-server's slot list), asked within
+    // kBusyProbeSeconds; nothing when it cannot tell. Blocks for at most about that long.
+    std::optional<bool> idle() const;
 
     // Called with every status that differs from the one before (the first included).
     void setStatusObserver(StatusObserver observer);

@@ -86,7 +86,9 @@ PieceResult Cleaner::Engine::repaired(const std::string& raw, const std::string&
     output = tidyColons(bare);
     if (output != unicode::trimmedWhitespace(raw)) verdicts.push_back("checked: " + oneLine(output));
     if (auto refusal = wordCheckRefusal(rules, output)) {
-        verdicts.push_back("word check: " + *refusal);
+        const auto lost = droppedContentWords(rules, output);
+        const bool contentLost = refusal->find("content") != std::string::npos;
+        verdicts.push_back("word check: " + *refusal + (contentLost ? " (" + unicode::joined(lost, ", ") + ")" : ""));
         return PieceError{*refusal, false, true};
     }
     verdicts.push_back("word check: kept");

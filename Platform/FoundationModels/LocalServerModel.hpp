@@ -7,7 +7,7 @@
 // request. A session sends its instructions as the system message and the prompt as the user
 // message, streamed, so a cancelled answer is dropped at once and its connection closed;
 // prewarm() sends the instructions and the prompt's opening for one token in the background, so
-// the server's prompt cache holds them. A server may go on reading a prompt whose client is
+// the server's prompt cache holds them (unless a warm-up of the same instructions still runs). A server may go on reading a prompt whose client is
 // gone: after a request was given up on, nothing more is sent (the answer fails at once, a
 // warm-up is skipped) until the server says it has a slot free (llama-server's slot list).
 // The address is checked by the caller (LocalModelAddress.hpp).

@@ -227,6 +227,57 @@ TEST(LocalServerModel, PrewarmSendsTheInstructionsAndThePromptsOpeningForOneToke
     EXPECT_TRUE(server.waitForClose(1, 5));
 }
 
+// While a warm-up of some instructions runs, another of the same sends nothing (the server would
+// read them twice); once it ended, one is sent again.
+TEST(LocalServerModel, AWarmUpOfInstructionsAlreadyWarmingSendsNothing) {
+    FakeChatServer server(serving(Reply::llamaModels("m.gguf"), [](const Request&) { return Reply::stalledStream(); }));
+    LocalServerModel model(urlOf(server.baseURL()));
+    auto first = model.makeSession("Clean up.");
+    first->prewarm("");
+    ASSERT_TRUE(server.waitForRequests(2, 10));  // the model list, the warm-up
+    auto second = model.makeSession("Clean up.");
+    second->prewarm("App: Notes\n\nDictation:\n");
+    EXPECT_FALSE(server.waitForRequests(3, 0.5));
+    second.reset();
+    first.reset();
+    auto third = model.makeSession("Clean up.");
+    third->prewarm("App: Notes\n\nDictation:\n");
+    EXPECT_TRUE(server.waitForRequests(3, 10));
+    EXPECT_EQ(chatRequests(server).size(), 2u);
+}
+
+// Idle is no slot at work; a server too busy to answer is not idle; one without a slot list
+// cannot tell.
+TEST(LocalServerModel, TheSlotListSaysWhetherTheServerIsIdle) {
+    const struct {
+        const char* name;
+        Reply reply;
+        std::optional<bool> idle;
+    } cases[] = {
+        {"no slot at work", Reply::json(200, R"([{"id":0,"is_processing":false},{"id":1,"is_processing":false}])"),
+         true},
+        {"one slot of two at work",
+         Reply::json(200, R"([{"id":0,"is_processing":false},{"id":1,"is_processing":true}])"), false},
+        {"a loop too busy to answer",
+         [] {
+             Reply busy = Reply::json(200, "[]");
+             busy.reading = 2;
+             return busy;
+         }(),
+         false},
+        {"no slot list (Ollama)", Reply::json(404, "404 page not found"), std::nullopt},
+        {"slots of another shape", Reply::json(200, R"([{"id":0,"state":0}])"), std::nullopt},
+        {"no slots", Reply::json(200, "[]"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FakeChatServer server([&](const Request&) { return c.reply; });
+        network::HTTPSession http;
+        EXPECT_EQ(isIdle(http, urlOf(server.baseURL()), 0.3), c.idle) << c.name;
+        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(server.requests()[0].path, "/slots");
+    }
+}
+
 TEST(LocalServerModel, TheSlotListSaysWhetherTheServerIsFree) {
     const struct {
         const char* name;

@@ -11,7 +11,8 @@ to make a text shorter must be shorter, and one that changes nothing is not righ
 answer is judged as pasted, a refused one as the checks saw it.
 
 Prints one line a row and the counts: accepted and right, accepted but wrong, refused rightly,
-refused wrongly, timed out. Fails (exit 1) when a model call went past its token bound, or when
+refused wrongly, timed out, failed (the call gave no answer: a server error, or a server still
+reading a request given up on, to which nothing is sent). Fails (exit 1) when a model call went past its token bound, or when
 the spoken edit of the revenue sentence pasted a text without 2.4 million, 8 percent and Lisbon.
 First two timed requests of 32 tokens (after one of a token) measure how fast the server writes:
 under --min-speed the check stops there with "server too slow: N tokens/s" (exit 2) instead of
@@ -200,7 +201,7 @@ def main():
         json.dump(settings, file)
 
     counts = {"accepted and right": 0, "accepted but wrong": 0, "refused rightly": 0, "refused wrongly": 0,
-              "timed out": 0, "no model pass": 0}
+              "timed out": 0, "failed": 0, "no model pass": 0}
     problems, longest, over_bound = [], 0.0, 0
     rows = read_table(arguments.table)
     for number, (row, out) in enumerate(zip(rows, run_rows(arguments.quendra, arguments.home, rows)), 1):
@@ -214,6 +215,8 @@ def main():
             verdict = "timed out"
         elif not result["calls"]:
             verdict = "no model pass"
+        elif result["answer"] is None and not result["accepted"]:
+            verdict = "failed"  # no answer: the server failed, or was still reading a request given up on
         elif result["accepted"]:
             verdict = "accepted and right" if right(row, result["pasted"]) else "accepted but wrong"
         else:

@@ -27,6 +27,13 @@ constexpr std::string_view negationCorrectionCues[] = {"no wait", "no, wait", "s
                                                        "i mean", "actually", "sorry"};
 constexpr std::string_view keepCapitalWords[] = {"I", "I'm", "I've", "I'll", "I'd"};
 
+// The text in lower case, its typographic apostrophes made straight.
+std::string loweredWithStraightApostrophes(std::string_view text) {
+    std::string lowered = unicode::lowercased(text);
+    for (const char* apostrophe : {"\u2019", "\u2018"}) lowered = unicode::replacingOccurrences(lowered, apostrophe, "'");
+    return lowered;
+}
+
 const WordSet& freeWords() {
     static const WordSet words = {
         "um", "uh", "uhm", "erm", "like", "so", "okay", "ok", "you", "know", "no", "wait", "actually",
@@ -50,7 +57,8 @@ const WordSet& functionWords() {
         "am", "is", "are", "was", "were", "been", "being", "have", "has", "had", "do", "does", "did", "will",
         "would", "shall", "should", "can", "could", "may", "might", "must", "let", "just", "really", "very",
         "quite", "pretty", "maybe", "perhaps", "also", "too", "even", "still", "now", "here", "there", "well",
-        "basically", "literally", "kind", "sort", "oh", "hey", "hi", "yeah", "right", "alright", "not",
+        "basically", "literally", "kind", "sort", "kinda", "sorta", "gonna", "wanna", "gotta", "cause", "oh", "hey",
+        "hi", "yeah", "yep", "right", "alright", "not",
         "never", "nor", "neither", "nothing", "none", "without"};
     return words;
 }
@@ -73,10 +81,12 @@ bool isFunctionContraction(const std::string& word) {
     return functionWords().count(stem) || freeWords().count(stem);
 }
 
-// The lower-case words of a text, apostrophes and hyphens inside them kept ("let's", "e-mail").
+// The lower-case words of a text, apostrophes (typographic ones made straight) and hyphens
+// inside them kept ("let's", "e-mail").
 std::vector<std::string> hyphenatedWords(std::string_view text) {
+    const std::string lowered = loweredWithStraightApostrophes(text);
     std::vector<std::string> words;
-    for (auto& run : unicode::runsWhere(unicode::lowercased(text), [](char32_t c) {
+    for (auto& run : unicode::runsWhere(lowered, [](char32_t c) {
              return unicode::isLetter(c) || unicode::isDigit(c) || c == U'\'' || c == U'-';
          })) {
         std::string word = unicode::trimmed(run, U"'-");
@@ -136,7 +146,8 @@ const Pattern& listLine() {
 }
 
 WordSet contentWords(std::string_view text) {
-    auto words = unicode::runsWhere(unicode::lowercased(text), [](char32_t c) {
+    const std::string lowered = loweredWithStraightApostrophes(text);
+    auto words = unicode::runsWhere(lowered, [](char32_t c) {
         return unicode::isLetter(c) || unicode::isDigit(c) || c == U'\'';
     });
     return WordSet(words.begin(), words.end());

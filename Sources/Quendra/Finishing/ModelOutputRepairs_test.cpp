@@ -111,7 +111,8 @@ TEST(ModelOutputRepairs, TheWordCheckRefusesDroppedContentAndKeepsWhatACleanupLe
         {"Write to anna at example dot com today.", "Write to anna@example.com today.", ""},
         {"Let's check the e-mail.", "Let's check the email.", ""},
         {"Print the ticket.", "Print the tickets.", ""},
-        {"Okay so Bram's laptop is really slow.", "Bram's laptop is slow.", ""},
+        {"Okay so Bram's laptop is really slow.", "Bram\u2019s laptop is slow.", ""},
+        {"I don\u2019t know where the landlord is.", "I don't know where the landlord is.", ""},
     };
     for (const auto& row : rows)
         EXPECT_EQ(wordCheckRefusal(row.rules, row.answer).value_or(""), row.refusal) << row.rules << " -> " << row.answer;

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Finishing/DroppedContent.hpp"
 #include "Sources/Quendra/Finishing/FactGuard.hpp"
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
 

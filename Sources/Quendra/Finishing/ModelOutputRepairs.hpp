@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quendra {
 
@@ -22,14 +21,8 @@ std::string fixColons(std::string_view rules, std::string_view answer);
 std::string tidyColons(std::string_view answer);
 // Why a tidied answer is refused against its rules text, or nothing when its words pass:
 // "refused: empty answer", "refused: 3 words added", "refused: 5 words dropped",
-// "refused: 1 content word dropped" (see droppedContentWords) or "refused: a negation dropped".
+// "refused: 1 content word dropped" (DroppedContent.hpp) or "refused: a negation dropped".
 std::optional<std::string> wordCheckRefusal(std::string_view rules, std::string_view tidied);
-// The words of the rules text that carry content (no filler, no article, pronoun, preposition,
-// conjunction, auxiliary or hedge, no number, unit, day, month or name: the fact guard's) which the answer
-// left out, in the order said: "shop" of "...coffee for the shop." answered without "for the
-// shop". Words a spoken correction or a restarted phrase took back are no loss, nor a word the
-// answer writes in another form ("e-mail", "tickets").
-std::vector<std::string> droppedContentWords(std::string_view rules, std::string_view tidied);
 // The answer without what a model writes around it: lead-ins at its start (a paragraph, or a
 // first line, ending in a colon, or a short exclamation: "I would suggest rephrasing it to:",
 // "Sure!") and comments at its end (a paragraph opening with "This", "I", "Note", "Let me

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
 
+#include "Sources/Quendra/Finishing/DroppedContent.hpp"
 #include "Sources/Quendra/Finishing/FactGuard.hpp"
 #include "Sources/Quendra/Finishing/StandardErrorCapture.hpp"
 

@@ -161,7 +161,7 @@ TEST(CleanupTestModes, FinishTestRowsRunInOneProcessAsTheApplicationTakesThem) {
         [](const fakechat::Request& request) {
             if (request.path == "/v1/models") return fakechat::Reply::llamaModels("m.gguf");
             fakechat::Reply reply = fakechat::Reply::llamaGeneration(request, "Let's meet on Thursday.");
-            if (fakechat::userMessage(request).find("Tuesday") != std::string::npos) reply.reading = 4;
+            if (fakechat::userMessage(request).find("Tuesday") != std::string::npos) reply.reading = 6;
             return reply;
         },
         {.slots = 1});
@@ -171,7 +171,7 @@ TEST(CleanupTestModes, FinishTestRowsRunInOneProcessAsTheApplicationTakesThem) {
                                     "{\"localModelURL\": \"" + server.baseURL() +
                                         "\", \"localModelName\": \"\", \"formatterTimeLimit\": 1}");
     const auto result = runProgram(folder, {"--finish-test", "-"},
-                                   "clean\tNotes\tLet's meet on Tuesday, no wait, Thursday.\n"
+                                   "clean\tNotes\tMeet Tuesday, no wait, Thursday.\n"
                                    "clean\tNotes\tCall Anna, no wait, Maria.\n");
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_THAT(result.standardOutput,

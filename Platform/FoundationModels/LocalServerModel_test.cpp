@@ -246,68 +246,46 @@ TEST(LocalServerModel, AWarmUpOfInstructionsAlreadyWarmingSendsNothing) {
     EXPECT_EQ(chatRequests(server).size(), 2u);
 }
 
-// Idle is no slot at work; a server too busy to answer is not idle; one without a slot list
-// cannot tell.
-TEST(LocalServerModel, TheSlotListSaysWhetherTheServerIsIdle) {
+// A slot free is enough for the next request; idle is no slot at work at all (what a warm-up
+// waits for). A loop too busy to answer is neither; a server without a slot list cannot tell.
+TEST(LocalServerModel, TheSlotListSaysWhetherTheServerIsFreeAndWhetherIdle) {
     const struct {
         const char* name;
         Reply reply;
-        std::optional<bool> idle;
+        std::optional<bool> free, idle;
     } cases[] = {
         {"no slot at work", Reply::json(200, R"([{"id":0,"is_processing":false},{"id":1,"is_processing":false}])"),
-         true},
+         true, true},
         {"one slot of two at work",
-         Reply::json(200, R"([{"id":0,"is_processing":false},{"id":1,"is_processing":true}])"), false},
-        {"a loop too busy to answer",
-         [] {
-             Reply busy = Reply::json(200, "[]");
-             busy.reading = 2;
-             return busy;
-         }(),
-         false},
-        {"no slot list (Ollama)", Reply::json(404, "404 page not found"), std::nullopt},
-        {"slots of another shape", Reply::json(200, R"([{"id":0,"state":0}])"), std::nullopt},
-        {"no slots", Reply::json(200, "[]"), std::nullopt},
-    };
-    for (const auto& c : cases) {
-        FakeChatServer server([&](const Request&) { return c.reply; });
-        network::HTTPSession http;
-        EXPECT_EQ(isIdle(http, urlOf(server.baseURL()), 0.3), c.idle) << c.name;
-        ASSERT_EQ(server.requests().size(), 1u);
-        EXPECT_EQ(server.requests()[0].path, "/slots");
-    }
-}
-
-TEST(LocalServerModel, TheSlotListSaysWhetherTheServerIsFree) {
-    const struct {
-        const char* name;
-        Reply reply;
-        std::optional<bool> free;
-    } cases[] = {
-        {"a slot free", Reply::json(200, R"([{"id":0,"is_processing":false}])"), true},
+         Reply::json(200, R"([{"id":0,"is_processing":false},{"id":1,"is_processing":true}])"), true, false},
         {"no slot free",
-         Reply::json(503, R"({"error":{"code":503,"message":"no slot available","type":"unavailable_error"}})"), false},
+         Reply::json(503, R"({"error":{"code":503,"message":"no slot available","type":"unavailable_error"}})"), false,
+         std::nullopt},
         {"a loop too busy to answer",
          [] {
              Reply busy = Reply::json(200, "[]");
              busy.reading = 2;  // nothing sent, not even the head, until it is done
              return busy;
          }(),
-         false},
-        {"no slot list (Ollama)", Reply::json(404, "404 page not found"), std::nullopt},
+         false, false},
+        {"no slot list (Ollama)", Reply::json(404, "404 page not found"), std::nullopt, std::nullopt},
         {"slots turned off",
          Reply::json(501, R"({"error":{"code":501,"message":"This server does not support slots endpoint.","type":"not_supported_error"}})"),
-         std::nullopt},
+         std::nullopt, std::nullopt},
+        {"slots of another shape", Reply::json(200, R"([{"id":0,"state":0}])"), true, std::nullopt},
     };
     for (const auto& c : cases) {
         FakeChatServer server([&](const Request&) { return c.reply; });
         network::HTTPSession http;
         EXPECT_EQ(hasIdleSlot(http, urlOf(server.baseURL()), 0.3), c.free) << c.name;
-        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(isIdle(http, urlOf(server.baseURL()), 0.3), c.idle) << c.name;
+        ASSERT_EQ(server.requests().size(), 2u);
         EXPECT_EQ(server.requests()[0].path, "/slots?fail_on_no_slot=1");
+        EXPECT_EQ(server.requests()[1].path, "/slots");
     }
     network::HTTPSession http;
     EXPECT_EQ(hasIdleSlot(http, urlOf(fakechat::refusingAddress()), 0.3), std::nullopt);
+    EXPECT_EQ(isIdle(http, urlOf(fakechat::refusingAddress()), 0.3), std::nullopt);
 }
 
 TEST(LocalServerModel, TheSystemModelIsTheLocalServerAtLlamaServersDefault) {

@@ -5,7 +5,8 @@
 // 512-bit ones), and the 8-bit panels' own inner step on operands in the first-level cache (on
 // the avx2 road its s8 × s16 loop as written, per pair of depths of 16 weight rows widened to 16
 // bits against 6 vectors' pairs: 2 vpmovsxbw, 6 broadcasts, 12 vpmaddwd, 12 vpaddd; on another
-// road its own group sums, PanelRoads.hpp's QuantizedGroupSums, 6 vectors by 4 panels).
+// road its own group sums, PanelRoads.hpp's QuantizedGroupSums, 6 vectors by 4 panels; by 8-bit
+// activations the byte group sums, ByteGroupSums, the same 6 by 4).
 //
 // A ceiling is taken by one process per core, each kept to a processor of its own among those
 // this process may run on, all at once: each times its loop by its own CPU time, so that a
@@ -100,24 +101,32 @@ PANEL_KERNEL inline std::int32_t s8s16Steps(std::size_t rounds) {
 inline constexpr double kS8s16MultiplyAddsPerRound = double(coreml::mlprogram::panelkernel::kPairsPerFlush) * 12 * 16;
 
 // Another road's int8 step: its group sums of 6 vectors by 4 panels over 256 pairs of depths
-// (16 KB of panels, 6 KB of vectors, in the first-level cache), made before the processes start.
+// (16 KB of panels, 6 KB of vectors, in the first-level cache), made before the processes start;
+// by 8-bit activations (chosenActivationBits()), the byte sums over 512 depths, 128 quads.
 class RoadGroupSums {
 public:
     static constexpr std::size_t kDepth = 2 * coreml::mlprogram::panelkernel::kPairsPerFlush, kRows = 64;
 
-    RoadGroupSums() : levels_(kRows * kDepth), vectors_(6 * kDepth), sums_(6 * kRows) {
+    RoadGroupSums() : levels_(kRows * kDepth), vectors_(6 * kDepth), bytes_(6 * kDepth), sums_(6 * kRows) {
         for (std::size_t i = 0; i < levels_.size(); ++i) levels_[i] = std::int8_t(int(i * 7 % 255) - 127);
         for (std::size_t i = 0; i < vectors_.size(); ++i) vectors_[i] = std::int16_t(int(i * 5 % 511) - 255);
+        for (std::size_t i = 0; i < bytes_.size(); ++i) bytes_[i] = std::uint8_t(i * 5 % 256);
         rows_.values = levels_.data(), rows_.rows = kRows, rows_.columns = kDepth;
         rows_.scales.assign(kRows, 1.0f), rows_.zeros.assign(kRows, 0.0f);
-        lazy_ = std::make_unique<coreml::mlprogram::LazyQuantizedPanels>(rows_);
-        panels_ = lazy_->panels(kDepth);
+        panels_ = std::make_unique<coreml::mlprogram::QuantizedPanels>(rows_, coreml::mlprogram::chosenActivationBits());
     }
     double run(std::size_t rounds) {
-        const auto sum = coreml::mlprogram::chosenPanelRoadKernels().sumQuantizedGroup;
-        const std::int16_t* group[6];
-        for (std::size_t r = 0; r < 6; ++r) group[r] = vectors_.data() + r * kDepth;
-        for (std::size_t round = 0; round < rounds; ++round) sum(*panels_, 0, kRows / 16, group, 6, sums_.data(), false);
+        const coreml::mlprogram::PanelRoadKernels& kernels = coreml::mlprogram::chosenPanelRoadKernels();
+        if (panels_->activationBits() == coreml::mlprogram::ActivationBits::eight) {
+            const std::uint8_t* group[6];
+            for (std::size_t r = 0; r < 6; ++r) group[r] = bytes_.data() + r * kDepth;
+            for (std::size_t round = 0; round < rounds; ++round) kernels.sumByteGroup(*panels_, 0, kRows / 16, group, 6, sums_.data(), false);
+        } else {
+            const std::int16_t* group[6];
+            for (std::size_t r = 0; r < 6; ++r) group[r] = vectors_.data() + r * kDepth;
+            for (std::size_t round = 0; round < rounds; ++round)
+                kernels.sumQuantizedGroup(*panels_, 0, kRows / 16, group, 6, sums_.data(), false);
+        }
         return sums_[rounds % sums_.size()];
     }
     static constexpr double kMultiplyAddsPerRound = double(kDepth) * 6 * kRows;
@@ -125,11 +134,18 @@ public:
 private:
     std::vector<std::int8_t> levels_;
     std::vector<std::int16_t> vectors_;
+    std::vector<std::uint8_t> bytes_;
     std::vector<double> sums_;
     coreml::mlprogram::QuantizedRows rows_;
-    std::unique_ptr<coreml::mlprogram::LazyQuantizedPanels> lazy_;
-    const coreml::mlprogram::QuantizedPanels* panels_ = nullptr;
+    std::unique_ptr<coreml::mlprogram::QuantizedPanels> panels_;
 };
+
+// Whether the int8 ceiling is the chosen road's group sums rather than the avx2 road's loop
+// written out: on any other road, or by 8-bit activations.
+inline bool int8CeilingOnRoadSums() {
+    using namespace coreml::mlprogram;
+    return chosenActivationBits() == ActivationBits::eight || chosenPanelRoads().of(PanelWork::quantizedSums) != PanelRoad::avx2;
+}
 
 inline bool wideRoad() {
     using coreml::mlprogram::PanelWork;
@@ -209,8 +225,7 @@ inline CoresApart peakOfCoresApart(PeakLoop loop, int cores, double multiplyAdds
     const std::vector<int> processors = allowedProcessors();
     // Everything a process reads is made before the first fork (the road chosen, its panels).
     std::unique_ptr<peakloops::RoadGroupSums> groupSums;
-    if (loop == PeakLoop::s8s16 && coreml::mlprogram::chosenPanelRoads().of(coreml::mlprogram::PanelWork::quantizedSums) != coreml::mlprogram::PanelRoad::avx2)
-        groupSums = std::make_unique<peakloops::RoadGroupSums>();
+    if (loop == PeakLoop::s8s16 && peakloops::int8CeilingOnRoadSums()) groupSums = std::make_unique<peakloops::RoadGroupSums>();
     peakloops::wideRoad();
     CoresApart result;
     std::vector<std::pair<pid_t, int>> children;  // pid, the pipe's reading end
@@ -254,7 +269,7 @@ inline double peakMultiplyAddsPerSecond(PeakLoop loop, int cores, double multipl
 // processor of its own, their work over the wall time until the last of them ends.
 inline double threadsMultiplyAddsPerSecond(PeakLoop loop, int threads, double multiplyAddsEach) {
     std::vector<std::unique_ptr<peakloops::RoadGroupSums>> groupSums(static_cast<std::size_t>(threads));  // each thread's own
-    if (loop == PeakLoop::s8s16 && coreml::mlprogram::chosenPanelRoads().of(coreml::mlprogram::PanelWork::quantizedSums) != coreml::mlprogram::PanelRoad::avx2)
+    if (loop == PeakLoop::s8s16 && peakloops::int8CeilingOnRoadSums())
         for (auto& sums : groupSums) sums = std::make_unique<peakloops::RoadGroupSums>();
     std::vector<double> work(std::size_t(threads), 0);
     const std::vector<int> processors = allowedProcessors();

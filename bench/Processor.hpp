@@ -60,4 +60,17 @@ inline std::string panelRoad() {
     }
 }
 
+// The int8 products' activation width, "8-bit" or "16-bit", "(forced)" after it where
+// VELOMIR_QUANTIZED_ACTIVATION_BITS named it; a value it refuses ends the program with its reason.
+inline std::string activationBits() {
+    using namespace coreml::mlprogram;
+    if (!halfPanelKernelRuns()) return "none";
+    try {
+        return describeActivationBits();
+    } catch (const std::invalid_argument& refused) {
+        std::fprintf(stderr, "%s\n", refused.what());
+        std::exit(2);
+    }
+}
+
 }  // namespace bench

@@ -9,6 +9,7 @@ namespace {
     benchmark::AddCustomContext("processor", bench::processorModel());
     benchmark::AddCustomContext("wide_features", bench::wideFeatures());
     benchmark::AddCustomContext("panel_road", bench::panelRoad());
+    benchmark::AddCustomContext("int8_activations", bench::activationBits());
     return true;
 }();
 

@@ -21,6 +21,7 @@
 // The cores' own ceilings taken both ways (CoresApartPeak: one process a core, summed, against
 // threads timed together). Counter: GFLOP/s (two per multiply-add).
 #include "Platform/CoreML/MLProgram/Panels/FloatPanels.hpp"
+#include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
 #include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"
 #include "Platform/CoreML/MLProgram/Products/MatrixProduct.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
@@ -183,18 +184,19 @@ void multiplyTiled(benchmark::State& state, int threads, WeightForm form, Produc
     state.SkipWithError(failure.what());
 }
 
-// The int8 products' first step alone: `vectors` activation vectors of `depth` quantized to 16-bit
-// levels on the calling thread (the road of activation-quantizing). Counter: GB/s of floats read.
+// The int8 products' first step alone: `vectors` activation vectors of `depth` quantized to the
+// process's width (16 or 8 bits) on the calling thread (the road of activation-quantizing).
+// Counter: GB/s of floats read.
 void quantizeActivations(benchmark::State& state, std::size_t vectors, std::size_t depth) {
     std::vector<float> activations(vectors * depth);
     std::mt19937 generator(9);
     std::uniform_real_distribution<float> uniform(-4, 4);
     for (auto& value : activations) value = uniform(generator);
     coreml::mlprogram::QuantizedActivations quantized;
-    quantized.resize(vectors, depth);
+    quantized.resize(vectors, depth, coreml::mlprogram::chosenActivationBits());
     for (auto _ : state) {
         quantized.quantize({activations.data(), depth}, vectors, 0);
-        benchmark::DoNotOptimize(quantized.values(0));
+        benchmark::DoNotOptimize(quantized.scale(0));
     }
     state.counters["GB/s"] = benchmark::Counter(4e-9 * double(vectors * depth), benchmark::Counter::kIsIterationInvariantRate);
 }

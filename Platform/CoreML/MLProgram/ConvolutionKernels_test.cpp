@@ -5,6 +5,7 @@
 // kernel position k with i × stride + k × dilation − pad_before = q.
 #include "Platform/CoreML/MLProgram/Kernels/ConvolutionKernels.hpp"
 #include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"
+#include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
 #include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"
 #include "Platform/CoreML/MLProgram/Panels/testdata/PanelSumOrder.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
@@ -423,15 +424,20 @@ TEST(ConvolutionKernels, AnInt8KernelMatchesItsValuesWhateverTheCores) {
             pool.setConcurrency(concurrency);
             EXPECT_EQ(QuantizedPanels::packedSoFar(), before + 1) << "a second prediction packed the kernel again";
             EXPECT_EQ(shared, alone);
-            // Within float rounding of the sum of the terms' magnitudes and half a step of the 16-bit
-            // activations (at most max |x| / 32767) times the weights' magnitudes.
+            // Within float rounding of the sum of the terms' magnitudes and half a step of the
+            // activations (at most max |x| / 32767 at 16 bits, the range of x holding 0 over 255
+            // at 8) times the weights' magnitudes.
             Operands widened = v;
             widened.weight = elements(outputs.at("weight"));
             Operands magnitudes = widened;
             for (auto* values : {&magnitudes.x, &magnitudes.weight, &magnitudes.bias})
                 for (double& value : *values) value = std::fabs(value);
             Operands steps = magnitudes;
-            std::fill(steps.x.begin(), steps.x.end(), *std::max_element(magnitudes.x.begin(), magnitudes.x.end()) / 32767);
+            const auto [lowest, highest] = std::minmax_element(v.x.begin(), v.x.end());
+            const double step = chosenActivationBits() == ActivationBits::eight
+                                    ? (std::max(0.0, *highest) - std::min(0.0, *lowest)) / 255
+                                    : *std::max_element(magnitudes.x.begin(), magnitudes.x.end()) / 32767;
+            std::fill(steps.x.begin(), steps.x.end(), step);
             std::fill(steps.bias.begin(), steps.bias.end(), 0.0);
             const std::vector<double> expected = reference(c, widened), bound = reference(c, magnitudes),
                                       stepBound = reference(c, steps);
@@ -494,7 +500,7 @@ TEST(ConvolutionKernels, AnInt8KernelPackedByAShortWindowStaysOnItsPanelsOverALo
         ASSERT_EQ(z.shape(), (Shape{1, kOutChannels, std::int64_t(positions)}));
         std::vector<float> a(depth);
         QuantizedActivations quantized;
-        quantized.resize(1, depth);
+        quantized.resize(1, depth, chosenActivationBits());
         for (std::size_t t = 0; t < positions; ++t) {
             for (std::size_t p = 0; p < depth; ++p) a[p] = float(x[p * positions + t]);
             quantized.quantize({a.data(), depth}, 1, 0);

@@ -1,6 +1,7 @@
 // Whole speech networks (tools/mlbundle/NetworkBundles.hpp) run in both dialects and matched
 // against float64 references: testdata/network_reference.py computes each network with numpy
 // from its formulas, given the description's settings and weights and the same inputs.
+#include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
 #include "Platform/CoreML/MLProgram/Storage/StorageRecycler.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #ifndef NETWORK_REFERENCE_SCRIPT
 #error "NETWORK_REFERENCE_SCRIPT names testdata/network_reference.py"
@@ -171,6 +173,16 @@ TEST(PredictionStorage, AnEncodersLaterPredictionsTakeNoStorageFromTheSystem) {
 // swapped band or GLU, moves the block's output by about 0.1 or more. The fp32 networks stay
 // within 2e-7.
 constexpr double kHalfNetworkTolerance = 5e-3, kFloatNetworkTolerance = 1e-5;
+// An int8 block whose products quantize their activations to bytes (255 levels a row) drifts
+// further: about 6.6e-3 here, still a tenth of what those faults move it by.
+// (A width the variable refuses fails the block's load, with its reason, in the test.)
+double int8NetworkTolerance() {
+    try {
+        return chosenActivationBits() == ActivationBits::eight ? 1.5e-2 : kHalfNetworkTolerance;
+    } catch (const std::invalid_argument&) {
+        return kHalfNetworkTolerance;
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     SpeechModels, Networks,
@@ -184,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](BundleBuilder& b) {
                         return mlbundle::writeConformerBlock(b, {.model = 32, .feedForward = 128, .int8Weights = true});
                     },
-                    kHalfNetworkTolerance},
+                    int8NetworkTolerance()},
         NetworkCase{"ConformerEncoderOfThreeLayersInFp16",
                     [](BundleBuilder& b) { return mlbundle::writeConformerEncoder(b, {}, 3); }, kHalfNetworkTolerance},
         // 61 feature frames: each halving keeps a partial frame, to the blocks' 8.

@@ -7,6 +7,7 @@
 // with its tensor across products and predictions, the same bits on any number of cores, and a
 // product's quantized activations handed back to the storage recycler when it ends.
 #include "Platform/CoreML/MLProgram/Products/MatrixProduct.hpp"
+#include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
 #include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"
 #include "Platform/CoreML/MLProgram/Panels/testdata/PanelSumOrder.hpp"
 #include "Platform/CoreML/MLProgram/Storage/StorageRecycler.hpp"
@@ -103,20 +104,31 @@ struct QuantizedPanelCase {
     float activationShift = 0;    // added to every activation (large sums against the zero points)
 };
 
+// The step of vector `a`'s levels at the process's activation width: max |a| / 32767 at sixteen
+// bits, its range holding 0 over 255 at eight.
+double activationStep(const float* a, std::size_t depth) {
+    if (chosenActivationBits() == ActivationBits::sixteen) {
+        double largest = 0;
+        for (std::size_t p = 0; p < depth; ++p) largest = std::max(largest, std::fabs(double(a[p])));
+        return largest / 32767;
+    }
+    double lowest = 0, highest = 0;
+    for (std::size_t p = 0; p < depth; ++p) lowest = std::min(lowest, double(a[p])), highest = std::max(highest, double(a[p]));
+    return (highest - lowest) / 255;
+}
+
 // The product on panels, got(v, w) for vector v and weight row w, against a float64 loop over the
 // weight as it widens: within float rounding of the terms a·s·q and a·s·z; on panels, within the
-// activations' 16-bit rounding (half the vector's step, max |a| / 32767, an element, times the
-// weight's |value|); a float16 weight's widened values are rounded to half precision, which the
-// kernel skips, so within that rounding too.
+// activations' rounding (half the vector's step, activationStep, an element, times the weight's
+// |value|); a float16 weight's widened values are rounded to half precision, which the kernel
+// skips, so within that rounding too.
 template <typename Got>
 void expectMatchesTheWidenedWeight(const QuantizedPanelCase& c, const QuantizedWeight& weight, const std::vector<float>& x,
                                    const std::vector<float>& bias, bool onPanels, Got got) {
     const double rounding = c.halfPrecision && onPanels ? 0x1p-11 : 0;
     for (std::size_t v = 0; v < c.vectors; ++v) {
         const float* a = x.data() + v * c.depth;
-        const double step = onPanels ? std::fabs(double(*std::max_element(a, a + c.depth, [](float l, float r) {
-            return std::fabs(l) < std::fabs(r);
-        }))) / 32767 : 0;
+        const double step = onPanels ? activationStep(a, c.depth) : 0;
         for (std::size_t w = 0; w < c.weightRows; ++w) {
             const std::size_t row = c.skippedRows + w;
             const double scale = weight.rows->scales[row], zero = weight.rows->zeros[row];
@@ -316,7 +328,7 @@ TEST(QuantizedPanels, ProductsAreTheExactIntegerSumsBitForBit) {
         multiplyWeightByVectors(elements, c.weightRows, c.depth, c.vectors, write, written.data(), left.data(), c.vectors,
                                 {.rows = c.bias ? bias.data() : nullptr});
         QuantizedActivations quantized;
-        quantized.resize(c.vectors, c.depth);
+        quantized.resize(c.vectors, c.depth, chosenActivationBits());
         quantized.quantize({x.data(), c.depth}, c.vectors, 0);
         for (std::size_t v = 0; v < c.vectors; ++v)
             for (std::size_t w = 0; w < c.weightRows; ++w) {
@@ -331,6 +343,52 @@ TEST(QuantizedPanels, ProductsAreTheExactIntegerSumsBitForBit) {
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(left[w * c.vectors + v]), std::bit_cast<std::uint32_t>(expected))
                     << c.name << ": on the left, at vector " << v << ", weight row " << w;
             }
+    }
+}
+
+// Either width in one process, on panels packed for it (whatever width this process's products
+// take): the kernel's results are the exact sums of the integers the activations quantize to, bit
+// for bit, from a partial panel to a partial panel past a depth block, zero points off zero and
+// activations not centred on zero, the rows' sums of levels their own or the panels' (rows whose
+// sums were not taken); and within half an activation step of the float product, the bytes'
+// step some hundred times the 16-bit one's.
+TEST(QuantizedPanels, EitherActivationWidthGivesItsExactSumsOnPanelsPackedForIt) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::size_t vectors = 9, depth = 1030, skipped = 3, rows = 37;
+    const QuantizedWeight weight(skipped + rows + 5, depth, false);
+    const std::vector<float> x = drawnActivations(vectors * depth, 4, 0.3f);
+    QuantizedRows unsummed = *weight.rows;
+    unsummed.sums.clear();
+    for (const auto& [bits, stored] : {std::pair{ActivationBits::sixteen, weight.rows.get()}, std::pair{ActivationBits::eight, weight.rows.get()},
+                                     std::pair{ActivationBits::eight, &unsummed}}) {
+        SCOPED_TRACE(bits == ActivationBits::sixteen ? "16-bit activations"
+                     : stored == &unsummed             ? "8-bit activations, rows without their sums"
+                                                     : "8-bit activations");
+        const QuantizedPanels panels(*stored, bits);
+        QuantizedActivations quantized;
+        quantized.resize(vectors, depth, bits);
+        quantized.quantize({x.data(), depth}, vectors, 0);
+        std::vector<float> out(vectors * rows, 0.0f);
+        multiplyQuantizedPanels(panels, skipped, rows, quantized, 0, {x.data(), depth}, vectors, out.data(), rows);
+        for (std::size_t v = 0; v < vectors; ++v) {
+            const float* a = x.data() + v * depth;
+            double lowest = 0, highest = 0, largest = 0;
+            for (std::size_t p = 0; p < depth; ++p)
+                lowest = std::min(lowest, double(a[p])), highest = std::max(highest, double(a[p])), largest = std::max(largest, std::fabs(double(a[p])));
+            const double step = bits == ActivationBits::eight ? (highest - lowest) / 255 : largest / 32767;
+            for (std::size_t w = 0; w < rows; ++w) {
+                const std::size_t row = skipped + w;
+                const float exact = 0.0f + testing::quantizedPanelProduct(quantized, v, [&](std::size_t p) { return weight.values[row * depth + p]; },
+                                                                   weight.rows->scales[row], weight.rows->zeros[row]);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(out[v * rows + w]), std::bit_cast<std::uint32_t>(exact)) << "vector " << v << ", row " << w;
+                double sum = 0, weightMagnitude = 0, magnitude = 0;
+                for (std::size_t p = 0; p < depth; ++p) {
+                    const double value = weight.rows->value(row * depth + p);
+                    sum += a[p] * value, weightMagnitude += std::fabs(value), magnitude += std::fabs(a[p] * value);
+                }
+                ASSERT_NEAR(out[v * rows + w], sum, 1e-6 * magnitude + 0.5 * step * weightMagnitude) << "vector " << v << ", row " << w;
+            }
+        }
     }
 }
 
@@ -573,12 +631,13 @@ TEST(QuantizedPanels, ALoadedWeightIsPackedByTheFirstPredictionOnly) {
             ASSERT_NEAR(weight[i], values[i], 1.0 / 254 * 1.0001) << opset << " weight element " << i;
         for (std::size_t v = 0; v < vectors; ++v)
             for (std::size_t w = 0; w < rows; ++w) {
-                double sum = 0, magnitude = 0;
+                double sum = 0, magnitude = 0, weightMagnitude = 0;
                 for (std::size_t p = 0; p < depth; ++p) {
                     const double term = double(input[v * depth + p]) * weight[w * depth + p];
-                    sum += term, magnitude += std::fabs(term);
+                    sum += term, magnitude += std::fabs(term), weightMagnitude += std::fabs(weight[w * depth + p]);
                 }
-                ASSERT_NEAR(first[v * rows + w], sum, 1e-5 * magnitude) << opset << " at " << v << ", " << w;
+                const double step = activationStep(input.data() + v * depth, depth);
+                ASSERT_NEAR(first[v * rows + w], sum, 1e-5 * magnitude + 0.5 * step * weightMagnitude) << opset << " at " << v << ", " << w;
             }
     }
 }

@@ -231,8 +231,8 @@ std::shared_ptr<MLModelBackend> loadProgram(const Program& program, const Bundle
                                             const std::filesystem::path& modelFolder,
                                             const MLModelConfiguration& configuration, const std::string& programFile,
                                             const std::string& descriptionFile) {
-    // A panel road VELOMIR_PANEL_ROAD forces but this processor lacks fails the load, not the
-    // first product.
+    // A panel road VELOMIR_PANEL_ROAD forces but this processor lacks, or an activation width
+    // VELOMIR_QUANTIZED_ACTIVATION_BITS names that is none, fails the load, not the first product.
     try {
         chosenPanelRoads();
     } catch (const std::invalid_argument& refused) {

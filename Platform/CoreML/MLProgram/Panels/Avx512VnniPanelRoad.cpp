@@ -1,5 +1,5 @@
 // The avx512Vnni road's kernels (PanelRoads.hpp): the avx512 road's, the 8-bit panels' pairs by
-// AVX-512 VNNI's vpdpwssd on zmm (WidePanelKernel.hpp).
+// AVX-512 VNNI's vpdpwssd on zmm and their quads by its vpdpbusd (WidePanelKernel.hpp).
 #include "Platform/CoreML/MLProgram/Panels/PanelKernel.hpp"
 #include "Platform/Accelerate/InstructionRegion.hpp"
 #include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
@@ -20,6 +20,26 @@ struct DotProductPairs {
     [[gnu::always_inline]] static __m512i step(__m512i sums, __m512i pair, __m512i rows) { return _mm512_dpwssd_epi32(sums, pair, rows); }
 };
 
+// A quad of depths' unsigned bytes by the rows' signed ones, added to the rows' sums in one
+// instruction.
+// Written as itself, its sums tied to its result: through the intrinsic GCC copied every
+// accumulator to another register each step in the loops of fewer than four panels.
+struct DotProductQuads {
+    [[gnu::always_inline]] static __m512i step(__m512i sums, __m512i quad, __m512i rows) {
+#if defined(QUENDRA_EMULATED_ROADS)
+        return _mm512_dpbusd_epi32(sums, quad, rows);
+#else
+        __asm__("vpdpbusd %[rows], %[quad], %[sums]" : [sums] "+v"(sums) : [quad] "v"(quad), [rows] "v"(rows));
+        return sums;
+#endif
+    }
+};
+
+void sumByteGroupOnAvx512Vnni(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                              const std::uint8_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading) {
+    widekernel::sumByteGroup<DotProductQuads>(weight, firstPanel, endPanel, group, groupVectors, groupSums, firstReading);
+}
+
 void sumQuantizedGroupOnAvx512Vnni(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
                                    const std::int16_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading) {
     widekernel::sumQuantizedGroup<DotProductPairs>(weight, firstPanel, endPanel, group, groupVectors, groupSums, firstReading);
@@ -35,6 +55,7 @@ PanelRoadKernels avx512VnniKernels(const PanelRoadKernels& avx512) {
     PanelRoadKernels kernels = avx512;
     kernels.road = PanelRoad::avx512Vnni;
     kernels.sumQuantizedGroup = sumQuantizedGroupOnAvx512Vnni;
+    kernels.sumByteGroup = sumByteGroupOnAvx512Vnni;
     return kernels;
 }
 

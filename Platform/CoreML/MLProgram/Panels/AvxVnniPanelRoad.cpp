@@ -2,7 +2,8 @@
 // AVX-VNNI's vpdpwssd on ymm, in the 256-bit integer kernel's loop (PanelKernel.hpp): 6 vectors
 // by one panel of 16 rows, 12 accumulators of 8 int32, the vector's pair broadcast and the
 // panel's 16 bytes of 8 rows widened to 16 bits; one instruction a pair and half-panel where the
-// avx2 road takes two, the products never held apart.
+// avx2 road takes two, the products never held apart; and the quads of bytes by 8-bit activations
+// by its vpdpbusd on ymm, one instruction where the avx2 road widens them for two vpmaddwd.
 #include "Platform/CoreML/MLProgram/Panels/PanelKernel.hpp"
 #include "Platform/Accelerate/InstructionRegion.hpp"
 #include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
@@ -30,6 +31,24 @@ struct DotProductPairs {
     }
 };
 
+// A quad of depths' unsigned bytes by eight rows' signed ones, added to their sums: vpdpbusd on
+// ymm, written as itself as above.
+struct DotProductQuads {
+    [[gnu::always_inline]] PANEL_KERNEL static __m256i step(__m256i sums, __m256i quad, __m256i rows) {
+#if defined(QUENDRA_EMULATED_ROADS)
+        return _mm256_dpbusd_epi32(sums, quad, rows);
+#else
+        __asm__("%{vex%} vpdpbusd %[rows], %[quad], %[sums]" : [sums] "+x"(sums) : [quad] "x"(quad), [rows] "x"(rows));
+        return sums;
+#endif
+    }
+};
+
+void sumByteGroupOnAvxVnni(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                           const std::uint8_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading) {
+    panelkernel::sumByteGroup<DotProductQuads>(weight, firstPanel, endPanel, group, groupVectors, groupSums, firstReading);
+}
+
 void sumQuantizedGroupOnAvxVnni(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
                                 const std::int16_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading) {
     panelkernel::sumQuantizedGroup<DotProductPairs>(weight, firstPanel, endPanel, group, groupVectors, groupSums, firstReading);
@@ -41,6 +60,7 @@ PanelRoadKernels avxVnniKernels(const PanelRoadKernels& avx2) {
     PanelRoadKernels kernels = avx2;
     kernels.road = PanelRoad::avxVnni;
     kernels.sumQuantizedGroup = sumQuantizedGroupOnAvxVnni;
+    kernels.sumByteGroup = sumByteGroupOnAvxVnni;
     return kernels;
 }
 

@@ -23,6 +23,9 @@
 // doubles, at least every kPairsPerFlush pairs, before they could overflow (a pair of 16-bit
 // values of at most 32767 by bytes of at most 128 in size is below 2^23); doubles hold the totals
 // exactly (below 2^53), so a result is the same whatever the grouping, the tiling or the cores.
+// By 8-bit activations (panels of depths four together) the same loop sums each quad of depths by
+// the road's step, AVX-VNNI's vpdpbusd or, without it, two vpmaddwd of the bytes widened, flushed
+// to doubles every depth block (MultiplyAddQuads, sumByteGroup).
 // Included by the panel kinds' own files only.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"
@@ -342,6 +345,86 @@ PANEL_KERNEL inline void sumQuantizedGroup(const QuantizedPanels& weight, std::s
             double* sums = groupSums + (panel - firstPanel) * kPanelSums;
             if (firstReading) multiplyPairsOfSize<Step, true>(groupVectors, pairs, block, values, sums, kRowsPerPanel);
             else multiplyPairsOfSize<Step, false>(groupVectors, pairs, block, values, sums, kRowsPerPanel);
+        }
+    }
+}
+
+// ---- the 8-bit panels by 8-bit activations, their depths four by four
+
+// A quad of depths' products (the vector's four unsigned bytes, broadcast, by eight rows' four
+// signed bytes) added to the rows' int32 sums without VNNI: the bytes widened to 16 bits, even
+// and odd ones apart, by two vpmaddwd. The sums vpdpbusd gives, exactly (AvxVnniPanelRoad.cpp).
+struct MultiplyAddQuads {
+    [[gnu::always_inline]] PANEL_KERNEL static __m256i step(__m256i sums, __m256i quad, __m256i rows) {
+        const __m256i evenRows = _mm256_srai_epi16(_mm256_slli_epi16(rows, 8), 8), oddRows = _mm256_srai_epi16(rows, 8);
+        const __m256i evenBytes = _mm256_and_si256(quad, _mm256_set1_epi16(0xff)), oddBytes = _mm256_srli_epi16(quad, 8);
+        return _mm256_add_epi32(sums, _mm256_add_epi32(_mm256_madd_epi16(evenBytes, evenRows), _mm256_madd_epi16(oddBytes, oddRows)));
+    }
+};
+
+// A depth block's quads never leave int32: 1024 / 4 quads of four 255 · 128 products.
+static_assert(kDepthBlock / 4 * 4 * 255 * 128 < (std::size_t(1) << 31));
+
+// `Vectors` byte vectors (vector r's depths 4i to 4i + 3 at vectors[r][4i..]) by one panel of
+// depths in quads over `quads` quads (at most a depth block's), each quad added by the road's
+// `Step`: c[r · 16 + lane] += the sums; with `Prefetch`, the panel prefetched as it is read.
+template <typename Step, std::size_t Vectors, bool Prefetch>
+PANEL_KERNEL inline void multiplyQuadsByPanel(std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel,
+                                              double* c) {
+    static_assert(Vectors >= 1 && Vectors <= kGroupVectors);
+    __m256i low[Vectors], high[Vectors];
+#pragma GCC unroll 6
+    for (std::size_t r = 0; r < Vectors; ++r) low[r] = high[r] = _mm256_setzero_si256();
+    for (std::size_t at = 0; at < quads; ++at) {
+        if constexpr (Prefetch) _mm_prefetch(reinterpret_cast<const char*>(panel) + kPanelPrefetchBytes, _MM_HINT_T0);
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(panel));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(panel + 32));
+#pragma GCC unroll 6
+        for (std::size_t r = 0; r < Vectors; ++r) {
+            std::int32_t quad;
+            std::memcpy(&quad, vectors[r] + 4 * at, sizeof quad);
+            const __m256i value = _mm256_set1_epi32(quad);
+            low[r] = Step::step(low[r], value, b0);
+            high[r] = Step::step(high[r], value, b1);
+        }
+        panel += 4 * kRowsPerPanel;
+    }
+#pragma GCC unroll 6
+    for (std::size_t r = 0; r < Vectors; ++r)
+        addEightWidened(c + r * kRowsPerPanel, low[r]), addEightWidened(c + r * kRowsPerPanel + 8, high[r]);
+}
+
+template <typename Step, bool Prefetch>
+PANEL_KERNEL void multiplyQuadsOfSize(std::size_t count, std::size_t quads, const std::uint8_t* const* vectors,
+                                      const std::int8_t* panel, double* c) {
+    switch (count) {
+    case 6: return multiplyQuadsByPanel<Step, 6, Prefetch>(quads, vectors, panel, c);
+    case 5: return multiplyQuadsByPanel<Step, 5, Prefetch>(quads, vectors, panel, c);
+    case 4: return multiplyQuadsByPanel<Step, 4, Prefetch>(quads, vectors, panel, c);
+    case 3: return multiplyQuadsByPanel<Step, 3, Prefetch>(quads, vectors, panel, c);
+    case 2: return multiplyQuadsByPanel<Step, 2, Prefetch>(quads, vectors, panel, c);
+    default: return multiplyQuadsByPanel<Step, 1, Prefetch>(quads, vectors, panel, c);
+    }
+}
+
+// A group's sums by byte vectors (PanelRoads.hpp's ByteGroupSums) on the 256-bit kernel, each
+// quad of depths added by `Step`: depth block by depth block, panel by panel.
+template <typename Step>
+PANEL_KERNEL inline void sumByteGroup(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                                      const std::uint8_t* const* group, std::size_t groupVectors, double* groupSums,
+                                      bool firstReading) {
+    constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
+    const std::size_t depth = weight.depth();
+    for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += kDepthBlock) {
+        // Blocks start at multiples of 4; the last quad of a ragged depth holds padding zeros.
+        const std::size_t quads = (std::min(kDepthBlock, depth - depthBegin) + 3) / 4;
+        const std::uint8_t* block[kGroupVectors];
+        for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
+        for (std::size_t panel = firstPanel; panel < endPanel; ++panel) {
+            const std::int8_t* values = weight.panel(panel) + depthBegin * kRowsPerPanel;
+            double* sums = groupSums + (panel - firstPanel) * kPanelSums;
+            if (firstReading) multiplyQuadsOfSize<Step, true>(groupVectors, quads, block, values, sums);
+            else multiplyQuadsOfSize<Step, false>(groupVectors, quads, block, values, sums);
         }
     }
 }

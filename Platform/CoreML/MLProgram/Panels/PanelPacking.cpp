@@ -42,16 +42,16 @@ void packPanelsOf(const std::byte* rows, std::size_t rowCount, std::size_t depth
 
 void packRowPanels(const void* rows, std::size_t elementBytes, std::size_t rowCount, std::size_t depth, void* panels,
                    std::size_t together) {
-    if (together != 1 && together != 2) throw std::invalid_argument("panels hold their depths one or two together");
+    if (together != 1 && together != 2 && together != 4) throw std::invalid_argument("panels hold their depths one, two or four together");
     const auto* from = static_cast<const std::byte*>(rows);
     auto* to = static_cast<std::byte*>(panels);
-    switch (elementBytes * 2 + together) {
-    case 3: return packPanelsOf<1, 1>(from, rowCount, depth, to);
-    case 4: return packPanelsOf<1, 2>(from, rowCount, depth, to);
-    case 5: return packPanelsOf<2, 1>(from, rowCount, depth, to);
-    case 6: return packPanelsOf<2, 2>(from, rowCount, depth, to);
-    default: throw std::invalid_argument("panels hold elements of one or two bytes");
+    if (elementBytes == 1) {
+        if (together == 1) return packPanelsOf<1, 1>(from, rowCount, depth, to);
+        return together == 2 ? packPanelsOf<1, 2>(from, rowCount, depth, to) : packPanelsOf<1, 4>(from, rowCount, depth, to);
     }
+    if (elementBytes != 2 || together == 4)
+        throw std::invalid_argument("panels hold elements of one or two bytes, four together only of one");
+    return together == 1 ? packPanelsOf<2, 1>(from, rowCount, depth, to) : packPanelsOf<2, 2>(from, rowCount, depth, to);
 }
 
 std::shared_ptr<void> packedRowPanels(const void* rows, std::size_t elementBytes, std::size_t rowCount, std::size_t depth,

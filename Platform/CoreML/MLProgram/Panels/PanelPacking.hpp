@@ -4,8 +4,8 @@
 //
 // A weight whose stored rows are a product's result columns is packed into panels of
 // kRowsPerPanel stored rows, depth-major, `together` consecutive depths of a row side by side
-// (1 for the half-precision panels, 2 for the 8-bit ones, whose kernel multiplies pairs of
-// depths, vpmaddwd): element p of a panel's row r at [(p / together) · kRowsPerPanel · together
+// (1 for the half-precision panels, 2 for the 8-bit ones whose kernel multiplies pairs of
+// depths, vpmaddwd, 4 for those it multiplies by 8-bit activations, vpdpbusd): element p of a panel's row r at [(p / together) · kRowsPerPanel · together
 // + r · together + p % together], the depth padded with zeros to a multiple of `together`, the
 // panels one after another, the last one padded with rows of zero bits. Elements keep their
 // stored width, so the packed form is as large as the stored one (but for that padding). Panels are held in a block of
@@ -31,7 +31,7 @@ constexpr std::size_t panelDepth(std::size_t depth, std::size_t together) { retu
 
 // Packs `rowCount` stored rows of `depth` elements, `elementBytes` (1 or 2) bytes each, from
 // `rows` into `panels` (panelCount(rowCount) · kRowsPerPanel · panelDepth(depth, together)
-// elements), `together` (1 or 2) depths side by side, on all cores when the weight is large.
+// elements), `together` (1, 2 or, of bytes, 4) depths side by side, on all cores when the weight is large.
 void packRowPanels(const void* rows, std::size_t elementBytes, std::size_t rowCount, std::size_t depth, void* panels,
                    std::size_t together = 1);
 

@@ -55,6 +55,8 @@ struct RoadTable {
     PanelRoadChoice chosen;
     bool forced = false;
     PanelRoadKernels chosenKernels{};
+    ActivationBits bits = ActivationBits::sixteen;
+    bool bitsForced = false;
     std::exception_ptr refused;
 
     RoadTable() : processor(thisPanelProcessor()) {
@@ -63,7 +65,10 @@ struct RoadTable {
                                     roads::multiplyFloatPanelsOnAvx2,
                                     roads::sumQuantizedGroupOnAvx2,
                                     roads::largestMagnitudeOnAvx2,
-                                    roads::quantizedLevelsOnAvx2};
+                                    roads::quantizedLevelsOnAvx2,
+                                    roads::sumByteGroupOnAvx2,
+                                    roads::valueRangeOnAvx2,
+                                    roads::byteLevelsOnAvx2};
         kernels[index(PanelRoad::avx2)] = avx2;
 #if defined(__x86_64__)
         kernels[index(PanelRoad::avxVnni)] = roads::avxVnniKernels(avx2);
@@ -81,9 +86,20 @@ struct RoadTable {
         chosenKernels = kernels[index(chosen.of(PanelWork::halfPanels))];
         chosenKernels.multiplyFloats = kernels[index(chosen.of(PanelWork::floatPanels))].multiplyFloats;
         chosenKernels.sumQuantizedGroup = kernels[index(chosen.of(PanelWork::quantizedSums))].sumQuantizedGroup;
+        chosenKernels.sumByteGroup = kernels[index(chosen.of(PanelWork::byteSums))].sumByteGroup;
         const PanelRoadKernels& quantizing = kernels[index(chosen.of(PanelWork::activationQuantizing))];
         chosenKernels.largestMagnitude = quantizing.largestMagnitude;
         chosenKernels.quantizedLevels = quantizing.quantizedLevels;
+        chosenKernels.valueRange = quantizing.valueRange;
+        chosenKernels.byteLevels = quantizing.byteLevels;
+        if (refused) return;
+        try {
+            const std::optional<ActivationBits> forcedBits = activationBitsForcedBy(std::getenv(kActivationBitsVariable));
+            bitsForced = forcedBits.has_value();
+            bits = forcedBits ? *forcedBits : fastestActivationBits(chosen);
+        } catch (const std::invalid_argument&) {
+            refused = std::current_exception();
+        }
     }
     const RoadTable& orRefusal() const {
         if (refused) std::rethrow_exception(refused);
@@ -134,13 +150,15 @@ std::string_view panelWorkName(PanelWork work) {
     case PanelWork::floatPanels: return "float-panels";
     case PanelWork::quantizedSums: return "quantized-sums";
     case PanelWork::activationQuantizing: return "activation-quantizing";
+    case PanelWork::byteSums: return "byte-sums";
     }
     return "unknown";
 }
 
 const std::array<PanelWork, kPanelWorkKinds>& allPanelWork() {
     static constexpr std::array<PanelWork, kPanelWorkKinds> all{PanelWork::halfPanels, PanelWork::floatPanels,
-                                                                PanelWork::quantizedSums, PanelWork::activationQuantizing};
+                                                                PanelWork::quantizedSums, PanelWork::activationQuantizing,
+                                                                PanelWork::byteSums};
     return all;
 }
 
@@ -184,6 +202,7 @@ PanelRoadChoice fastestPanelRoads(const PanelProcessor& processor) {
                                                                   : widest;
     PanelRoadChoice choice = PanelRoadChoice::everyKindOn(withoutVnni);
     choice.roads[index(PanelWork::quantizedSums)] = widest;
+    choice.roads[index(PanelWork::byteSums)] = widest;
     for (const SlowerRoad& slower : kSlowerRoads)
         if (slower.amd == processor.amd && slower.family == processor.family && choice.of(slower.work) == slower.slower &&
             processor.runsRoad(slower.instead))
@@ -210,5 +229,26 @@ PanelRoadChoice chosenPanelRoads() { return roadTable().orRefusal().chosen; }
 bool panelRoadIsForced() { return roadTable().orRefusal().forced; }
 
 const PanelRoadKernels& chosenPanelRoadKernels() { return roadTable().orRefusal().chosenKernels; }
+
+ActivationBits fastestActivationBits(const PanelRoadChoice& choice) {
+    const PanelRoad bytes = choice.of(PanelWork::byteSums);
+    return bytes == PanelRoad::avxVnni || bytes == PanelRoad::avx512Vnni ? ActivationBits::eight : ActivationBits::sixteen;
+}
+
+std::optional<ActivationBits> activationBitsForcedBy(const char* value) {
+    if (!value || !*value) return std::nullopt;
+    const std::string named(value);
+    if (named == "8") return ActivationBits::eight;
+    if (named == "16") return ActivationBits::sixteen;
+    throw std::invalid_argument(std::string(kActivationBitsVariable) + "=" + named +
+                                ": the quantized products' activations are of 8 or 16 bits");
+}
+
+ActivationBits chosenActivationBits() { return roadTable().orRefusal().bits; }
+
+std::string describeActivationBits() {
+    const RoadTable& table = roadTable().orRefusal();
+    return std::string(table.bits == ActivationBits::eight ? "8-bit" : "16-bit") + (table.bitsForced ? " (forced)" : "");
+}
 
 }  // namespace coreml::mlprogram

@@ -2,22 +2,26 @@
 // The instruction sets the panel products run on (their roads):
 //
 //   avx2        256 bits: fused multiply-adds on ymm (PanelKernel.hpp), the 8-bit panels' pairs by
-//               vpmaddwd and vpaddd on ymm;
-//   avxVnni     the same, the pairs by AVX-VNNI's vpdpwssd on ymm;
+//               vpmaddwd and vpaddd on ymm, their quads of bytes by vpmaddwd of them widened;
+//   avxVnni     the same, the pairs by AVX-VNNI's vpdpwssd on ymm, the quads by its vpdpbusd;
 //   avx512      512 bits (AVX-512 F, BW, VL): fused multiply-adds on zmm, a group of vectors
-//               by up to four panels at once (WidePanelKernel.hpp), the pairs by vpmaddwd on zmm;
-//   avx512Vnni  the same, the pairs by AVX-512 VNNI's vpdpwssd on zmm.
+//               by up to four panels at once (WidePanelKernel.hpp), the pairs by vpmaddwd on zmm,
+//               the quads by vpmaddwd of them widened;
+//   avx512Vnni  the same, the pairs by AVX-512 VNNI's vpdpwssd on zmm, the quads by its vpdpbusd.
 //
 // Every road gives the same bits: a float result is each lane's fused multiply-adds from zero in
 // depth order, block by block, added to its start (and rounded) as the 256-bit kernel does, and
-// an 8-bit product's integer sums are exact on each. (u8 × s8 vpdpbusd is not used: it would
-// need the activations quantized to 8 bits, not 16.) A processor without AVX2, FMA and F16C runs
-// none of them (halfPanelKernelRuns()).
+// an 8-bit product's integer sums are exact on each, at either width of activations
+// (QuantizedPanels.hpp). A processor without AVX2, FMA and F16C runs none of them
+// (halfPanelKernelRuns()).
 //
 // Since no road changes a result, each kind of work (PanelWork) takes the road found fastest for
 // it on the processor, once per process (fastestPanelRoads: the widest road, but where a
 // processor was measured to run a narrower one faster: a rule, not a timing at load), or the one
 // road VELOMIR_PANEL_ROAD names for every kind (benchmarks and tests compare the roads so).
+// The 8-bit panels' activations are quantized to 8 bits where the byte sums' road has VNNI
+// (vpdpbusd makes twice the multiply-adds of vpdpwssd a cycle), else to 16;
+// VELOMIR_QUANTIZED_ACTIVATION_BITS=16 or 8 forces a width.
 #include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"
 
@@ -55,6 +59,19 @@ using QuantizedGroupSums = void (*)(const QuantizedPanels& weight, std::size_t f
 using LargestMagnitude = float (*)(const float* a, std::size_t count, bool& finite);
 using QuantizedLevels = std::int64_t (*)(const float* a, std::size_t count, double inverse, std::int16_t* q);
 
+// The same at eight bits: the sums of a group of up to kPanelGroupVectors vectors of unsigned
+// bytes (vector r's from group[r] on, over the weight's whole padded depth) against panels packed
+// four depths together: groupSums[...] += Σ u_r · weight level, exactly, laid out as
+// QuantizedGroupSums's.
+using ByteGroupSums = void (*)(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                               const std::uint8_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading);
+// A vector's range: lowest = min(0, min a[i]), highest = max(0, max a[i]) over i < count,
+// `finite` cleared by a value that is not finite.
+using ValueRange = void (*)(const float* a, std::size_t count, float& lowest, float& highest, bool& finite);
+// Its bytes u[i] = zero + a[i] · inverse rounded to the nearest integer (ties to even; in float
+// where the inverse is a float, else in double), within [0, 255]; returns Σ u.
+using ByteLevels = std::int64_t (*)(const float* a, std::size_t count, double inverse, std::int32_t zero, std::uint8_t* u);
+
 // One road's kernels: multiplyHalfPanels' and multiplyFloatPanels' work (their contracts), the
 // quantized products' sums, and the steps that quantize their activations.
 struct PanelRoadKernels {
@@ -65,16 +82,20 @@ struct PanelRoadKernels {
     QuantizedGroupSums sumQuantizedGroup;
     LargestMagnitude largestMagnitude;
     QuantizedLevels quantizedLevels;
+    ByteGroupSums sumByteGroup;
+    ValueRange valueRange;
+    ByteLevels byteLevels;
 };
 
 // The kernels of `road`; only for a road the processor runs.
 const PanelRoadKernels& panelRoadKernels(PanelRoad road);
 
 // The kinds of work a road's kernels do, each on a road of its own: the half-precision panels'
-// products, the float panels', the 8-bit panels' sums and the quantizing of their activations
-// (largestMagnitude and quantizedLevels).
-enum class PanelWork { halfPanels, floatPanels, quantizedSums, activationQuantizing };
-inline constexpr std::size_t kPanelWorkKinds = 4;
+// products, the float panels', the 8-bit panels' sums by 16-bit activations, the quantizing of
+// their activations (largestMagnitude, quantizedLevels, valueRange and byteLevels), and the sums
+// by 8-bit activations.
+enum class PanelWork { halfPanels, floatPanels, quantizedSums, activationQuantizing, byteSums };
+inline constexpr std::size_t kPanelWorkKinds = 5;
 std::string_view panelWorkName(PanelWork work);
 const std::array<PanelWork, kPanelWorkKinds>& allPanelWork();
 
@@ -86,8 +107,8 @@ struct PanelRoadChoice {
     static PanelRoadChoice everyKindOn(PanelRoad road);
     bool operator==(const PanelRoadChoice&) const = default;
 };
-// "avx512" where every kind takes that road; else each kind's, as
-// "half-panels avx512, float-panels avx512, quantized-sums avx512, activation-quantizing avx512".
+// "avx512" where every kind takes that road; else each kind's, as "half-panels avx512,
+// float-panels avx512, quantized-sums avx512, activation-quantizing avx512, byte-sums avx512-vnni".
 std::string describePanelRoads(const PanelRoadChoice& choice);
 
 // What the choice of roads reads of a processor: the roads it runs, and which it is.
@@ -103,7 +124,7 @@ PanelProcessor thisPanelProcessor();
 // Each kind's fastest road on `processor`, of those it runs: the widest (for the kinds a VNNI
 // road has no kernels of its own for, the road it takes them from), but on a processor whose
 // figures (bench/README.md) found a narrower road faster for a kind, that road (on Zen 5 the
-// 8-bit sums without VNNI).
+// sums by 16-bit activations without VNNI).
 PanelRoadChoice fastestPanelRoads(const PanelProcessor& processor);
 
 // The road a value of VELOMIR_PANEL_ROAD forces ("avx2", "avx-vnni", "avx512" or "avx512-vnni"):
@@ -120,6 +141,19 @@ PanelRoadChoice chosenPanelRoads();
 bool panelRoadIsForced();
 const PanelRoadKernels& chosenPanelRoadKernels();
 
+// The activations' width where `choice`'s roads run: eight bits where the byte sums' road has
+// VNNI, else sixteen.
+ActivationBits fastestActivationBits(const PanelRoadChoice& choice);
+// The width a value of VELOMIR_QUANTIZED_ACTIVATION_BITS forces ("8" or "16"): none when absent
+// or empty; std::invalid_argument, saying why, for any other value.
+inline constexpr const char* kActivationBitsVariable = "VELOMIR_QUANTIZED_ACTIVATION_BITS";
+std::optional<ActivationBits> activationBitsForcedBy(const char* value);
+// This process's width: the variable's where it is set, else fastestActivationBits of the roads
+// chosen; std::invalid_argument where the variable (or VELOMIR_PANEL_ROAD) is refused. And
+// "8-bit" or "16-bit", with "(forced)" after a forced one, for benchmarks to print.
+ActivationBits chosenActivationBits();
+std::string describeActivationBits();
+
 // Each road's own kernels, built into the library's sources of that road: a road takes its
 // narrower road's kernels and replaces those it has its own of.
 namespace roads {
@@ -132,6 +166,10 @@ void sumQuantizedGroupOnAvx2(const QuantizedPanels& weight, std::size_t firstPan
                              const std::int16_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading);
 float largestMagnitudeOnAvx2(const float* a, std::size_t count, bool& finite);
 std::int64_t quantizedLevelsOnAvx2(const float* a, std::size_t count, double inverse, std::int16_t* q);
+void sumByteGroupOnAvx2(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                        const std::uint8_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading);
+void valueRangeOnAvx2(const float* a, std::size_t count, float& lowest, float& highest, bool& finite);
+std::int64_t byteLevelsOnAvx2(const float* a, std::size_t count, double inverse, std::int32_t zero, std::uint8_t* u);
 PanelRoadKernels avxVnniKernels(const PanelRoadKernels& avx2);
 PanelRoadKernels avx512Kernels(const PanelRoadKernels& avx2);
 PanelRoadKernels avx512VnniKernels(const PanelRoadKernels& avx512);

@@ -2,9 +2,10 @@
 // half-precision weights and of a matmul's float operand) against their fixed order of float
 // sums bit for bit, and the 8-bit panels' sums against the exact integer sums, at every edge of
 // the blocking (groups of fewer vectors, runs of fewer panels, panels partly inside the rows,
-// depths past a block, odd depths, sums past an int32 flush); and the activations' quantizing
-// against the plain rounding (lengths past a block of 16 and past a chunk of sums, ties, an
-// inverse scale past float's range, values that are not finite). A road this processor runs is run
+// depths past a block, odd depths, sums past an int32 flush), by 16-bit activations and by bytes;
+// and the activations' quantizing, to 16 bits and to bytes, against the plain rounding (lengths
+// past a block of 16 and past a chunk of sums, ties, an inverse scale past float's range, values
+// that are not finite). A road this processor runs is run
 // on it; a road it lacks is skipped, and its logic runs instead on SIMD Everywhere's portable
 // intrinsics (the same sources built again), given AVX2. And the choice of roads: each kind of
 // work on the road the rule finds fastest for its processor, or on the one VELOMIR_PANEL_ROAD
@@ -30,6 +31,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace coreml::mlprogram {
@@ -161,32 +163,40 @@ const std::vector<SumShape>& sumShapes() {
         {"three blocks deep, four vectors by three panels from the second", 4, 2100, 70, 1, 4, false},
         {"extreme levels past the flush, two vectors by nine panels", 2, 1030, 140, 0, 9, true},
         {"three vectors by two panels, the last one ragged", 3, 33, 27, 0, 2, false},
+        {"past 64 depth blocks at the largest sums, one vector by one panel", 1, 66000, 16, 0, 1, true},
     };
     return shapes;
 }
 
+// A group's sums on `kernels` against the exact integer sums, by 16-bit vectors (`Element`
+// std::int16_t, at their extreme all −32767) on panels of pairs, or by byte vectors (std::uint8_t,
+// at their extreme all 255) on panels of quads, against levels all −128 at the extreme.
+template <typename Element>
 void expectGroupSumsAreExact(const PanelRoadKernels& kernels, const SumShape& s) {
-    SCOPED_TRACE(s.name);
+    constexpr bool kBytes = std::is_same_v<Element, std::uint8_t>;
+    SCOPED_TRACE(s.name + (kBytes ? ", by bytes" : ""));
     constexpr std::size_t kPanelSums = kPanelGroupVectors * kRowsPerPanel;
     std::mt19937 generator(31);
-    std::uniform_int_distribution<int> level(-128, 127), activation(-32767, 32767);
+    std::uniform_int_distribution<int> level(-128, 127), activation(kBytes ? 0 : -32767, kBytes ? 255 : 32767);
     std::vector<std::int8_t> levels(s.weightRows * s.depth);
     for (auto& value : levels) value = static_cast<std::int8_t>(s.extreme ? -128 : level(generator));
     QuantizedRows rows;
     rows.values = levels.data(), rows.rows = s.weightRows, rows.columns = s.depth;
     rows.scales.assign(s.weightRows, 1.0f), rows.zeros.assign(s.weightRows, 0.0f);
-    const QuantizedPanels panels(rows);
-    const std::size_t padded = panelDepth(s.depth, QuantizedPanels::kDepthsTogether);
-    std::vector<std::vector<std::int16_t>> vectors(s.vectors, std::vector<std::int16_t>(padded, 0));
+    const ActivationBits bits = kBytes ? ActivationBits::eight : ActivationBits::sixteen;
+    const QuantizedPanels panels(rows, bits);
+    const std::size_t padded = panelDepth(s.depth, QuantizedPanels::depthsTogetherFor(bits));
+    std::vector<std::vector<Element>> vectors(s.vectors, std::vector<Element>(padded, 0));
     for (auto& vector : vectors)
-        for (std::size_t p = 0; p < s.depth; ++p) vector[p] = static_cast<std::int16_t>(s.extreme ? -32767 : activation(generator));
-    const std::int16_t* group[kPanelGroupVectors] = {};
+        for (std::size_t p = 0; p < s.depth; ++p) vector[p] = static_cast<Element>(s.extreme ? (kBytes ? 255 : -32767) : activation(generator));
+    const Element* group[kPanelGroupVectors] = {};
     for (std::size_t r = 0; r < s.vectors; ++r) group[r] = vectors[r].data();
     const std::size_t panelCount = s.endPanel - s.firstPanel;
     std::vector<double> sums(panelCount * kPanelSums, 0.0);
     for (const bool firstReading : {true, false}) {
         std::fill(sums.begin(), sums.end(), 0.0);
-        kernels.sumQuantizedGroup(panels, s.firstPanel, s.endPanel, group, s.vectors, sums.data(), firstReading);
+        if constexpr (kBytes) kernels.sumByteGroup(panels, s.firstPanel, s.endPanel, group, s.vectors, sums.data(), firstReading);
+        else kernels.sumQuantizedGroup(panels, s.firstPanel, s.endPanel, group, s.vectors, sums.data(), firstReading);
         for (std::size_t j = 0; j < panelCount; ++j)
             for (std::size_t r = 0; r < s.vectors; ++r)
                 for (std::size_t lane = 0; lane < kRowsPerPanel; ++lane) {
@@ -256,6 +266,45 @@ void expectQuantizingIsThePlainOne(const PanelRoadKernels& kernels) {
         bool finite = true;
         kernels.largestMagnitude(values.data(), values.size(), finite);
         EXPECT_FALSE(finite) << "not finite at " << at;
+        finite = true;
+        float lowest = 0, highest = 0;
+        kernels.valueRange(values.data(), values.size(), lowest, highest, finite);
+        EXPECT_FALSE(finite) << "not finite at " << at << ", its range";
+    }
+}
+
+// The same vectors to bytes: their range holding 0, and bytes zero + a · inverse rounded, the
+// inverse 255 over the range, the zero point its lowest's, all within
+// [0, 255]; a vector of values all above 0 or all below.
+void expectByteQuantizingIsThePlainOne(const PanelRoadKernels& kernels) {
+    std::vector<QuantizingCase> cases = quantizingCases();
+    cases.push_back({"values all above zero", uniformValues(37, 60)});
+    for (float& v : cases.back().values) v = std::fabs(v) + 0.5f;
+    cases.push_back({"values all below zero", uniformValues(21, 61)});
+    for (float& v : cases.back().values) v = -std::fabs(v) - 2.0f;
+    for (const QuantizingCase& c : cases) {
+        SCOPED_TRACE(c.name + ", to bytes");
+        float lowest = 0, highest = 0;
+        for (const float v : c.values) lowest = std::min(lowest, v), highest = std::max(highest, v);
+        bool finite = false;
+        float gotLowest = 1, gotHighest = -1;
+        kernels.valueRange(c.values.data(), c.values.size(), gotLowest, gotHighest, finite);
+        EXPECT_EQ(gotLowest, lowest);
+        EXPECT_EQ(gotHighest, highest);
+        EXPECT_TRUE(finite);
+        const double inverse = 255 / (double(highest) - double(lowest));  // past float's range for the tiny values
+        const auto zero = static_cast<std::int32_t>(std::clamp(std::nearbyint(-double(lowest) * inverse), 0.0, 255.0));
+        std::vector<std::uint8_t> bytes(c.values.size() + 1, 77);
+        const std::int64_t sum = kernels.byteLevels(c.values.data(), c.values.size(), inverse, zero, bytes.data());
+        std::int64_t expectedSum = 0;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            const double product = inverse <= FLT_MAX ? double(c.values[i] * float(inverse)) : double(c.values[i]) * inverse;
+            const auto expected = static_cast<std::uint8_t>(std::clamp(std::nearbyint(product) + zero, 0.0, 255.0));
+            ASSERT_EQ(int(bytes[i]), int(expected)) << "value " << i << ", " << c.values[i];
+            expectedSum += expected;
+        }
+        EXPECT_EQ(sum, expectedSum);
+        EXPECT_EQ(bytes.back(), 77) << "written past the vector";
     }
 }
 
@@ -273,7 +322,14 @@ TEST_P(PanelRoadShapes, QuantizedGroupSumsAreTheExactIntegerSums) {
     std::string whyNot;
     const std::optional<PanelRoadKernels> kernels = kernelsOf(GetParam(), whyNot);
     if (!kernels) GTEST_SKIP() << whyNot;
-    for (const SumShape& shape : sumShapes()) expectGroupSumsAreExact(*kernels, shape);
+    for (const SumShape& shape : sumShapes()) expectGroupSumsAreExact<std::int16_t>(*kernels, shape);
+}
+
+TEST_P(PanelRoadShapes, ByteGroupSumsAreTheExactIntegerSums) {
+    std::string whyNot;
+    const std::optional<PanelRoadKernels> kernels = kernelsOf(GetParam(), whyNot);
+    if (!kernels) GTEST_SKIP() << whyNot;
+    for (const SumShape& shape : sumShapes()) expectGroupSumsAreExact<std::uint8_t>(*kernels, shape);
 }
 
 TEST_P(PanelRoadShapes, ActivationsQuantizeToTheNearestLevels) {
@@ -281,6 +337,7 @@ TEST_P(PanelRoadShapes, ActivationsQuantizeToTheNearestLevels) {
     const std::optional<PanelRoadKernels> kernels = kernelsOf(GetParam(), whyNot);
     if (!kernels) GTEST_SKIP() << whyNot;
     expectQuantizingIsThePlainOne(*kernels);
+    expectByteQuantizingIsThePlainOne(*kernels);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, PanelRoadShapes,
@@ -298,34 +355,59 @@ PanelProcessor processorRunning(std::initializer_list<PanelRoad> roads, bool amd
     return processor;
 }
 
-PanelRoadChoice choiceOf(PanelRoad halves, PanelRoad floats, PanelRoad sums, PanelRoad quantizing) {
-    return {{halves, floats, sums, quantizing}};
+PanelRoadChoice choiceOf(PanelRoad halves, PanelRoad floats, PanelRoad sums, PanelRoad quantizing, PanelRoad bytes) {
+    return {{halves, floats, sums, quantizing, bytes}};
 }
 
 TEST(PanelRoads, EachKindTakesTheRoadFoundFastestOnItsProcessor) {
     using enum PanelRoad;
+    using enum ActivationBits;
     const struct {
         const char* processor;
         PanelProcessor runs;
         PanelRoadChoice fastest;
+        ActivationBits bits;
     } cases[] = {
-        {"AVX2 only (Zen 3)", processorRunning({avx2}, true, 0x19), PanelRoadChoice::everyKindOn(avx2)},
-        {"AVX-VNNI without AVX-512", processorRunning({avx2, avxVnni}), choiceOf(avx2, avx2, avxVnni, avx2)},
-        {"AVX-512 without VNNI", processorRunning({avx2, avx512}), PanelRoadChoice::everyKindOn(avx512)},
+        {"AVX2 only (Zen 3)", processorRunning({avx2}, true, 0x19), PanelRoadChoice::everyKindOn(avx2), sixteen},
+        {"AVX-VNNI without AVX-512", processorRunning({avx2, avxVnni}), choiceOf(avx2, avx2, avxVnni, avx2, avxVnni), eight},
+        {"AVX-512 without VNNI", processorRunning({avx2, avx512}), PanelRoadChoice::everyKindOn(avx512), sixteen},
         {"AVX-512 and VNNI, not Zen 5", processorRunning({avx2, avxVnni, avx512, avx512Vnni}),
-         choiceOf(avx512, avx512, avx512Vnni, avx512)},
+         choiceOf(avx512, avx512, avx512Vnni, avx512, avx512Vnni), eight},
         {"an Intel processor of family 26", processorRunning({avx2, avxVnni, avx512, avx512Vnni}, false, 0x1a),
-         choiceOf(avx512, avx512, avx512Vnni, avx512)},
-        {"Zen 5", processorRunning({avx2, avxVnni, avx512, avx512Vnni}, true, 0x1a), PanelRoadChoice::everyKindOn(avx512)},
-        {"Zen 5 with AVX-512 turned off", processorRunning({avx2, avxVnni}, true, 0x1a), PanelRoadChoice::everyKindOn(avx2)},
+         choiceOf(avx512, avx512, avx512Vnni, avx512, avx512Vnni), eight},
+        {"Zen 5", processorRunning({avx2, avxVnni, avx512, avx512Vnni}, true, 0x1a), choiceOf(avx512, avx512, avx512, avx512, avx512Vnni),
+         eight},
+        {"Zen 5 with AVX-512 turned off", processorRunning({avx2, avxVnni}, true, 0x1a), choiceOf(avx2, avx2, avx2, avx2, avxVnni), eight},
         {"Zen 4 (not measured: the widest)", processorRunning({avx2, avxVnni, avx512, avx512Vnni}, true, 0x19),
-         choiceOf(avx512, avx512, avx512Vnni, avx512)},
-        {"no road", processorRunning({}), PanelRoadChoice::everyKindOn(avx2)},
+         choiceOf(avx512, avx512, avx512Vnni, avx512, avx512Vnni), eight},
+        {"no road", processorRunning({}), PanelRoadChoice::everyKindOn(avx2), sixteen},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(describePanelRoads(fastestPanelRoads(c.runs)), describePanelRoads(c.fastest)) << c.processor;
-    EXPECT_EQ(describePanelRoads(choiceOf(avx2, avx2, avxVnni, avx2)),
-              "half-panels avx2, float-panels avx2, quantized-sums avx-vnni, activation-quantizing avx2");
+        EXPECT_EQ(fastestActivationBits(fastestPanelRoads(c.runs)), c.bits) << c.processor;
+    }
+    // A road forced for every kind keeps 16-bit activations unless it has VNNI.
+    for (const PanelRoad road : allPanelRoads())
+        EXPECT_EQ(fastestActivationBits(PanelRoadChoice::everyKindOn(road)), road == avxVnni || road == avx512Vnni ? eight : sixteen)
+            << panelRoadName(road);
+    EXPECT_EQ(describePanelRoads(choiceOf(avx2, avx2, avxVnni, avx2, avxVnni)),
+              "half-panels avx2, float-panels avx2, quantized-sums avx-vnni, activation-quantizing avx2, byte-sums avx-vnni");
+}
+
+TEST(PanelRoads, TheActivationVariableForcesEightOrSixteenBitsAndRefusesAnyOther) {
+    EXPECT_EQ(activationBitsForcedBy(nullptr), std::nullopt);
+    EXPECT_EQ(activationBitsForcedBy(""), std::nullopt);
+    EXPECT_EQ(activationBitsForcedBy("8"), ActivationBits::eight);
+    EXPECT_EQ(activationBitsForcedBy("16"), ActivationBits::sixteen);
+    for (const char* value : {"32", "8 ", "eight", "016"}) {
+        try {
+            activationBitsForcedBy(value);
+            ADD_FAILURE() << value << " was not refused";
+        } catch (const std::invalid_argument& why) {
+            EXPECT_EQ(std::string(why.what()),
+                      "VELOMIR_QUANTIZED_ACTIVATION_BITS=" + std::string(value) + ": the quantized products' activations are of 8 or 16 bits");
+        }
+    }
 }
 
 TEST(PanelRoads, TheVariableForcesOneRoadTheProcessorRunsAndRefusesAnyOther) {
@@ -372,9 +454,14 @@ TEST(PanelRoads, ProductsRunOnEachKindsChosenRoad) {
     EXPECT_EQ(kernels.multiplyHalves, panelRoadKernels(chosen.of(PanelWork::halfPanels)).multiplyHalves);
     EXPECT_EQ(kernels.multiplyFloats, panelRoadKernels(chosen.of(PanelWork::floatPanels)).multiplyFloats);
     EXPECT_EQ(kernels.sumQuantizedGroup, panelRoadKernels(chosen.of(PanelWork::quantizedSums)).sumQuantizedGroup);
+    EXPECT_EQ(kernels.sumByteGroup, panelRoadKernels(chosen.of(PanelWork::byteSums)).sumByteGroup);
     const PanelRoadKernels& quantizing = panelRoadKernels(chosen.of(PanelWork::activationQuantizing));
     EXPECT_EQ(kernels.largestMagnitude, quantizing.largestMagnitude);
     EXPECT_EQ(kernels.quantizedLevels, quantizing.quantizedLevels);
+    EXPECT_EQ(kernels.valueRange, quantizing.valueRange);
+    EXPECT_EQ(kernels.byteLevels, quantizing.byteLevels);
+    const std::optional<ActivationBits> forcedBits = activationBitsForcedBy(std::getenv(kActivationBitsVariable));
+    EXPECT_EQ(chosenActivationBits(), forcedBits ? *forcedBits : fastestActivationBits(chosen));
     // A VNNI road's kernels but the sums are its road's without VNNI (which fastestPanelRoads names).
     for (const auto& [vnni, plain] : {std::pair{PanelRoad::avxVnni, PanelRoad::avx2}, std::pair{PanelRoad::avx512Vnni, PanelRoad::avx512}}) {
         if (!processorRunsPanelRoad(vnni)) continue;
@@ -383,6 +470,8 @@ TEST(PanelRoads, ProductsRunOnEachKindsChosenRoad) {
         EXPECT_EQ(with.multiplyFloats, without.multiplyFloats) << panelRoadName(vnni);
         EXPECT_EQ(with.largestMagnitude, without.largestMagnitude) << panelRoadName(vnni);
         EXPECT_EQ(with.quantizedLevels, without.quantizedLevels) << panelRoadName(vnni);
+        EXPECT_EQ(with.valueRange, without.valueRange) << panelRoadName(vnni);
+        EXPECT_EQ(with.byteLevels, without.byteLevels) << panelRoadName(vnni);
     }
     const std::string described = describePanelRoads(chosen);
     ::testing::Test::RecordProperty("panel_road", described);

@@ -1,21 +1,31 @@
 #pragma once
 // 8-bit quantized weights (QuantizedRows) packed once into the panel layout (PanelPacking.hpp),
-// their depths two by two side by side, still a byte an element, and an integer product kernel
-// on them for processors with AVX2, FMA and F16C (halfPanelKernelRuns()).
+// still a byte an element, and integer product kernels on them for processors with AVX2, FMA and
+// F16C (halfPanelKernelRuns()).
 //
 // A product's activation vectors are quantized first, once per product, each vector on its own
-// (QuantizedActivations): symmetric, to 16 bits, its scale max |a| / 32767, its integer sum kept
-// for the zero points. The kernel (PanelKernel.hpp's integer one) is HalfPanels' in shape: 6
-// vectors by one panel of 16 weight rows, 12 accumulators of 8 int32 (a last group of fewer
-// vectors multiplied at its own size), the depth cut in blocks of 1024, each pair of depths one
-// vpmaddwd of the vector's pair by the panel's bytes widened to 16 bits; a tile's first group,
-// which reads its panels from memory, prefetches them. Every sum Σ a·q is exact (int32 flushed
-// to doubles before it could overflow), and each result is then, in double,
-// s_w · s_a · (Σ a·q − z · Σ a) (the row's scale s_w and zero point z, the vector's scale s_a),
-// rounded once to float and added to what the result holds: the same bits whatever the tiling or
-// the core count. The activations' 16-bit rounding (at most s_a / 2 an element) is the
-// product's one difference from the exact dequantized weight's, far below the float16 steps of
-// the programs that run it; the weight's float16 rounding of its dequantized values
+// (QuantizedActivations), in one of two widths (ActivationBits), the panels packed for it:
+//
+//   sixteen  symmetric, to 16 bits, scale max |a| / 32767; the panels' depths two by two side by
+//            side, each pair of depths one vpmaddwd (or vpdpwssd) of the vector's pair by the
+//            panel's bytes widened to 16 bits;
+//   eight    asymmetric, to unsigned bytes u with a zero point z (a ≈ scale · (u − z), zero held
+//            exactly), scale (max a − min a) / 255 over a range holding 0; the panels' depths four
+//            by four, each quad one u8 × s8 vpdpbusd (VNNI), or on a road without VNNI the same
+//            integer sums by vpmaddwd of the bytes widened.
+//
+// The kernels (PanelKernel.hpp, WidePanelKernel.hpp) are HalfPanels' in shape: 6 vectors by
+// panels of 16 weight rows (a last group of fewer vectors multiplied at its own size), the depth
+// cut in blocks of 1024; a tile's first group, which reads its panels from memory, prefetches
+// them. Every sum is exact (int32 flushed to doubles before it could overflow), and each result is
+// then, in double, s_w · s_a · (Σ (u − z_a) · q − z_w · Σ (u − z_a)) (the row's scale s_w and zero
+// point z_w, the vector's scale s_a and zero point z_a, 0 at sixteen bits; Σ (u − z_a) · q taken as
+// Σ u · q − z_a · Σ q from the row's sum of levels), rounded once to float and added to what the
+// result holds: the same bits whatever the road, the tiling or the core count. The activations'
+// rounding (at most s_a / 2 an element) is the product's one difference from the exact
+// dequantized weight's; at sixteen bits far below the float16 steps of the programs that run it,
+// at eight bits some hundred times that, which the recognizer's word error was measured to keep
+// (bench/README.md). The weight's float16 rounding of its dequantized values
 // (QuantizedRows::halfPrecision) is not reproduced. A vector holding a value that is not finite
 // does not quantize: its results are summed in floats, plainly, and are what floats give
 // (infinities or NaN).
@@ -30,28 +40,42 @@
 
 namespace coreml::mlprogram {
 
+// The width a quantized product's activations are held in (the header's comment).
+enum class ActivationBits { sixteen, eight };
+
 // A quantized weight's stored rows in panels of kRowsPerPanel rows, with their scales and zero
 // points (zeros past the weight's rows).
 class QuantizedPanels {
 public:
-    explicit QuantizedPanels(const QuantizedRows& rows);
+    // Packed for products whose activations are quantized to `bits` (at eight, a depth of at most
+    // kDeepestBytePanelDepth); `rows` outlive the panels.
+    explicit QuantizedPanels(const QuantizedRows& rows, ActivationBits bits = ActivationBits::sixteen);
 
-    // Depths side by side in a panel.
+    // Depths side by side in a panel, for activations of 16 bits and of 8.
     static constexpr std::size_t kDepthsTogether = 2;
+    static constexpr std::size_t kDepthsTogetherOfBytes = 4;
+    static constexpr std::size_t depthsTogetherFor(ActivationBits bits) {
+        return bits == ActivationBits::eight ? kDepthsTogetherOfBytes : kDepthsTogether;
+    }
 
     std::size_t rows() const noexcept { return rows_; }
     std::size_t depth() const noexcept { return depth_; }
-    // Panel `index`: element p of its row r at [p / 2 · 2 · kRowsPerPanel + 2 · r + p % 2], its
-    // depth padded to an even one with zeros.
+    ActivationBits activationBits() const noexcept { return bits_; }
+    std::size_t depthsTogether() const noexcept { return together_; }
+    // Panel `index`: element p of its row r at [p / T · T · kRowsPerPanel + T · r + p % T], T the
+    // depths together, its depth padded to a multiple of T with zeros.
     const std::int8_t* panel(std::size_t index) const noexcept {
-        return static_cast<const std::int8_t*>(storage_.get()) + index * kRowsPerPanel * panelDepth(depth_, kDepthsTogether);
+        return static_cast<const std::int8_t*>(storage_.get()) + index * kRowsPerPanel * panelDepth(depth_, together_);
     }
     // Element `p` of stored row `row`.
     std::int8_t element(std::size_t row, std::size_t p) const noexcept {
-        return panel(row / kRowsPerPanel)[p / 2 * 2 * kRowsPerPanel + 2 * (row % kRowsPerPanel) + p % 2];
+        return panel(row / kRowsPerPanel)[p / together_ * together_ * kRowsPerPanel + together_ * (row % kRowsPerPanel) + p % together_];
     }
     const float* scales() const noexcept { return scales_.get(); }
     const float* zeros() const noexcept { return zeros_.get(); }
+    // Σ_p q(row, p) of each stored row, what an activation's zero point adds: for 8-bit
+    // activations only (nullptr for 16-bit ones).
+    const std::int64_t* levelSums() const noexcept { return levelSums_; }
     // Whether any row's zero point is not 0 (the activations' sums are needed then).
     bool hasZeros() const noexcept { return hasZeros_; }
 
@@ -60,8 +84,12 @@ public:
 
 private:
     std::size_t rows_, depth_;
+    ActivationBits bits_;
+    std::size_t together_;
     std::shared_ptr<const void> storage_;  // the panels' block (PanelPacking.hpp)
     std::unique_ptr<float[]> scales_, zeros_;
+    const std::int64_t* levelSums_ = nullptr;  // the rows' own sums, or ownLevelSums_
+    std::unique_ptr<std::int64_t[]> ownLevelSums_;
     bool hasZeros_ = false;
 };
 
@@ -72,8 +100,8 @@ class LazyQuantizedPanels {
 public:
     explicit LazyQuantizedPanels(const QuantizedRows& rows) : rows_(rows) {}
 
-    // The panels, packed now when this is the first request; nullptr when the kernel does not
-    // run here, `depth` is not the length of the weight's quantized rows (their scales would
+    // The panels, packed now when this is the first request for the process's activation width
+    // (chosenActivationBits(), PanelRoads.hpp); nullptr when the kernel does not run here, `depth` is not the length of the weight's quantized rows (their scales would
     // not be the product's), it is shallower than kSmallestQuantizedDepth or deeper than
     // kDeepestQuantizedPanelDepth.
     const QuantizedPanels* panels(std::size_t depth) const;
@@ -86,34 +114,47 @@ private:
     PanelsPackedOnce<QuantizedPanels> panels_;
 };
 
-// The deepest product on the panels: its integer sums stay exact in doubles (below 2^53).
+// The deepest product on the panels: its integer sums stay exact in doubles (below 2^53); on
+// panels for 8-bit activations, whose rows' sums of levels the scaling reads as int32, 2^24 (a
+// deeper weight is packed for 16-bit activations).
 inline constexpr std::size_t kDeepestQuantizedPanelDepth = std::size_t(1) << 30;
+inline constexpr std::size_t kDeepestBytePanelDepth = std::size_t(1) << 24;
 
-// A product's activation vectors quantized for the panels' kernel, each on its own: values
-// a ≈ scale · q, q the integer nearest a · (32767 / max |a|) (within float rounding of that
-// product), scale = max |a| / 32767 (0 for a vector of zeros), the depth padded to an even one
-// with a zero. A vector of float32 values loses at most scale / 2 (plus that rounding) an element.
+// A product's activation vectors quantized for the panels' kernel, each on its own, at sixteen
+// bits: values a ≈ scale · q, q the integer nearest a · (32767 / max |a|) (within float rounding
+// of that product), scale = max |a| / 32767 (0 for a vector of zeros), the depth padded to an
+// even one with a zero; at eight: a ≈ scale · (u − z), scale = (h − l) / 255 over l = min(0,
+// min a), h = max(0, max a), z the integer nearest −l / scale, u = z + the integer nearest a /
+// scale (within float rounding), within [0, 255], the depth padded to a multiple of 4 with zeros.
+// A vector of float32 values loses at most scale / 2 (plus that rounding) an element.
 class QuantizedActivations {
 public:
-    // Room for `vectors` vectors of `depth`.
-    void resize(std::size_t vectors, std::size_t depth);
+    // Room for `vectors` vectors of `depth`, quantized to `bits`.
+    void resize(std::size_t vectors, std::size_t depth, ActivationBits bits = ActivationBits::sixteen);
     // Quantizes `count` vectors of `from` (vector i from from.base + i · from.stride on) into
     // vectors [first, first + count).
     void quantize(const PanelActivations& from, std::size_t count, std::size_t first);
 
     std::size_t depth() const noexcept { return depth_; }
-    // Vector v's integers, panelDepth(depth(), 2) of them.
+    ActivationBits bits() const noexcept { return bits_; }
+    // Vector v's integers at sixteen bits, panelDepth(depth(), 2) of them.
     const std::int16_t* values(std::size_t v) const noexcept { return values_.data() + v * paddedDepth_; }
+    // Its bytes at eight, panelDepth(depth(), 4) of them.
+    const std::uint8_t* bytes(std::size_t v) const noexcept { return bytes_.data() + v * paddedDepth_; }
     // Its scale: NaN when the vector holds a value that is not finite (its integers are zeros).
     double scale(std::size_t v) const noexcept { return scales_[v]; }
-    // Σ of its integers.
+    // Its zero point (0 at sixteen bits).
+    std::int64_t zero(std::size_t v) const noexcept { return zeros_[v]; }
+    // Σ of its integers less the zero point's: Σ (u − z) over the depth (Σ q at sixteen bits).
     std::int64_t sum(std::size_t v) const noexcept { return sums_[v]; }
 
 private:
     std::size_t depth_ = 0, paddedDepth_ = 0;
+    ActivationBits bits_ = ActivationBits::sixteen;
     RecycledArray<std::int16_t> values_;
+    RecycledArray<std::uint8_t> bytes_;
     std::vector<double> scales_;
-    std::vector<std::int64_t> sums_;
+    std::vector<std::int64_t> zeros_, sums_;
 };
 
 // out[v · outStride + w] += Σ_i activation(v, i) · weight(firstRow + w, i) for every vector

@@ -13,6 +13,11 @@
 // The integer kernel sums pairs of depths of 16-bit vectors by the 8-bit panels widened to 16
 // bits (vpmovsxbw zmm: the 16 rows' pair in one register), by the road's `Step` (vpmaddwd and
 // vpaddd, or vpdpwssd), in int32 flushed to doubles every kPairsPerFlush pairs: the exact sums.
+// By 8-bit activations it sums quads of depths, a panel's 16 rows' quad one zmm as packed, by the
+// road's step (vpdpbusd, or vpmaddwd of the bytes widened), the accumulators carried in int32
+// from one depth block to the next (loaded and stored whole) and flushed to doubles only every
+// kBlocksPerByteFlush blocks: a flush of 16 lanes to doubles each block cost about a fifth of the
+// kernel's time.
 //
 // Built twice: natively for the library, and by the test program over SIMD Everywhere's portable
 // intrinsics (QUENDRA_EMULATED_ROADS), so that a processor without AVX-512 still checks the
@@ -24,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 // Internal to each source that includes it: every road's source builds these for its own
 // instructions.
@@ -261,7 +267,7 @@ void sumQuantizedGroup(const QuantizedPanels& weight, std::size_t firstPanel, st
                        std::size_t groupVectors, double* groupSums, bool firstReading) {
     constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
     const std::size_t depth = weight.depth();
-    const std::size_t panelStride = kRowsPerPanel * panelDepth(depth, QuantizedPanels::kDepthsTogether);
+    const std::size_t panelStride = kRowsPerPanel * panelDepth(depth, weight.depthsTogether());
     for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
         // Blocks start at even depths; the last pair of an odd depth holds the padding zero.
         const std::size_t blockDepth = depth - depthBegin < panelkernel::kDepthBlock ? depth - depthBegin : panelkernel::kDepthBlock;
@@ -283,6 +289,123 @@ void sumQuantizedGroup(const QuantizedPanels& weight, std::size_t firstPanel, st
             firstReading ? withPanels.template operator()<true>() : withPanels.template operator()<false>();
         }
     }
+}
+
+// ---- the 8-bit panels' quads, by 8-bit activations
+
+// A quad of a vector's unsigned bytes (broadcast) by a panel's 16 rows' signed bytes, added to
+// the rows' int32 sums without VNNI: even and odd bytes widened to 16 bits, two vpmaddwd.
+struct MultiplyAddQuads {
+    [[gnu::always_inline]] static __m512i step(__m512i sums, __m512i quad, __m512i rows) {
+        const __m512i evenRows = _mm512_srai_epi16(_mm512_slli_epi16(rows, 8), 8), oddRows = _mm512_srai_epi16(rows, 8);
+        const __m512i evenBytes = _mm512_and_si512(quad, _mm512_set1_epi16(0xff)), oddBytes = _mm512_srli_epi16(quad, 8);
+#if defined(QUENDRA_EMULATED_ROADS)
+        return _mm512_add_epi32(sums, _mm512_add_epi32(simde_mm512_madd_epi16(evenBytes, evenRows), simde_mm512_madd_epi16(oddBytes, oddRows)));
+#else
+        return _mm512_add_epi32(sums, _mm512_add_epi32(_mm512_madd_epi16(evenBytes, evenRows), _mm512_madd_epi16(oddBytes, oddRows)));
+#endif
+    }
+};
+
+// Depth blocks whose byte sums int32 holds: 64 · 1024 depths of 255 · 128 at most is below 2^31.
+constexpr std::size_t kBlocksPerByteFlush = 64;
+static_assert(kBlocksPerByteFlush * panelkernel::kDepthBlock * 255 * 128 < (std::size_t(1) << 31));
+
+// `Vectors` byte vectors' `quads` quads of depths (at most a depth block's) by `Panels`
+// consecutive panels (panel j's quads from panel + j · panelStride on): sums[j · kGroupVectors ·
+// 16 + r · 16 + row] += the sums, in int32; with `Prefetch`, the panels prefetched as they are
+// read.
+template <std::size_t Vectors, std::size_t Panels, typename Step, bool Prefetch>
+inline void sumQuadsByPanels(std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel, std::size_t panelStride,
+                             std::int32_t* sums) {
+    static_assert(Vectors >= 1 && Vectors <= kGroupVectors && Panels >= 1 && Panels <= kPanelsTogether);
+    constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
+    __m512i lanes[Vectors][Panels];
+#pragma GCC unroll 6
+    for (std::size_t r = 0; r < Vectors; ++r)
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < Panels; ++j) lanes[r][j] = _mm512_loadu_si512(sums + j * kPanelSums + r * kRowsPerPanel);
+    for (std::size_t at = 0; at < quads; ++at) {
+        __m512i rows[Panels];
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < Panels; ++j) {
+            const std::int8_t* quad = panel + j * panelStride + at * 4 * kRowsPerPanel;
+            if constexpr (Prefetch) _mm_prefetch(reinterpret_cast<const char*>(quad) + panelkernel::kPanelPrefetchBytes, _MM_HINT_T0);
+            rows[j] = _mm512_loadu_si512(quad);
+        }
+#pragma GCC unroll 6
+        for (std::size_t r = 0; r < Vectors; ++r) {
+            std::int32_t four;
+            std::memcpy(&four, vectors[r] + 4 * at, sizeof four);
+            const __m512i quad = _mm512_set1_epi32(four);
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < Panels; ++j) lanes[r][j] = Step::step(lanes[r][j], quad, rows[j]);
+        }
+    }
+#pragma GCC unroll 6
+    for (std::size_t r = 0; r < Vectors; ++r)
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < Panels; ++j) _mm512_storeu_si512(sums + j * kPanelSums + r * kRowsPerPanel, lanes[r][j]);
+}
+
+template <std::size_t Panels, typename Step, bool Prefetch>
+inline void sumQuadsOfSize(std::size_t count, std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel,
+                           std::size_t panelStride, std::int32_t* sums) {
+    switch (count) {
+    case 6: return sumQuadsByPanels<6, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
+    case 5: return sumQuadsByPanels<5, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
+    case 4: return sumQuadsByPanels<4, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
+    case 3: return sumQuadsByPanels<3, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
+    case 2: return sumQuadsByPanels<2, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
+    default: return sumQuadsByPanels<1, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
+    }
+}
+
+// The group's int32 sums `partial` (its vectors' rows of each panel's) added to `groupSums` as
+// doubles, and cleared.
+inline void flushByteSums(std::int32_t* partial, std::size_t panels, std::size_t groupVectors, double* groupSums) {
+    constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
+    for (std::size_t at = 0; at < panels * kPanelSums; at += kPanelSums)
+        for (std::size_t i = at; i < at + groupVectors * kRowsPerPanel; ++i) groupSums[i] += double(partial[i]), partial[i] = 0;
+}
+
+// PanelRoads.hpp's ByteGroupSums on this road's `Step`: depth block by depth block, the panels
+// kPanelsTogether at a time, the sums in int32 of this thread's own until flushed.
+template <typename Step>
+void sumByteGroup(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel, const std::uint8_t* const* group,
+                  std::size_t groupVectors, double* groupSums, bool firstReading) {
+    constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
+    const std::size_t depth = weight.depth();
+    const std::size_t panelStride = kRowsPerPanel * panelDepth(depth, weight.depthsTogether());
+    thread_local std::vector<std::int32_t> partialOfThisThread;
+    const std::size_t panels = endPanel - firstPanel;
+    if (partialOfThisThread.size() < panels * kPanelSums) partialOfThisThread.resize(panels * kPanelSums);
+    std::int32_t* const partial = partialOfThisThread.data();
+    std::fill_n(partial, panels * kPanelSums, 0);
+    std::size_t blocks = 0;
+    for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
+        if (blocks++ == kBlocksPerByteFlush) flushByteSums(partial, panels, groupVectors, groupSums), blocks = 1;
+        // Blocks start at multiples of 4; the last quad of a ragged depth holds padding zeros.
+        const std::size_t blockDepth = depth - depthBegin < panelkernel::kDepthBlock ? depth - depthBegin : panelkernel::kDepthBlock;
+        const std::size_t quads = (blockDepth + 3) / 4;
+        const std::uint8_t* block[kGroupVectors];
+        for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
+        for (std::size_t panel = firstPanel; panel < endPanel; panel += kPanelsTogether) {
+            const std::size_t together = endPanel - panel < kPanelsTogether ? endPanel - panel : kPanelsTogether;
+            const std::int8_t* values = weight.panel(panel) + depthBegin * kRowsPerPanel;
+            std::int32_t* sums = partial + (panel - firstPanel) * kPanelSums;
+            const auto withPanels = [&]<bool Prefetch>() {
+                switch (together) {
+                case 4: return sumQuadsOfSize<4, Step, Prefetch>(groupVectors, quads, block, values, panelStride, sums);
+                case 3: return sumQuadsOfSize<3, Step, Prefetch>(groupVectors, quads, block, values, panelStride, sums);
+                case 2: return sumQuadsOfSize<2, Step, Prefetch>(groupVectors, quads, block, values, panelStride, sums);
+                default: return sumQuadsOfSize<1, Step, Prefetch>(groupVectors, quads, block, values, panelStride, sums);
+                }
+            };
+            firstReading ? withPanels.template operator()<true>() : withPanels.template operator()<false>();
+        }
+    }
+    flushByteSums(partial, panels, groupVectors, groupSums);
 }
 
 }  // namespace

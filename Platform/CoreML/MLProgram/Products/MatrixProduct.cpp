@@ -427,7 +427,7 @@ void multiplyTileOnPanels(const PanelProduct& product, float* out, std::size_t s
     std::size_t first = row;
     if (!quantized) {
         thread_local QuantizedActivations own;
-        own.resize(height, product.quantized->depth());
+        own.resize(height, product.quantized->depth(), product.quantized->activationBits());
         own.quantize(rows, height, 0);
         quantized = &own, first = 0;
     }
@@ -438,9 +438,10 @@ void multiplyTileOnPanels(const PanelProduct& product, float* out, std::size_t s
 // The first phase of a single product on quantized panels (VectorChunks).
 class PanelQuantizingPhase {
 public:
-    PanelQuantizingPhase(const PanelActivations& activations, std::size_t vectors, std::size_t k, QuantizedActivations& out)
+    PanelQuantizingPhase(const PanelActivations& activations, std::size_t vectors, std::size_t k, ActivationBits bits,
+                         QuantizedActivations& out)
         : activations_(activations), out_(out), chunks_(vectors, k) {
-        out.resize(vectors, k);
+        out.resize(vectors, k, bits);
     }
 
     std::size_t tasks() const { return chunks_.tasks(); }
@@ -611,7 +612,8 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     std::optional<QuantizingPhase> quantizing;
     std::optional<PanelQuantizingPhase> panelQuantizing;
     if (integers && count == 1) quantizing.emplace(*integers, integers->weightOnTheLeft ? n : m, k, callersVectors);
-    if (firstPanels.quantized && count == 1) panelQuantizing.emplace(firstPanels.activations, m, k, callersActivations);
+    if (firstPanels.quantized && count == 1)
+        panelQuantizing.emplace(firstPanels.activations, m, k, firstPanels.quantized->activationBits(), callersActivations);
     const std::size_t quantizingTasks = quantizing ? quantizing->tasks() : panelQuantizing ? panelQuantizing->tasks() : 0;
     // Tiles over the batch: the grid's bands cut each product's rows, evened out (bands shared by
     // place are cut as withSharedBands says).
@@ -683,7 +685,7 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
     // panels, quantized by the task that writes them.
     PanelProduct panels = weightPanelProduct(weight, k, {vectors, k});
     QuantizedActivations quantized;  // the product's own while it runs, as multiplyTiled's
-    if (panels.quantized) quantized.resize(n, k), panels.quantizedActivations = &quantized;
+    if (panels.quantized) quantized.resize(n, k, panels.quantized->activationBits()), panels.quantizedActivations = &quantized;
     if (!panels.runs())
         throw MLModelError(MLModelError::Code::generic, "A product of " + std::to_string(m) + "×" + std::to_string(k) +
                                                             " has no packed weight to run on.");

@@ -37,12 +37,16 @@ float panelSum(float start, const float* a, Weight weight, std::size_t depth) {
 
 // The 8-bit panels' product of vector v of `activations` by a weight row of integer levels
 // `level(p)`, its scale and zero point: float((scale · s_v) · (Σ q_v · level − zero · Σ q_v)),
-// the integer sums exact, in double.
+// q_v the vector's integers less its zero point (u − z at eight bits), the integer sums exact, in
+// double.
 template <typename Level>
 float quantizedPanelProduct(const QuantizedActivations& activations, std::size_t v, Level level, float scale, float zero) {
     std::int64_t sum = 0;
-    const std::int16_t* q = activations.values(v);
-    for (std::size_t p = 0; p < activations.depth(); ++p) sum += std::int64_t(q[p]) * level(p);
+    for (std::size_t p = 0; p < activations.depth(); ++p) {
+        const std::int64_t q = activations.bits() == ActivationBits::eight ? std::int64_t(activations.bytes(v)[p]) - activations.zero(v)
+                                                                            : std::int64_t(activations.values(v)[p]);
+        sum += q * level(p);
+    }
     return static_cast<float>((double(scale) * activations.scale(v)) *
                               (double(sum) - double(zero) * double(activations.sum(v))));
 }

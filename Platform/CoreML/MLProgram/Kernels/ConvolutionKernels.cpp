@@ -704,13 +704,15 @@ std::vector<Tensor> convTranspose(const OpInputs& op) {
                         for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
                             const float* row = columns + ((oc * sizeOf(h.kernel) + sizeOf(kh)) * sizeOf(w.kernel) + sizeOf(kw)) * inputPlane;
                             float* plane = planes + oc * outputPlane;
+                            // The inputs whose output along the width lies inside it, worked out once a tap.
+                            const std::int64_t offset = kw * w.dilation - w.padBegin;
+                            const auto [firstIw, endIw] = outputsInside(offset, w.stride, w.output, w.input);
                             for (std::int64_t ih = 0; ih < h.input; ++ih) {
                                 const std::int64_t oh = ih * h.stride + kh * h.dilation - h.padBegin;
                                 if (oh < 0 || oh >= h.output) continue;
-                                for (std::int64_t iw = 0; iw < w.input; ++iw) {
-                                    const std::int64_t ow = iw * w.stride + kw * w.dilation - w.padBegin;
-                                    if (ow >= 0 && ow < w.output) plane[sizeOf(oh * w.output + ow)] += row[sizeOf(ih * w.input + iw)];
-                                }
+                                const std::int64_t base = oh * w.output + offset;
+                                const float* from = row + sizeOf(ih * w.input);
+                                for (std::int64_t iw = firstIw; iw < endIw; ++iw) plane[sizeOf(base + iw * w.stride)] += from[iw];
                             }
                         }
             });

@@ -27,7 +27,7 @@ constexpr std::size_t kTargetTasks = 64;
 
 // The packing runs only where the panel kernel does (AVX2 and FMA), so it is compiled for AVX2
 // there: a depth's 16 positions are two vector moves, where the baseline build called memmove for
-// each (a fifth of a vocoder convolution's time); elsewhere it only has to compile.
+// each; elsewhere it only has to compile.
 #if defined(__x86_64__)
 #define WINDOW_PACKING [[gnu::target("avx2")]]
 [[gnu::always_inline]] WINDOW_PACKING inline void copyPanelRow(const float* from, float* to) {

@@ -271,7 +271,7 @@ void firstAudioVersusOnnxRuntime(benchmark::State& state, int threads) try {
 }
 
 [[maybe_unused]] const bool kokoroRegistered = [] {
-    const std::pair<std::string, int> variants[] = {{"8", 8}, {"all", bench::allCoreThreads()}};
+    const std::pair<std::string, int> variants[] = {{"2", 2}, {"8", 8}, {"all", bench::allCoreThreads()}};
     for (const auto& [label, threads] : variants) {
         benchmark::RegisterBenchmark(("KokoroSentences/versus_onnxruntime/threads:" + label).c_str(),
                                      sentencesVersusOnnxRuntime, threads)

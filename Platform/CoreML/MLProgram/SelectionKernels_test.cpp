@@ -79,6 +79,11 @@ TEST(SelectionKernels, SelectChoosesByTheCondition) {
              b.output(b.op("select", {{"cond", condition(b)}, {"a", b.input("x", F32, {2, 2})}, {"b", b.real("zero", -0.5)}},
                            {"z", F32, {2, 2}}));
          }, {{"x", floatTensor({2, 2}, {1.5, 2.5, 3.5, 4.5})}}, {2, 2}, {1.5, -0.5, -0.5, 4.5}},
+        {"floats of the result's shape, NaN chosen as any value", [=](BundleBuilder& b) {
+             b.output(b.op("select", {{"cond", condition(b)}, {"a", b.input("x", F32, {2, 2})},
+                                      {"b", b.constant("y", F32, {2, 2}, {-7, 8, 0x1p127, -1e-40})}},
+                           {"z", F32, {2, 2}}));
+         }, {{"x", floatTensor({2, 2}, {NAN, 2.5, 3.5, -4.5})}}, {2, 2}, {NAN, 8, 0x1p127, -4.5}},
     });
 }
 

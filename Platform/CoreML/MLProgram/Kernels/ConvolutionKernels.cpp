@@ -567,8 +567,11 @@ std::vector<Tensor> conv(const OpInputs& op) {
     if (!asPositions) materializeInput();
     const bool resultAsPositions = asPositions && onVectors && !resultOrder.empty() && !finishes && !depthwise;
     makeResult(resultAsPositions ? permutedAxes(op, shape, resultOrder).shape : shape);
-    // Every element of the scratch is written before it is read.
-    const auto columns = std::make_unique_for_overwrite<float[]>(pointwise && !onVectors ? 0 : columnRows * span);
+    // Every element of the scratch is written before it is read. It comes from the process's
+    // recycler, as a tensor's storage: the heap would map some megabytes afresh for each call.
+    Tensor columnScratch =
+        Tensor::uninitialized(DType::float32, {std::int64_t(pointwise && !onVectors ? 0 : columnRows * span)});
+    float* const columns = columnScratch.mutableFloats();
     std::vector<float> tileResult(tiled && !onVectors ? groupOut * span : 0);
     const float* in = x.floats();
     float* out = result.mutableFloats();
@@ -591,14 +594,14 @@ std::vector<Tensor> conv(const OpInputs& op) {
                         transposeFloats(unfolded.data(), count, count, columnRows, rows, columnRows);
                     };
                     multiplyWeightByVectors(kernel.from(sizeOf(g) * groupOut * columnRows), groupOut, columnRows, length,
-                                            writeWindows, columns.get(), resultAsPositions ? out : planes + first,
+                                            writeWindows, columns, resultAsPositions ? out : planes + first,
                                             resultAsPositions ? sizeOf(outChannels) : positions, groupBias,
                                             resultAsPositions ? ResultLayout::byVector : ResultLayout::byWeightRow);
                     continue;
                 }
-                if (!pointwise) unfoldWindows(image, columns.get(), groupChannels, inputPlane, h, w, first, length);
+                if (!pointwise) unfoldWindows(image, columns, groupChannels, inputPlane, h, w, first, length);
                 multiplyMatrices(kernel.from(sizeOf(g) * groupOut * columnRows), false,
-                                 pointwise ? (inputAsStored ? in : image) : columns.get(), inputAsStored,
+                                 pointwise ? (inputAsStored ? in : image) : columns, inputAsStored,
                                  tiled ? tileResult.data() : planes, groupOut, columnRows, length, groupBias);
                 if (tiled)
                     for (std::size_t oc = 0; oc < groupOut; ++oc)
@@ -678,8 +681,10 @@ std::vector<Tensor> convTranspose(const OpInputs& op) {
     const auto inputPlane = sizeOf(h.input * w.input);
     const auto outputPlane = sizeOf(h.output * w.output);
     const Shape columnsShape{groupOutChannels, static_cast<std::int64_t>(taps), static_cast<std::int64_t>(inputPlane)};
-    // Every element is written by the product before it is read.
-    const auto columns = std::make_unique_for_overwrite<float[]>(limitedElementCount(columnsShape, sizeof(float)));
+    // Every element is written by the product before it is read; from the recycler, as above.
+    Tensor columnScratch =
+        Tensor::uninitialized(DType::float32, {std::int64_t(limitedElementCount(columnsShape, sizeof(float)))});
+    float* const columns = columnScratch.mutableFloats();
     const float* in = x.floats();
     const float* kernel = weight.floats();
     float* out = result.mutableFloats();
@@ -688,7 +693,7 @@ std::vector<Tensor> convTranspose(const OpInputs& op) {
             // columns[(oc, tap), input position] = Σ over the group's input channels ic of
             // weight[ic, oc, tap] · x[ic, input position].
             multiplyMatrices(kernel + sizeOf(g) * groupChannels * groupOut * taps, true,
-                             in + (sizeOf(n * channels) + sizeOf(g) * groupChannels) * inputPlane, false, columns.get(),
+                             in + (sizeOf(n * channels) + sizeOf(g) * groupChannels) * inputPlane, false, columns,
                              groupOut * taps, groupChannels, inputPlane);
             float* planes = out + (sizeOf(n * outChannels) + sizeOf(g) * groupOut) * outputPlane;
             // Each output plane gathers its taps' rows on one core, in the same order on any.
@@ -697,15 +702,17 @@ std::vector<Tensor> convTranspose(const OpInputs& op) {
                 for (std::size_t oc = begin; oc < end; ++oc)
                     for (std::int64_t kh = 0; kh < h.kernel; ++kh)
                         for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
-                            const float* row = columns.get() + ((oc * sizeOf(h.kernel) + sizeOf(kh)) * sizeOf(w.kernel) + sizeOf(kw)) * inputPlane;
+                            const float* row = columns + ((oc * sizeOf(h.kernel) + sizeOf(kh)) * sizeOf(w.kernel) + sizeOf(kw)) * inputPlane;
                             float* plane = planes + oc * outputPlane;
+                            // The inputs whose output along the width lies inside it, worked out once a tap.
+                            const std::int64_t offset = kw * w.dilation - w.padBegin;
+                            const auto [firstIw, endIw] = outputsInside(offset, w.stride, w.output, w.input);
                             for (std::int64_t ih = 0; ih < h.input; ++ih) {
                                 const std::int64_t oh = ih * h.stride + kh * h.dilation - h.padBegin;
                                 if (oh < 0 || oh >= h.output) continue;
-                                for (std::int64_t iw = 0; iw < w.input; ++iw) {
-                                    const std::int64_t ow = iw * w.stride + kw * w.dilation - w.padBegin;
-                                    if (ow >= 0 && ow < w.output) plane[sizeOf(oh * w.output + ow)] += row[sizeOf(ih * w.input + iw)];
-                                }
+                                const std::int64_t base = oh * w.output + offset;
+                                const float* from = row + sizeOf(ih * w.input);
+                                for (std::int64_t iw = firstIw; iw < endIw; ++iw) plane[sizeOf(base + iw * w.stride)] += from[iw];
                             }
                         }
             });

@@ -179,14 +179,20 @@ Kernel skippingOnes(Kernel multiply) {
 
 // x to the power of a scalar 2 (a snake activation's sin², a variance's square) as x · x in
 // float, in the vector loops: the square of a float is exact in double, so pow's double result
-// rounds to that very float, infinities, NaN and the sign of zero included. Otherwise `power`.
-Kernel squaringByTwo(Kernel power) {
+// rounds to that very float, infinities, NaN and the sign of zero included. To the power of a
+// scalar 3 (a tanh GELU's cube) as x · x · x in double, elementwise on all cores instead of the
+// library's pow: x · x is exact there, so the one rounding of its product by x gives the double
+// nearest the cube, which is pow's own result rounded to float but where the cube lies within a
+// double's rounding of a float boundary. Otherwise `power`.
+Kernel smallPowers(Kernel power) {
     return [power](const OpInputs& op) {
         const Tensor& x = op.tensor("x");
         const Tensor& y = op.tensor("y");
-        if (isFloating(x.dtype()) && isFloating(y.dtype()) && y.count() == 1 && y.number(0) == 2 &&
-            broadcastShapes(op, x.shape(), y.shape()) == x.shape())
-            return mapFloats(op, x, FloatFunction::square);
+        if (isFloating(x.dtype()) && isFloating(y.dtype()) && y.count() == 1 &&
+            broadcastShapes(op, x.shape(), y.shape()) == x.shape()) {
+            if (y.number(0) == 2) return mapFloats(op, x, FloatFunction::square);
+            if (y.number(0) == 3) return mapFloats(op, x, [](double value) { return value * value * value; });
+        }
         return power(op);
     };
 }
@@ -200,7 +206,7 @@ void addElementwiseKernels(KernelTable& table) {
     table["real_div"] = arithmetic([](double a, double b) { return a / b; }, truncatedQuotient, FloatOperation::div);
     table["floor_div"] = arithmetic([](double a, double b) { return std::floor(a / b); }, flooredQuotient);
     table["mod"] = arithmetic(flooredRealRemainder, flooredRemainder);
-    table["pow"] = squaringByTwo(arithmetic([](double a, double b) { return std::pow(a, b); }, integerPower));
+    table["pow"] = smallPowers(arithmetic([](double a, double b) { return std::pow(a, b); }, integerPower));
     table["maximum"] = arithmetic(largest, [](const OpInputs&, Integer a, Integer b) { return std::max(a, b); },
                                   FloatOperation::maximum);
     table["minimum"] = arithmetic(smallest, [](const OpInputs&, Integer a, Integer b) { return std::min(a, b); },

@@ -55,8 +55,8 @@ void stepUnits(const Sequence& x, LstmRun& run, const LstmOptions& options, std:
     const std::size_t batch = x.batch, gates = 4 * hidden, units = end - first;
     float* rec = run.recurrent.data() + first / kBandUnits * 4 * batch * kBandUnits;
     for (std::size_t g = 0; g < 4; ++g)
-        multiplyMatrices(run.h.data(), false, run.weights.hidden.floats() + (g * hidden + first) * hidden, true,
-                         rec + g * batch * units, batch, hidden, units);
+        recurrentSums(run.h.data(), batch, hidden, run.weights.hidden.floats() + (g * hidden + first) * hidden, units,
+                      rec + g * batch * units);
     const float* bias = run.bias.data();
     const float* peephole = run.peephole.data();
     for (std::size_t b = 0; b < batch; ++b) {

@@ -24,6 +24,38 @@ Activation activationArgument(const OpInputs& op, const char* argument, const ch
             "\" is none of tanh, scaled_tanh, sigmoid, hard_sigmoid, relu and linear.");
 }
 
+namespace {
+
+constexpr std::size_t kSumLanes = 16;
+
+#if defined(__x86_64__)
+#define RECURRENT_CLONES [[gnu::target_clones("avx512f", "avx2", "default")]]
+#else
+#define RECURRENT_CLONES
+#endif
+
+// Σ a[i] · b[i] in kSumLanes lanes, then the lanes and the tail in order: the same additions on
+// every instruction set, each lane's in turn.
+RECURRENT_CLONES float laneDot(const float* a, const float* b, std::size_t count) {
+    float lanes[kSumLanes] = {};
+    std::size_t i = 0;
+    for (; i + kSumLanes <= count; i += kSumLanes)
+        for (std::size_t l = 0; l < kSumLanes; ++l) lanes[l] += a[i + l] * b[i + l];
+    float total = 0;
+    for (std::size_t l = 0; l < kSumLanes; ++l) total += lanes[l];
+    for (; i < count; ++i) total += a[i] * b[i];
+    return total;
+}
+
+#undef RECURRENT_CLONES
+
+}  // namespace
+
+void recurrentSums(const float* h, std::size_t batch, std::size_t hidden, const float* weight, std::size_t rows, float* out) {
+    for (std::size_t b = 0; b < batch; ++b)
+        for (std::size_t r = 0; r < rows; ++r) out[b * rows + r] = laneDot(h + b * hidden, weight + r * hidden, hidden);
+}
+
 Sequence sequenceArgument(const OpInputs& op) {
     Sequence sequence{asFloats(op.tensor("x"))};
     if (sequence.x.rank() != 3) op.fail("x must be [steps, batch, features], not " + shapeText(sequence.x.shape()) + ".");

@@ -43,6 +43,12 @@ Tensor stateArgument(const OpInputs& op, const std::string& name, std::size_t ba
 
 // x·W_ihᵀ for every step and batch row: [steps·batch, rows of W_ih].
 std::vector<float> projectedInputs(const Sequence& sequence, const Tensor& weightInput);
+// out[b · rows + r] = Σ_i h[b · hidden + i] · weight[r · hidden + i] for b < batch, r < rows: a
+// step's recurrent sums over some of the weight's rows, on the caller. Each sum is taken in 16
+// fixed lanes, then the lanes in order, whatever the instruction set (a step's few hundred
+// thousand multiply-adds cost a matrix product's dispatch several times over).
+void recurrentSums(const float* h, std::size_t batch, std::size_t hidden, const float* weight, std::size_t rows, float* out);
+
 // The columns [offset, offset + hidden) of a [batch, width] state.
 std::vector<float> stateColumns(const Tensor& state, std::size_t batch, std::size_t width, std::size_t offset,
                                 std::size_t hidden);

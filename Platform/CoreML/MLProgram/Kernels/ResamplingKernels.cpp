@@ -8,6 +8,7 @@
 #include "Platform/CoreML/MLProgram/Kernels/SamplingGrid.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -61,17 +62,24 @@ Tensor interpolated(const OpInputs& op, const Tensor& x, const Shape& shape, con
         current[k] = shape[k];
         std::vector<double> next(limitedElementCount(current, sizeof(double)));
         const std::size_t extent = static_cast<std::size_t>(shape[k]);
-        for (std::size_t o = 0; o < in.outer; ++o)
-            for (std::size_t j = 0; j < extent; ++j) {
+        // Output rows on all cores (a harmonic source's frame curve upsampled to 78,000 samples).
+        parallelFor(in.outer * extent, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(in.inner, 1)),
+                    [&](std::size_t begin, std::size_t end) {
+            for (std::size_t row = begin; row < end; ++row) {
+                const std::size_t o = row / extent, j = row % extent;
                 const Blend& blend = blends[k][j];
                 const double* low = values.data() + (o * in.extent + blend.low) * in.inner;
                 const double* high = values.data() + (o * in.extent + blend.high) * in.inner;
-                double* out = next.data() + (o * extent + j) * in.inner;
+                double* out = next.data() + row * in.inner;
                 for (std::size_t i = 0; i < in.inner; ++i) out[i] = low[i] + (high[i] - low[i]) * blend.weight;
             }
+        });
         values = std::move(next);
     }
-    for (std::size_t i = 0; i < values.size(); ++i) result.mutableFloats()[i] = static_cast<float>(values[i]);
+    float* const out = result.mutableFloats();
+    parallelFor(values.size(), kSmallStepElementsPerTask, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) out[i] = static_cast<float>(values[i]);
+    });
     return result;
 }
 

@@ -22,6 +22,20 @@ std::vector<Tensor> select(const OpInputs& op) {
     const Tensor& a = op.tensor("a");
     const Tensor& b = op.tensor("b");
     const Shape shape = broadcastShapes(op, broadcastShapes(op, condition.shape(), a.shape()), b.shape());
+    if (condition.dtype() == DType::boolean && isFloating(a.dtype()) && isFloating(b.dtype()) && condition.shape() == shape &&
+        a.shape() == shape && b.shape() == shape) {
+        // Nothing broadcast (a vocoder's phase, chosen between two of its own branches): element
+        // by element straight from the storage, without an index list an operand.
+        const Tensor floatsA = asFloats(a), floatsB = asFloats(b);
+        const std::int32_t* conditions = condition.ints();
+        const float *fromA = floatsA.floats(), *fromB = floatsB.floats();
+        Tensor numbers = Tensor::uninitialized(DType::float32, shape);
+        float* out = numbers.mutableFloats();
+        parallelFor(numbers.count(), kSmallStepElementsPerTask, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t o = begin; o < end; ++o) out[o] = conditions[o] != 0 ? fromA[o] : fromB[o];
+        });
+        return {numbers.converted(op.outputType(0))};
+    }
     const auto ic = broadcastIndices(condition.shape(), shape), ia = broadcastIndices(a.shape(), shape),
                ib = broadcastIndices(b.shape(), shape);
     auto chosen = [&](std::size_t o) { return condition.number(ic[o]) != 0 ? a.number(ia[o]) : b.number(ib[o]); };

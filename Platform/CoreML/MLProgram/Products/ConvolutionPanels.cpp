@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace coreml::mlprogram {
 namespace {
 
@@ -21,11 +25,26 @@ constexpr std::size_t kTilePositions = 4 * kRowsPerPanel;
 constexpr std::size_t kTaskWork = std::size_t(1) << 20;
 constexpr std::size_t kTargetTasks = 64;
 
+// The packing runs only where the panel kernel does (AVX2 and FMA), so it is compiled for AVX2
+// there: a depth's 16 positions are two vector moves, where the baseline build called memmove for
+// each; elsewhere it only has to compile.
+#if defined(__x86_64__)
+#define WINDOW_PACKING [[gnu::target("avx2")]]
+[[gnu::always_inline]] WINDOW_PACKING inline void copyPanelRow(const float* from, float* to) {
+    static_assert(kRowsPerPanel == 16, "a panel row is two vectors of eight");
+    _mm256_storeu_ps(to, _mm256_loadu_ps(from));
+    _mm256_storeu_ps(to + 8, _mm256_loadu_ps(from + 8));
+}
+#else
+#define WINDOW_PACKING
+inline void copyPanelRow(const float* from, float* to) { std::copy_n(from, kRowsPerPanel, to); }
+#endif
+
 // The windows of output positions [first, first + width) over one group's input planes (`image`,
 // groupIn planes of w.input values) as float panels: panel j holds positions first + 16 j on,
 // depth (ic · taps + tap) at [depth · 16 + column], the input element at position + tap ·
 // dilation − padBegin of plane ic (zero outside the plane, and past `width`).
-void packWindows(const float* image, std::size_t groupIn, const WindowAxis& w, std::size_t first, std::size_t width,
+WINDOW_PACKING void packWindows(const float* image, std::size_t groupIn, const WindowAxis& w, std::size_t first, std::size_t width,
                  float* panels) {
     const std::size_t taps = extent(w.kernel), depth = groupIn * taps;
     for (std::size_t begin = 0; begin < width; begin += kRowsPerPanel) {
@@ -36,7 +55,7 @@ void packWindows(const float* image, std::size_t groupIn, const WindowAxis& w, s
             for (std::size_t tap = 0; tap < taps; ++tap, at += kRowsPerPanel) {
                 const std::int64_t from = std::int64_t(first + begin) + std::int64_t(tap) * w.dilation - w.padBegin;
                 if (columns == kRowsPerPanel && from >= 0 && from + std::int64_t(kRowsPerPanel) <= w.input) {
-                    std::copy_n(row + from, kRowsPerPanel, at);
+                    copyPanelRow(row + from, at);
                     continue;
                 }
                 for (std::size_t c = 0; c < kRowsPerPanel; ++c) {
@@ -47,6 +66,8 @@ void packWindows(const float* image, std::size_t groupIn, const WindowAxis& w, s
         }
     }
 }
+
+#undef WINDOW_PACKING
 
 }  // namespace
 

@@ -770,7 +770,12 @@ MatrixElements matrixElements(const Tensor& tensor) {
 void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c, std::size_t m,
                       std::size_t k, std::size_t n, const ProductEpilogue& epilogue) {
     const StoredMatrix storedA{a, transposeA ? m : k, transposeA}, storedB{b, transposeB ? k : n, transposeB};
-    multiplyTiled(1, [&](std::size_t) { return BatchedProduct{storedA, storedB, c}; }, n, m, k, n, epilogue);
+    // Float operands on both sides (a float32 weight's linear, the windows of a float kernel's
+    // convolution) run on the float panel kernel, each tile packing its columns of b, where its
+    // rows are enough for that (packsFloatPanels): on a text encoder's [57, 768] by [768, 768]
+    // products they take two thirds of sgemm's time.
+    multiplyTiled(1, [&](std::size_t) { return BatchedProduct{storedA, storedB, c}; }, n, m, k, n, epilogue,
+                  b.floats != nullptr);
 }
 
 void multiplyStridedMatrices(const float* a, std::size_t strideA, const float* b, std::size_t strideB, float* c,

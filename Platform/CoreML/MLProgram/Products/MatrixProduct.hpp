@@ -19,7 +19,9 @@
 // product an integer one (oneDNN's u8·s8 GEMM), the other operand quantized row by row. A
 // matmul's product of float rows by an operand without panels (attention's keys, values and
 // positions) runs on the same kernel too, each tile packing its own columns of the right operand
-// (FloatPanels.hpp), in tiles as tall as the products where the batch gives enough of them.
+// (FloatPanels.hpp), in tiles as tall as the products where the batch gives enough of them; so
+// does a single product of float operands on both sides (a float32 weight's linear, a float
+// kernel's unfolded windows) with rows enough for the packing to be small beside it.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"

@@ -147,6 +147,25 @@ INLINE float reducedSine(float value, std::int64_t quarterTurns) {
     return float((quadrant & 2) ? -magnitude : magnitude);
 }
 
+// sin x for |x| ≤ kSmallSine, where reducedSine's quotient n is 0 (x · 2/π stays below 1/2, so
+// its rounding gives 0 and quadrant 0): r = x, and the sine kernel's polynomial in the same
+// order, so the same double and the same float as reducedSine gives there.
+constexpr float kSmallSine = 0.78f;
+
+INLINE float smallSine(float value) {
+    const double r = double(value);
+    const double z = r * r;
+    const double p =
+        -1.66666666666666324348e-01 +
+        z * (8.33333333332248946124e-03 +
+             z * (-1.98412698298579493134e-04 +
+                  z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10))));
+    return float(r + (r * z) * p);
+}
+
+// Runs of this many sines take the small road where every argument of the run allows it.
+constexpr std::size_t kSineRun = 16;
+
 template <typename Function> INLINE void mapEach(const float* in, float* out, std::size_t count, Function function) {
     for (std::size_t i = 0; i < count; ++i) out[i] = function(in[i]);
 }
@@ -262,7 +281,20 @@ VECTOR_CLONES void applyFloatFunction(FloatFunction function, const float* in, f
         const std::int64_t quarterTurns = function == FloatFunction::cos ? 1 : 0;
         bool outside = false;
         for (std::size_t i = 0; i < count; ++i) outside |= outsideReducedSine(in[i]);
-        if (!outside) return mapEach(in, out, count, [quarterTurns](float x) { return reducedSine(x, quarterTurns); });
+        const auto reduced = [quarterTurns](float x) { return reducedSine(x, quarterTurns); };
+        if (!outside && quarterTurns) return mapEach(in, out, count, reduced);
+        if (!outside) {
+            // A snake activation's sines are mostly of small arguments: a run of them all within
+            // kSmallSine skips the reduction and the choice of polynomial.
+            std::size_t i = 0;
+            for (; i + kSineRun <= count; i += kSineRun) {
+                std::int32_t large = 0;
+                for (std::size_t l = 0; l < kSineRun; ++l) large |= !(__builtin_fabsf(in[i + l]) <= kSmallSine);
+                if (large) mapEach(in + i, out + i, kSineRun, reduced);
+                else mapEach(in + i, out + i, kSineRun, [](float x) { return smallSine(x); });
+            }
+            return mapEach(in + i, out + i, count - i, reduced);
+        }
         for (std::size_t i = 0; i < count; ++i) {
             const float x = in[i];
             out[i] = !outsideReducedSine(x) ? reducedSine(x, quarterTurns)

@@ -14,12 +14,13 @@ end, `say kokoro --phonemize`) on the public export itself, its speech transcrib
 same way, so the front end is measured apart from the synthesizer.
 
 The graph draws no random numbers, but its harmonic source is chaotic in single precision
-(reference_check.py): a change in the last bits of the style gives another, equally likely
-waveform, and Whisper may hear a word of one and not of the other. With --draws N each sentence is
-spoken N times on both sides, draw 0 in the voice as it is and draw k in the voice with each value
-of its pack moved by about 1e-7 of itself (a normal draw seeded k, the same pack on both sides);
-the word error rates are then given per draw and as their mean and spread, and the checks hold
-the means.
+(reference_check.py): the package's waveform and ONNX Runtime's of the same phonemes correlate at
+about 0.8, both equally likely, and Whisper may hear a word of one and not of the other. With
+--draws N each sentence is spoken N times on both sides, draw 0 in the voice as it is and draw k in
+the voice with each value of its pack moved by about 1e-4 of itself (a normal draw seeded k, the
+same pack on both sides; inaudible in the voice, it moves ONNX Runtime's own waveform about as far
+as the two synthesizers stand apart, a correlation of 0.8-0.9); the word error rates are then
+given per draw and as their mean and spread, and the checks hold the means.
 
 A line of the sentence file is the text as written, or the text, a tab and the words as a
 transcript of a reader would write them (the reference scored against; "Elm St." is read Elm
@@ -121,7 +122,7 @@ def read_lines(path):
 
 
 # A draw moves each value of the voice's pack by this much of itself (a normal draw's multiple).
-DRAW_SCALE = 1e-7
+DRAW_SCALE = 1e-4
 
 
 def voice_draws(models, voice, draws, folder):

@@ -125,11 +125,12 @@ def read_lines(path):
 DRAW_SCALE = 1e-4
 
 
-def voice_draws(models, voice, draws, folder):
-    """A set folder beside `models`' one that holds the voice's draws (VOICE, VOICE_d1, ...) and
-    links to everything else; returns (models folder, the voice names)."""
+def voice_draws(models, voice, draws, folder, first=0):
+    """A set folder beside `models`' one that holds the voice's draws `first` to `first + draws - 1`
+    (VOICE for draw 0, VOICE_d1, ...) and links to everything else; returns (models folder, the
+    voice names)."""
     source = os.path.join(models, "kokoro-82m-onnx")
-    if draws <= 1:
+    if draws <= 1 and first == 0:
         return models, [voice]
     target = os.path.join(folder, "kokoro-82m-onnx")
     os.makedirs(target, exist_ok=True)
@@ -137,8 +138,8 @@ def voice_draws(models, voice, draws, folder):
         if not os.path.exists(os.path.join(target, name)):
             os.symlink(os.path.join(source, name), os.path.join(target, name))
     pack = np.fromfile(os.path.join(source, voice + ".bin"), "<f4")
-    names = [voice]
-    for draw in range(1, draws):
+    names = [voice] if first == 0 else []
+    for draw in range(max(first, 1), first + draws):
         moved = pack * (1 + DRAW_SCALE * np.random.default_rng(draw).standard_normal(pack.shape))
         names.append(f"{voice}_d{draw}")
         moved.astype("<f4").tofile(os.path.join(target, names[-1] + ".bin"))
@@ -200,6 +201,7 @@ def main():
     parser.add_argument("--tokenizer", help="the export's tokenizer.json (with --onnx)")
     parser.add_argument("--at-most-onnx", action="store_true", help="fail when ours is above ONNX Runtime's")
     parser.add_argument("--draws", type=int, default=1, help="speak each sentence in N draws of the voice")
+    parser.add_argument("--first-draw", type=int, default=0, help="the draws from this one on (to add draws to a run)")
     parser.add_argument("--keep", help="a folder to keep the WAV files in")
     parser.add_argument("--skip", type=int, default=0, help="leave out the first N sentences")
     parser.add_argument("--limit", type=int, default=0, help="transcribe only N sentences")
@@ -221,12 +223,13 @@ def main():
     with tempfile.TemporaryDirectory() as workdir:
         folder = args.keep or workdir
         os.makedirs(folder, exist_ok=True)
-        models, voices = voice_draws(args.models, args.voice, args.draws, os.path.join(workdir, "models"))
+        models, voices = voice_draws(args.models, args.voice, args.draws, os.path.join(workdir, "models"),
+                                     args.first_draw)
         onnx = OnnxSpeaker(args.onnx, args.tokenizer, models) if args.onnx else None
         for draw, voice in enumerate(voices):
             say = [args.driver, "say", "kokoro", "--model-set", "onnx", "--models", models, "--voice", voice]
             for number, (sentence, spoken) in enumerate(sentences, first):
-                wav = os.path.join(folder, f"sentence-{number:02d}" + (f"-d{draw}" if draw else "") + ".wav")
+                wav = os.path.join(folder, f"sentence-{number:02d}" + (f"-d{args.first_draw + draw}" if args.first_draw + draw else "") + ".wav")
                 subprocess.run(say + ["-o", wav, sentence], check=True, capture_output=True)
                 audio = {"say kokoro": read_wav(wav)}
                 if onnx:
@@ -249,7 +252,8 @@ def main():
                             total[1] += len(reference)
                             counts.append(f"{e}/{len(reference)}")
                         print(f"{number:2d} {' '.join(counts)} | {sentence} | {heard} ({speaker}, {name}"
-                              + (f", draw {draw}" if args.draws > 1 else "") + ")", flush=True)
+                              + (f", draw {args.first_draw + draw}" if len(voices) > 1 or args.first_draw else "")
+                              + ")", flush=True)
     failed = False
     means = {}
     for speaker in speakers:

@@ -251,7 +251,13 @@ std::optional<std::string> otherReading(std::string_view abbreviation, bool poin
     }
     if (const auto point = readingIn(compassPoints, abbreviation)) {
         const bool afterHouseNumber = !around.wordBefore.empty() && isDigit(around.wordBefore.front());
-        if (!afterHouseNumber || !namesAStreet(firstWord(around.after))) return std::nullopt;
+        // "1200 E Street": the letter is the street's name.
+        auto street = firstWord(around.after);
+        while (!street.empty() && std::string_view(".,").find(street.back()) != std::string_view::npos)
+            street.remove_suffix(1);
+        const bool streetNamed = readingIn(designators, street) ||
+                                 std::ranges::find(designators, street, &Reading::second) != designators.end();
+        if (!afterHouseNumber || !namesAStreet(street) || streetNamed) return std::nullopt;
         return std::string(*point);
     }
     return std::nullopt;

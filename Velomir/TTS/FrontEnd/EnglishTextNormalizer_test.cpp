@@ -143,6 +143,7 @@ TEST(EnglishTextNormalizer, CalendarAddressAndMailAbbreviationsReadByTheirNeighb
              {"Ticket No. 58 is open.", "Ticket number 58 is open."},
              {"Pay Acme Inc. by Friday, then Lee & Sons, Ltd.", "Pay Acme Incorporated by Friday, then Lee & Sons, Limited."},
              {"Mail 1200 NW Oak St. or 42 E. 5th Ave.", "Mail 1200 Northwest Oak Street or 42 East 5th Avenue."},
+             {"It is 9 N St. now", "It is 9 N Street now"},  // the letter names the street
              {"Tea w/ milk, w/o sugar, w/Sam", "Tea with milk, without sugar, with Sam"},
              {"Fwd: Lunch\nFW: Notes", "Forward: Lunch\nForward: Notes"},
          })
@@ -150,7 +151,7 @@ TEST(EnglishTextNormalizer, CalendarAddressAndMailAbbreviationsReadByTheirNeighb
     // The same letters where they are a word, a name's initial or a letter.
     for (const char* alone :
          {"We watched the Sun.", "Sun and rain", "Wed in June", "No. I said no.", "P. 4 is his initial",
-          "John S. Smith", "Go N. Then left", "Co. and Inc.", "the apt pupil", "and/or a/w/b", "Fwd the file"})
+          "John S. Smith", "Go N. Then left", "1200 E Street", "the W. Smith office", "Co. and Inc.", "the apt pupil", "and/or a/w/b", "Fwd the file"})
         EXPECT_EQ(expandingAbbreviationsByContext(alone), alone) << alone;
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace foundationmodels {
@@ -52,6 +53,29 @@ struct LocalServerModel::Shared {
             throw;
         }
     }
+
+    // The instructions of the warm-ups under way, so that a second one of the same waits for none.
+    std::mutex warmingLock;
+    std::multiset<std::string> warming;
+
+    // A warm-up's place among those under way while it lasts; `first` when no other of the same
+    // instructions runs.
+    struct Warming {
+        Warming(Shared& shared, const std::string& instructions) : shared(shared) {
+            std::lock_guard guard(shared.warmingLock);
+            first = !shared.warming.contains(instructions);
+            at = shared.warming.insert(instructions);
+        }
+        ~Warming() {
+            std::lock_guard guard(shared.warmingLock);
+            shared.warming.erase(at);
+        }
+        Warming(const Warming&) = delete;
+        Warming& operator=(const Warming&) = delete;
+        Shared& shared;
+        std::multiset<std::string>::iterator at;
+        bool first = false;
+    };
 
     bool isFresh() const { return last && fresh && Clock::now() - askedAt < std::chrono::duration<double>(kFreshSeconds); }
 
@@ -98,7 +122,9 @@ public:
     }
 
     // The server reads the instructions and the prompt's opening once and keeps them for the
-    // answer that follows; nothing is sent while a request given up on may still hold it.
+    // answer that follows. Nothing is sent while a request given up on may still hold it, nor
+    // while a warm-up of the same instructions still runs: the server would read them twice, in
+    // two slots, ahead of the answer.
     void prewarm(const std::string& promptPrefix) override {
         if (warmUp_.joinable()) return;
         chat::Request request{model_, instructions_, promptPrefix, 0, 1, {}};
@@ -106,8 +132,11 @@ public:
             try {
                 // A warm-up ended early (its session dropped) leaves the server no more to read than
                 // the request that follows it: it is not one given up on.
-                if (shared->serverFree(base))
-                    streamAnswer(shared->http, base, request, token, LocalServerModel::kIdleSeconds);
+                if (shared->serverFree(base)) {
+                    LocalServerModel::Shared::Warming warming(*shared, request.instructions);
+                    if (warming.first)
+                        streamAnswer(shared->http, base, request, token, LocalServerModel::kIdleSeconds);
+                }
             } catch (...) {
                 // A warm-up that fails costs nothing: the answer makes its own request.
             }
@@ -208,6 +237,8 @@ std::unique_ptr<LanguageModelSession> LocalServerModel::makeSession(const std::s
     if (now.availability != Availability::available) throw LanguageModelError("No language model: " + now.description + ".");
     return std::make_unique<LocalServerSession>(shared_, base(), now.model, instructions);
 }
+
+std::optional<bool> LocalServerModel::idle() const { return isIdle(shared_->http, base(), kBusyProbeSeconds); }
 
 void LocalServerModel::setStatusObserver(StatusObserver observer) {
     std::lock_guard guard(shared_->lock);

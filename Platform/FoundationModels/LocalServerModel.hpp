@@ -7,7 +7,7 @@
 // request. A session sends its instructions as the system message and the prompt as the user
 // message, streamed, so a cancelled answer is dropped at once and its connection closed;
 // prewarm() sends the instructions and the prompt's opening for one token in the background, so
-// the server's prompt cache holds them. A server may go on reading a prompt whose client is
+// the server's prompt cache holds them (unless a warm-up of the same instructions still runs). A server may go on reading a prompt whose client is
 // gone: after a request was given up on, nothing more is sent (the answer fails at once, a
 // warm-up is skipped) until the server says it has a slot free (llama-server's slot list).
 // The address is checked by the caller (LocalModelAddress.hpp).
@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace foundationmodels {
@@ -59,6 +60,10 @@ public:
     std::string description() const override;
     // Throws LanguageModelError with the status's description when no model is available.
     std::unique_ptr<LanguageModelSession> makeSession(const std::string& instructions) override;
+
+    // Whether the server works on no request now (llama-server's slot list), asked within
+    // kBusyProbeSeconds; nothing when it cannot tell. Blocks for at most about that long.
+    std::optional<bool> idle() const;
 
     // Called with every status that differs from the one before (the first included).
     void setStatusObserver(StatusObserver observer);

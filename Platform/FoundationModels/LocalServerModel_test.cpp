@@ -227,36 +227,65 @@ TEST(LocalServerModel, PrewarmSendsTheInstructionsAndThePromptsOpeningForOneToke
     EXPECT_TRUE(server.waitForClose(1, 5));
 }
 
-TEST(LocalServerModel, TheSlotListSaysWhetherTheServerIsFree) {
+// While a warm-up of some instructions runs, another of the same sends nothing (the server would
+// read them twice); once it ended, one is sent again.
+TEST(LocalServerModel, AWarmUpOfInstructionsAlreadyWarmingSendsNothing) {
+    FakeChatServer server(serving(Reply::llamaModels("m.gguf"), [](const Request&) { return Reply::stalledStream(); }));
+    LocalServerModel model(urlOf(server.baseURL()));
+    auto first = model.makeSession("Clean up.");
+    first->prewarm("");
+    ASSERT_TRUE(server.waitForRequests(2, 10));  // the model list, the warm-up
+    auto second = model.makeSession("Clean up.");
+    second->prewarm("App: Notes\n\nDictation:\n");
+    EXPECT_FALSE(server.waitForRequests(3, 0.5));
+    second.reset();
+    first.reset();
+    auto third = model.makeSession("Clean up.");
+    third->prewarm("App: Notes\n\nDictation:\n");
+    EXPECT_TRUE(server.waitForRequests(3, 10));
+    EXPECT_EQ(chatRequests(server).size(), 2u);
+}
+
+// A slot free is enough for the next request; idle is no slot at work at all (what a warm-up
+// waits for). A loop too busy to answer is neither; a server without a slot list cannot tell.
+TEST(LocalServerModel, TheSlotListSaysWhetherTheServerIsFreeAndWhetherIdle) {
     const struct {
         const char* name;
         Reply reply;
-        std::optional<bool> free;
+        std::optional<bool> free, idle;
     } cases[] = {
-        {"a slot free", Reply::json(200, R"([{"id":0,"is_processing":false}])"), true},
+        {"no slot at work", Reply::json(200, R"([{"id":0,"is_processing":false},{"id":1,"is_processing":false}])"),
+         true, true},
+        {"one slot of two at work",
+         Reply::json(200, R"([{"id":0,"is_processing":false},{"id":1,"is_processing":true}])"), true, false},
         {"no slot free",
-         Reply::json(503, R"({"error":{"code":503,"message":"no slot available","type":"unavailable_error"}})"), false},
+         Reply::json(503, R"({"error":{"code":503,"message":"no slot available","type":"unavailable_error"}})"), false,
+         std::nullopt},
         {"a loop too busy to answer",
          [] {
              Reply busy = Reply::json(200, "[]");
              busy.reading = 2;  // nothing sent, not even the head, until it is done
              return busy;
          }(),
-         false},
-        {"no slot list (Ollama)", Reply::json(404, "404 page not found"), std::nullopt},
+         false, false},
+        {"no slot list (Ollama)", Reply::json(404, "404 page not found"), std::nullopt, std::nullopt},
         {"slots turned off",
          Reply::json(501, R"({"error":{"code":501,"message":"This server does not support slots endpoint.","type":"not_supported_error"}})"),
-         std::nullopt},
+         std::nullopt, std::nullopt},
+        {"slots of another shape", Reply::json(200, R"([{"id":0,"state":0}])"), true, std::nullopt},
     };
     for (const auto& c : cases) {
         FakeChatServer server([&](const Request&) { return c.reply; });
         network::HTTPSession http;
         EXPECT_EQ(hasIdleSlot(http, urlOf(server.baseURL()), 0.3), c.free) << c.name;
-        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(isIdle(http, urlOf(server.baseURL()), 0.3), c.idle) << c.name;
+        ASSERT_EQ(server.requests().size(), 2u);
         EXPECT_EQ(server.requests()[0].path, "/slots?fail_on_no_slot=1");
+        EXPECT_EQ(server.requests()[1].path, "/slots");
     }
     network::HTTPSession http;
     EXPECT_EQ(hasIdleSlot(http, urlOf(fakechat::refusingAddress()), 0.3), std::nullopt);
+    EXPECT_EQ(isIdle(http, urlOf(fakechat::refusingAddress()), 0.3), std::nullopt);
 }
 
 TEST(LocalServerModel, TheSystemModelIsTheLocalServerAtLlamaServersDefault) {

@@ -5,6 +5,9 @@
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Network/HTTPSession.hpp"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <exception>
 
 namespace foundationmodels {
@@ -81,6 +84,30 @@ std::optional<bool> hasIdleSlot(const network::HTTPSession& http, const network:
         if (error.code() == Code::timedOut) return false;
         return std::nullopt;
     }
+}
+
+std::optional<bool> isIdle(const network::HTTPSession& http, const network::URL& base, double seconds) {
+    network::HTTPRequest request = requestTo(base, "/slots", seconds);
+    request.headers.set("Accept", "application/json");
+    request.maximumBodyLength = chat::kLargestListing;
+    std::string body;
+    network::HTTPSession::Handlers handlers;
+    handlers.onData = [&body](const char* data, size_t size) {
+        body.append(data, size);
+        return true;
+    };
+    try {
+        const network::HTTPResponse response = http.perform(request, handlers, foundation::CancellationToken());
+        if (response.statusCode != 200) return std::nullopt;
+    } catch (const foundation::Error& error) {
+        if (error.code() == Code::timedOut) return false;
+        return std::nullopt;
+    }
+    const auto slots = nlohmann::json::parse(body, nullptr, false);
+    if (!slots.is_array() || slots.empty()) return std::nullopt;
+    for (const auto& slot : slots)
+        if (!slot.is_object() || !slot.contains("is_processing") || !slot["is_processing"].is_boolean()) return std::nullopt;
+    return std::none_of(slots.begin(), slots.end(), [](const nlohmann::json& slot) { return slot["is_processing"].get<bool>(); });
 }
 
 Response streamAnswer(const network::HTTPSession& http, const network::URL& base, const chat::Request& chatRequest,

@@ -38,6 +38,10 @@ ServerListing listModels(const network::HTTPSession& http, const network::URL& b
 // within `seconds` (its loop is still reading a prompt), nothing when it cannot tell (a server
 // without the endpoint, or none at all).
 std::optional<bool> hasIdleSlot(const network::HTTPSession& http, const network::URL& base, double seconds);
+// Whether the server works on no request at all (llama-server's GET <base>/slots: no slot
+// "is_processing"): false too when it does not answer within `seconds`, nothing when it cannot
+// tell (no slot list, or none at all).
+std::optional<bool> isIdle(const network::HTTPSession& http, const network::URL& base, double seconds);
 
 // Blocks until the whole answer is there: its text, whether the server cut it at the request's
 // max_tokens (finish reason "length") and its tokens as the server counted them. Throws

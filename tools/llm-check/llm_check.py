@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """The cleanup and edit roads of quendra over a real local model server, on a table of dictations.
 
-Each row of the table goes through `quendra --finish-test` (a dictation) or `quendra
---command-test` (an edit of selected text); the program's own trace says what the model
-answered, what the checks made of it and what would be pasted. Each row is judged on its own
+The rows of the table go through one `quendra --finish-test -`, one after another as the running
+program takes them (the server warmed at its start, one cleaner, what a request given up on leaves
+carried to the next row): a dictation as `--finish-test` finishes it, an edit of selected text as
+`--command-test` makes it; the program's own trace says what the model answered, what the checks made of it and what would be pasted. Each row is judged on its own
 terms: an answer is right when it keeps the facts the row names, drops the ones it withdraws
 and says what the expected text says (word error at most a quarter, half for an edit; an edit
 to make a text shorter must be shorter, and one that changes nothing is not right). An accepted
 answer is judged as pasted, a refused one as the checks saw it.
 
 Prints one line a row and the counts: accepted and right, accepted but wrong, refused rightly,
-refused wrongly, timed out. Fails (exit 1) when a model call went past its token bound, or when
+refused wrongly, timed out, failed (the call gave no answer: a server error, or a server still
+reading a request given up on, to which nothing is sent). Fails (exit 1) when a model call went past its token bound, or when
 the spoken edit of the revenue sentence pasted a text without 2.4 million, 8 percent and Lisbon.
 First two timed requests of 32 tokens (after one of a token) measure how fast the server writes:
 under --min-speed the check stops there with "server too slow: N tokens/s" (exit 2) instead of
@@ -26,7 +28,8 @@ import time
 import urllib.request
 
 DEFAULT_LIMIT = 3.5  # the program's formatterTimeLimit when the settings do not set it
-CALL = re.compile(r'^model (answer|call) for ".*" \(([\d.]+) s(?:, (\?|\d+) tokens(?: of (\d+))?, (ended|cut at the bound))?\)')
+CALL = re.compile(r'^model (answer|call) for "(?P<sent>.*)" \(([\d.]+) s(?:, (\?|\d+) tokens(?: of (\d+))?, '
+                  r'(ended|cut at the bound))?\)')
 
 
 def words(text):
@@ -85,23 +88,41 @@ def read_table(path):
     return rows
 
 
-def run(quendra, home, row):
-    if row["road"] == "edit":
-        arguments = ["--command-test", row["app"], row["text"]]
-    else:
-        arguments = ["--finish-test", row["text"], row["app"]]
+def sent_from(sent, text):
+    """Whether a call's sent text (its start, as the trace shortens it) comes from the row's text:
+    three of its first four words are the row's."""
+    head = words(sent.split(" ... ")[0])[:4]
+    return sum(word in set(words(text)) for word in head) >= min(3, len(head))
+
+
+def run_rows(quendra, home, rows):
+    """Every row through one `quendra --finish-test -`, as the running program takes one dictation
+    after another; each row's output."""
     environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home, XDG_STATE_HOME=home, XDG_DATA_HOME=home,
                        XDG_CACHE_HOME=home)
-    out = subprocess.run([quendra] + arguments, capture_output=True, text=True, env=environment, timeout=600).stdout
+    feed = "".join(f"{row['road']}\t{row['app']}\t{row['text']}\n" for row in rows)
+    out = subprocess.run([quendra, "--finish-test", "-"], input=feed, capture_output=True, text=True,
+                         env=environment, timeout=120 * max(1, len(rows))).stdout
+    blocks = re.findall(r"^row (\d+)\n(.*?)^end of row \1$", out, re.S | re.M)
+    if len(blocks) != len(rows):
+        raise SystemExit(f"quendra --finish-test - gave {len(blocks)} of {len(rows)} rows:\n{out[-2000:]}")
+    return [block for _, block in blocks]
+
+
+def parse(row, out):
     lines = out.split("\n")
     calls, raw, checked = [], [], None
+    own = True  # the call above is this row's: one given up on in the row before may end in this one's output
     for line in lines:
         if m := CALL.match(line):
-            calls.append({"seconds": float(m.group(2)), "tokens": None if m.group(3) in (None, "?") else int(m.group(3)),
-                          "bound": int(m.group(4)) if m.group(4) else None, "cut": m.group(5) == "cut at the bound"})
-        elif line.startswith("  | "):
+            own = sent_from(m.group("sent"), row["text"])
+            if own:
+                calls.append({"seconds": float(m.group(3)),
+                              "tokens": None if m.group(4) in (None, "?") else int(m.group(4)),
+                              "bound": int(m.group(5)) if m.group(5) else None, "cut": m.group(6) == "cut at the bound"})
+        elif line.startswith("  | ") and own:
             raw.append(line[4:])
-        elif line.startswith("  checked: "):
+        elif line.startswith("  checked: ") and own:
             checked = line[len("  checked: "):].replace(" / ", "\n")
     result = {"calls": calls, "answer": checked if checked is not None else ("\n".join(raw) if raw else None)}
     if row["road"] == "edit":
@@ -180,10 +201,11 @@ def main():
         json.dump(settings, file)
 
     counts = {"accepted and right": 0, "accepted but wrong": 0, "refused rightly": 0, "refused wrongly": 0,
-              "timed out": 0, "no model pass": 0}
+              "timed out": 0, "failed": 0, "no model pass": 0}
     problems, longest, over_bound = [], 0.0, 0
-    for number, row in enumerate(read_table(arguments.table), 1):
-        result = run(arguments.quendra, arguments.home, row)
+    rows = read_table(arguments.table)
+    for number, (row, out) in enumerate(zip(rows, run_rows(arguments.quendra, arguments.home, rows)), 1):
+        result = parse(row, out)
         for call in result["calls"]:
             longest = max(longest, call["seconds"])
             if call["tokens"] is not None and call["bound"] is not None and call["tokens"] > call["bound"]:
@@ -193,6 +215,8 @@ def main():
             verdict = "timed out"
         elif not result["calls"]:
             verdict = "no model pass"
+        elif result["answer"] is None and not result["accepted"]:
+            verdict = "failed"  # no answer: the server failed, or was still reading a request given up on
         elif result["accepted"]:
             verdict = "accepted and right" if right(row, result["pasted"]) else "accepted but wrong"
         else:

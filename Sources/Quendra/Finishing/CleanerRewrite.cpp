@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Finishing/DroppedContent.hpp"
 #include "Sources/Quendra/Finishing/FactGuard.hpp"
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
 
@@ -86,7 +87,9 @@ PieceResult Cleaner::Engine::repaired(const std::string& raw, const std::string&
     output = tidyColons(bare);
     if (output != unicode::trimmedWhitespace(raw)) verdicts.push_back("checked: " + oneLine(output));
     if (auto refusal = wordCheckRefusal(rules, output)) {
-        verdicts.push_back("word check: " + *refusal);
+        const auto lost = droppedContentWords(rules, output);
+        const bool contentLost = refusal->find("content") != std::string::npos;
+        verdicts.push_back("word check: " + *refusal + (contentLost ? " (" + unicode::joined(lost, ", ") + ")" : ""));
         return PieceError{*refusal, false, true};
     }
     verdicts.push_back("word check: kept");

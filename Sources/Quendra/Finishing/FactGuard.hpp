@@ -67,6 +67,9 @@ public:
         Facts outside;
     };
     static Withdrawn withdrawn(std::string_view input, const Facts& inputFacts);
+    // What the input's spoken corrections take back as text: for each cue, the clause just before
+    // it and the cue ("Tuesday, no wait" of "We meet Tuesday, no wait, Thursday."), in order.
+    static std::vector<std::string> correctedClauses(std::string_view input);
 
     // Nothing when the output keeps the input's facts. A change's detail names what was lost,
     // added, or withdrawn and kept ("day kept withdrawn tuesday"). A `rephrasing` (an edit of

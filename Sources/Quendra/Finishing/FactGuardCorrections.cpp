@@ -130,6 +130,18 @@ std::vector<std::string> namesOf(const FactGuard::Facts& clause, const FactGuard
 
 }  // namespace
 
+std::vector<std::string> FactGuard::correctedClauses(std::string_view input) {
+    const std::string text(input);
+    const auto cues = cuesIn(text);
+    std::vector<std::string> clauses;
+    for (size_t index = 0; index < cues.size(); ++index) {
+        size_t before = index == 0 ? 0 : cues[index - 1].end;
+        size_t start = clauseBefore(text, cues[index].start, before).first;
+        clauses.push_back(text.substr(start, cues[index].end - start));
+    }
+    return clauses;
+}
+
 FactGuard::Withdrawn FactGuard::withdrawn(std::string_view input, const Facts& inputFacts) {
     Withdrawn withdrawn;
     const std::string text(input);

@@ -4,6 +4,7 @@
 #include "Platform/FoundationModels/LocalModelAddress.hpp"
 #include "Platform/FoundationModels/LocalServerModel.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Finishing/ServerWarmUp.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 
 #include <algorithm>
@@ -65,8 +66,17 @@ LocalModelLink::LocalModelLink(Settings& settings) : settings_(settings) {
     auto apply = [this](const std::string&) { useLocalModel(LocalModelChoice::of(settings_)); };
     address_ = settings_.localModelURL.subscribe(apply, foundation::Delivery::immediate);
     name_ = settings_.localModelName.subscribe(apply, foundation::Delivery::immediate);
+    warmUp_ = std::make_unique<ServerWarmUp>(foundationmodels::localServerModel());
+    warmUp_->setWanted(settings_.cleanup.get() != CleanupLevel::literal);
+    cleanup_ = settings_.cleanup.subscribe(
+        [this](const CleanupLevel& level) { warmUp_->setWanted(level != CleanupLevel::literal); },
+        foundation::Delivery::immediate);
 }
 
-LocalModelLink::~LocalModelLink() { foundationmodels::localServerModel().setStatusObserver({}); }
+LocalModelLink::~LocalModelLink() {
+    cleanup_.cancel();
+    warmUp_.reset();
+    foundationmodels::localServerModel().setStatusObserver({});
+}
 
 }  // namespace quendra

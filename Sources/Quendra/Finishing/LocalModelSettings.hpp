@@ -4,11 +4,13 @@
 // not the loopback's is ignored (with its reason in the log) and llama-server's default,
 // http://127.0.0.1:8080, serves instead; a model name that cannot be sent is ignored the same
 // way (the server's first model serves). The link of the running application applies the choice
-// at launch and after each change of either setting, and writes each change of the server's
-// status to the log ("language model: qwen2.5:3b at http://127.0.0.1:11434").
+// at launch and after each change of either setting, writes each change of the server's status
+// to the log ("language model: qwen2.5:3b at http://127.0.0.1:11434"), and while the cleanup
+// level may ask the model, warms the server for it (ServerWarmUp.hpp).
 #include "Platform/Foundation/Observers.hpp"
 #include "Platform/Network/URL.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@ class LanguageModel;
 
 namespace quendra {
 
+class ServerWarmUp;
 class Settings;
 
 struct LocalModelChoice {
@@ -50,7 +53,8 @@ public:
 
 private:
     Settings& settings_;
-    foundation::Subscription address_, name_;
+    foundation::Subscription address_, name_, cleanup_;
+    std::unique_ptr<ServerWarmUp> warmUp_;
 };
 
 }  // namespace quendra

@@ -34,6 +34,9 @@ void modelOutputRepairChecks(int& failures) {
            "We meet at the old station.");
     colons("two new words", "we meet at the station", "We meet at the old train station.",
            "we meet at the station");
+    colons("a phrase of content dropped", "make a list of eggs, milk, bread and coffee for the shop",
+           "Make a list of:\n- Eggs\n- Milk\n- Bread\n- Coffee",
+           "make a list of eggs, milk, bread and coffee for the shop");
     colons("a heading colon before prose", "plan for today we paint the fence",
            "Plan for today:\nWe paint the fence.", "Plan for today.\nWe paint the fence.");
     colons("a colon before list lines stays", "plan for today paint the fence wash the car",

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
 
+#include "Sources/Quendra/Finishing/DroppedContent.hpp"
 #include "Sources/Quendra/Finishing/FactGuard.hpp"
 #include "Sources/Quendra/Finishing/ModelPassDecision.hpp"
 
@@ -26,15 +27,6 @@ constexpr std::string_view negationCorrectionCues[] = {"no wait", "no, wait", "s
                                                        "i mean", "actually", "sorry"};
 constexpr std::string_view keepCapitalWords[] = {"I", "I'm", "I've", "I'll", "I'd"};
 
-const WordSet& freeWords() {
-    static const WordSet words = {
-        "um", "uh", "uhm", "erm", "like", "so", "okay", "ok", "you", "know", "no", "wait", "actually",
-        "i", "mean", "sorry", "scratch", "that", "new", "line", "paragraph", "bullet", "points",
-        "point", "list", "first", "second", "third", "fourth", "step", "one", "two", "three",
-        "firstly", "secondly", "then", "next", "finally", "and", "a", "the"};
-    return words;
-}
-
 const WordSet& negationWords() {
     static const WordSet words = {"not",  "never", "cannot",  "nothing", "nobody",
                                   "none", "neither", "nor",   "nowhere", "without"};
@@ -53,7 +45,8 @@ const Pattern& listLine() {
 }
 
 WordSet contentWords(std::string_view text) {
-    auto words = unicode::runsWhere(unicode::lowercased(text), [](char32_t c) {
+    const std::string lowered = loweredWithStraightApostrophes(text);
+    auto words = unicode::runsWhere(lowered, [](char32_t c) {
         return unicode::isLetter(c) || unicode::isDigit(c) || c == U'\'';
     });
     return WordSet(words.begin(), words.end());
@@ -61,7 +54,7 @@ WordSet contentWords(std::string_view text) {
 
 size_t countMissing(const WordSet& from, const WordSet& in) {
     return static_cast<size_t>(std::count_if(from.begin(), from.end(), [&](const std::string& word) {
-        return !in.count(word) && !freeWords().count(word);
+        return !in.count(word) && !isFreeWord(word);
     }));
 }
 
@@ -120,6 +113,8 @@ std::optional<std::string> wordCheckRefusal(std::string_view rules, std::string_
     size_t allowance = rulesWords.size() < 17 ? 2 : rulesWords.size() / 8;
     if (added >= 2) return "refused: " + std::to_string(added) + " words added";
     if (dropped > allowance) return "refused: " + std::to_string(dropped) + " words dropped";
+    if (const size_t lost = droppedContentWords(rules, tidied).size())
+        return "refused: " + std::to_string(lost) + (lost == 1 ? " content word dropped" : " content words dropped");
 
     // A spoken correction may remove a negation; otherwise none may go.
     const std::string loweredRules = unicode::lowercased(rules);

@@ -20,8 +20,8 @@ std::string fixColons(std::string_view rules, std::string_view answer);
 // before prose turned into a full stop, and trimmed of white space and quotation marks.
 std::string tidyColons(std::string_view answer);
 // Why a tidied answer is refused against its rules text, or nothing when its words pass:
-// "refused: empty answer", "refused: 3 words added", "refused: 5 words dropped" or
-// "refused: a negation dropped".
+// "refused: empty answer", "refused: 3 words added", "refused: 5 words dropped",
+// "refused: 1 content word dropped" (DroppedContent.hpp) or "refused: a negation dropped".
 std::optional<std::string> wordCheckRefusal(std::string_view rules, std::string_view tidied);
 // The answer without what a model writes around it: lead-ins at its start (a paragraph, or a
 // first line, ending in a colon, or a short exclamation: "I would suggest rephrasing it to:",

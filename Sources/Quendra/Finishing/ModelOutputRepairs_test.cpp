@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
 
+#include "Sources/Quendra/Finishing/DroppedContent.hpp"
 #include "Sources/Quendra/Finishing/FactGuard.hpp"
 #include "Sources/Quendra/Finishing/StandardErrorCapture.hpp"
 
@@ -72,6 +73,58 @@ TEST(ModelOutputRepairs, SmallTextRepairs) {
         {flattenForTerminal("one line"), "one line"},
     };
     for (const auto& row : rows) EXPECT_EQ(row.got, row.want);
+}
+
+// The word check holds a rewrite to every content word of the dictation, and lets go only what a
+// right cleanup leaves out: fillers, closed-class words and hedges, what a spoken correction or
+// a restart took back, list marks, and the facts (numbers, units, days, names) that the fact
+// guard reads after it.
+TEST(ModelOutputRepairs, TheWordCheckRefusesDroppedContentAndKeepsWhatACleanupLeavesOut) {
+    const struct {
+        const char* rules;
+        const char* answer;
+        const char* refusal;  // "" when kept
+    } rows[] = {
+        {"Make a list of eggs, milk, bread and coffee for the shop.",
+         "Make a list of:\n- Eggs\n- Milk\n- Bread\n- Coffee", "refused: 1 content word dropped"},
+        {"Make a list of eggs, milk, bread and coffee for the shop.",
+         "Make a list of eggs, milk, bread and coffee for the shop.", ""},
+        {"Make a list of eggs, milk, bread and coffee for the shop.",
+         "Make a list for the shop:\n- Eggs\n- Milk\n- Bread\n- Coffee", ""},
+        {"Book the room for Thursday afternoon.", "Book the room for Thursday.", "refused: 1 content word dropped"},
+        {"Bring the cables and the charger to the office.", "Bring the cables to the office.",
+         "refused: 1 content word dropped"},
+        // A name, a day or a number lost is the fact guard's to say.
+        {"Send the report to Bram by Friday.", "Send the report by Friday.", ""},
+        {"Tell the team the demo moved to the lab.", "Tell the team the demo moved.",
+         "refused: 1 content word dropped"},
+        // What a right cleanup leaves out.
+        {"So um I was thinking we could maybe move the review to Thursday, no wait, Friday because the client is "
+         "traveling all week.",
+         "I was thinking we could move the review to Friday because the client is traveling all week.", ""},
+        {"I don't think we can make it, no wait, we can make it on Saturday.", "We can make it on Saturday.", ""},
+        {"Hi Sam, no wait, hi Alex, thanks for the notes.", "Hi Alex, thanks for the notes.", ""},
+        {"We ordered 20 chairs. Scratch that. We ordered 30 chairs.", "We ordered 30 chairs.", ""},
+        {"I think the bug I think the crash comes from the cache.", "I think the crash comes from the cache.", ""},
+        {"Bullet points the tent, the snacks and the camera.", "- The tent\n- The snacks\n- The camera", ""},
+        {"We need twenty five chairs.", "We need 25 chairs.", ""},
+        {"It is ten percent off.", "It is 10% off.", ""},
+        {"Write to anna at example dot com today.", "Write to anna@example.com today.", ""},
+        {"Let's check the e-mail.", "Let's check the email.", ""},
+        {"Print the ticket.", "Print the tickets.", ""},
+        {"Okay so Bram's laptop is really slow.", "Bram\u2019s laptop is slow.", ""},
+        {"I don\u2019t know where the landlord is.", "I don't know where the landlord is.", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(wordCheckRefusal(row.rules, row.answer).value_or(""), row.refusal) << row.rules << " -> " << row.answer;
+    EXPECT_EQ(droppedContentWords("Make a list of eggs, milk, bread and coffee for the shop.",
+                                  "Make a list of:\n- Eggs\n- Milk\n- Bread\n- Coffee"),
+              std::vector<std::string>{"shop"});
+    EXPECT_EQ(droppedContentWords("Send the blue folder to Anna.", "Send it."),
+              (std::vector<std::string>{"blue", "folder"}));
+    EXPECT_EQ(droppedContentWords("Number one we ship Friday, number two we tell the team.",
+                                  "1. We ship Friday.\n2. We tell the team."),
+              std::vector<std::string>{});
 }
 
 TEST(ModelOutputRepairs, WhatAModelWritesAroundItsAnswerGoesAndTheAnswerStays) {

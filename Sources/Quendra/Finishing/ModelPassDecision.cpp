@@ -55,19 +55,6 @@ const Pattern& stepOnePattern() {
     return pattern;
 }
 
-// The speaker began a phrase, stopped and said it again: a word triple that comes back 3 to 6
-// words later.
-bool hasRestart(const std::vector<std::string>& words) {
-    if (words.size() <= 5) return false;
-    std::vector<std::string> triples;
-    for (size_t j = 0; j + 2 < words.size(); ++j)
-        triples.push_back(words[j] + " " + words[j + 1] + " " + words[j + 2]);
-    for (size_t j = 0; j < triples.size(); ++j)
-        for (size_t k = j + 3; k <= j + 6 && k < triples.size(); ++k)
-            if (triples[j] == triples[k]) return true;
-    return false;
-}
-
 bool startsWithAnyOf(std::string_view text, const std::string_view (&prefixes)[7]) {
     return std::any_of(std::begin(prefixes), std::end(prefixes),
                        [&](std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; });
@@ -124,6 +111,21 @@ bool looksLikeList(std::string_view lowered, const std::vector<std::string>& wor
     return nl::search(greetingLine, lowered) || nl::search(signOff, lowered);
 }
 
+std::vector<Restart> restarts(const std::vector<std::string>& words) {
+    std::vector<Restart> found;
+    if (words.size() <= 5) return found;
+    std::vector<std::string> triples;
+    for (size_t j = 0; j + 2 < words.size(); ++j)
+        triples.push_back(words[j] + " " + words[j + 1] + " " + words[j + 2]);
+    for (size_t j = 0; j < triples.size(); ++j)
+        for (size_t k = j + 3; k <= j + 6 && k < triples.size(); ++k)
+            if (triples[j] == triples[k]) {
+                found.push_back({j, k});
+                break;
+            }
+    return found;
+}
+
 std::vector<std::string_view> correctionCues() {
     return {std::begin(selfCorrectionCues), std::end(selfCorrectionCues)};
 }
@@ -137,7 +139,7 @@ std::optional<std::string> aiReason(std::string_view rulesText, bool atSmartLeve
     if (auto cue = firstContained(lowered, ordinalCues)) return quotedCue(*cue);
     if (auto request = firstContained(lowered, listRequests)) return quotedCue(*request);
     if (nl::search(stepOnePattern(), lowered)) return "numbered items";
-    if (hasRestart(words)) return "restart";
+    if (!restarts(words).empty()) return "restart";
     if (atSmartLevel) {
         if (words.size() >= 40) return "long dictation";
         if (looksLikeList(lowered, words)) return "list shape";

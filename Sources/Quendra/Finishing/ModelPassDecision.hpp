@@ -26,6 +26,13 @@ std::optional<std::string> aiReason(std::string_view rulesText, bool atSmartLeve
 // The self-correction cues that ask for the model, in the order they are tried ("no wait",
 // "scratch that", ...); lower case.
 std::vector<std::string_view> correctionCues();
+// Where the speaker began a phrase, stopped and said it again: a word triple of `words` that
+// comes back 3 to 6 words later, as the index of its first saying and of its return. The words
+// between the end of the first saying and the return were abandoned.
+struct Restart {
+    size_t first, again;
+};
+std::vector<Restart> restarts(const std::vector<std::string>& words);
 // The list-or-letter shape test, on a lower-cased text and its letter words.
 bool looksLikeList(std::string_view lowered, const std::vector<std::string>& words);
 // Whether the dictation asks for list or paragraph formatting (the longer model instructions).

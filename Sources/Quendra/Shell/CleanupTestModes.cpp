@@ -1,11 +1,13 @@
 #include "Sources/Quendra/Shell/CleanupTestModes.hpp"
 
+#include "Platform/FoundationModels/LocalServerModel.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Dictation/FinishText.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Finishing/LocalModelSettings.hpp"
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
 #include "Sources/Quendra/Finishing/RulePass.hpp"
+#include "Sources/Quendra/Finishing/ServerWarmUp.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 namespace quendra {
@@ -81,25 +84,24 @@ int runTestMode(const std::vector<std::string>& arguments) {
     return 0;
 }
 
-int runCommandTestMode(const std::vector<std::string>& arguments) {
-    const std::string& instruction = arguments[2];
-    printLine(std::string("is instruction: ") + (Cleaner::isEditInstruction(instruction) ? "true" : "false"));
-    printLanguageModel();
+namespace {
+
+// An edit of selected text as the spoken instruction asks, printed with its trace.
+void editOnce(Cleaner& cleaner, const std::string& instruction, const std::string& selection) {
     const auto started = Clock::now();
-    Cleaner cleaner;
-    cleaner.setTrace(printLine);
-    const EditResult edited = cleaner.edit(arguments[3], instruction);
+    const EditResult edited = cleaner.edit(selection, instruction);
     printLine("rewrite=" + fixedColumn(millisecondsBetween(started, Clock::now()), 0) + "ms\n" +
               edited.text.value_or("(failed)"));
     if (edited.note) printLine("why: " + *edited.note);
-    return 0;
 }
 
-int runFinishTestMode(const std::vector<std::string>& arguments) {
+// One dictation finished as at a recording's end, printed with its trace: the cleaner prewarmed
+// at the recording's start, the words' time of speech, then the finishing.
+void finishOnce(Cleaner& cleaner, const std::string& text, const std::string& app) {
     const Settings& settings = Settings::shared();
     DictationText::FinishInput input;
-    input.text = arguments[2];
-    input.app = arguments.size() > 3 ? arguments[3] : "Notes";
+    input.text = text;
+    input.app = app;
     for (const auto& profile : settings.appProfiles.get())
         if (unicode::lowercased(profile.name) == unicode::lowercased(input.app) || profile.bundleID == input.app)
             input.profile = profile;
@@ -109,13 +111,9 @@ int runFinishTestMode(const std::vector<std::string>& arguments) {
     input.dictionary = settings.dictionary;
     input.snippets = settings.snippets;
     input.trace = printLine;
-    printLanguageModel();
     printLine("app: " + input.app + ", level " + std::string(title(input.level)) +
               (input.profile ? " (its app profile)" : ""));
-    Cleaner cleaner;
-    cleaner.setTrace(printLine);
     if (foundationmodels::systemLanguageModel().availability() == foundationmodels::Availability::available) {
-        // As in a recording: the cleaner is prewarmed at its start and the words take their time.
         const double speech = speechSeconds(input.text);
         cleaner.prewarm(input.app);
         printLine("prewarm, then " + fixedColumn(speech, 1) + " s of speech");
@@ -126,6 +124,54 @@ int runFinishTestMode(const std::vector<std::string>& arguments) {
     printLine("finishing=" + fixedColumn(millisecondsBetween(started, Clock::now()), 0) + "ms");
     printLine("how: " + finished.how);
     printLine("pasted: " + finished.text);
+}
+
+// Rows of "clean<TAB>APP<TAB>TEXT" or "edit<TAB>INSTRUCTION<TAB>TEXT" from standard input, one
+// after another in this one process as the running application takes them: one cleaner, the
+// model server warmed at the start, what a request given up on leaves carried to the next row.
+int runFinishRows() {
+    printLanguageModel();
+    ServerWarmUp warmUp(foundationmodels::localServerModel());
+    warmUp.setWanted(Settings::shared().cleanup.get() != CleanupLevel::literal);
+    Cleaner cleaner;
+    cleaner.setTrace(printLine);
+    std::string line;
+    for (size_t number = 1; std::getline(std::cin, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto fields = unicode::splitOmittingEmpty(line, '\t');
+        if (fields.size() < 3 || (fields[0] != "clean" && fields[0] != "edit") || fields[2].empty()) {
+            printLine("row " + std::to_string(number) + ": not clean<TAB>APP<TAB>TEXT or edit<TAB>INSTRUCTION<TAB>TEXT");
+            return 2;
+        }
+        printLine("row " + std::to_string(number));
+        if (fields[0] == "edit") {
+            printLine(std::string("is instruction: ") + (Cleaner::isEditInstruction(fields[1]) ? "true" : "false"));
+            editOnce(cleaner, fields[1], fields[2]);
+        }
+        else
+            finishOnce(cleaner, fields[2], fields[1]);
+        printLine("end of row " + std::to_string(number++));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runCommandTestMode(const std::vector<std::string>& arguments) {
+    printLine(std::string("is instruction: ") + (Cleaner::isEditInstruction(arguments[2]) ? "true" : "false"));
+    printLanguageModel();
+    Cleaner cleaner;
+    cleaner.setTrace(printLine);
+    editOnce(cleaner, arguments[2], arguments[3]);
+    return 0;
+}
+
+int runFinishTestMode(const std::vector<std::string>& arguments) {
+    if (arguments[2] == "-") return runFinishRows();
+    printLanguageModel();
+    Cleaner cleaner;
+    cleaner.setTrace(printLine);
+    finishOnce(cleaner, arguments[2], arguments.size() > 3 ? arguments[3] : "Notes");
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The command-line checks of the finishing steps: "--test <file> [app]" runs a recording through
 // recognition and every cleanup level; "--command-test <instruction> <text>" tries a spoken edit;
-// "--finish-test <text> [app]" shows what a dictated text becomes and why.
+// "--finish-test <text> [app]" shows what a dictated text becomes and why; "--finish-test -" does
+// so for rows read from standard input, in one process as the application takes them.
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +27,11 @@ int runCommandTestMode(const std::vector<std::string>& arguments);
 // "--finish-test": the text finished for the app ("Notes" unless given) as a dictation would be,
 // with the user's settings and the app's profile: the rules text, the reason for a model pass,
 // each model call with its answer and each check's verdict, the steps after the cleaner, then
-// how the text came about and what would be pasted. Returns 0.
+// how the text came about and what would be pasted. Returns 0. With the text "-", rows of
+// "clean<TAB>APP<TAB>TEXT" (that) or "edit<TAB>INSTRUCTION<TAB>TEXT" (as "--command-test") from
+// standard input, each between "row N" and "end of row N", with one cleaner and the model server
+// warmed at the start as in the application, so what one row leaves the next finds; returns 2 at
+// a row of another shape.
 int runFinishTestMode(const std::vector<std::string>& arguments);
 
 }  // namespace quendra

@@ -7,7 +7,9 @@
 #include "Sources/Quendra/Finishing/RulePass.hpp"
 #include "tools/fakechat/FakeChatServer.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include <gmock/gmock.h>
 
@@ -62,13 +64,16 @@ TEST(CleanupTestModes, ATerminalNeverGetsRuleBasedParagraphs) {
     EXPECT_EQ(run.printed[5].find('\n', run.printed[5].find("\n  out: ") + 1), std::string::npos) << run.printed[5];
 }
 
-// The program with its user folders in a folder of the test's own.
-foundation::ProcessResult runProgram(const audiofixtures::TemporaryFolder& folder, std::vector<std::string> arguments) {
+// The program with its user folders in a folder of the test's own, `input` on its standard input.
+foundation::ProcessResult runProgram(const audiofixtures::TemporaryFolder& folder, std::vector<std::string> arguments,
+                                     std::optional<std::string> input = std::nullopt) {
     std::vector<std::string> command = {"env", "HOME=" + folder.path().string(), "XDG_STATE_HOME=" + folder.path().string(),
                                         "XDG_CONFIG_HOME=" + folder.path().string(),
                                         "XDG_DATA_HOME=" + folder.path().string(), QUENDRA_EXECUTABLE};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return foundation::runProcess(command);
+    foundation::ProcessOptions options;
+    options.standardInput = std::move(input);
+    return foundation::runProcess(command, options);
 }
 
 // The settings the program reads: the model server at `address`.
@@ -145,6 +150,40 @@ TEST(CleanupTestModes, FinishTestShowsEachStepAndEachVerdict) {
     ASSERT_EQ(requests.size(), 4u);
     for (size_t warmUp : {1, 2}) EXPECT_EQ(fakechat::userMessage(requests[warmUp]), "App: Slack\n\nDictation:\n");
     EXPECT_NE(fakechat::systemMessage(requests[1]), fakechat::systemMessage(requests[2]));
+}
+
+// Rows in one process, as the application takes one dictation after another, each between its
+// marks. The server goes on reading the first row's prompt after the program gave up on it, and the
+// second row's request is never sent meanwhile: that row gets the rules text at once, which a
+// process of its own, knowing nothing of the first, would not do.
+TEST(CleanupTestModes, FinishTestRowsRunInOneProcessAsTheApplicationTakesThem) {
+    fakechat::FakeChatServer server(
+        [](const fakechat::Request& request) {
+            if (request.path == "/v1/models") return fakechat::Reply::llamaModels("m.gguf");
+            fakechat::Reply reply = fakechat::Reply::llamaGeneration(request, "Let's meet on Thursday.");
+            if (fakechat::userMessage(request).find("Tuesday") != std::string::npos) reply.reading = 6;
+            return reply;
+        },
+        {.slots = 1});
+    const audiofixtures::TemporaryFolder folder;
+    std::filesystem::create_directories(folder.path() / "Quendra");
+    foundation::writeFileAtomically(folder.path() / "Quendra" / "defaults.json",
+                                    "{\"localModelURL\": \"" + server.baseURL() +
+                                        "\", \"localModelName\": \"\", \"formatterTimeLimit\": 1}");
+    const auto result = runProgram(folder, {"--finish-test", "-"},
+                                   "clean\tNotes\tMeet Tuesday, no wait, Thursday.\n"
+                                   "clean\tNotes\tCall Anna, no wait, Maria.\n");
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_THAT(result.standardOutput,
+                MatchesRegex("language model: m.gguf at [^\n]*\nrow 1\n.*\nhow: rules \\(ai timed out after 1.0 s\\)\n"
+                             "pasted: [^\n]*\nend of row 1\nrow 2\n.*\nhow: rules \\(ai [^\n]*still reading a request "
+                             "given up on[^\n]*\\)\npasted: Call Anna, no wait, Maria.\nend of row 2\n"));
+    std::vector<std::string> sent;
+    for (const auto& request : server.requests())
+        if (request.path == "/v1/chat/completions") sent.push_back(fakechat::userMessage(request));
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& user) { return user.find("Maria") != std::string::npos; }), 0);
+
+    EXPECT_EQ(runProgram(folder, {"--finish-test", "-"}, "clean\tNotes\n").exitStatus, 2);
 }
 
 }  // namespace

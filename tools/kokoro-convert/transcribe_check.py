@@ -13,18 +13,28 @@ With --onnx, ONNX Runtime also speaks each sentence from the same phonemes (the 
 end, `say kokoro --phonemize`) on the public export itself, its speech transcribed and scored the
 same way, so the front end is measured apart from the synthesizer.
 
+The graph draws no random numbers, but its harmonic source is chaotic in single precision
+(reference_check.py): the package's waveform and ONNX Runtime's of the same phonemes correlate at
+about 0.8, both equally likely, and Whisper may hear a word of one and not of the other. With
+--draws N each sentence is spoken N times on both sides, draw 0 in the voice as it is and draw k in
+the voice with each value of its pack moved by about 1e-4 of itself (a normal draw seeded k, the
+same pack on both sides; inaudible in the voice, it moves ONNX Runtime's own waveform about as far
+as the two synthesizers stand apart, a correlation of 0.8-0.9); the word error rates are then
+given per draw and as their mean and spread, and the checks hold the means.
+
 A line of the sentence file is the text as written, or the text, a tab and the words as a
 transcript of a reader would write them (the reference scored against; "Elm St." is read Elm
 Street).
 
   transcribe_check.py --models DIR --driver velomir-dev [--sentences FILE] [--whisper openai/whisper-small ...]
-                      [--onnx model.onnx --tokenizer tokenizer.json [--at-most-onnx]] [--max-wer 0.05]
+                      [--onnx model.onnx --tokenizer tokenizer.json [--at-most-onnx]] [--draws N] [--max-wer 0.05]
 
-Exits 1 when a word error rate by Whisper's normalizer is above --max-wer, or, with
---at-most-onnx, above ONNX Runtime's."""
+Exits 1 when a word error rate by Whisper's normalizer (the mean over the draws) is above
+--max-wer, or, with --at-most-onnx, above ONNX Runtime's."""
 
 import argparse
 import os
+import statistics
 import re
 import subprocess
 import sys
@@ -111,20 +121,46 @@ def read_lines(path):
     return pairs
 
 
+# A draw moves each value of the voice's pack by this much of itself (a normal draw's multiple).
+DRAW_SCALE = 1e-4
+
+
+def voice_draws(models, voice, draws, folder, first=0):
+    """A set folder beside `models`' one that holds the voice's draws `first` to `first + draws - 1`
+    (VOICE for draw 0, VOICE_d1, ...) and links to everything else; returns (models folder, the
+    voice names)."""
+    source = os.path.join(models, "kokoro-82m-onnx")
+    if draws <= 1 and first == 0:
+        return models, [voice]
+    target = os.path.join(folder, "kokoro-82m-onnx")
+    os.makedirs(target, exist_ok=True)
+    for name in os.listdir(source):
+        if not os.path.exists(os.path.join(target, name)):
+            os.symlink(os.path.join(source, name), os.path.join(target, name))
+    pack = np.fromfile(os.path.join(source, voice + ".bin"), "<f4")
+    names = [voice] if first == 0 else []
+    for draw in range(max(first, 1), first + draws):
+        moved = pack * (1 + DRAW_SCALE * np.random.default_rng(draw).standard_normal(pack.shape))
+        names.append(f"{voice}_d{draw}")
+        moved.astype("<f4").tofile(os.path.join(target, names[-1] + ".bin"))
+    return folder, names
+
+
 class OnnxSpeaker:
     """ONNX Runtime on the public export, from a phoneme string (the voice row for its length, as
     the synthesizer chooses it)."""
 
-    def __init__(self, onnx_path, tokenizer, models, voice):
+    def __init__(self, onnx_path, tokenizer, models):
         import json
         import onnxruntime
         self.vocab = json.load(open(tokenizer, encoding="utf-8"))["model"]["vocab"]
-        self.pack = np.fromfile(os.path.join(models, "kokoro-82m-onnx", voice + ".bin"), "<f4").reshape(510, 256)
+        self.models = models
         self.session = onnxruntime.InferenceSession(onnx_path, providers=["CPUExecutionProvider"])
 
-    def speak(self, phonemes):
+    def speak(self, phonemes, voice):
+        pack = np.fromfile(os.path.join(self.models, "kokoro-82m-onnx", voice + ".bin"), "<f4").reshape(510, 256)
         ids = [0] + [self.vocab[c] for c in phonemes if c in self.vocab] + [0]
-        style = self.pack[min(max(len(phonemes) - 1, 0), 509)]
+        style = pack[min(max(len(phonemes) - 1, 0), 509)]
         feeds = {"input_ids": np.array([ids], np.int64), "style": style[None, :].astype(np.float32),
                  "speed": np.ones(1, np.float32)}
         return np.clip(self.session.run(["waveform"], feeds)[0].ravel(), -1, 1).astype(np.float32), 24000
@@ -164,6 +200,8 @@ def main():
     parser.add_argument("--onnx", help="the export's model.onnx: ONNX Runtime speaks the same phonemes too")
     parser.add_argument("--tokenizer", help="the export's tokenizer.json (with --onnx)")
     parser.add_argument("--at-most-onnx", action="store_true", help="fail when ours is above ONNX Runtime's")
+    parser.add_argument("--draws", type=int, default=1, help="speak each sentence in N draws of the voice")
+    parser.add_argument("--first-draw", type=int, default=0, help="the draws from this one on (to add draws to a run)")
     parser.add_argument("--keep", help="a folder to keep the WAV files in")
     parser.add_argument("--skip", type=int, default=0, help="leave out the first N sentences")
     parser.add_argument("--limit", type=int, default=0, help="transcribe only N sentences")
@@ -177,49 +215,67 @@ def main():
         normalize(canonical_times(text)).split())
     scorers = {"whisper's normalizer": whisper_words,
                "ours": lambda text: letters_joined(normalized_words(canonical_times(text)))}
-    onnx = OnnxSpeaker(args.onnx, args.tokenizer, args.models, args.voice) if args.onnx else None
-    speakers = ["say kokoro"] + (["ONNX Runtime"] if onnx else [])
+    speakers = ["say kokoro"] + (["ONNX Runtime"] if args.onnx else [])
     sentences = read_lines(args.sentences)
     first = args.skip + 1
     sentences = sentences[args.skip:args.skip + args.limit] if args.limit else sentences[args.skip:]
-    totals = {(speaker, name, scorer): [0, 0] for speaker in speakers for name, _, _ in recognizers for scorer in scorers}
+    totals = {}  # (draw, speaker, whisper, scorer) -> [errors, words]
     with tempfile.TemporaryDirectory() as workdir:
         folder = args.keep or workdir
         os.makedirs(folder, exist_ok=True)
-        for number, (sentence, spoken) in enumerate(sentences, first):
-            wav = os.path.join(folder, f"sentence-{number:02d}.wav")
-            subprocess.run([args.driver, "say", "kokoro", "--model-set", "onnx", "--models", args.models, "--voice",
-                            args.voice, "-o", wav, sentence], check=True, capture_output=True)
-            audio = {"say kokoro": read_wav(wav)}
-            if onnx:
-                phonemes = subprocess.run([args.driver, "say", "kokoro", "--model-set", "onnx", "--models", args.models,
-                                           "--voice", args.voice, "--phonemize", sentence], check=True,
-                                          capture_output=True, text=True).stdout.strip()
-                audio["ONNX Runtime"] = onnx.speak(phonemes)
-            for speaker, (samples, rate) in audio.items():
-                samples = resampled(samples, rate)
-                for name, processor, model in recognizers:
-                    features = processor(samples, sampling_rate=16000, return_tensors="pt").input_features
-                    torch.manual_seed(number)
-                    ids = model.generate(features, language="en", task="transcribe", max_new_tokens=96, **DECODING)
-                    heard = processor.batch_decode(ids, skip_special_tokens=True)[0].strip()
-                    counts = []
-                    for scorer, words in scorers.items():
-                        reference = words(spoken)
-                        e = word_errors(reference, words(heard))
-                        totals[speaker, name, scorer][0] += e
-                        totals[speaker, name, scorer][1] += len(reference)
-                        counts.append(f"{e}/{len(reference)}")
-                    print(f"{number:2d} {' '.join(counts)} | {sentence} | {heard} ({speaker}, {name})", flush=True)
+        models, voices = voice_draws(args.models, args.voice, args.draws, os.path.join(workdir, "models"),
+                                     args.first_draw)
+        onnx = OnnxSpeaker(args.onnx, args.tokenizer, models) if args.onnx else None
+        for draw, voice in enumerate(voices):
+            say = [args.driver, "say", "kokoro", "--model-set", "onnx", "--models", models, "--voice", voice]
+            for number, (sentence, spoken) in enumerate(sentences, first):
+                wav = os.path.join(folder, f"sentence-{number:02d}" + (f"-d{args.first_draw + draw}" if args.first_draw + draw else "") + ".wav")
+                subprocess.run(say + ["-o", wav, sentence], check=True, capture_output=True)
+                audio = {"say kokoro": read_wav(wav)}
+                if onnx:
+                    phonemes = subprocess.run(say + ["--phonemize", sentence], check=True, capture_output=True,
+                                              text=True).stdout.strip()
+                    audio["ONNX Runtime"] = onnx.speak(phonemes, voice)
+                for speaker, (samples, rate) in audio.items():
+                    samples = resampled(samples, rate)
+                    for name, processor, model in recognizers:
+                        features = processor(samples, sampling_rate=16000, return_tensors="pt").input_features
+                        torch.manual_seed(number)
+                        ids = model.generate(features, language="en", task="transcribe", max_new_tokens=96, **DECODING)
+                        heard = processor.batch_decode(ids, skip_special_tokens=True)[0].strip()
+                        counts = []
+                        for scorer, words in scorers.items():
+                            reference = words(spoken)
+                            e = word_errors(reference, words(heard))
+                            total = totals.setdefault((draw, speaker, name, scorer), [0, 0])
+                            total[0] += e
+                            total[1] += len(reference)
+                            counts.append(f"{e}/{len(reference)}")
+                        print(f"{number:2d} {' '.join(counts)} | {sentence} | {heard} ({speaker}, {name}"
+                              + (f", draw {args.first_draw + draw}" if len(voices) > 1 or args.first_draw else "")
+                              + ")", flush=True)
     failed = False
-    for (speaker, name, scorer), (errors, words) in totals.items():
-        rate = errors / words
+    means = {}
+    for speaker in speakers:
+        for name, _, _ in recognizers:
+            for scorer in scorers:
+                rates = [totals[draw, speaker, name, scorer][0] / totals[draw, speaker, name, scorer][1]
+                         for draw in range(len(voices))]
+                errors = [totals[draw, speaker, name, scorer][0] for draw in range(len(voices))]
+                words = totals[0, speaker, name, scorer][1]
+                mean = means[speaker, name, scorer] = statistics.mean(rates)
+                if len(rates) == 1:
+                    print(f"word error rate {mean:.3f} ({errors[0]} of {words} words, {len(sentences)} sentences, "
+                          f"{speaker}, {name}, {scorer})")
+                else:
+                    print(f"word error rate {mean:.3f} mean of {len(rates)} draws, spread {min(rates):.3f}-"
+                          f"{max(rates):.3f} (sd {statistics.stdev(rates):.3f}; errors {' '.join(map(str, errors))} "
+                          f"of {words} words, {len(sentences)} sentences, {speaker}, {name}, {scorer})")
+    for (speaker, name, scorer), mean in means.items():
         if scorer != "ours" and speaker == "say kokoro":
-            failed |= rate > args.max_wer
+            failed |= mean > args.max_wer
             if args.at_most_onnx and onnx:
-                failed |= errors > totals["ONNX Runtime", name, scorer][0]
-        print(f"word error rate {rate:.3f} ({errors} of {words} words, {len(sentences)} sentences, {speaker}, {name}, "
-              f"{scorer})")
+                failed |= mean > means["ONNX Runtime", name, scorer]
     sys.exit(1 if failed else 0)
 
 

@@ -116,7 +116,7 @@ TEST(EnglishTextNormalizer, MailAndCalendarTextReadsAsAReaderWould) {
              {"Meet Dr. Patel at 10:30 a.m. on Elm St. tomorrow.", "Meet Doctor Patel at ten thirty AM on Elm Street tomorrow."},
              {"St. Mary's is on Park Dr., near 5th Ave.", "Saint Mary's is on Park Drive, near fifth Avenue."},
              {"Ms. Ortiz and Mrs. Chen saw Mr. Brown at 4 p.m.", "Miz Ortiz and Missus Chen saw Mister Brown at four PM."},
-             {"Thanks Dr. Lee, see you Fri.", "Thanks Doctor Lee, see you Fri."},
+             {"Thanks Dr. Lee, see you Fri.", "Thanks Doctor Lee, see you Friday."},
              {"I live on Oak Ave. Tom lives on Pine Rd.", "I live on Oak Avenue. Tom lives on Pine Road."},
              {"Prof Kim moved to Maple Blvd in May.", "Professor Kim moved to Maple Boulevard in May."},
              {"The fee is $45.50 for the room.", "The fee is forty five dollars fifty cents for the room."},
@@ -125,6 +125,33 @@ TEST(EnglishTextNormalizer, MailAndCalendarTextReadsAsAReaderWould) {
         EXPECT_EQ(normalizeEnglishText(text), expected) << text;
     // Neither neighbour decides: as written.
     for (const char* alone : {"the dr. said", "see St. below", "Dr", "on st. and ave.", "Stout Ave.x"})
+        EXPECT_EQ(expandingAbbreviationsByContext(alone), alone) << alone;
+}
+
+// Days, a building's and a text's numbered parts, a company's form, a compass point in an
+// address, "w/" and a forwarded mail's subject, each by the neighbours English reads it by.
+TEST(EnglishTextNormalizer, CalendarAddressAndMailAbbreviationsReadByTheirNeighbours) {
+    for (const auto& [text, expected] : Cases{
+             {"The review is Wed. at noon.", "The review is Wednesday at noon."},
+             {"Can we move it to Thurs.?", "Can we move it to Thursday?"},
+             {"See you Sat. Bring the slides.", "See you Saturday. Bring the slides."},
+             {"Tue 9 June or Mon, Feb 2", "Tuesday 9 June or Monday, Feb 2"},
+             {"Sun., Mar. 8 works", "Sunday, Mar. 8 works"},
+             {"Deliver to Apt 4C, not Ste. 12.", "Deliver to apartment 4C, not suite 12."},
+             {"Rm. B is in Bldg #2 on Fl. 3.", "Room B is in building #2 on floor 3."},
+             {"read pp. 10-12 and ch. 4 of Vol. 2", "read pages 10-12 and chapter 4 of volume 2"},
+             {"Ticket No. 58 is open.", "Ticket number 58 is open."},
+             {"Pay Acme Inc. by Friday, then Lee & Sons, Ltd.", "Pay Acme Incorporated by Friday, then Lee & Sons, Limited."},
+             {"Mail 1200 NW Oak St. or 42 E. 5th Ave.", "Mail 1200 Northwest Oak Street or 42 East 5th Avenue."},
+             {"It is 9 N St. now", "It is 9 N Street now"},  // the letter names the street
+             {"Tea w/ milk, w/o sugar, w/Sam", "Tea with milk, without sugar, with Sam"},
+             {"Fwd: Lunch\nFW: Notes", "Forward: Lunch\nForward: Notes"},
+         })
+        EXPECT_EQ(expandingAbbreviationsByContext(text), expected) << text;
+    // The same letters where they are a word, a name's initial or a letter.
+    for (const char* alone :
+         {"We watched the Sun.", "Sun and rain", "Wed in June", "No. I said no.", "P. 4 is his initial",
+          "John S. Smith", "Go N. Then left", "1200 E Street", "the W. Smith office", "Co. and Inc.", "the apt pupil", "and/or a/w/b", "Fwd the file"})
         EXPECT_EQ(expandingAbbreviationsByContext(alone), alone) << alone;
 }
 

@@ -15,7 +15,6 @@
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace velomir::KokoroEspeakFrontEnd {
@@ -26,11 +25,6 @@ constexpr std::size_t kMaximumWordBytes = 1u << 20;
 constexpr double kEspeakSecondsAtLeast = 2, kEspeakSecondsPerWord = 0.002;
 constexpr std::size_t kMaximumCachedReadings = 50'000;
 constexpr std::size_t kMaximumCompressedLexiconBytes = 32u << 20, kMaximumLexiconBytes = 128u << 20;
-
-// In this order: ɜːɹ before ɜː, ɚ before ɹɹ.
-const std::pair<std::string_view, std::string_view> kKokoroSymbols[] = {
-    {"eɪ", "A"}, {"aɪ", "I"}, {"oʊ", "O"}, {"aʊ", "W"}, {"ɔɪ", "Y"}, {"dʒ", "ʤ"}, {"tʃ", "ʧ"}, {"ɾ", "T"},
-    {"ɜːɹ", "ɜɹ"}, {"ɜː", "ɜɹ"}, {"ɚ", "əɹ"}, {"ɹɹ", "ɹ"}, {"oːɹ", "ɔɹ"}, {"ɐ", "ə"}, {"ᵻ", "ɪ"}, {"ː", ""}};
 
 // espeak-ng's language switches ("(fr)...(en)") and blanks at the ends dropped.
 std::string tidied(std::string_view line) {
@@ -50,16 +44,6 @@ std::string tidied(std::string_view line) {
     return out.substr(first, out.find_last_not_of(" \t\r") - first + 1);
 }
 
-std::vector<std::string> tokensOf(const std::string& phonemes) {
-    std::vector<std::string> tokens;
-    for (const auto scalar : unicode::codePoints(phonemes)) {
-        std::string token;
-        unicode::appendUTF8(token, scalar);
-        tokens.push_back(std::move(token));
-    }
-    return tokens;
-}
-
 // The readings espeak-ng gave so far, shared by every text (words recur from text to text).
 struct ReadingCache {
     std::mutex mutex;
@@ -71,18 +55,6 @@ ReadingCache& readingCache() {
 }
 
 }  // namespace
-
-std::string kokoroPhonemes(std::string_view ipa) {
-    std::string out(ipa);
-    for (const auto& [from, to] : kKokoroSymbols) out = unicode::replacingOccurrences(out, from, to);
-    // A word's last vowel ɪ (espeak-ng's "the" before a vowel) as the set's i, the vowel of "happy".
-    static constexpr std::string_view lax = "ɪ";
-    for (auto at = out.find(lax); at != std::string::npos; at = out.find(lax, at + 1)) {
-        const auto next = at + lax.size();
-        if (next == out.size() || out[next] == ' ') out.replace(at, lax.size(), "i");
-    }
-    return out;
-}
 
 std::vector<std::string> espeakReadings(const std::vector<std::string>& words, const std::string& program) {
     if (words.empty()) return {};
@@ -131,47 +103,21 @@ std::vector<std::string> espeakReadings(const std::vector<std::string>& words, c
     return readings;
 }
 
-WordPhonemes lexiconFromText(std::string_view text) {
-    WordPhonemes lexicon;
-    // The keys whose reading is a lower-case headword's own: "in" over "IN" (the state) and "In"
-    // (the element), "it" over "IT", whichever the word list puts first.
-    std::unordered_set<std::string> ownReadings;
-    for (std::size_t start = 0; start < text.size();) {
-        auto end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        const auto line = text.substr(start, end - start);
-        start = end + 1;
-        const auto tab = line.find('\t');
-        if (tab == std::string_view::npos || tab == 0) continue;
-        const auto rest = line.substr(tab + 1);
-        const auto form = rest.substr(0, rest.find('\t'));
-        if (form.empty()) continue;
-        const auto headword = line.substr(0, tab);
-        const auto key = KokoroAneEnglishPhonemizer::lexiconKey(headword);
-        if (key.empty() || ownReadings.count(key)) continue;
-        const bool own = headword == key;
-        if (lexicon.count(key) && !own) continue;
-        lexicon.insert_or_assign(key, tokensOf(kokoroPhonemes(form)));
-        if (own) ownReadings.insert(key);
-    }
-    return lexicon;
-}
-
-std::shared_ptr<const WordPhonemes> shippedLexicon() {
-    static const std::shared_ptr<const WordPhonemes> lexicon = [] {
+std::shared_ptr<const Lexicon> shippedLexicon() {
+    static const std::shared_ptr<const Lexicon> lexicon = [] {
         const auto file = packageResource("luxtts_en_us_lexicon.tsv", "zz");
-        if (!file) return std::make_shared<const WordPhonemes>();
+        if (!file) return std::make_shared<const Lexicon>();
         const auto compressed = foundation::readFileBytes(*file, kMaximumCompressedLexiconBytes);
         const auto inflated =
             foundation::decompressedData(compressed, foundation::CompressionAlgorithm::zlib, kMaximumLexiconBytes);
-        const std::string_view text(reinterpret_cast<const char*>(inflated.data()), inflated.size());
-        if (!unicode::isValidUTF8(text)) return std::make_shared<const WordPhonemes>();
-        return std::make_shared<const WordPhonemes>(lexiconFromText(text));
+        std::string text(reinterpret_cast<const char*>(inflated.data()), inflated.size());
+        if (!unicode::isValidUTF8(text)) return std::make_shared<const Lexicon>();
+        return std::make_shared<const Lexicon>(Lexicon::fromText(std::move(text)));
     }();
     return lexicon;
 }
 
-std::string phonemize(std::string_view normalized, const KokoroAneVocab& vocab, const WordPhonemes& lexicon,
+std::string phonemize(std::string_view normalized, const KokoroAneVocab& vocab, const Lexicon& lexicon,
                       const std::unordered_map<std::string, std::string>& customLexicon, const std::string& program) {
     auto& cache = readingCache();
     // The words the lexicon lacks, read by one espeak-ng run before the phonemizer asks for them.
@@ -182,7 +128,7 @@ std::string phonemize(std::string_view normalized, const KokoroAneVocab& vocab, 
         std::unordered_map<std::string, bool> seen;
         for (const auto& token : KokoroAneEnglishPhonemizer::tokenizeForPhonemes(normalized)) {
             const auto key = KokoroAneEnglishPhonemizer::lexiconKey(token);
-            if (key.empty() || lexicon.count(key) || cache.readings.count(key) || seen[key]) continue;
+            if (key.empty() || lexicon.contains(key) || cache.readings.count(key) || seen[key]) continue;
             seen[key] = true;
             missing.push_back(key);
         }
@@ -200,8 +146,8 @@ std::string phonemize(std::string_view normalized, const KokoroAneVocab& vocab, 
         for (const auto& [word, markAfter] : words) {
             const auto key = KokoroAneEnglishPhonemizer::lexiconKey(word);
             std::string reading;
-            if (const auto found = lexicon.find(key); found != lexicon.end())
-                for (const auto& token : found->second) reading += token;
+            if (const auto found = lexicon.tokens(key))
+                for (const auto& token : *found) reading += token;
             else if (const auto read = cache.readings.find(key); read != cache.readings.end())
                 reading = read->second;
             alone.push_back(std::move(reading));
@@ -217,15 +163,15 @@ std::string phonemize(std::string_view normalized, const KokoroAneVocab& vocab, 
     phonemizer.g2p = [&lexicon, &cache, &program](const std::string& word) -> std::optional<std::vector<std::string>> {
         const auto key = KokoroAneEnglishPhonemizer::lexiconKey(word);
         if (key.empty()) return std::nullopt;
-        if (const auto found = lexicon.find(key); found != lexicon.end()) return found->second;
+        if (auto found = lexicon.tokens(key)) return found;
         {
             std::lock_guard lock(cache.mutex);
-            if (const auto found = cache.readings.find(key); found != cache.readings.end()) return tokensOf(found->second);
+            if (const auto found = cache.readings.find(key); found != cache.readings.end()) return phonemeTokens(found->second);
         }
         const auto reading = espeakReadings({key}, program).front();
         std::lock_guard lock(cache.mutex);
         cache.readings[key] = reading;
-        return tokensOf(reading);
+        return phonemeTokens(reading);
     };
     return phonemizer.phonemize(normalized);
 }

@@ -12,7 +12,7 @@
 // one (its library brings the sound server's and X's client libraries with it).
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishPhonemizer.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneVocab.hpp"
-#include "Velomir/TTS/FrontEnd/WordPhonemes.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroEspeakLexicon.hpp"
 
 #include <cstddef>
 #include <memory>
@@ -23,11 +23,6 @@
 
 namespace velomir::KokoroEspeakFrontEnd {
 
-// espeak-ng's IPA in Kokoro's American set: one letter for each diphthong and affricate, T for
-// the flap, the r-coloured vowels as a vowel and ɹ (ɚ as əɹ, ɜː as ɜɹ), ɐ and ᵻ as ə and ɪ, the o
-// of "four" as ɔ, one ɹ where espeak-ng writes two, a word's last ɪ as i, no length marks.
-std::string kokoroPhonemes(std::string_view ipa);
-
 // The readings of `words` by the espeak-ng program, in Kokoro's set, one per word. Throws
 // KokoroAneError::inputProcessingFailed when the program cannot run, fails, answers with another
 // number of lines, has not answered within 2 s and 2 ms per word ("espeak-ng did not answer
@@ -35,17 +30,14 @@ std::string kokoroPhonemes(std::string_view ipa);
 // killed, when the calling thread's current token (the reading's) is cancelled meanwhile.
 std::vector<std::string> espeakReadings(const std::vector<std::string>& words, const std::string& program = "espeak-ng");
 
-// The package's English lexicon (headword, lower-cased, to its running-speech form) in Kokoro's
-// set, split into the vocabulary's tokens; empty when the package ships none. Read once.
-std::shared_ptr<const WordPhonemes> shippedLexicon();
-// The same from the lexicon's text (tab-separated lines: headword, running form, ...); a
-// lower-case headword's reading wins over those of its capitalized forms.
-WordPhonemes lexiconFromText(std::string_view text);
+// The package's English lexicon (headword, lower-cased, to its running-speech form); empty when
+// the package ships none. Read once.
+std::shared_ptr<const Lexicon> shippedLexicon();
 
 // The phoneme string of a normalized English text; the user's words (word -> phoneme string)
 // come first. Throws KokoroAneError::inputProcessingFailed as KokoroAneEnglishPhonemizer does
 // and as espeakReadings does.
-std::string phonemize(std::string_view normalizedText, const KokoroAneVocab& vocab, const WordPhonemes& lexicon,
+std::string phonemize(std::string_view normalizedText, const KokoroAneVocab& vocab, const Lexicon& lexicon,
                       const std::unordered_map<std::string, std::string>& customLexicon = {},
                       const std::string& program = "espeak-ng");
 

@@ -1,12 +1,17 @@
 // Kokoro's English phonemes from espeak-ng and the shipped lexicon: the symbol mapping, the
-// lexicon's lines, and texts through the espeak-ng program as installed (the build installs it).
+// lexicon's lines (the shipped one's too), and texts through the espeak-ng program as installed (the build installs it).
 #include "Velomir/TTS/FrontEnd/KokoroEspeakFrontEnd.hpp"
 
+#include "Platform/Foundation/DataCompression.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+#include "Velomir/Foundation/PackageResources.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <unordered_map>
 
 namespace velomir {
 namespace {
@@ -36,15 +41,49 @@ TEST(KokoroEspeakFrontEndTest, EspeakSymbolsBecomeKokorosAmericanSet) {
 }
 
 TEST(KokoroEspeakFrontEndTest, TheLexiconTakesEachHeadwordsRunningFormTheLowerCaseOneFirst) {
-    const auto lexicon = KokoroEspeakFrontEnd::lexiconFromText(
+    const auto lexicon = KokoroEspeakFrontEnd::Lexicon::fromText(
         "the\tðə\tðˈə\nWater\twˈɔːɾɚ\nno-tab\n\tðə\nthe\tðiː\n"
-        "IN\tˈɪn\nIT\tˌaɪtˈiː\nIn\tɪn\tˈɪn\nin\tɪn\tˈɪn\nit\tɪt\nIt\tˈɪt\n");
-    ASSERT_EQ(lexicon.size(), 4u);
-    EXPECT_EQ(lexicon.at("the"), (std::vector<std::string>{"ð", "ə"}));
-    EXPECT_EQ(lexicon.at("water"), (std::vector<std::string>{"w", "ˈ", "ɔ", "T", "ə", "ɹ"}));
+        "IN\tˈɪn\nIT\tˌaɪtˈiː\nIn\tɪn\tˈɪn\nin\tɪn\tˈɪn\nit\tɪt\nIt\tˈɪt\nCafé\tkæfˈeɪ");
+    ASSERT_EQ(lexicon.size(), 5u);
+    EXPECT_EQ(lexicon.tokens("the"), (std::vector<std::string>{"ð", "ə"}));
+    EXPECT_EQ(lexicon.tokens("water"), (std::vector<std::string>{"w", "ˈ", "ɔ", "T", "ə", "ɹ"}));
     // Not the state's nor the abbreviation's readings, whichever came first.
-    EXPECT_EQ(lexicon.at("in"), (std::vector<std::string>{"ɪ", "n"}));
-    EXPECT_EQ(lexicon.at("it"), (std::vector<std::string>{"ɪ", "t"}));
+    EXPECT_EQ(lexicon.tokens("in"), (std::vector<std::string>{"ɪ", "n"}));
+    EXPECT_EQ(lexicon.tokens("it"), (std::vector<std::string>{"ɪ", "t"}));
+    EXPECT_EQ(lexicon.tokens("café"), (std::vector<std::string>{"k", "æ", "f", "ˈ", "A"}));
+    EXPECT_FALSE(lexicon.contains("no-tab"));
+    EXPECT_EQ(lexicon.tokens("notab"), std::nullopt);
+}
+
+// The shipped lexicon is indexed at load and each reading converted when looked up: every word
+// reads as converting the whole file up front gives it.
+TEST(KokoroEspeakFrontEndTest, TheShippedLexiconReadsEveryWordAsTheWholeFileConvertedAtOnce) {
+    const auto file = packageResource("luxtts_en_us_lexicon.tsv", "zz");
+    ASSERT_TRUE(file) << "the build makes the lexicon (VelomirLuxTtsData)";
+    const auto inflated = foundation::decompressedData(foundation::readFileBytes(*file, 32u << 20),
+                                                       foundation::CompressionAlgorithm::zlib, 128u << 20);
+    const std::string_view text(reinterpret_cast<const char*>(inflated.data()), inflated.size());
+    // Every line converted at once, the lower-case headword's line first, else the first line.
+    std::unordered_map<std::string, std::pair<std::vector<std::string>, bool>> converted;
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        const auto line = text.substr(start, end - start);
+        start = end + 1;
+        const auto tab = line.find('\t');
+        if (tab == std::string_view::npos || tab == 0) continue;
+        const auto headword = line.substr(0, tab), form = line.substr(tab + 1).substr(0, line.substr(tab + 1).find('\t'));
+        const auto key = KokoroAneEnglishPhonemizer::lexiconKey(headword);
+        const bool own = headword == key;
+        if (form.empty() || key.empty() || (converted.count(key) && (converted[key].second || !own))) continue;
+        converted[key] = {KokoroEspeakFrontEnd::phonemeTokens(KokoroEspeakFrontEnd::kokoroPhonemes(form)), own};
+    }
+    const auto shipped = KokoroEspeakFrontEnd::shippedLexicon();
+    ASSERT_GT(converted.size(), 100'000u);
+    EXPECT_EQ(shipped->size(), converted.size());
+    std::vector<std::string> differing;
+    for (const auto& [key, reading] : converted)
+        if (shipped->tokens(key) != reading.first) differing.push_back(key);
+    EXPECT_TRUE(differing.empty()) << differing.size() << " words read differently, " << differing.front();
 }
 
 TEST(KokoroEspeakFrontEndTest, TextsKeepTheirClauseMarksAndWordsTheLexiconLacksGoToEspeak) {

@@ -60,8 +60,12 @@ void KokoroAneManager::setEnglishCustomLexicon(std::unordered_map<std::string, s
 }
 
 void KokoroAneManager::prepareEnglishFrontend() {
-    // The set made from the public export reads English with espeak-ng and the shipped lexicon.
-    if (store_->version() == KokoroAneVersion::onnx) return;
+    // The set made from the public export reads English with espeak-ng and the shipped lexicon,
+    // read here so that a voice made ready ahead of a read spares the read that too.
+    if (store_->version() == KokoroAneVersion::onnx) {
+        KokoroEspeakFrontEnd::shippedLexicon();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         if (englishFrontendReady_) return;

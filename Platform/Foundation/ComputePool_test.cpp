@@ -238,5 +238,51 @@ TEST(ComputePool, ConcurrencyOfOneRunsEverythingOnTheCaller) {
     EXPECT_EQ(pool.concurrency(), 1u);
 }
 
+// Inside an Alone scope a thread's jobs, and the jobs its tasks start, run on it alone and the
+// pool reads as one thread to it, until the outermost scope ends; another thread's jobs meanwhile
+// still meet the pool's workers.
+TEST(ComputePool, AnAloneScopeRunsItsThreadsJobsOnThatThread) {
+    ComputePool pool(4);
+    const auto onCaller = [&pool] {
+        const auto caller = std::this_thread::get_id();
+        std::atomic<int> elsewhere{0};
+        pool.run(8, [&](std::size_t) {
+            pool.run(4, [&](std::size_t) {
+                if (std::this_thread::get_id() != caller) ++elsewhere;
+            });
+        });
+        return elsewhere.load() == 0;
+    };
+    // Four tasks that each wait for all four: they meet only on four threads.
+    const auto meetsWorkers = [&pool] {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int started = 0;
+        bool allMet = true;
+        pool.run(4, [&](std::size_t) {
+            std::unique_lock lock(mutex);
+            ++started;
+            changed.notify_all();
+            if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return started == 4; })) allMet = false;
+        });
+        return allMet;
+    };
+    {
+        const ComputePool::Alone alone;
+        {
+            const ComputePool::Alone nested;
+            EXPECT_TRUE(onCaller());
+        }
+        EXPECT_TRUE(onCaller());
+        EXPECT_EQ(pool.concurrency(), 1u);
+        bool otherMet = false;
+        std::thread other([&] { otherMet = meetsWorkers(); });
+        other.join();
+        EXPECT_TRUE(otherMet);
+    }
+    EXPECT_EQ(pool.concurrency(), 4u);
+    EXPECT_TRUE(meetsWorkers());
+}
+
 }  // namespace
 }  // namespace foundation

@@ -189,16 +189,17 @@ double transcriptHash(const std::string& text) {
 
 // The wait's and the file road's transcripts beside the row's name, when QUENDRA_WAIT_TRANSCRIPTS
 // names a file.
-void writeTranscripts(const benchmark::State& state, const std::string& spoken, const std::string& fileRoad,
+void writeTranscripts(const std::string& row, const std::string& spoken, const std::string& fileRoad,
                       const std::string& text) {
     const char* path = std::getenv("QUENDRA_WAIT_TRANSCRIPTS");
     if (!path) return;
     std::ofstream out(path, std::ios::app);
-    out << state.name() << '\t' << spoken << '\t' << fileRoad << '\t' << text << '\n';
+    out << row << '\t' << spoken << '\t' << fileRoad << '\t' << text << '\n';
     if (!out) throw std::runtime_error(std::string("cannot write ") + path);
 }
 
-void waitAfterSpeech(benchmark::State& state, SetKind kind, double seconds, int threads, int firstSentence) {
+void waitAfterSpeech(benchmark::State& state, const std::string& row, SetKind kind, double seconds, int threads,
+                     int firstSentence) {
     bench::useComputeThreads(threads);
     auto& set = loadedSet(kind);
     std::string spoken = "script";
@@ -243,7 +244,7 @@ void waitAfterSpeech(benchmark::State& state, SetKind kind, double seconds, int 
         fileRoad.erase(0, fileRoad.find_first_not_of(' '));
         fileRoad.erase(fileRoad.find_last_not_of(' ') + 1);
         state.counters["file_road_same"] = fileRoad == text ? 1 : 0;
-        writeTranscripts(state, spoken, fileRoad, text);
+        writeTranscripts(row, spoken, fileRoad, text);
     }
     state.SetLabel(std::to_string(threads) + " threads");
     state.counters["audio_s"] = seconds;
@@ -257,9 +258,8 @@ void waitAfterSpeech(benchmark::State& state, SetKind kind, double seconds, int 
 
 [[maybe_unused]] const bool registered = [] {
     const auto add = [](const std::string& name, SetKind kind, double seconds, int threads) {
-        benchmark::RegisterBenchmark(
-            (name + "/speech:" + std::to_string(int(seconds)) + "s/threads:" + std::to_string(threads)).c_str(), waitAfterSpeech,
-            kind, seconds, threads, 0)
+        const std::string row = name + "/speech:" + std::to_string(int(seconds)) + "s/threads:" + std::to_string(threads);
+        benchmark::RegisterBenchmark(row.c_str(), waitAfterSpeech, row, kind, seconds, threads, 0)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
@@ -275,29 +275,24 @@ void waitAfterSpeech(benchmark::State& state, SetKind kind, double seconds, int 
     return true;
 }();
 
-// The stop-time sweep: the wait at every second from 10 to 40 s on the int8 set, where a stop just
-// before a window completes once left the most to encode. Run it interleaved, with
-// --benchmark_filter=StopSweep --benchmark_enable_random_interleaving=true.
+// The stop-time sweep: the wait at every second from 10 to 40 s on the generated int8 set, where a
+// stop just before a window completes once left the most to encode, and on the real set with real
+// speech when one is given. Run it interleaved, with --benchmark_filter=StopSweep (RealSweep)
+// --benchmark_enable_random_interleaving=true.
 [[maybe_unused]] const bool sweepRegistered = [] {
+    const auto add = [](const std::string& name, SetKind kind, int seconds, int threads, int firstSentence) {
+        const std::string row = name + "/stop:" + std::to_string(seconds) + "s/threads:" + std::to_string(threads);
+        benchmark::RegisterBenchmark(row.c_str(), waitAfterSpeech, row, kind, double(seconds), threads, firstSentence)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    };
+    const bool real = std::getenv("QUENDRA_REAL_PARAKEET_SET") && std::getenv("QUENDRA_REAL_SENTENCES");
     for (int seconds = 10; seconds <= 40; ++seconds)
-        for (const int threads : {8, 2})
-            benchmark::RegisterBenchmark(("DictationWait_StopSweep/int8/stop:" + std::to_string(seconds) +
-                                          "s/threads:" + std::to_string(threads))
-                                             .c_str(),
-                                         waitAfterSpeech, SetKind::generatedInt8, double(seconds), threads, 0)
-                ->UseRealTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(3);
-    if (std::getenv("QUENDRA_REAL_PARAKEET_SET") && std::getenv("QUENDRA_REAL_SENTENCES"))
-        for (int seconds = 10; seconds <= 40; ++seconds)
-            for (const int threads : {8, 2})
-                benchmark::RegisterBenchmark(("DictationWait_RealSweep/int8/stop:" + std::to_string(seconds) +
-                                              "s/threads:" + std::to_string(threads))
-                                                 .c_str(),
-                                             waitAfterSpeech, SetKind::real, double(seconds), threads, 7 * seconds)
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMillisecond)
-                    ->Iterations(3);
+        for (const int threads : {8, 2}) {
+            add("DictationWait_StopSweep/int8", SetKind::generatedInt8, seconds, threads, 0);
+            if (real) add("DictationWait_RealSweep/int8", SetKind::real, seconds, threads, 7 * seconds);
+        }
     return true;
 }();
 

@@ -152,8 +152,9 @@ void BM_DecoderStep_RealWeights(benchmark::State& state) {
 
 [[maybe_unused]] const bool realRegistered = [] {
     if (!std::getenv("QUENDRA_REAL_PARAKEET_SET")) return false;
-    for (const auto& [name, body] : {std::pair{"BM_JointCall_RealWeights", BM_JointCall_RealWeights},
-                                     std::pair{"BM_DecoderStep_RealWeights", BM_DecoderStep_RealWeights}})
+    using Body = void (*)(benchmark::State&);
+    for (const auto& [name, body] : {std::pair<const char*, Body>{"BM_JointCall_RealWeights", BM_JointCall_RealWeights},
+                                     std::pair<const char*, Body>{"BM_DecoderStep_RealWeights", BM_DecoderStep_RealWeights}})
         benchmark::RegisterBenchmark(name, body)->ArgName("threads")->Arg(1)->Arg(2)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
     return true;
 }();

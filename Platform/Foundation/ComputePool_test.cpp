@@ -41,10 +41,9 @@ TEST(ComputePool, EveryIndexRunsOnceAlsoWhenTasksSplitTheirWorkAgain) {
     EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](const std::atomic<int>& h) { return h.load() == 1; }));
 }
 
-TEST(ComputePool, UsesItsWorkersBesideTheCaller) {
-    ComputePool pool(4);
-    // Every one of the four tasks waits for all four to have started: only four threads at
-    // once let that happen.
+// Runs four tasks that each wait for all four to have started: only four threads at once let
+// them all meet.
+bool fourTasksMeet(ComputePool& pool) {
     std::mutex mutex;
     std::condition_variable changed;
     int started = 0;
@@ -55,7 +54,12 @@ TEST(ComputePool, UsesItsWorkersBesideTheCaller) {
         changed.notify_all();
         if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return started == 4; })) allMet = false;
     });
-    EXPECT_TRUE(allMet);
+    return allMet;
+}
+
+TEST(ComputePool, UsesItsWorkersBesideTheCaller) {
+    ComputePool pool(4);
+    EXPECT_TRUE(fourTasksMeet(pool));
 }
 
 // A pool with more workers than its concurrency hands each job to the lowest places, the same
@@ -253,20 +257,6 @@ TEST(ComputePool, AnAloneScopeRunsItsThreadsJobsOnThatThread) {
         });
         return elsewhere.load() == 0;
     };
-    // Four tasks that each wait for all four: they meet only on four threads.
-    const auto meetsWorkers = [&pool] {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int started = 0;
-        bool allMet = true;
-        pool.run(4, [&](std::size_t) {
-            std::unique_lock lock(mutex);
-            ++started;
-            changed.notify_all();
-            if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return started == 4; })) allMet = false;
-        });
-        return allMet;
-    };
     {
         const ComputePool::Alone alone;
         {
@@ -276,12 +266,12 @@ TEST(ComputePool, AnAloneScopeRunsItsThreadsJobsOnThatThread) {
         EXPECT_TRUE(onCaller());
         EXPECT_EQ(pool.concurrency(), 1u);
         bool otherMet = false;
-        std::thread other([&] { otherMet = meetsWorkers(); });
+        std::thread other([&] { otherMet = fourTasksMeet(pool); });
         other.join();
         EXPECT_TRUE(otherMet);
     }
     EXPECT_EQ(pool.concurrency(), 4u);
-    EXPECT_TRUE(meetsWorkers());
+    EXPECT_TRUE(fourTasksMeet(pool));
 }
 
 }  // namespace

@@ -23,14 +23,23 @@
 // as scripts/real-models makes it; its int8 encoder) and real speech: the sentences of the folder
 // in QUENDRA_REAL_SENTENCES (000.wav, 001.wav, ... at 16 kHz, as scripts/real-models reads them)
 // in their order, a quarter of a second apart, as many as fit in the stop time, then silence up
-// to it; registered only when both are set.
+// to it; registered only when both are set. DictationWait_RealSweep does so at every stop time
+// from 10 to 40 s, each dictation from another sentence on (7 × the stop's seconds, counted round
+// the folder), so that the last chunk's start falls in other words at every stop.
+// With QUENDRA_WAIT_TRANSCRIPTS naming a file, every row appends a line to it: the row's name, the
+// sentences it spoke (their files, comma-separated), the file road's transcript (the whole
+// recording decoded after the stop, nothing taken from while it was recorded) and the wait's
+// transcript, tab-separated; the counter file_road_same is then 1 when the two are the same. The
+// file road is decoded once a row, not timed. For word errors against the sentences' references.
 // Run interleaved rounds, one weight form at a time, e.g. with --benchmark_filter=int8
 // --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true.
 #include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
+#include "Velomir/ASR/Parakeet/AsrManager.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
+#include "Velomir/ASR/TdtDecoderState.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "bench/LoadAverage.hpp"
@@ -46,6 +55,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -98,6 +108,7 @@ struct LoadedSet {
           models(timed(loaded(folder, kind, loadSeconds), decoder, joint)),
           transcriber(kVersion, [this](velomir::AsrModelVersion) { return models; }) {
         transcriber.load();
+        fileRoad.initialize(models);
     }
     // The set written (not timed; the generated ones) and loaded, its load (the interpreter's
     // analysis of the lengths the encoder runs at included) timed.
@@ -121,6 +132,7 @@ struct LoadedSet {
     std::shared_ptr<TimedModel> decoder, joint;
     velomir::AsrModels models;
     quendra::Transcriber transcriber;
+    velomir::AsrManager fileRoad;  // decodes a recording as a file, nothing decoded ahead
 };
 
 LoadedSet& loadedSet(SetKind kind) {
@@ -130,21 +142,30 @@ LoadedSet& loadedSet(SetKind kind) {
     return *set;
 }
 
-// `seconds` of real speech: QUENDRA_REAL_SENTENCES's sentences in order, a quarter of a second
-// apart, as many as fit, then silence.
-std::vector<float> realSpeech(double seconds) {
+// `seconds` of real speech: QUENDRA_REAL_SENTENCES's sentences in order from `first` (counted
+// round the folder), a quarter of a second apart, as many as fit, then silence; `spoken` names
+// their files.
+std::vector<float> realSpeech(double seconds, int first, std::string& spoken) {
     const auto samples = std::size_t(seconds * 16000), gap = std::size_t(4000);
-    std::vector<float> speech;
     const std::filesystem::path folder = std::getenv("QUENDRA_REAL_SENTENCES");
-    const velomir::AudioConverter converter;
-    for (int sentence = 0;; ++sentence) {
+    const auto file = [&](int sentence) {
         char name[16];
         std::snprintf(name, sizeof name, "%03d.wav", sentence);
-        if (!std::filesystem::exists(folder / name)) break;
-        const std::vector<float> read = converter.resampleAudioFile(folder / name);
+        return folder / name;
+    };
+    int count = 0;
+    while (std::filesystem::exists(file(count))) ++count;
+    if (count == 0) throw std::runtime_error("no sentences in " + folder.string());
+    std::vector<float> speech;
+    const velomir::AudioConverter converter;
+    spoken.clear();
+    for (int taken = 0; taken < count; ++taken) {
+        const auto path = file((first + taken) % count);
+        const std::vector<float> read = converter.resampleAudioFile(path);
         if (speech.size() + gap + read.size() > samples) break;
         speech.resize(speech.size() + gap, 0.0f);
         speech.insert(speech.end(), read.begin(), read.end());
+        spoken += (spoken.empty() ? "" : ",") + path.filename().string();
     }
     speech.resize(samples, 0.0f);
     return speech;
@@ -166,10 +187,23 @@ double transcriptHash(const std::string& text) {
     return double(hash);
 }
 
-void waitAfterSpeech(benchmark::State& state, SetKind kind, double seconds, int threads) {
+// The wait's and the file road's transcripts beside the row's name, when QUENDRA_WAIT_TRANSCRIPTS
+// names a file.
+void writeTranscripts(const std::string& row, const std::string& spoken, const std::string& fileRoad,
+                      const std::string& text) {
+    const char* path = std::getenv("QUENDRA_WAIT_TRANSCRIPTS");
+    if (!path) return;
+    std::ofstream out(path, std::ios::app);
+    out << row << '\t' << spoken << '\t' << fileRoad << '\t' << text << '\n';
+    if (!out) throw std::runtime_error(std::string("cannot write ") + path);
+}
+
+void waitAfterSpeech(benchmark::State& state, const std::string& row, SetKind kind, double seconds, int threads,
+                     int firstSentence) {
     bench::useComputeThreads(threads);
     auto& set = loadedSet(kind);
-    const auto samples = kind == SetKind::real ? realSpeech(seconds) : recording(seconds);
+    std::string spoken = "script";
+    const auto samples = kind == SetKind::real ? realSpeech(seconds, firstSentence, spoken) : recording(seconds);
     // The recording as a dictation records it, its complete windows decoded as it goes.
     const auto record = [&] {
         set.transcriber.recordingStarted();
@@ -204,6 +238,14 @@ void waitAfterSpeech(benchmark::State& state, SetKind kind, double seconds, int 
     // An empty decode of audible speech is tried again at other lengths: what the wait includes.
     state.counters["words"] = double(std::count(text.begin(), text.end(), ' ') + (text.empty() ? 0 : 1));
     state.counters["transcript_hash"] = transcriptHash(text);
+    if (std::getenv("QUENDRA_WAIT_TRANSCRIPTS")) {
+        auto fileState = velomir::TdtDecoderState::make(set.fileRoad.decoderLayerCount());
+        std::string fileRoad = set.fileRoad.transcribeSamples(samples, fileState).text;
+        fileRoad.erase(0, fileRoad.find_first_not_of(' '));
+        fileRoad.erase(fileRoad.find_last_not_of(' ') + 1);
+        state.counters["file_road_same"] = fileRoad == text ? 1 : 0;
+        writeTranscripts(row, spoken, fileRoad, text);
+    }
     state.SetLabel(std::to_string(threads) + " threads");
     state.counters["audio_s"] = seconds;
     state.counters["load1"] = bench::loadAverage();
@@ -216,9 +258,8 @@ void waitAfterSpeech(benchmark::State& state, SetKind kind, double seconds, int 
 
 [[maybe_unused]] const bool registered = [] {
     const auto add = [](const std::string& name, SetKind kind, double seconds, int threads) {
-        benchmark::RegisterBenchmark(
-            (name + "/speech:" + std::to_string(int(seconds)) + "s/threads:" + std::to_string(threads)).c_str(), waitAfterSpeech,
-            kind, seconds, threads)
+        const std::string row = name + "/speech:" + std::to_string(int(seconds)) + "s/threads:" + std::to_string(threads);
+        benchmark::RegisterBenchmark(row.c_str(), waitAfterSpeech, row, kind, seconds, threads, 0)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
@@ -231,6 +272,27 @@ void waitAfterSpeech(benchmark::State& state, SetKind kind, double seconds, int 
     if (std::getenv("QUENDRA_REAL_PARAKEET_SET") && std::getenv("QUENDRA_REAL_SENTENCES"))
         for (const double seconds : {3.0, 10.0, 20.0})
             for (const int threads : {8, 2}) add("DictationWait_RealWeights/int8", SetKind::real, seconds, threads);
+    return true;
+}();
+
+// The stop-time sweep: the wait at every second from 10 to 40 s on the generated int8 set, where a
+// stop just before a window completes once left the most to encode, and on the real set with real
+// speech when one is given. Run it interleaved, with --benchmark_filter=StopSweep (RealSweep)
+// --benchmark_enable_random_interleaving=true.
+[[maybe_unused]] const bool sweepRegistered = [] {
+    const auto add = [](const std::string& name, SetKind kind, int seconds, int threads, int firstSentence) {
+        const std::string row = name + "/stop:" + std::to_string(seconds) + "s/threads:" + std::to_string(threads);
+        benchmark::RegisterBenchmark(row.c_str(), waitAfterSpeech, row, kind, double(seconds), threads, firstSentence)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    };
+    const bool real = std::getenv("QUENDRA_REAL_PARAKEET_SET") && std::getenv("QUENDRA_REAL_SENTENCES");
+    for (int seconds = 10; seconds <= 40; ++seconds)
+        for (const int threads : {8, 2}) {
+            add("DictationWait_StopSweep/int8", SetKind::generatedInt8, seconds, threads, 0);
+            if (real) add("DictationWait_RealSweep/int8", SetKind::real, seconds, threads, 7 * seconds);
+        }
     return true;
 }();
 

@@ -4,7 +4,8 @@
 // steps) per second, for an all-blank window and for one that emits a token every other frame.
 // Names end in _ToyModels for those trivial models. With QUENDRA_REAL_PARAKEET_SET naming a v3
 // set made from the maker's checkpoint, _RealWeights times one joint call and one decoder step
-// of that set's own programs, as the decode makes them (microseconds per call).
+// of that set's own programs, as the decode makes them (microseconds per call), with the compute
+// pool at 1, 2 and 8 threads (the argument).
 #include "Velomir/ASR/ASRConfig.hpp"
 #include "Velomir/ASR/Parakeet/EncoderFrameView.hpp"
 #include "Velomir/ASR/Parakeet/TdtDecoderV3.hpp"
@@ -13,6 +14,7 @@
 
 #include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -123,6 +125,7 @@ std::shared_ptr<MLMultiArray> drawnFrames() {
 }
 
 void BM_JointCall_RealWeights(benchmark::State& state) {
+    foundation::ComputePool::shared().setConcurrency(std::size_t(state.range(0)));
     const auto& programs = realPrograms();
     velomir::EncoderFrameView frames(drawnFrames(), kFrames, 1024);
     velomir::TdtStepBuffers buffers(1024);
@@ -135,6 +138,7 @@ void BM_JointCall_RealWeights(benchmark::State& state) {
 }
 
 void BM_DecoderStep_RealWeights(benchmark::State& state) {
+    foundation::ComputePool::shared().setConcurrency(std::size_t(state.range(0)));
     const auto& programs = realPrograms();
     velomir::TdtStepBuffers buffers(1024);
     velomir::TdtModelInference inference;
@@ -148,8 +152,10 @@ void BM_DecoderStep_RealWeights(benchmark::State& state) {
 
 [[maybe_unused]] const bool realRegistered = [] {
     if (!std::getenv("QUENDRA_REAL_PARAKEET_SET")) return false;
-    benchmark::RegisterBenchmark("BM_JointCall_RealWeights", BM_JointCall_RealWeights)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_DecoderStep_RealWeights", BM_DecoderStep_RealWeights)->Unit(benchmark::kMicrosecond);
+    using Body = void (*)(benchmark::State&);
+    for (const auto& [name, body] : {std::pair<const char*, Body>{"BM_JointCall_RealWeights", BM_JointCall_RealWeights},
+                                     std::pair<const char*, Body>{"BM_DecoderStep_RealWeights", BM_DecoderStep_RealWeights}})
+        benchmark::RegisterBenchmark(name, body)->ArgName("threads")->Arg(1)->Arg(2)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
     return true;
 }();
 

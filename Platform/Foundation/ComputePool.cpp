@@ -78,6 +78,7 @@ std::size_t processorsAvailable() {
 thread_local const void* tWorkerOf = nullptr;
 thread_local const void* tCountedIn = nullptr;
 thread_local std::size_t tPlace = 0;  // among the workers of tWorkerOf
+thread_local bool tAlone = false;      // inside a ComputePool::Alone scope
 
 }  // namespace
 
@@ -280,7 +281,7 @@ ComputePool::~ComputePool() {
     for (auto& worker : state_->workers) worker->thread.join();
 }
 
-std::size_t ComputePool::concurrency() const { return state_->concurrency.load(); }
+std::size_t ComputePool::concurrency() const { return tAlone ? 1 : state_->concurrency.load(); }
 
 std::size_t ComputePool::threadPlace() const { return tWorkerOf == state_.get() ? tPlace : 0; }
 
@@ -298,7 +299,7 @@ void ComputePool::setConcurrency(std::size_t threads) {
 void ComputePool::run(std::size_t count, const std::function<void(std::size_t)>& task) {
     State& s = *state_;
     if (count == 0) return;
-    if (count == 1 || s.concurrency.load() <= 1) {
+    if (count == 1 || tAlone || s.concurrency.load() <= 1) {
         for (std::size_t i = 0; i < count; ++i) task(i);
         return;
     }
@@ -364,6 +365,12 @@ ComputePool::Participant::~Participant() {
         tCountedIn = nullptr;
     }
     if (another) another->wake.post();
+}
+
+ComputePool::Alone::Alone() : outer_(!tAlone) { tAlone = true; }
+
+ComputePool::Alone::~Alone() {
+    if (outer_) tAlone = false;
 }
 
 }  // namespace foundation

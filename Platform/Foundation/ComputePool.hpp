@@ -29,7 +29,8 @@ public:
     // exception is rethrown here after the running ones end.
     void run(std::size_t count, const std::function<void(std::size_t)>& task);
 
-    // How many threads compute at once at most: callers, participants and workers together.
+    // How many threads compute at once at most: callers, participants and workers together; 1 on
+    // a thread inside an Alone scope.
     std::size_t concurrency() const;
     // At least 1 (then every job runs on its caller alone). For benchmarks and tests.
     void setConcurrency(std::size_t threads);
@@ -59,6 +60,22 @@ public:
     private:
         ComputePool& pool_;
         bool counted_;
+    };
+
+    // While it lives, the jobs its thread starts run on that thread alone, as on a pool of one
+    // thread: for a run of small steps (a product of one vector) that waking and joining the
+    // workers costs more than it saves, and whose idle workers watching for their next job would
+    // otherwise compete with the caller for cores. Nests; results are those of the pool's, since a
+    // job's chunks never depend on how many threads run them.
+    class Alone {
+    public:
+        Alone();
+        ~Alone();
+        Alone(const Alone&) = delete;
+        Alone& operator=(const Alone&) = delete;
+
+    private:
+        bool outer_;
     };
 
 private:

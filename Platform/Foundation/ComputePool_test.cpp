@@ -41,10 +41,9 @@ TEST(ComputePool, EveryIndexRunsOnceAlsoWhenTasksSplitTheirWorkAgain) {
     EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](const std::atomic<int>& h) { return h.load() == 1; }));
 }
 
-TEST(ComputePool, UsesItsWorkersBesideTheCaller) {
-    ComputePool pool(4);
-    // Every one of the four tasks waits for all four to have started: only four threads at
-    // once let that happen.
+// Runs four tasks that each wait for all four to have started: only four threads at once let
+// them all meet.
+bool fourTasksMeet(ComputePool& pool) {
     std::mutex mutex;
     std::condition_variable changed;
     int started = 0;
@@ -55,7 +54,12 @@ TEST(ComputePool, UsesItsWorkersBesideTheCaller) {
         changed.notify_all();
         if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return started == 4; })) allMet = false;
     });
-    EXPECT_TRUE(allMet);
+    return allMet;
+}
+
+TEST(ComputePool, UsesItsWorkersBesideTheCaller) {
+    ComputePool pool(4);
+    EXPECT_TRUE(fourTasksMeet(pool));
 }
 
 // A pool with more workers than its concurrency hands each job to the lowest places, the same
@@ -236,6 +240,38 @@ TEST(ComputePool, ConcurrencyOfOneRunsEverythingOnTheCaller) {
     });
     EXPECT_EQ(elsewhere.load(), 0);
     EXPECT_EQ(pool.concurrency(), 1u);
+}
+
+// Inside an Alone scope a thread's jobs, and the jobs its tasks start, run on it alone and the
+// pool reads as one thread to it, until the outermost scope ends; another thread's jobs meanwhile
+// still meet the pool's workers.
+TEST(ComputePool, AnAloneScopeRunsItsThreadsJobsOnThatThread) {
+    ComputePool pool(4);
+    const auto onCaller = [&pool] {
+        const auto caller = std::this_thread::get_id();
+        std::atomic<int> elsewhere{0};
+        pool.run(8, [&](std::size_t) {
+            pool.run(4, [&](std::size_t) {
+                if (std::this_thread::get_id() != caller) ++elsewhere;
+            });
+        });
+        return elsewhere.load() == 0;
+    };
+    {
+        const ComputePool::Alone alone;
+        {
+            const ComputePool::Alone nested;
+            EXPECT_TRUE(onCaller());
+        }
+        EXPECT_TRUE(onCaller());
+        EXPECT_EQ(pool.concurrency(), 1u);
+        bool otherMet = false;
+        std::thread other([&] { otherMet = fourTasksMeet(pool); });
+        other.join();
+        EXPECT_TRUE(otherMet);
+    }
+    EXPECT_EQ(pool.concurrency(), 4u);
+    EXPECT_TRUE(fourTasksMeet(pool));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Platform/Accelerate/VectorOps.hpp"
 #include "Platform/CoreML/Loading/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
 
 
 namespace velomir {
@@ -86,6 +87,7 @@ std::shared_ptr<coreml::MLFeatureProvider> TdtModelInference::runDecoderStep(
         {"c_in", MLFeatureValue(state.cellState)},
     });
     predictionOptions.outputBackings = {{"h_out", state.hiddenState}, {"c_out", state.cellState}};
+    const foundation::ComputePool::Alone alone;
     auto output = decoderModel.prediction(input, predictionOptions);
     state.update(*output);
     return output;
@@ -149,6 +151,7 @@ JointStepResult TdtModelInference::runJointDecision(const EncoderFrameView& fram
     predictionOptions.outputBackings = {{"token_id", buffers.tokenIdOut},
                                         {"token_prob", buffers.tokenProbOut},
                                         {"duration", buffers.durationOut}};
+    const foundation::ComputePool::Alone alone;
     auto output = jointModel.prediction(*buffers.jointInput, predictionOptions);
     auto tokenId = requireMultiArray(*output, "token_id", "Joint decision output missing token_id");
     auto probability =

@@ -1,7 +1,10 @@
 #pragma once
 // The two models the token-and-duration decoder calls per frame: the prediction network
 // ("decoder") and the joint decision network ("joint"). Inputs live in buffers made once per
-// decode call; outputs are written into preallocated arrays through output backings.
+// decode call; outputs are written into preallocated arrays through output backings. Both run on
+// the calling thread alone (foundation::ComputePool::Alone): each is a few products of a single
+// vector, a fifth of a millisecond of work, where the pool's wake-ups and joins, and its idle
+// workers watching for the next job beside the decoding thread, cost more than they share.
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLPredictionOptions.hpp"
 

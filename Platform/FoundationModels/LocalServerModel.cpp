@@ -44,14 +44,16 @@ struct LocalServerModel::Shared {
         return true;
     }
 
-    // Sends one streamed request, noting a request given up on (cancelled while it ran).
+    // Sends one streamed request, noting a request given up on (cancelled while it ran). The note
+    // is taken when the cancel comes, on the cancelling thread, not when the request's thread
+    // unwinds: the caller may ask again before that thread has noticed.
     Response stream(const network::URL& at, const chat::Request& request, const foundation::CancellationToken& token) {
-        try {
-            return streamAnswer(http, at, request, token, kIdleSeconds);
-        } catch (const foundation::CancellationError&) {
-            gaveUp = true;
-            throw;
-        }
+        struct GiveUpNote {
+            const foundation::CancellationToken& token;
+            uint64_t id;
+            ~GiveUpNote() { token.removeOnCancel(id); }
+        } note{token, token.onCancel([this] { gaveUp = true; })};
+        return streamAnswer(http, at, request, token, kIdleSeconds);
     }
 
     // The instructions of the warm-ups under way, so that a second one of the same waits for none.

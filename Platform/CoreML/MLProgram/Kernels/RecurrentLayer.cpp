@@ -28,7 +28,9 @@ namespace {
 
 constexpr std::size_t kSumLanes = 16;
 
-#if defined(__x86_64__)
+// Cloned per instruction set by GCC only: clang's clones of a function inside a unity batch's
+// anonymous namespace leave a resolver that crashes the library's load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define RECURRENT_CLONES [[gnu::target_clones("avx512f", "avx2", "default")]]
 #else
 #define RECURRENT_CLONES

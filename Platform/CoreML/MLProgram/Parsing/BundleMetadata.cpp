@@ -25,6 +25,14 @@ bool flag(const json& entry, const char* key) {
     return false;
 }
 
+// The text at `key`, or `fallback` where the entry has none; anything else there is refused.
+std::string textOr(const json& entry, const char* key, std::string fallback, const std::filesystem::path& file,
+                   const std::string& owner) {
+    if (!entry.contains(key)) return fallback;
+    if (!entry.at(key).is_string()) throw metadataError(file, "the " + std::string(key) + " of " + owner + " is not a text.");
+    return entry.at(key).get<std::string>();
+}
+
 // A list written as JSON text ("[1, 80, 3000]") or as a JSON list.
 json listOf(const json& value, const std::filesystem::path& file, const std::string& what) {
     json list = value;
@@ -81,10 +89,10 @@ std::vector<SchemaEntry> schema(const json& model, const char* key, const std::f
             throw metadataError(file, std::string("an entry of ") + key + " has no name.");
         SchemaEntry entry;
         entry.name = item.at("name").get<std::string>();
-        entry.type = item.value("type", std::string("MultiArray"));
+        entry.type = textOr(item, "type", "MultiArray", file, entry.name);
         if (entry.type != "MultiArray" && entry.type != "State")
             throw metadataError(file, entry.name + " is of type \"" + entry.type + "\", which is not supported.");
-        const auto typeName = item.value("dataType", std::string());
+        const auto typeName = textOr(item, "dataType", "", file, entry.name);
         auto dataType = schemaDataType(typeName);
         if (!dataType) throw metadataError(file, entry.name + " has the unknown data type \"" + typeName + "\".");
         entry.dataType = *dataType;
@@ -129,7 +137,7 @@ BundleMetadata readBundleMetadata(const std::filesystem::path& file) {
     const json& model = document.at(0);
     BundleMetadata metadata;
     if (model.contains("modelType") && model.at("modelType").is_object())
-        metadata.modelType = model.at("modelType").value("name", std::string());
+        metadata.modelType = textOr(model.at("modelType"), "name", "", file, "modelType");
     metadata.schema = functionSchema(model, file);
     if (model.contains("defaultFunctionName")) {
         if (!model.at("defaultFunctionName").is_string()) throw metadataError(file, "defaultFunctionName is not a text.");

@@ -135,6 +135,10 @@ TEST(EnglishTextNormalizer, MailAndCalendarTextReadsAsAReaderWould) {
              {"Prof Kim moved to Maple Blvd in May.", "Professor Kim moved to Maple Boulevard in May."},
              {"The fee is $45.50 for the room.", "The fee is forty five dollars fifty cents for the room."},
              {"It lands at 6:05 p.m., so dinner is late.", "It lands at six oh five PM, so dinner is late."},
+             // A dash between numbers is a range; between words it stays for the pause.
+             {"Open 10–12 on Monday.", "Open ten to twelve on Monday."},
+             {"Tickets are $5 – $10, 2019‒2020 prices.", "Tickets are five dollars to ten dollars, twenty nineteen to twenty twenty prices."},
+             {"Wait – 10 people came.", "Wait – ten people came."},
          })
         EXPECT_EQ(normalizeEnglishText(text), expected) << text;
     // Neither neighbour decides: as written.

@@ -17,7 +17,9 @@
 // road's step (vpdpbusd, or vpmaddwd of the bytes widened), the accumulators carried in int32
 // from one depth block to the next (loaded and stored whole) and flushed to doubles only every
 // kBlocksPerByteFlush blocks: a flush of 16 lanes to doubles each block cost about a fifth of the
-// kernel's time.
+// kernel's time. Its results may be made from those int32 sums at once (byteGroupResults), 8
+// lanes of doubles at a time, without a buffer of doubles between: the scaling and the buffer's
+// clearing, flushing and reading had taken about an eighth of the int8 layer's time.
 //
 // Built twice: natively for the library, and by the test program over SIMD Everywhere's portable
 // intrinsics (QUENDRA_EMULATED_ROADS), so that a processor without AVX-512 still checks the

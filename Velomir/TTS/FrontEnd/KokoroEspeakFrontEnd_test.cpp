@@ -35,11 +35,7 @@ TEST(KokoroEspeakFrontEndTest, EspeakSymbolsBecomeKokorosAmericanSet) {
         {"dʒˈʌdʒ tʃˈɜːɹtʃ", "ʤˈʌʤ ʧˈɜɹʧ"},
         {"ˈeɪ ˈaɪ ˈoʊ ˈaʊ ˈɔɪ", "ˈA ˈI ˈO ˈW ˈY"},
         {"ðɪ ˈɛnd sˈɪɾi", "ði ˈɛnd sˈɪTi"},  // a word's last ɪ as i
-        {"ɐbˈaʊt ɹᵻpˈiːt", "əbˈWt ɹəpˈit"},
-        // The reduced vowel: ᵻ in a word's last syllable, ə before it, whatever the stress.
-        {"wˈɔntᵻd bˈʌsᵻz", "wˈɔntᵻd bˈʌsᵻz"},
-        {"ɹᵻmˈaɪndɚ pˈɑːsᵻbəl dᵻkˈeɪdz", "ɹəmˈIndəɹ pˈɑsəbəl dəkˈAdz"},
-        {"ᵻvˈɛnts ɹᵻ", "əvˈɛnts ɹᵻ"},
+        {"ɐbˈaʊt ɹᵻpˈiːt", "əbˈWt ɹɪpˈit"},
     };
     for (const auto& row : cases) EXPECT_EQ(KokoroEspeakFrontEnd::kokoroPhonemes(row.ipa), row.kokoro) << row.ipa;
 }
@@ -94,7 +90,7 @@ TEST(KokoroEspeakFrontEndTest, TextsKeepTheirClauseMarksAndWordsTheLexiconLacksG
     const WordPhonemes lexicon = {{"hello", {"h", "ə", "l", "ˈ", "O"}}};
     const auto phonemes = KokoroEspeakFrontEnd::phonemize("Hello, Zorblax. How are you?", vocabulary(), lexicon);
     EXPECT_TRUE(std::regex_match(phonemes, std::regex("həlˈO, [^ ,.?]+\\. [^,.?]+ [^ ,.?]+ [^ ,.?]+\\?"))) << phonemes;
-    for (const char* espeakOnly : {"ː", "ɚ", "ɐ", "ɾ", "(", "\n"})
+    for (const char* espeakOnly : {"ː", "ɚ", "ᵻ", "ɐ", "ɾ", "(", "\n"})
         EXPECT_EQ(phonemes.find(espeakOnly), std::string::npos) << espeakOnly << " in " << phonemes;
     EXPECT_EQ(KokoroEspeakFrontEnd::phonemize("Zorblax", vocabulary(), {}, {{"zorblax", "zˈɔɹblæks"}}), "zˈɔɹblæks");
     try {
@@ -117,7 +113,7 @@ TEST(KokoroEspeakFrontEndTest, WordsTakeTheReadingTheirNeighboursGiveThem) {
     } cases[] = {
         {"she lives here", " lˈɪvz "},
         {"the lives of cats", " lˈIvz "},
-        {"we record it", " ɹəkˈɔɹd "},
+        {"we record it", " ɹɪkˈɔɹd "},
         {"a record", " ɹˈɛkəɹd "},
         {"the apple", " ði ˈæpəl "},
         {"in the office", "ði ˈɑfɪs "},

@@ -12,7 +12,7 @@ namespace {
 // In this order: ɜːɹ before ɜː, ɚ before ɹɹ.
 const std::pair<std::string_view, std::string_view> kKokoroSymbols[] = {
     {"eɪ", "A"}, {"aɪ", "I"}, {"oʊ", "O"}, {"aʊ", "W"}, {"ɔɪ", "Y"}, {"dʒ", "ʤ"}, {"tʃ", "ʧ"}, {"ɾ", "T"},
-    {"ɜːɹ", "ɜɹ"}, {"ɜː", "ɜɹ"}, {"ɚ", "əɹ"}, {"ɹɹ", "ɹ"}, {"oːɹ", "ɔɹ"}, {"ɐ", "ə"}, {"ː", ""}};
+    {"ɜːɹ", "ɜɹ"}, {"ɜː", "ɜɹ"}, {"ɚ", "əɹ"}, {"ɹɹ", "ɹ"}, {"oːɹ", "ɔɹ"}, {"ɐ", "ə"}, {"ᵻ", "ɪ"}, {"ː", ""}};
 
 // The lexicon's key of a headword; an ASCII one without the Unicode tables (nearly every line).
 std::string keyOf(std::string_view headword) {
@@ -24,22 +24,6 @@ std::string keyOf(std::string_view headword) {
         else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '\'') key += c;
     }
     return key;
-}
-
-constexpr std::u32string_view kSyllableVowels = U"AIOWYaeiouæɑɒɔəɛɜɪʊʌᵻ";
-
-// espeak-ng's reduced vowel ᵻ as the voices heard it: ᵻ in a word's last syllable (the endings of
-// "wanted", "buses"), ə before it ("reminder", "decide", "possible").
-std::string reducedVowels(std::string_view phonemes) {
-    auto scalars = unicode::codePoints(phonemes);
-    for (std::size_t k = 0; k < scalars.size(); ++k) {
-        if (scalars[k] != U'ᵻ') continue;
-        bool vowelAfter = false;
-        for (std::size_t j = k + 1; j < scalars.size() && scalars[j] != U' '; ++j)
-            if (kSyllableVowels.find(scalars[j]) != std::u32string_view::npos) vowelAfter = true;
-        if (vowelAfter) scalars[k] = U'ə';
-    }
-    return unicode::utf8(scalars);
 }
 
 }  // namespace
@@ -63,7 +47,7 @@ std::string kokoroPhonemes(std::string_view ipa) {
         const auto next = at + lax.size();
         if (next == out.size() || out[next] == ' ') out.replace(at, lax.size(), "i");
     }
-    return reducedVowels(out);
+    return out;
 }
 
 Lexicon::Lexicon(WordPhonemes words) : converted_(std::move(words)) {}

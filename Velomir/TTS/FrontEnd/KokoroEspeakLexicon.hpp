@@ -16,9 +16,8 @@
 namespace velomir::KokoroEspeakFrontEnd {
 
 // espeak-ng's IPA in Kokoro's American set: one letter for each diphthong and affricate, T for
-// the flap, the r-coloured vowels as a vowel and ɹ (ɚ as əɹ, ɜː as ɜɹ), ɐ as ə, ᵻ as ə but in a
-// word's last syllable, the o of "four" as ɔ, one ɹ where espeak-ng writes two, a word's last ɪ
-// as i, no length marks.
+// the flap, the r-coloured vowels as a vowel and ɹ (ɚ as əɹ, ɜː as ɜɹ), ɐ and ᵻ as ə and ɪ, the o
+// of "four" as ɔ, one ɹ where espeak-ng writes two, a word's last ɪ as i, no length marks.
 std::string kokoroPhonemes(std::string_view ipa);
 // A phoneme string as the vocabulary's tokens: one a code point.
 std::vector<std::string> phonemeTokens(std::string_view phonemes);

@@ -96,6 +96,19 @@ void expectSameBits(const Tensor& z, const std::vector<float>& expected) {
             << i << ": " << z.floats()[i] << " against " << expected[i];
 }
 
+// The function's outputs on `inputs` and the parallel regions it opened, on four threads.
+std::pair<std::map<std::string, Tensor>, std::size_t> runOnFourThreads(const testing::DescribedFunction& function,
+                                                                       const std::map<std::string, Tensor>& inputs) {
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency();
+    pool.setConcurrency(4);
+    const std::size_t before = pool.regionsOpened();
+    auto outputs = function.run(inputs);
+    const std::size_t regions = pool.regionsOpened() - before;
+    pool.setConcurrency(concurrency);
+    return {std::move(outputs), regions};
+}
+
 TEST(ElementwiseChain, EveryElementGetsTheStepsOwnOperationsInOneRegionOrStepByStep) {
     const std::size_t count = std::size_t(2 * kChannels * kFrames);
     const Snake v{sample(count, 3, 0.25f), sample(2 * kChannels, 0.3f, 1.2f), sample(kChannels, 0.5f, 1),
@@ -119,13 +132,7 @@ TEST(ElementwiseChain, EveryElementGetsTheStepsOwnOperationsInOneRegionOrStepByS
             shifted.push_back(shift), expected.push_back(result);
         }
         const std::map<std::string, Tensor> inputs{{"x", tensorOf(kPlane, v.x)}, {"sigma", tensorOf(kPerItem, v.sigma)}};
-        foundation::ComputePool& pool = foundation::ComputePool::shared();
-        const std::size_t concurrency = pool.concurrency();
-        pool.setConcurrency(4);
-        const std::size_t before = pool.regionsOpened();
-        const auto outputs = function.run(inputs);
-        const std::size_t regions = pool.regionsOpened() - before;
-        pool.setConcurrency(concurrency);
+        const auto [outputs, regions] = runOnFourThreads(function, inputs);
         EXPECT_EQ(regions, c.regions);
         expectSameBits(outputs.at("z"), expected);
         if (c.shiftedOut) expectSameBits(outputs.at("shifted"), shifted);
@@ -173,13 +180,7 @@ TEST(ElementwiseChain, HalfPrecisionStepsRoundEachValueAsTheirOwnKernelsDo) {
         }
         const std::map<std::string, Tensor> inputs{
             {"a", halfTensorOf(kPlane, a)}, {"b", halfTensorOf(kPlane, b)}, {"mask", halfTensorOf(kMask, mask)}};
-        foundation::ComputePool& pool = foundation::ComputePool::shared();
-        const std::size_t concurrency = pool.concurrency();
-        pool.setConcurrency(4);
-        const std::size_t before = pool.regionsOpened();
-        const auto outputs = function.run(inputs);
-        const std::size_t regions = pool.regionsOpened() - before;
-        pool.setConcurrency(concurrency);
+        const auto [outputs, regions] = runOnFourThreads(function, inputs);
         EXPECT_EQ(regions, gateOut ? 2u : 1u);
         EXPECT_EQ(outputs.at("z").dtype(), DType::float16);
         expectSameBits(outputs.at("z"), expected);

@@ -38,8 +38,10 @@ struct Patterns {
     Regex zeroLedDigits = compiled(R"((?<![A-Za-z0-9.,:])(0[0-9]+)(?![A-Za-z0-9])(?![.,:][0-9]))");
     Regex fourDigitNumber = compiled(R"((?<![A-Za-z0-9.,:])([0-9]{4})(?![A-Za-z0-9])(?![.,:][0-9]))");
     Regex plainNumber = compiled(R"((?<![A-Za-z0-9.,:])([0-9]+)(?![A-Za-z0-9])(?![.,:][0-9]))");
-    // An en dash or a figure dash between two numbers, blanks around it or not ("10–12", "$5 – $10").
-    Regex dashBetweenNumbers = compiled(R"((?<=[0-9%])[ \t]*[\x{2012}\x{2013}][ \t]*(?=[$€£]?[0-9]))");
+    // An en dash or a figure dash between two numbers or times, blanks around it or not ("10–12",
+    // "$5 – $10", "9 a.m.–11 a.m.").
+    Regex dashBetweenNumbers =
+        compiled(R"((?<=[0-9%]|[0-9][ \t][AaPp]\.[Mm]\.|[0-9][AaPp]\.[Mm]\.|[0-9][ \t]?[AaPp][Mm])[ \t]*[\x{2012}\x{2013}][ \t]*(?=[$€£]?[0-9]))");
 };
 
 const Patterns& patterns() {

@@ -1,7 +1,8 @@
 // Elementwise float steps that only one another read run as one chain: every element gets the
 // float operations the steps one after another give it, bit for bit, in one parallel region
 // where every step makes a value of the result's shape, and step after step where one makes a
-// smaller value; a value something else reads stays a step of its own.
+// smaller value; a value something else reads stays a step of its own. A mean of a value's
+// squares reads the value, not its squares stored.
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
@@ -129,6 +130,51 @@ TEST(ElementwiseChain, EveryElementGetsTheStepsOwnOperationsInOneRegionOrStepByS
         expectSameBits(outputs.at("z"), expected);
         if (c.shiftedOut) expectSameBits(outputs.at("shifted"), shifted);
     }
+}
+
+// An instance norm's variance, the mean of its deviations squared (a mul of the deviations by
+// themselves that only a reduce_mean reads), is summed from the deviations as they are squared,
+// over the last axis; over others the squares are made first. Either way it has the bits of the
+// squares stored and reduced (the same program returning the squares as well), and over the last
+// axis the mul's pass over the values is gone.
+TEST(ElementwiseChain, AMeanOfSquaresHasTheStoredSquaresBitsWithoutTheirPass) {
+    const std::size_t count = std::size_t(2 * kChannels * kFrames);
+    const std::vector<float> x = sample(count, 3, 0.25f);
+    const auto describe = [](mlbundle::BundleBuilder& b, const std::vector<std::int64_t>& axes, bool squaresOut) {
+        const auto in = b.input("x", DataType::float32, kPlane);
+        mlbundle::Shape reducedShape = kPlane;
+        for (const std::int64_t axis : axes) reducedShape[std::size_t(axis)] = 1;
+        const auto mean = [&](const std::string& value, const char* name) {
+            return b.op("reduce_mean", {{"x", value}, {"axes", b.integers(std::string(name) + "_axes", axes)},
+                                        {"keep_dims", b.flag(std::string(name) + "_keep", true)}},
+                        {name, DataType::float32, reducedShape});
+        };
+        const auto deviations = b.op("sub", {{"x", in}, {"y", mean(in, "mean")}}, {"deviations", DataType::float32, kPlane});
+        const auto squares = b.op("mul", {{"x", deviations}, {"y", deviations}}, {"squares", DataType::float32, kPlane});
+        b.output(deviations);  // read again, as a norm divides them by the root of the variance
+        if (squaresOut) b.output(squares);
+        b.output(mean(squares, "variance"));
+    };
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency();
+    pool.setConcurrency(4);
+    for (const auto& axes : {std::vector<std::int64_t>{2}, std::vector<std::int64_t>{1}, std::vector<std::int64_t>{1, 2}}) {
+        SCOPED_TRACE("axes " + std::to_string(axes.front()) + (axes.size() > 1 ? " and 2" : ""));
+        const std::map<std::string, Tensor> inputs{{"x", tensorOf(kPlane, x)}};
+        const testing::DescribedFunction fused([&](mlbundle::BundleBuilder& b) { describe(b, axes, false); }, "ios18");
+        const testing::DescribedFunction stored([&](mlbundle::BundleBuilder& b) { describe(b, axes, true); }, "ios18");
+        std::size_t before = pool.regionsOpened();
+        const Tensor variance = fused.run(inputs).at("variance");
+        const std::size_t fusedRegions = pool.regionsOpened() - before;
+        before = pool.regionsOpened();
+        const Tensor expected = stored.run(inputs).at("variance");
+        const std::size_t storedRegions = pool.regionsOpened() - before;
+        expectSameBits(variance, std::vector<float>(expected.floats(), expected.floats() + expected.count()));
+        if (axes == std::vector<std::int64_t>{2}) {
+            EXPECT_EQ(fusedRegions + 1, storedRegions) << "the squares' own pass";
+        }
+    }
+    pool.setConcurrency(concurrency);
 }
 
 }  // namespace

@@ -110,6 +110,11 @@ private:
     // and the steps it took in alone read (the value not a function output), when it has taken
     // in one at least. Runs after foldIntoProducts, which keeps the steps it folds.
     void fuseElementwiseChains();
+    // Runs each reduce_mean of a float32 mul of a value by itself, the product read by nothing
+    // else (an instance norm's variance), as a reduce_mean of the squares of that value, summed
+    // as they are made (meanOfSquaresKernel): the squares are never stored. Runs before
+    // fuseElementwiseChains.
+    void fuseMeansOfSquares();
     // Whether `step` is a one-dimensional convolution of one batch item, one group and kernel
     // size 1, its weight a constant.
     bool isPointwiseConvolution(const Step& step) const;

@@ -338,6 +338,10 @@ VECTOR_CLONES double sumOfSquares(const float* values, std::size_t count) {
     return laneSum(values, count, [](float v) { return double(v) * double(v); });
 }
 
+VECTOR_CLONES double sumOfFloatSquares(const float* values, std::size_t count) {
+    return laneSum(values, count, [](float v) { return double(v * v); });
+}
+
 VECTOR_CLONES float largestFloat(const float* values, std::size_t count) {
     return laneBest<true>(values, count, -INFINITY);
 }

@@ -133,14 +133,15 @@ TEST(ElementwiseChain, EveryElementGetsTheStepsOwnOperationsInOneRegionOrStepByS
 }
 
 // An instance norm's variance, the mean of its deviations squared (a mul of the deviations by
-// themselves that only a reduce_mean reads), is summed from the deviations as they are squared,
-// over the last axis; over others the squares are made first. Either way it has the bits of the
-// squares stored and reduced (the same program returning the squares as well), and over the last
-// axis the mul's pass over the values is gone.
+// themselves that only a reduce_mean reads), is summed from the values and their mean as the
+// deviations are squared, over the last axes; over others the squares are made first. Either way
+// it has the bits of the squares stored and reduced (the same program returning the squares as
+// well), whether the deviations are read again or not, and over the last axes the squares' pass
+// over the values is gone.
 TEST(ElementwiseChain, AMeanOfSquaresHasTheStoredSquaresBitsWithoutTheirPass) {
     const std::size_t count = std::size_t(2 * kChannels * kFrames);
     const std::vector<float> x = sample(count, 3, 0.25f);
-    const auto describe = [](mlbundle::BundleBuilder& b, const std::vector<std::int64_t>& axes, bool squaresOut) {
+    const auto describe = [](mlbundle::BundleBuilder& b, const std::vector<std::int64_t>& axes, bool deviationsOut, bool squaresOut) {
         const auto in = b.input("x", DataType::float32, kPlane);
         mlbundle::Shape reducedShape = kPlane;
         for (const std::int64_t axis : axes) reducedShape[std::size_t(axis)] = 1;
@@ -151,18 +152,23 @@ TEST(ElementwiseChain, AMeanOfSquaresHasTheStoredSquaresBitsWithoutTheirPass) {
         };
         const auto deviations = b.op("sub", {{"x", in}, {"y", mean(in, "mean")}}, {"deviations", DataType::float32, kPlane});
         const auto squares = b.op("mul", {{"x", deviations}, {"y", deviations}}, {"squares", DataType::float32, kPlane});
-        b.output(deviations);  // read again, as a norm divides them by the root of the variance
+        if (deviationsOut) b.output(deviations);  // read again, as a norm divides them by the variance's root
         if (squaresOut) b.output(squares);
         b.output(mean(squares, "variance"));
+    };
+    struct Case {
+        std::vector<std::int64_t> axes;
+        bool deviationsOut, lastAxes;
     };
     foundation::ComputePool& pool = foundation::ComputePool::shared();
     const std::size_t concurrency = pool.concurrency();
     pool.setConcurrency(4);
-    for (const auto& axes : {std::vector<std::int64_t>{2}, std::vector<std::int64_t>{1}, std::vector<std::int64_t>{1, 2}}) {
-        SCOPED_TRACE("axes " + std::to_string(axes.front()) + (axes.size() > 1 ? " and 2" : ""));
+    for (const Case& c : {Case{{2}, true, true}, Case{{2}, false, true}, Case{{1, 2}, true, true}, Case{{1}, true, false},
+                          Case{{1}, false, false}}) {
+        SCOPED_TRACE("axes from " + std::to_string(c.axes.front()) + (c.deviationsOut ? ", the deviations returned" : ""));
         const std::map<std::string, Tensor> inputs{{"x", tensorOf(kPlane, x)}};
-        const testing::DescribedFunction fused([&](mlbundle::BundleBuilder& b) { describe(b, axes, false); }, "ios18");
-        const testing::DescribedFunction stored([&](mlbundle::BundleBuilder& b) { describe(b, axes, true); }, "ios18");
+        const testing::DescribedFunction fused([&](mlbundle::BundleBuilder& b) { describe(b, c.axes, c.deviationsOut, false); }, "ios18");
+        const testing::DescribedFunction stored([&](mlbundle::BundleBuilder& b) { describe(b, c.axes, c.deviationsOut, true); }, "ios18");
         std::size_t before = pool.regionsOpened();
         const Tensor variance = fused.run(inputs).at("variance");
         const std::size_t fusedRegions = pool.regionsOpened() - before;
@@ -170,7 +176,7 @@ TEST(ElementwiseChain, AMeanOfSquaresHasTheStoredSquaresBitsWithoutTheirPass) {
         const Tensor expected = stored.run(inputs).at("variance");
         const std::size_t storedRegions = pool.regionsOpened() - before;
         expectSameBits(variance, std::vector<float>(expected.floats(), expected.floats() + expected.count()));
-        if (axes == std::vector<std::int64_t>{2}) {
+        if (c.lastAxes) {
             EXPECT_EQ(fusedRegions + 1, storedRegions) << "the squares' own pass";
         }
     }

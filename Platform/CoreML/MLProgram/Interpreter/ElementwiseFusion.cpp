@@ -61,6 +61,18 @@ void CompiledFunction::fuseMeansOfSquares() {
             continue;  // a float32 product is of float32 operands
         taken[producer->second] = true;
         step.arguments["x"] = {{*x}, false};
+        // Squares of differences (deviations from a mean) read the difference's operands; its
+        // step stays where something else reads it too (the norm's division).
+        if (const auto maker = producers.find(*x); maker != producers.end() && !taken[maker->second]) {
+            const Step& difference = steps_[maker->second];
+            if (difference.site.type == "sub" && !difference.ownKernel && !difference.followedBy &&
+                hasExactly(difference.arguments, {"x", "y"}) && difference.outputDTypes.size() == 1 &&
+                difference.outputDTypes[0] == DType::float32) {
+                step.arguments["x"] = difference.arguments.at("x");
+                step.arguments["y"] = difference.arguments.at("y");
+                if (readsOf(reads, *x) == 2) taken[maker->second] = true;
+            }
+        }
         step.ownKernel = std::make_shared<const Kernel>(meanOfSquaresKernel());
         step.kernel = step.ownKernel.get();
     }

@@ -3,6 +3,7 @@
 // last ones, row by row into one total per result when they are followed by kept ones); int32 inputs reduce exactly in int64 where the
 // result is an integer by nature (sum, mean, product, extremes, norms), and through double only
 // for the logarithms, truncated toward zero as a cast to int32 would.
+#include "Platform/CoreML/MLProgram/Kernels/BroadcastRows.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 
@@ -313,26 +314,42 @@ Kernel reduce(Reduction reduction) {
     return [reduction](const OpInputs& op) { return reduced(reduction, op, op.tensor("x")); };
 }
 
-// Where the reduced axes are the last ones, each group's float squares summed as they are read;
-// elsewhere the squares made first and reduced as a reduce_mean of them is.
+// Where the reduced axes are the last ones (and y, if given, is one value a group, of x's shape
+// with those axes 1), each group's float squares summed as they are made; elsewhere the
+// differences and their squares made first and reduced as a reduce_mean of them is.
 Kernel meanOfSquares() {
     return [](const OpInputs& op) {
         const Tensor& x = op.tensor("x");
-        if (x.dtype() != DType::float32) op.fail("squares float32 values only.");
+        const Tensor* y = op.has("y") ? &op.tensor("y") : nullptr;
+        if (x.dtype() != DType::float32 || (y && y->dtype() != DType::float32)) op.fail("squares float32 values only.");
         const Groups trailing = groupsOf(op, x, false);
         const auto size = sideBySideGroup(x.shape(), trailing.reduced);
-        if (size && *size > 0) {
+        bool oneShiftAGroup = !y;
+        if (y && y->rank() == x.rank()) {
+            oneShiftAGroup = true;
+            for (std::size_t k = 0; k < x.rank(); ++k)
+                oneShiftAGroup = oneShiftAGroup && y->shape()[k] == (trailing.reduced[k] ? 1 : x.shape()[k]);
+        }
+        if (size && *size > 0 && oneShiftAGroup) {
             Tensor values = Tensor::uninitialized(DType::float32, trailing.shape);
             float* out = values.mutableFloats();
             const float* elements = x.floats();
+            const float* shifts = y ? y->floats() : nullptr;
             parallelFor(x.count() / *size, std::max<std::size_t>(1, kSmallStepElementsPerTask / *size), [&](std::size_t begin, std::size_t end) {
                 for (std::size_t o = begin; o < end; ++o)
-                    out[o] = static_cast<float>(sumOfFloatSquares(elements + o * *size, *size) / static_cast<double>(*size));
+                    out[o] = static_cast<float>(sumOfFloatSquares(elements + o * *size, *size, shifts ? shifts[o] : 0.0f) /
+                                                static_cast<double>(*size));
             });
             return std::vector<Tensor>{values};
         }
-        Tensor squares = Tensor::uninitialized(DType::float32, x.shape());
-        combineFloats(FloatOperation::mul, x.floats(), false, x.floats(), false, squares.mutableFloats(), x.count());
+        Tensor differences;
+        if (y) {
+            differences = Tensor::uninitialized(DType::float32, broadcastShapes(op, x.shape(), y->shape()));
+            combineBroadcastFloats(FloatOperation::sub, x, *y, differences);
+        }
+        const Tensor& squared = y ? differences : x;
+        Tensor squares = Tensor::uninitialized(DType::float32, squared.shape());
+        combineFloats(FloatOperation::mul, squared.floats(), false, squared.floats(), false, squares.mutableFloats(), squared.count());
         return reduced(Reduction::mean, op, squares);
     };
 }

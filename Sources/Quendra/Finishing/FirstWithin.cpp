@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 namespace quendra::firstwithin {
@@ -19,13 +22,49 @@ double bootSeconds() {
 // let the boot-clock deadline, and a cancelled caller, be noticed soon.
 constexpr double longestSlice = 0.05;
 
+// The operations started and not yet returned, over the process.
+struct StartedWork {
+    std::mutex lock;
+    std::condition_variable returned;
+    std::size_t running = 0;
+};
+
+StartedWork& startedWork() {
+    static StartedWork* work = new StartedWork;  // never destroyed: detached threads may outlive exit
+    return *work;
+}
+
 }  // namespace
 
 void startWork(foundation::CancellationToken token, std::function<void()> work) {
-    std::thread([token = std::move(token), work = std::move(work)] {
-        foundation::CancellationScope scope(token);
-        work();
+    StartedWork& started = startedWork();
+    {
+        std::lock_guard guard(started.lock);
+        ++started.running;
+    }
+    std::thread([token = std::move(token), work = std::move(work), &started] {
+        {
+            foundation::CancellationScope scope(token);
+            work();
+        }
+        {
+            std::lock_guard guard(started.lock);
+            --started.running;
+        }
+        started.returned.notify_all();
     }).detach();
+}
+
+bool waitForStartedWork(double seconds) {
+    StartedWork& started = startedWork();
+    const double deadline = bootSeconds() + seconds;
+    std::unique_lock lock(started.lock);
+    while (started.running > 0) {
+        const double left = deadline - bootSeconds();
+        if (left <= 0) return false;
+        started.returned.wait_for(lock, std::chrono::duration<double>(std::min(left, longestSlice)));
+    }
+    return true;
 }
 
 bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& signal,

@@ -55,6 +55,12 @@ namespace firstwithin {
 // Runs `work` (which must not throw) on a new thread with `token` as its current token.
 void startWork(foundation::CancellationToken token, std::function<void()> work);
 
+// Blocks until every operation started here has returned, those given up on included, or `seconds`
+// pass; true when none is left running. An operation given up on returns at its next look at its
+// cancelled token, so a caller that prints what each operation traces can keep one dictation's
+// lines together before it starts the next.
+bool waitForStartedWork(double seconds);
+
 // Waits on `signal` until `done` is true or `seconds` pass on the boot clock; the caller's own
 // cancellation (its current token) ends the wait early, as the end of the time would. True when `done` became true.
 bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& signal,

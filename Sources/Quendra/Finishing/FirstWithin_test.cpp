@@ -84,6 +84,32 @@ TEST(FirstWithin, CancellingTheCallerEndsTheWaitAndCancelsTheOperation) {
     EXPECT_TRUE(becomesTrue(*sawCancel));
 }
 
+// An operation given up on still runs until it sees its cancelled token; the wait for started
+// work ends when it has returned, and gives up at its own bound on one that never does.
+TEST(FirstWithin, TheWaitForStartedWorkEndsWhenAnOperationGivenUpOnHasReturned) {
+    auto sawCancel = std::make_shared<std::atomic<bool>>(false);
+    auto unwound = std::make_shared<std::atomic<bool>>(false);
+    auto operation = slowOperation(sawCancel);
+    EXPECT_FALSE(firstWithin<int>(0.05, [operation, unwound] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // still at work after the limit
+        const int value = operation();
+        *unwound = true;
+        return value;
+    }));
+    EXPECT_FALSE(*unwound);
+    EXPECT_TRUE(firstwithin::waitForStartedWork(2.0));
+    EXPECT_TRUE(*unwound);
+
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_FALSE(firstWithin<int>(0.01, [release] {
+        while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // ignores its token
+        return 0;
+    }));
+    EXPECT_FALSE(firstwithin::waitForStartedWork(0.05));
+    *release = true;
+    EXPECT_TRUE(firstwithin::waitForStartedWork(2.0));
+}
+
 TEST(FirstResult, HandsOverExactlyOnceUnderARace) {
     for (int round = 0; round < 50; ++round) {
         FirstResult<int> result;

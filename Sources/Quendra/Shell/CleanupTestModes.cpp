@@ -4,6 +4,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Dictation/FinishText.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Finishing/FirstWithin.hpp"
 #include "Sources/Quendra/Finishing/LocalModelSettings.hpp"
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
 #include "Sources/Quendra/Finishing/RulePass.hpp"
@@ -150,6 +151,8 @@ int runFinishRows() {
         }
         else
             finishOnce(cleaner, fields[2], fields[1]);
+        // A model call given up on traces its line as it unwinds from the cancel: in its own row.
+        firstwithin::waitForStartedWork(2.0);
         printLine("end of row " + std::to_string(number++));
     }
     return 0;

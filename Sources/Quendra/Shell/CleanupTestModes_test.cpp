@@ -174,10 +174,17 @@ TEST(CleanupTestModes, FinishTestRowsRunInOneProcessAsTheApplicationTakesThem) {
                                    "clean\tNotes\tMeet Tuesday, no wait, Thursday.\n"
                                    "clean\tNotes\tCall Anna, no wait, Maria.\n");
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    EXPECT_THAT(result.standardOutput,
-                MatchesRegex("language model: m.gguf at [^\n]*\nrow 1\n.*\nhow: rules \\(ai timed out after 1.0 s\\)\n"
-                             "pasted: [^\n]*\nend of row 1\nrow 2\n.*\nhow: rules \\(ai [^\n]*still reading a request "
-                             "given up on[^\n]*\\)\npasted: Call Anna, no wait, Maria.\nend of row 2\n"));
+    // The call given up on traces its line as it unwinds, among the row's last lines but in its row.
+    const std::string& out = result.standardOutput;
+    const auto rowEnd = out.find("end of row 1\n");
+    ASSERT_NE(rowEnd, std::string::npos) << out;
+    const std::string first = out.substr(0, rowEnd), second = out.substr(rowEnd);
+    EXPECT_THAT(first, MatchesRegex("language model: m.gguf at [^\n]*\nrow 1\n.*\nhow: rules \\(ai timed out after "
+                                    "1.0 s\\)\n.*pasted: Meet Tuesday, no wait, Thursday.\n.*"));
+    EXPECT_THAT(first, MatchesRegex(".*\nmodel call for \"Meet Tuesday, no wait, Thursday.\" \\([0-9.]+ s\\): failed: "
+                                    "The operation was cancelled.\n.*"));
+    EXPECT_THAT(second, MatchesRegex("end of row 1\nrow 2\n.*\nhow: rules \\(ai [^\n]*still reading a request "
+                                     "given up on[^\n]*\\)\npasted: Call Anna, no wait, Maria.\nend of row 2\n"));
     std::vector<std::string> sent;
     for (const auto& request : server.requests())
         if (request.path == "/v1/chat/completions") sent.push_back(fakechat::userMessage(request));

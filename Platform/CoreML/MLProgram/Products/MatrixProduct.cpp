@@ -69,12 +69,24 @@ void applyActivation(const ProductEpilogue& epilogue, float* results, std::size_
     if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({results, count});
 }
 
+// What moving one element of each operand costs a tile.
+struct OperandCosts {
+    std::size_t a, b;
+};
+
+// A GEMM's tile packs its block of a (rows × k) and of b (k × columns), and widens a
+// half-precision block first: twice the cost of a float one.
+OperandCosts packedCosts(bool halfA, bool halfB) { return {halfA ? 2u : 1u, halfB ? 2u : 1u}; }
+
+// A tile on half panels packs nothing: it reads its rows of float activations (4 bytes an
+// element) and its strip of the weight's halves (2 bytes) where they lie, the rows once for every
+// strip and the strip once for every band.
+constexpr OperandCosts kHalfPanelReads{4, 2};
+
 // The grid of at least the wanted number of tiles (as many as there can be, when the product is
-// too small for that) that copies the least: every tile's GEMM packs its block of a (rows × k)
-// and of b (k × columns), and widens a half-precision block first, so a grid of `bands` bands
-// and `strips` strips moves k · (strips · m + bands · n) elements, twice as many for a half
-// operand.
-TileGrid tileGrid(std::size_t m, std::size_t k, std::size_t n, bool halfA, bool halfB) {
+// too small for that) that moves the least: a grid of `bands` bands and `strips` strips moves
+// k · (strips · m · costs.a + bands · n · costs.b).
+TileGrid tileGrid(std::size_t m, std::size_t k, std::size_t n, OperandCosts costs) {
     const std::size_t work = m * k * n;
     if (work < kInlineWork) return {m, 1, n, 1};
     const std::size_t wanted = std::clamp<std::size_t>(work / kMinimumTileWork, 2, kTargetTiles);
@@ -87,7 +99,7 @@ TileGrid tileGrid(std::size_t m, std::size_t k, std::size_t n, bool halfA, bool 
         for (const std::size_t columnBlock : {256, 128, 64, 32, 16}) {
             const std::size_t columnTiles = ceilingDivision(n, columnBlock);
             const TileGrid grid{rowBlock, rowTiles, columnBlock, columnTiles};
-            const std::size_t cost = k * (columnTiles * m * (halfA ? 2 : 1) + rowTiles * n * (halfB ? 2 : 1));
+            const std::size_t cost = k * (columnTiles * m * costs.a + rowTiles * n * costs.b);
             const bool enough = grid.count() >= wanted, bestEnough = best && best->count() >= wanted;
             if (!best || (enough && !bestEnough) || (enough == bestEnough && (enough ? cost < bestCost : grid.count() > best->count())))
                 best = grid, bestCost = cost;
@@ -599,8 +611,9 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     const PanelProduct firstPanels = panelProduct(first.a, first.b, k);
     const bool onPanels = firstPanels.runs();
     const bool onFloatPanels = packRightPerTile && !onPanels && packsFloatPanels(first, m, k, epilogue);
-    const TileGrid tiles = onFloatPanels ? floatPanelGrid(count, m, k, n)
-                                         : tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
+    const OperandCosts costs =
+        firstPanels.halves ? kHalfPanelReads : packedCosts(!first.a.elements.floats, !first.b.elements.floats);
+    const TileGrid tiles = onFloatPanels ? floatPanelGrid(count, m, k, n) : tileGrid(m * count, k, n, costs);
     // A single product on a weight's panels, on several threads, is shared by place (below).
     const bool sharedByPlace = onPanels && count == 1 && foundation::ComputePool::shared().concurrency() > 1;
     const TileGrid grid = sharedByPlace ? withSharedBands(tiles, m) : tiles;
@@ -690,7 +703,7 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
         throw MLModelError(MLModelError::Code::generic, "A product of " + std::to_string(m) + "×" + std::to_string(k) +
                                                             " has no packed weight to run on.");
     // The transposed product's grid: its rows are b's vectors, its columns the weight's rows.
-    const TileGrid tiles = tileGrid(n, k, m, false, true);
+    const TileGrid tiles = tileGrid(n, k, m, panels.halves ? kHalfPanelReads : packedCosts(false, true));
     const TileGrid grid = foundation::ComputePool::shared().concurrency() > 1 ? withSharedBands(tiles, n) : tiles;
     const std::size_t perChunk = std::max<std::size_t>(1, kWrittenPerChunk / k);
     const std::size_t writingTasks = ceilingDivision(n, perChunk);

@@ -53,7 +53,9 @@ struct StoredMatrix {
 
 // How a product's result is cut into tiles: `rowTiles` bands of `rowBlock` rows (the last one
 // shorter) by `columnTiles` strips of `columnBlock` columns. Fixed by the product's shape alone,
-// never by the core count, so the figures never depend on how many cores ran them.
+// never by the core count, so the figures never depend on how many cores ran them (a product on
+// half panels, whose sums do not depend on its tiles, is cut otherwise on one thread alone:
+// inWholeHeightStrips).
 struct TileGrid {
     std::size_t rowBlock, rowTiles, columnBlock, columnTiles;
     std::size_t count() const { return rowTiles * columnTiles; }
@@ -116,6 +118,21 @@ TileGrid withSharedBands(const TileGrid& grid, std::size_t rows) {
     const std::size_t even = ceilingDivision(rows, ceilingDivision(rows, most));
     const std::size_t rowBlock = std::min(rows, ceilingDivision(even, kPanelGroupVectors) * kPanelGroupVectors);
     return {rowBlock, ceilingDivision(rows, rowBlock), grid.columnBlock, grid.columnTiles};
+}
+
+// The columns of a strip that one thread takes alone on half panels: the 512-bit kernel's four
+// panels together.
+constexpr std::size_t kAloneStripColumns = 64;
+
+// `grid` of a product of `rows` × `columns` on half panels that one thread runs alone: strips of
+// kAloneStripColumns over the whole height. A tile's first group of vectors reads its strip of
+// the weight from memory and waits on it (in bands, every band's first group did: 11 % of the
+// fp16 layer's time in bands of 47 rows, 3.5 % in strips of the window's 188), and the activations
+// read once a strip stay in the caches (a window's 188 rows of 1024 are 770 KB). A product too
+// small to cut keeps its one tile. The sums are the same bits whatever the tiles.
+TileGrid inWholeHeightStrips(const TileGrid& grid, std::size_t rows, std::size_t columns) {
+    if (grid.count() == 1) return grid;
+    return {rows, 1, kAloneStripColumns, ceilingDivision(columns, kAloneStripColumns)};
 }
 
 // Rows ahead of the one being finished whose addend is asked for: a tile's rows lie a whole row
@@ -616,7 +633,8 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     const TileGrid tiles = onFloatPanels ? floatPanelGrid(count, m, k, n) : tileGrid(m * count, k, n, costs);
     // A single product on a weight's panels, on several threads, is shared by place (below).
     const bool sharedByPlace = onPanels && count == 1 && foundation::ComputePool::shared().concurrency() > 1;
-    const TileGrid grid = sharedByPlace ? withSharedBands(tiles, m) : tiles;
+    const bool aloneOnHalves = firstPanels.halves && count == 1 && foundation::ComputePool::shared().concurrency() == 1;
+    const TileGrid grid = sharedByPlace ? withSharedBands(tiles, m) : aloneOnHalves ? inWholeHeightStrips(tiles, m, n) : tiles;
     const std::optional<IntegerProduct> integers = k > 0 && !onPanels ? integerProduct(first.a, first.b, k) : std::nullopt;
     // The product's own while it runs (their large arrays from the recycler, which serves the next
     // product with them), not each calling thread's for good at the most it ever needed.
@@ -704,7 +722,9 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
                                                             " has no packed weight to run on.");
     // The transposed product's grid: its rows are b's vectors, its columns the weight's rows.
     const TileGrid tiles = tileGrid(n, k, m, panels.halves ? kHalfPanelReads : packedCosts(false, true));
-    const TileGrid grid = foundation::ComputePool::shared().concurrency() > 1 ? withSharedBands(tiles, n) : tiles;
+    const TileGrid grid = foundation::ComputePool::shared().concurrency() > 1 ? withSharedBands(tiles, n)
+                          : panels.halves                             ? inWholeHeightStrips(tiles, n, m)
+                                                                      : tiles;
     const std::size_t perChunk = std::max<std::size_t>(1, kWrittenPerChunk / k);
     const std::size_t writingTasks = ceilingDivision(n, perChunk);
     PhaseBarrier written(writingTasks);

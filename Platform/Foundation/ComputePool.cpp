@@ -24,8 +24,11 @@ struct Worker;
 // operations of a model come one after another with a little work of the caller's alone between
 // them (a small operation's, the interpreter's own): a worker still watching starts at once,
 // without the system calls of a wake-up or the wait for the scheduler to put it on a core. After
-// that the worker sleeps, so an idle process keeps no core busy.
-constexpr std::chrono::microseconds kWatchForNextJob{50};
+// that the worker sleeps, so an idle process keeps no core busy. Watching 50 µs, the workers of
+// an int8 encoder layer on eight threads still fell asleep between its regions, 100-260 context
+// switches a layer (a host shared with other work); watching 400 µs, 60-85, the layer's time
+// within the host's spread.
+constexpr std::chrono::microseconds kWatchForNextJob{400};
 // How long a caller that ran out of its job's tasks watches for the job's last workers before it
 // sleeps on the join: they mostly end within a few microseconds of it, and a caller asleep woke
 // some 10 µs after the last one's post (at eight threads, a region's join took 12 µs). Against a

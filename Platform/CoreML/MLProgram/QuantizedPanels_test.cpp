@@ -348,45 +348,49 @@ TEST(QuantizedPanels, ProductsAreTheExactIntegerSumsBitForBit) {
 
 // Either width in one process, on panels packed for it (whatever width this process's products
 // take): the kernel's results are the exact sums of the integers the activations quantize to, bit
-// for bit, from a partial panel to a partial panel past a depth block, zero points off zero and
-// activations not centred on zero, the rows' sums of levels their own or the panels' (rows whose
-// sums were not taken); and within half an activation step of the float product, the bytes'
-// step some hundred times the 16-bit one's.
+// for bit, from a partial panel to a partial panel past a depth block, and over whole panels
+// (which a road may scale in one pass from its int32 sums), zero points off zero and activations
+// not centred on zero, the rows' sums of levels their own or the panels' (rows whose sums were not
+// taken); and within half an activation step of the float product, the bytes' step some hundred
+// times the 16-bit one's.
 TEST(QuantizedPanels, EitherActivationWidthGivesItsExactSumsOnPanelsPackedForIt) {
     if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
-    const std::size_t vectors = 9, depth = 1030, skipped = 3, rows = 37;
-    const QuantizedWeight weight(skipped + rows + 5, depth, false);
-    const std::vector<float> x = drawnActivations(vectors * depth, 4, 0.3f);
-    QuantizedRows unsummed = *weight.rows;
-    unsummed.sums.clear();
-    for (const auto& [bits, stored] : {std::pair{ActivationBits::sixteen, weight.rows.get()}, std::pair{ActivationBits::eight, weight.rows.get()},
-                                     std::pair{ActivationBits::eight, &unsummed}}) {
-        SCOPED_TRACE(bits == ActivationBits::sixteen ? "16-bit activations"
-                     : stored == &unsummed             ? "8-bit activations, rows without their sums"
-                                                     : "8-bit activations");
-        const QuantizedPanels panels(*stored, bits);
-        QuantizedActivations quantized;
-        quantized.resize(vectors, depth, bits);
-        quantized.quantize({x.data(), depth}, vectors, 0);
-        std::vector<float> out(vectors * rows, 0.0f);
-        multiplyQuantizedPanels(panels, skipped, rows, quantized, 0, {x.data(), depth}, vectors, out.data(), rows);
-        for (std::size_t v = 0; v < vectors; ++v) {
-            const float* a = x.data() + v * depth;
-            double lowest = 0, highest = 0, largest = 0;
-            for (std::size_t p = 0; p < depth; ++p)
-                lowest = std::min(lowest, double(a[p])), highest = std::max(highest, double(a[p])), largest = std::max(largest, std::fabs(double(a[p])));
-            const double step = bits == ActivationBits::eight ? (highest - lowest) / 255 : largest / 32767;
-            for (std::size_t w = 0; w < rows; ++w) {
-                const std::size_t row = skipped + w;
-                const float exact = 0.0f + testing::quantizedPanelProduct(quantized, v, [&](std::size_t p) { return weight.values[row * depth + p]; },
-                                                                   weight.rows->scales[row], weight.rows->zeros[row]);
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(out[v * rows + w]), std::bit_cast<std::uint32_t>(exact)) << "vector " << v << ", row " << w;
-                double sum = 0, weightMagnitude = 0, magnitude = 0;
-                for (std::size_t p = 0; p < depth; ++p) {
-                    const double value = weight.rows->value(row * depth + p);
-                    sum += a[p] * value, weightMagnitude += std::fabs(value), magnitude += std::fabs(a[p] * value);
+    for (const auto& [skipped, rows] : {std::pair<std::size_t, std::size_t>{3, 37}, {16, 48}}) {
+        SCOPED_TRACE("weight rows " + std::to_string(skipped) + " to " + std::to_string(skipped + rows));
+        const std::size_t vectors = 9, depth = 1030;
+        const QuantizedWeight weight(skipped + rows + 5, depth, false);
+        const std::vector<float> x = drawnActivations(vectors * depth, 4, 0.3f);
+        QuantizedRows unsummed = *weight.rows;
+        unsummed.sums.clear();
+        for (const auto& [bits, stored] : {std::pair{ActivationBits::sixteen, weight.rows.get()}, std::pair{ActivationBits::eight, weight.rows.get()},
+                                         std::pair{ActivationBits::eight, &unsummed}}) {
+            SCOPED_TRACE(bits == ActivationBits::sixteen ? "16-bit activations"
+                         : stored == &unsummed             ? "8-bit activations, rows without their sums"
+                                                         : "8-bit activations");
+            const QuantizedPanels panels(*stored, bits);
+            QuantizedActivations quantized;
+            quantized.resize(vectors, depth, bits);
+            quantized.quantize({x.data(), depth}, vectors, 0);
+            std::vector<float> out(vectors * rows, 0.0f);
+            multiplyQuantizedPanels(panels, skipped, rows, quantized, 0, {x.data(), depth}, vectors, out.data(), rows);
+            for (std::size_t v = 0; v < vectors; ++v) {
+                const float* a = x.data() + v * depth;
+                double lowest = 0, highest = 0, largest = 0;
+                for (std::size_t p = 0; p < depth; ++p)
+                    lowest = std::min(lowest, double(a[p])), highest = std::max(highest, double(a[p])), largest = std::max(largest, std::fabs(double(a[p])));
+                const double step = bits == ActivationBits::eight ? (highest - lowest) / 255 : largest / 32767;
+                for (std::size_t w = 0; w < rows; ++w) {
+                    const std::size_t row = skipped + w;
+                    const float exact = 0.0f + testing::quantizedPanelProduct(quantized, v, [&](std::size_t p) { return weight.values[row * depth + p]; },
+                                                                       weight.rows->scales[row], weight.rows->zeros[row]);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(out[v * rows + w]), std::bit_cast<std::uint32_t>(exact)) << "vector " << v << ", row " << w;
+                    double sum = 0, weightMagnitude = 0, magnitude = 0;
+                    for (std::size_t p = 0; p < depth; ++p) {
+                        const double value = weight.rows->value(row * depth + p);
+                        sum += a[p] * value, weightMagnitude += std::fabs(value), magnitude += std::fabs(a[p] * value);
+                    }
+                    ASSERT_NEAR(out[v * rows + w], sum, 1e-6 * magnitude + 0.5 * step * weightMagnitude) << "vector " << v << ", row " << w;
                 }
-                ASSERT_NEAR(out[v * rows + w], sum, 1e-6 * magnitude + 0.5 * step * weightMagnitude) << "vector " << v << ", row " << w;
             }
         }
     }

@@ -64,6 +64,32 @@ TEST(ScanKernels, CumsumAlongEachAxisInEveryDirection) {
     expectResults(cases);
 }
 
+// A running phase: a float32 line sums in float32, element after element, to the very bits of
+// that order (a sum in double, rounded at each step, ends at 409.600, 0.016 from their 409.616).
+TEST(ScanKernels, Float32LinesSumInFloat32InTheirOrder) {
+    const Shape line{1, 4096};
+    const std::vector<double> steps(4096, 0.1);
+    const auto sums = [&](bool reverse) {
+        std::vector<double> out(steps.size());
+        float sum = 0;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            const std::size_t at = reverse ? steps.size() - 1 - k : k;
+            sum += 0.1f;
+            out[at] = sum;
+        }
+        return out;
+    };
+    std::vector<ResultCase> cases;
+    for (const bool reverse : {false, true})
+        cases.push_back({reverse ? "reversed" : "forward", [=](BundleBuilder& b) {
+                             b.output(b.op("cumsum", {{"x", b.input("x", F32, line)}, {"axis", b.integer("axis", 1)},
+                                                      {"reverse", b.flag("reverse", reverse)}},
+                                           {"z", F32, line}));
+                         },
+                         {{"x", floatTensor(line, steps)}}, line, sums(reverse)});
+    expectResults(cases);
+}
+
 TEST(ScanKernels, FaultsNameTheOperationAndWhatIsWrong) {
     expectFaults({
         {"an integer sum past int32", [](BundleBuilder& b) {

@@ -16,10 +16,10 @@ using naturallanguage::Regex;
 using naturallanguage::RegexMatch;
 using Reading = std::pair<std::string_view, std::string_view>;
 
-// Titles, read so before a capitalized word.
+// Titles, read so before a capitalized word ("Mrs." as ˈmɪsɪz, the sounds of "misses").
 constexpr std::array<Reading, 14> titles{{{"Dr", "Doctor"},
                                            {"Mr", "Mister"},
-                                           {"Mrs", "Missus"},
+                                           {"Mrs", "Misses"},
                                            {"Ms", "Miz"},
                                            {"Prof", "Professor"},
                                            {"St", "Saint"},

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -217,11 +218,31 @@ std::string normalizeEnglishPiece(std::string_view text, const EnglishGrammarSte
     return keepingTheSentenceEnd(text, withoutPointsBeforeMarks(std::move(spoken)));
 }
 
+// A line that ends in a word, before a line that starts with a capital or a digit, ends as a
+// sentence does: a greeting, a heading, a signature read with their pause ("Hi Anna" / "The
+// meeting moved"). A line that runs on in lower case is a sentence wrapped and reads on.
+std::string endingLinesAsSentences(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            const auto last = out.find_last_not_of(" \t\r");
+            const auto next = text.find_first_not_of(" \t\r\n", i);
+            const bool wordEnds = last != std::string::npos && std::isalnum(static_cast<unsigned char>(out[last]));
+            const bool nextStarts = next != std::string_view::npos &&
+                                    (std::isupper(static_cast<unsigned char>(text[next])) || std::isdigit(static_cast<unsigned char>(text[next])));
+            if (wordEnds && nextStarts) out.insert(last + 1, 1, '.');
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string normalizeEnglishText(std::string_view text, const EnglishGrammarStep& grammars) {
     // Titles and street designators first, on the whole text: the sentences are cut at points.
-    const std::string readAbbreviations = expandingAbbreviationsByContext(text);
+    const std::string readAbbreviations = expandingAbbreviationsByContext(endingLinesAsSentences(text));
     return unicode::transformingPieces(readAbbreviations, maximumWholeEnglishTextBytes,
                                        [&](std::string_view piece) { return normalizeEnglishPiece(piece, grammars); });
 }

@@ -79,6 +79,20 @@ TEST(EnglishTextNormalizer, OrdinalsDigitsYearsAndNumbers) {
     });
 }
 
+// A line ending in a word before a line that starts a sentence ends as a sentence; a wrapped line,
+// a line with its own mark and the text's last line stay as written.
+TEST(EnglishTextNormalizer, LinesOfMailEndAsSentencesWhereTheNextLineStartsOne) {
+    expectNormalized({
+        {"Hi Anna\nThe meeting moved.", "Hi Anna.\nThe meeting moved."},
+        {"Thanks  \r\n\r\nBen", "Thanks.  \r\n\r\nBen"},
+        {"Agenda\n3 items", "Agenda.\nthree items"},
+        {"we met at the\nstation today", "we met at the\nstation today"},
+        {"Hi Anna,\nThe meeting moved.", "Hi Anna,\nThe meeting moved."},
+        {"Agenda:\nBudget", "Agenda:\nBudget"},
+        {"See you soon\n", "See you soon\n"},
+    });
+}
+
 TEST(EnglishTextNormalizer, TheGrammarsReadingIsFinalWhenItChangesTheText) {
     std::vector<std::string> asked;
     const auto grammars = [&](const std::string& text) {
@@ -115,7 +129,7 @@ TEST(EnglishTextNormalizer, MailAndCalendarTextReadsAsAReaderWould) {
     for (const auto& [text, expected] : Cases{
              {"Meet Dr. Patel at 10:30 a.m. on Elm St. tomorrow.", "Meet Doctor Patel at ten thirty AM on Elm Street tomorrow."},
              {"St. Mary's is on Park Dr., near 5th Ave.", "Saint Mary's is on Park Drive, near fifth Avenue."},
-             {"Ms. Ortiz and Mrs. Chen saw Mr. Brown at 4 p.m.", "Miz Ortiz and Missus Chen saw Mister Brown at four PM."},
+             {"Ms. Ortiz and Mrs. Chen saw Mr. Brown at 4 p.m.", "Miz Ortiz and Misses Chen saw Mister Brown at four PM."},
              {"Thanks Dr. Lee, see you Fri.", "Thanks Doctor Lee, see you Friday."},
              {"I live on Oak Ave. Tom lives on Pine Rd.", "I live on Oak Avenue. Tom lives on Pine Road."},
              {"Prof Kim moved to Maple Blvd in May.", "Professor Kim moved to Maple Boulevard in May."},

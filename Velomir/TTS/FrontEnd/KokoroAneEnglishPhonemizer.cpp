@@ -39,6 +39,14 @@ bool isMark(std::string_view token) { return unicode::characterCount(token) == 1
 
 bool isLetter(std::string_view character) { return unicode::isLetter(unicode::firstCodePoint(character)); }
 
+// A dash standing between words ("-", "--", "–", "—"): the model's one dash, a pause.
+bool isDash(std::string_view token) {
+    if (token.empty()) return false;
+    for (const auto character : unicode::graphemeClusters(token))
+        if (character != "-" && character != "\u2013" && character != "\u2014") return false;
+    return true;
+}
+
 std::string concatenated(const std::vector<std::string>& tokens) {
     std::string joined;
     for (const auto& token : tokens) joined += token;
@@ -220,7 +228,7 @@ std::optional<std::string> KokoroAneEnglishPhonemizer::phonemizeWord(const std::
 std::vector<KokoroAneEnglishPhonemizer::TextWord> KokoroAneEnglishPhonemizer::words(std::string_view text) {
     std::vector<TextWord> found;
     for (const auto& token : tokenizeForPhonemes(withPlainApostrophes(unicode::trimmedWhitespace(text)))) {
-        if (!isMark(token)) found.push_back({token, false});
+        if (!isMark(token) && !isDash(token)) found.push_back({token, false});
         else if (!found.empty()) found.back().markAfter = true;
     }
     return found;
@@ -240,6 +248,11 @@ std::string KokoroAneEnglishPhonemizer::phonemize(std::string_view text) const {
     std::vector<std::string> elements;
     std::size_t wordIndex = 0;
     for (const auto& token : tokenizeForPhonemes(withPlainApostrophes(trimmed))) {
+        if (isDash(token)) {
+            // Not before the first word: a list's leading dash is no pause.
+            if (!elements.empty() && allowedPunctuation.contains("\u2014")) elements.back() += "\u2014";
+            continue;
+        }
         if (isMark(token)) {
             if (!allowedPunctuation.contains(token)) continue;
             if (elements.empty()) elements.push_back(token);

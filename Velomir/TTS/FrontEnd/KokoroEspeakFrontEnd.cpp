@@ -10,6 +10,7 @@
 #include "Velomir/TTS/FrontEnd/EspeakWordsInContext.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishFrontEnd.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
+#include "Velomir/TTS/FrontEnd/KokoroWeakForms.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -153,7 +154,14 @@ std::string phonemize(std::string_view normalized, const KokoroAneVocab& vocab, 
             alone.push_back(std::move(reading));
         }
     }
-    const auto inContext = readingsInContext(words, alone, program);
+    auto inContext = readingsInContext(words, alone, program);
+    // Then the forms the voices were trained on for the words the next word's sound decides.
+    std::vector<std::string> chosen(alone);
+    for (std::size_t k = 0; k < chosen.size() && k < inContext.size(); ++k)
+        if (inContext[k]) chosen[k] = *inContext[k];
+    const auto forms = weakForms(words, chosen);
+    for (std::size_t k = 0; k < forms.size() && k < inContext.size(); ++k)
+        if (forms[k]) inContext[k] = forms[k];
     KokoroAneEnglishPhonemizer phonemizer;
     phonemizer.readingInContext = [&inContext](std::size_t wordIndex, const std::string&) {
         return wordIndex < inContext.size() ? inContext[wordIndex] : std::nullopt;

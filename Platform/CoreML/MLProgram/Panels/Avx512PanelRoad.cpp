@@ -1,6 +1,6 @@
 // The avx512 road's kernels (PanelRoads.hpp): the float panels on zmm fused multiply-adds, the
 // 8-bit panels' pairs by vpmaddwd and vpaddd on zmm and their quads of bytes by vpmaddwd of them
-// widened (WidePanelKernel.hpp), and the quantizing of their activations (to 16 bits or to bytes)
+// widened (WidePanelKernel.hpp), their results scaled from those sums in zmm, and the quantizing of their activations (to 16 bits or to bytes)
 // 16 values at a time.
 // GCC 12 takes the undefined start of some AVX-512 intrinsics (_mm512_cvtps_epi32,
 // _mm512_max_epi32, ...) for an uninitialized value; it is overwritten in every lane.
@@ -44,6 +44,12 @@ void sumQuantizedGroupOnAvx512(const QuantizedPanels& weight, std::size_t firstP
 void sumByteGroupOnAvx512(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
                           const std::uint8_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading) {
     widekernel::sumByteGroup<widekernel::MultiplyAddQuads>(weight, firstPanel, endPanel, group, groupVectors, groupSums, firstReading);
+}
+
+void byteGroupResultsOnAvx512(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                              const std::uint8_t* const* group, std::size_t groupVectors, const ByteGroupScaling& scaling,
+                              bool firstReading) {
+    widekernel::byteGroupResults<widekernel::MultiplyAddQuads>(weight, firstPanel, endPanel, group, groupVectors, scaling, firstReading);
 }
 
 // _mm512_cvtps_epi32 and _mm512_cvtepi32_epi16; over SIMD Everywhere, which lacks them, from
@@ -180,6 +186,7 @@ PanelRoadKernels avx512Kernels(const PanelRoadKernels& avx2) {
     kernels.multiplyFloats = multiplyFloatsOnAvx512;
     kernels.sumQuantizedGroup = sumQuantizedGroupOnAvx512;
     kernels.sumByteGroup = sumByteGroupOnAvx512;
+    kernels.byteGroupResults = byteGroupResultsOnAvx512;
     kernels.largestMagnitude = largestMagnitudeOnAvx512;
     kernels.quantizedLevels = quantizedLevelsOnAvx512;
     kernels.valueRange = valueRangeOnAvx512;

@@ -1,5 +1,10 @@
 // The avx512Vnni road's kernels (PanelRoads.hpp): the avx512 road's, the 8-bit panels' pairs by
 // AVX-512 VNNI's vpdpwssd on zmm and their quads by its vpdpbusd (WidePanelKernel.hpp).
+// GCC 12 takes the undefined start of some AVX-512 intrinsics (_mm512_cvtps_pd, ...) for an
+// uninitialized value; it is overwritten in every lane.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "Platform/CoreML/MLProgram/Panels/PanelKernel.hpp"
 #include "Platform/Accelerate/InstructionRegion.hpp"
 #include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
@@ -40,6 +45,12 @@ void sumByteGroupOnAvx512Vnni(const QuantizedPanels& weight, std::size_t firstPa
     widekernel::sumByteGroup<DotProductQuads>(weight, firstPanel, endPanel, group, groupVectors, groupSums, firstReading);
 }
 
+void byteGroupResultsOnAvx512Vnni(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                                  const std::uint8_t* const* group, std::size_t groupVectors, const ByteGroupScaling& scaling,
+                                  bool firstReading) {
+    widekernel::byteGroupResults<DotProductQuads>(weight, firstPanel, endPanel, group, groupVectors, scaling, firstReading);
+}
+
 void sumQuantizedGroupOnAvx512Vnni(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
                                    const std::int16_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading) {
     widekernel::sumQuantizedGroup<DotProductPairs>(weight, firstPanel, endPanel, group, groupVectors, groupSums, firstReading);
@@ -56,6 +67,7 @@ PanelRoadKernels avx512VnniKernels(const PanelRoadKernels& avx512) {
     kernels.road = PanelRoad::avx512Vnni;
     kernels.sumQuantizedGroup = sumQuantizedGroupOnAvx512Vnni;
     kernels.sumByteGroup = sumByteGroupOnAvx512Vnni;
+    kernels.byteGroupResults = byteGroupResultsOnAvx512Vnni;
     return kernels;
 }
 

@@ -87,6 +87,7 @@ struct RoadTable {
         chosenKernels.multiplyFloats = kernels[index(chosen.of(PanelWork::floatPanels))].multiplyFloats;
         chosenKernels.sumQuantizedGroup = kernels[index(chosen.of(PanelWork::quantizedSums))].sumQuantizedGroup;
         chosenKernels.sumByteGroup = kernels[index(chosen.of(PanelWork::byteSums))].sumByteGroup;
+        chosenKernels.byteGroupResults = kernels[index(chosen.of(PanelWork::byteSums))].byteGroupResults;
         const PanelRoadKernels& quantizing = kernels[index(chosen.of(PanelWork::activationQuantizing))];
         chosenKernels.largestMagnitude = quantizing.largestMagnitude;
         chosenKernels.quantizedLevels = quantizing.quantizedLevels;

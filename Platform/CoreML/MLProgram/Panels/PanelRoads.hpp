@@ -65,6 +65,38 @@ using QuantizedLevels = std::int64_t (*)(const float* a, std::size_t count, doub
 // QuantizedGroupSums's.
 using ByteGroupSums = void (*)(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
                                const std::uint8_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading);
+// How a group's byte sums become its results (ByteGroupResults), as multiplyQuantizedPanels
+// scales them: vector r's result for the weight's stored row w (w from firstPanel's first row on)
+// is start(r, w) + float((scales[w] · activationScales[r]) · ((Σ u · q − levelSums[w] ·
+// activationZeros[r]) − zeros[w] · activationSums[r])) in double, each step the scalar form's,
+// rounded to half precision when `round`; written to out[r · outStride + w − the first row].
+// start(r, w) is start[r · startStride + (w − the first row) / 16 · startPanelStep + w % 16]: the
+// results themselves, a row of biases (startStride 0) or sixteen zeros (both steps 0). Every
+// scale of the group's vectors is a number (they all quantized).
+struct ByteGroupScaling {
+    const float* scales;
+    const float* zeros;
+    const std::int64_t* levelSums;
+    bool zeroPoints;  // whether any of `zeros` is not 0: else that step is left out (it adds ±0)
+    const double* activationScales;
+    const double* activationZeros;
+    const double* activationSums;
+    float* out;
+    std::size_t outStride;
+    const float* start;
+    std::size_t startStride, startPanelStep;
+    bool round;
+};
+// A group's results from its byte sums in one pass, while its sums are still in int32 (the
+// ByteGroupSums of a weight no deeper than kDeepestByteResultsDepth, then `scaling`), for panels
+// [firstPanel, endPanel) wholly inside the product's rows; the same bits as those sums scaled one
+// by one. A road without one (nullptr) leaves the scaling to the product.
+using ByteGroupResults = void (*)(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
+                                  const std::uint8_t* const* group, std::size_t groupVectors, const ByteGroupScaling& scaling,
+                                  bool firstReading);
+// The deepest weight whose byte sums stay in int32 over the whole depth: 64 depth blocks of 1024
+// (64 · 1024 · 255 · 128 is below 2^31).
+inline constexpr std::size_t kDeepestByteResultsDepth = std::size_t(64) * 1024;
 // A vector's range: lowest = min(0, min a[i]), highest = max(0, max a[i]) over i < count,
 // `finite` cleared by a value that is not finite.
 using ValueRange = void (*)(const float* a, std::size_t count, float& lowest, float& highest, bool& finite);
@@ -85,6 +117,7 @@ struct PanelRoadKernels {
     ByteGroupSums sumByteGroup;
     ValueRange valueRange;
     ByteLevels byteLevels;
+    ByteGroupResults byteGroupResults = nullptr;
 };
 
 // The kernels of `road`; only for a road the processor runs.

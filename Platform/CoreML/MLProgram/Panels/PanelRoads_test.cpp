@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -39,6 +40,8 @@ namespace {
 
 using accelerate::Float16;
 using testing::uniformValues;
+
+alignas(64) constexpr float kSixteenZerosForTests[kRowsPerPanel] = {};
 
 // A road to test: one this processor runs, or a wide road's emulation.
 struct RoadUnderTest {
@@ -210,6 +213,86 @@ void expectGroupSumsAreExact(const PanelRoadKernels& kernels, const SumShape& s)
     }
 }
 
+// A group's results scaled from its byte sums in one pass (a road's ByteGroupResults): `vectors`
+// byte vectors of `depth` by the panels [firstPanel, endPanel) of a weight of `weightRows` rows,
+// its rows' zero points drawn or all 0, started from the results, a row of biases or zero, and
+// rounded to half precision or not.
+struct ByteResultsShape {
+    std::string name;
+    std::size_t vectors, depth, weightRows, firstPanel, endPanel;
+    bool zeroPoints;
+    Start start;
+    bool round;
+};
+
+const std::vector<ByteResultsShape>& byteResultsShapes() {
+    static const std::vector<ByteResultsShape> shapes{
+        {"a full group by a run of four panels, from zero", 6, 64, 64, 0, 4, false, Start::fromZero, false},
+        {"five vectors by five panels (four and one) from the second, zero points, from a bias, rounded", 5, 1030, 112, 1, 6, true,
+         Start::fromBias, true},
+        {"one vector by one panel, a ragged depth, added to the results", 1, 33, 16, 0, 1, true, Start::fromOut, false},
+        {"three blocks deep, three vectors by seven panels (four and three), rounded into the results", 3, 2100, 112, 0, 7, false,
+         Start::fromOut, true},
+    };
+    return shapes;
+}
+
+// The road's results against its own exact sums (sumByteGroup, checked above) scaled in the
+// scalar form, bit for bit; nothing written past the panels' rows.
+void expectByteResultsAreTheScaledSums(const PanelRoadKernels& kernels, const ByteResultsShape& s) {
+    SCOPED_TRACE(s.name);
+    std::mt19937 generator(41);
+    std::uniform_int_distribution<int> level(-128, 127), byte(0, 255);
+    std::uniform_real_distribution<float> scale(1e-3f, 2e-2f), zero(-3.0f, 3.0f);
+    std::vector<std::int8_t> levels(s.weightRows * s.depth);
+    for (auto& value : levels) value = static_cast<std::int8_t>(level(generator));
+    QuantizedRows rows;
+    rows.values = levels.data(), rows.rows = s.weightRows, rows.columns = s.depth;
+    for (std::size_t r = 0; r < s.weightRows; ++r)
+        rows.scales.push_back(scale(generator)), rows.zeros.push_back(s.zeroPoints ? std::nearbyint(zero(generator)) : 0.0f);
+    const QuantizedPanels panels(rows, ActivationBits::eight);
+    const std::size_t padded = panelDepth(s.depth, QuantizedPanels::kDepthsTogetherOfBytes);
+    std::vector<std::vector<std::uint8_t>> vectors(s.vectors, std::vector<std::uint8_t>(padded, 0));
+    const std::uint8_t* group[kPanelGroupVectors] = {};
+    double activationScales[kPanelGroupVectors], activationZeros[kPanelGroupVectors], activationSums[kPanelGroupVectors];
+    for (std::size_t r = 0; r < s.vectors; ++r) {
+        std::int64_t sum = 0;
+        for (std::size_t p = 0; p < s.depth; ++p) sum += vectors[r][p] = static_cast<std::uint8_t>(byte(generator));
+        activationScales[r] = 1.0 / (300 + 7 * double(r)), activationZeros[r] = double(40 + 30 * r);
+        activationSums[r] = s.zeroPoints ? double(sum - std::int64_t(s.depth) * (40 + 30 * std::int64_t(r))) : 0.0;
+        group[r] = vectors[r].data();
+    }
+    const std::size_t panelCount = s.endPanel - s.firstPanel, width = panelCount * kRowsPerPanel, stride = width + 3;
+    const std::vector<float> before = uniformValues(s.vectors * stride, 42), bias = uniformValues(width, 43);
+    constexpr std::size_t kPanelSums = kPanelGroupVectors * kRowsPerPanel;
+    std::vector<double> sums(panelCount * kPanelSums, 0.0);
+    kernels.sumByteGroup(panels, s.firstPanel, s.endPanel, group, s.vectors, sums.data(), true);
+    std::vector<float> expected = before;
+    for (std::size_t r = 0; r < s.vectors; ++r)
+        for (std::size_t w = 0; w < width; ++w) {
+            const std::size_t row = s.firstPanel * kRowsPerPanel + w;
+            const double exact = sums[w / kRowsPerPanel * kPanelSums + r * kRowsPerPanel + w % kRowsPerPanel];
+            const float start = s.start == Start::fromOut ? before[r * stride + w] : s.start == Start::fromBias ? bias[w] : 0.0f;
+            float& result = expected[r * stride + w];
+            result = start + static_cast<float>((double(panels.scales()[row]) * activationScales[r]) *
+                                                ((exact - double(panels.levelSums()[row]) * activationZeros[r]) -
+                                                 double(panels.zeros()[row]) * activationSums[r]));
+            if (s.round) accelerate::roundToHalfPrecision({&result, 1});
+        }
+    for (const bool firstReading : {true, false}) {
+        std::vector<float> out = before;
+        ByteGroupScaling scaling{panels.scales(), panels.zeros(), panels.levelSums(), panels.hasZeros(), activationScales,
+                                 activationZeros, activationSums, out.data(), stride, kSixteenZerosForTests, 0, 0, s.round};
+        if (s.start == Start::fromOut) scaling.start = out.data(), scaling.startStride = stride, scaling.startPanelStep = kRowsPerPanel;
+        if (s.start == Start::fromBias) scaling.start = bias.data(), scaling.startPanelStep = kRowsPerPanel;
+        kernels.byteGroupResults(panels, s.firstPanel, s.endPanel, group, s.vectors, scaling, firstReading);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(expected[i]))
+                << "vector " << i / stride << ", result " << i % stride << (i % stride >= width ? " (past the rows)" : "")
+                << (firstReading ? ", prefetching" : "");
+    }
+}
+
 // An activation vector to quantize: `count` values, their inverse scale (32767 / max |a| as the
 // product takes it, or `inverse` where given).
 struct QuantizingCase {
@@ -330,6 +413,14 @@ TEST_P(PanelRoadShapes, ByteGroupSumsAreTheExactIntegerSums) {
     const std::optional<PanelRoadKernels> kernels = kernelsOf(GetParam(), whyNot);
     if (!kernels) GTEST_SKIP() << whyNot;
     for (const SumShape& shape : sumShapes()) expectGroupSumsAreExact<std::uint8_t>(*kernels, shape);
+}
+
+TEST_P(PanelRoadShapes, ByteGroupResultsAreTheirSumsScaledBitForBit) {
+    std::string whyNot;
+    const std::optional<PanelRoadKernels> kernels = kernelsOf(GetParam(), whyNot);
+    if (!kernels) GTEST_SKIP() << whyNot;
+    if (!kernels->byteGroupResults) GTEST_SKIP() << "the road leaves the scaling of its byte sums to the product";
+    for (const ByteResultsShape& shape : byteResultsShapes()) expectByteResultsAreTheScaledSums(*kernels, shape);
 }
 
 TEST_P(PanelRoadShapes, ActivationsQuantizeToTheNearestLevels) {

@@ -105,6 +105,31 @@ template <bool Round>
     }
 }
 
+// The group of `groupVectors` byte vectors from `firstVector` of `quantized` by the whole panels
+// [firstPanel, endPanel), on the road's ByteGroupResults, its results from `out` on as
+// multiplyQuantizedInRegisters writes them; false (nothing done) when one of its vectors did not
+// quantize.
+bool multiplyByteGroupInOnePass(const PanelRoadKernels& kernels, const QuantizedPanels& weight, std::size_t firstPanel,
+                                std::size_t endPanel, const QuantizedActivations& quantized, std::size_t firstVector,
+                                std::size_t groupVectors, float* out, std::size_t outStride, const PanelResults& results,
+                                bool firstReading) {
+    double scales[panelkernel::kGroupVectors], zeros[panelkernel::kGroupVectors], sums[panelkernel::kGroupVectors];
+    const std::uint8_t* group[panelkernel::kGroupVectors];
+    for (std::size_t r = 0; r < groupVectors; ++r) {
+        const std::size_t vector = firstVector + r;
+        if (std::isnan(scales[r] = quantized.scale(vector))) return false;
+        zeros[r] = static_cast<double>(quantized.zero(vector));
+        sums[r] = weight.hasZeros() ? static_cast<double>(quantized.sum(vector)) : 0.0;
+        group[r] = quantized.bytes(vector);
+    }
+    ByteGroupScaling scaling{weight.scales(), weight.zeros(), weight.levelSums(), weight.hasZeros(), scales, zeros, sums, out, outStride,
+                             panelkernel::kSixteenZeros, 0, 0, results.roundToHalf};
+    if (results.startsFromOut) scaling.start = out, scaling.startStride = outStride, scaling.startPanelStep = kRowsPerPanel;
+    else if (results.startRow) scaling.start = results.startRow, scaling.startPanelStep = kRowsPerPanel;
+    kernels.byteGroupResults(weight, firstPanel, endPanel, group, groupVectors, scaling, firstReading);
+    return true;
+}
+
 // The product, 6 quantized vectors at a time (the last group perhaps fewer): a group's exact
 // sums against every panel the rows touch (on the chosen road, PanelRoads.hpp), then each result scaled
 // once and added to the results' start (16 at a time where a panel lies wholly inside the rows),
@@ -125,8 +150,15 @@ PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& weight, st
     double* const groupSums = groupSumsOfThisThread.data();  // looked up once, not in the loops
     const float *scales = weight.scales(), *zeros = weight.zeros();
     const std::int64_t* levelSums = weight.levelSums();
+    // By bytes, on a road that scales them in one pass, over whole panels: each group whose
+    // vectors all quantized goes straight from its int32 sums to its results.
+    const bool inOnePass = bytes && kernels.byteGroupResults && firstRow % kRowsPerPanel == 0 && lastRow % kRowsPerPanel == 0 &&
+                           weight.depth() <= kDeepestByteResultsDepth;
     for (std::size_t firstVector = 0; firstVector < vectors; firstVector += panelkernel::kGroupVectors) {
         const std::size_t groupVectors = std::min(panelkernel::kGroupVectors, vectors - firstVector);
+        if (inOnePass && multiplyByteGroupInOnePass(kernels, weight, firstPanel, endPanel, quantized, firstVectorOfAll + firstVector,
+                                                    groupVectors, out + firstVector * outStride, outStride, results, firstVector == 0))
+            continue;
         // Only the group's own rows of each panel's sums are added to: a group short of the
         // kernel's (a decoder's single vector) clears those alone.
         if (groupVectors == panelkernel::kGroupVectors) std::fill_n(groupSums, sumCount, 0.0);

@@ -25,7 +25,9 @@
 // rounding (at most s_a / 2 an element) is the product's one difference from the exact
 // dequantized weight's; at sixteen bits far below the float16 steps of the programs that run it,
 // at eight bits some hundred times that, which the recognizer's word error was measured to keep
-// (bench/README.md). The weight's float16 rounding of its dequantized values
+// (bench/README.md). Where the road has a ByteGroupResults (PanelRoads.hpp: the 512-bit ones),
+// a group of byte vectors by whole panels goes from its int32 sums to its results in one pass,
+// by the same operations in double. The weight's float16 rounding of its dequantized values
 // (QuantizedRows::halfPrecision) is not reproduced. A vector holding a value that is not finite
 // does not quantize: its results are summed in floats, plainly, and are what floats give
 // (infinities or NaN).

@@ -17,7 +17,9 @@
 // road's step (vpdpbusd, or vpmaddwd of the bytes widened), the accumulators carried in int32
 // from one depth block to the next (loaded and stored whole) and flushed to doubles only every
 // kBlocksPerByteFlush blocks: a flush of 16 lanes to doubles each block cost about a fifth of the
-// kernel's time.
+// kernel's time. Its results may be made from those int32 sums at once (byteGroupResults), 8
+// lanes of doubles at a time, without a buffer of doubles between: the scaling and the buffer's
+// clearing, flushing and reading had taken about an eighth of the int8 layer's time.
 //
 // Built twice: natively for the library, and by the test program over SIMD Everywhere's portable
 // intrinsics (QUENDRA_EMULATED_ROADS), so that a processor without AVX-512 still checks the
@@ -310,6 +312,7 @@ struct MultiplyAddQuads {
 // Depth blocks whose byte sums int32 holds: 64 · 1024 depths of 255 · 128 at most is below 2^31.
 constexpr std::size_t kBlocksPerByteFlush = 64;
 static_assert(kBlocksPerByteFlush * panelkernel::kDepthBlock * 255 * 128 < (std::size_t(1) << 31));
+static_assert(kBlocksPerByteFlush * panelkernel::kDepthBlock == kDeepestByteResultsDepth);
 
 // `Vectors` byte vectors' `quads` quads of depths (at most a depth block's) by `Panels`
 // consecutive panels (panel j's quads from panel + j · panelStride on): sums[j · kGroupVectors ·
@@ -369,22 +372,20 @@ inline void flushByteSums(std::int32_t* partial, std::size_t panels, std::size_t
         for (std::size_t i = at; i < at + groupVectors * kRowsPerPanel; ++i) groupSums[i] += double(partial[i]), partial[i] = 0;
 }
 
-// PanelRoads.hpp's ByteGroupSums on this road's `Step`: depth block by depth block, the panels
-// kPanelsTogether at a time, the sums in int32 of this thread's own until flushed.
-template <typename Step>
-void sumByteGroup(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel, const std::uint8_t* const* group,
-                  std::size_t groupVectors, double* groupSums, bool firstReading) {
+// The group's byte sums over the weight's whole depth on this road's `Step`, depth block by
+// depth block, the panels kPanelsTogether at a time, into `partial` (int32, this thread's own,
+// laid out as ByteGroupSums's sums), handed to flush(partial) before every kBlocksPerByteFlush
+// blocks past the first run; what the last blocks summed is left in `partial`.
+template <typename Step, typename Flush>
+void sumBytesInBlocks(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel, const std::uint8_t* const* group,
+                      std::size_t groupVectors, bool firstReading, std::int32_t* partial, Flush&& flush) {
     constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
     const std::size_t depth = weight.depth();
     const std::size_t panelStride = kRowsPerPanel * panelDepth(depth, weight.depthsTogether());
-    thread_local std::vector<std::int32_t> partialOfThisThread;
-    const std::size_t panels = endPanel - firstPanel;
-    if (partialOfThisThread.size() < panels * kPanelSums) partialOfThisThread.resize(panels * kPanelSums);
-    std::int32_t* const partial = partialOfThisThread.data();
-    std::fill_n(partial, panels * kPanelSums, 0);
+    std::fill_n(partial, (endPanel - firstPanel) * kPanelSums, 0);
     std::size_t blocks = 0;
     for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
-        if (blocks++ == kBlocksPerByteFlush) flushByteSums(partial, panels, groupVectors, groupSums), blocks = 1;
+        if (blocks++ == kBlocksPerByteFlush) flush(partial), blocks = 1;
         // Blocks start at multiples of 4; the last quad of a ragged depth holds padding zeros.
         const std::size_t blockDepth = depth - depthBegin < panelkernel::kDepthBlock ? depth - depthBegin : panelkernel::kDepthBlock;
         const std::size_t quads = (blockDepth + 3) / 4;
@@ -405,7 +406,89 @@ void sumByteGroup(const QuantizedPanels& weight, std::size_t firstPanel, std::si
             firstReading ? withPanels.template operator()<true>() : withPanels.template operator()<false>();
         }
     }
-    flushByteSums(partial, panels, groupVectors, groupSums);
+}
+
+// This thread's int32 sums for a group against `panels` panels.
+inline std::int32_t* partialSumsOfThisThread(std::size_t panels) {
+    thread_local std::vector<std::int32_t> partial;
+    if (partial.size() < panels * kGroupVectors * kRowsPerPanel) partial.resize(panels * kGroupVectors * kRowsPerPanel);
+    return partial.data();
+}
+
+// PanelRoads.hpp's ByteGroupSums on this road's `Step`.
+template <typename Step>
+void sumByteGroup(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel, const std::uint8_t* const* group,
+                  std::size_t groupVectors, double* groupSums, bool firstReading) {
+    const std::size_t panels = endPanel - firstPanel;
+    std::int32_t* const partial = partialSumsOfThisThread(panels);
+    const auto flush = [&](std::int32_t* sums) { flushByteSums(sums, panels, groupVectors, groupSums); };
+    sumBytesInBlocks<Step>(weight, firstPanel, endPanel, group, groupVectors, firstReading, partial, flush);
+    flush(partial);
+}
+
+// Eight int32 widened to doubles (vcvtdq2pd zmm), and eight doubles narrowed to floats
+// (vcvtpd2ps zmm); over SIMD Everywhere, which lacks them, from their 256-bit halves.
+[[gnu::always_inline]] inline __m512d widenedToDoubles(__m256i values) {
+#if defined(QUENDRA_EMULATED_ROADS)
+    const __m256d low = _mm256_cvtepi32_pd(_mm256_castsi256_si128(values)), high = _mm256_cvtepi32_pd(_mm256_extracti128_si256(values, 1));
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1);
+#else
+    return _mm512_cvtepi32_pd(values);
+#endif
+}
+[[gnu::always_inline]] inline __m512d widenedToDoubles(__m256 values) {
+#if defined(QUENDRA_EMULATED_ROADS)
+    const __m256d low = _mm256_cvtps_pd(_mm256_castps256_ps128(values)), high = _mm256_cvtps_pd(_mm256_extractf128_ps(values, 1));
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1);
+#else
+    return _mm512_cvtps_pd(values);
+#endif
+}
+[[gnu::always_inline]] inline __m256 narrowedToFloats(__m512d values) {
+#if defined(QUENDRA_EMULATED_ROADS)
+    const __m128 low = _mm256_cvtpd_ps(_mm512_castpd512_pd256(values)), high = _mm256_cvtpd_ps(_mm512_extractf64x4_pd(values, 1));
+    return _mm256_set_m128(high, low);
+#else
+    return _mm512_cvtpd_ps(values);
+#endif
+}
+
+// PanelRoads.hpp's ByteGroupResults on this road's `Step`: the sums as sumByteGroup takes them,
+// then each panel's 16 results per vector scaled from the int32 sums in zmm doubles, eight rows
+// at a time, by the very operations of the scalar form.
+template <typename Step>
+void byteGroupResults(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel, const std::uint8_t* const* group,
+                      std::size_t groupVectors, const ByteGroupScaling& scaling, bool firstReading) {
+    constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
+    const std::size_t panels = endPanel - firstPanel;
+    std::int32_t* const partial = partialSumsOfThisThread(panels);
+    sumBytesInBlocks<Step>(weight, firstPanel, endPanel, group, groupVectors, firstReading, partial, [](std::int32_t*) {});
+    const std::size_t firstRow = firstPanel * kRowsPerPanel;
+    for (std::size_t r = 0; r < groupVectors; ++r) {
+        const __m512d scale = _mm512_set1_pd(scaling.activationScales[r]), zero = _mm512_set1_pd(scaling.activationZeros[r]);
+        const __m512d sum = _mm512_set1_pd(scaling.activationSums[r]);
+        float* const out = scaling.out + r * scaling.outStride;
+        const float* const start = scaling.start + r * scaling.startStride;
+        for (std::size_t j = 0; j < panels; ++j) {
+            const std::int32_t* sums = partial + j * kPanelSums + r * kRowsPerPanel;
+            const std::size_t row = firstRow + j * kRowsPerPanel;
+            __m256 results[2];
+#pragma GCC unroll 2
+            for (std::size_t half = 0; half < 2; ++half) {
+                const std::size_t at = row + 8 * half;
+                const __m256i levelSums = _mm512_cvtepi64_epi32(_mm512_loadu_si512(scaling.levelSums + at));
+                __m512d exact = _mm512_sub_pd(widenedToDoubles(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 8 * half))),
+                                              _mm512_mul_pd(widenedToDoubles(levelSums), zero));
+                if (scaling.zeroPoints) exact = _mm512_sub_pd(exact, _mm512_mul_pd(widenedToDoubles(_mm256_loadu_ps(scaling.zeros + at)), sum));
+                const __m512d scaled = _mm512_mul_pd(_mm512_mul_pd(widenedToDoubles(_mm256_loadu_ps(scaling.scales + at)), scale), exact);
+                results[half] = narrowedToFloats(scaled);
+            }
+            const float* from = start + j * scaling.startPanelStep;
+            float* to = out + j * kRowsPerPanel;
+            if (scaling.round) panelkernel::addEight<true>(from, to, results[0]), panelkernel::addEight<true>(from + 8, to + 8, results[1]);
+            else panelkernel::addEight<false>(from, to, results[0]), panelkernel::addEight<false>(from + 8, to + 8, results[1]);
+        }
+    }
 }
 
 }  // namespace

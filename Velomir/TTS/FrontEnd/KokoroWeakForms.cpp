@@ -1,0 +1,71 @@
+#include "Velomir/TTS/FrontEnd/KokoroWeakForms.hpp"
+
+#include "Platform/Unicode/UnicodeText.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace velomir::KokoroEspeakFrontEnd {
+namespace {
+
+constexpr std::u32string_view kVowels = U"AIOQWYaiuæɑɒɔəɛɜɪʊʌᵻɚ";
+constexpr char32_t kPrimary = U'ˈ', kSecondary = U'ˌ';
+
+bool isVowel(char32_t c) { return kVowels.find(c) != std::u32string_view::npos; }
+
+// Whether a reading starts with a vowel sound (stress marks skipped); nothing when it is empty.
+std::optional<bool> startsWithVowel(std::string_view reading) {
+    for (const auto c : unicode::codePoints(reading)) {
+        if (c == kPrimary || c == kSecondary) continue;
+        return isVowel(c);
+    }
+    return std::nullopt;
+}
+
+bool hasStress(std::string_view reading) {
+    const auto scalars = unicode::codePoints(reading);
+    return std::ranges::any_of(scalars, [](char32_t c) { return c == kPrimary || c == kSecondary; });
+}
+
+// A secondary stress before the first vowel; the reading as it is when it has no vowel.
+std::string withSecondaryStress(std::string_view reading) {
+    auto scalars = unicode::codePoints(reading);
+    const auto vowel = std::ranges::find_if(scalars, isVowel);
+    if (vowel == scalars.end()) return std::string(reading);
+    scalars.insert(vowel, kSecondary);
+    return unicode::utf8(scalars);
+}
+
+bool isCapitalizedWord(std::string_view word) {
+    const auto scalars = unicode::codePoints(word);
+    if (scalars.empty() || !unicode::isUppercase(scalars.front())) return false;
+    return std::ranges::none_of(scalars.begin() + 1, scalars.end(), [](char32_t c) { return unicode::isUppercase(c); });
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string>> weakForms(const std::vector<KokoroAneEnglishPhonemizer::TextWord>& words,
+                                                  const std::vector<std::string>& readings) {
+    std::vector<std::optional<std::string>> forms(words.size());
+    for (std::size_t k = 0; k < words.size() && k < readings.size(); ++k) {
+        const auto& word = words[k].word;
+        const bool clauseStart = k == 0 || words[k - 1].markAfter;
+        const bool last = words[k].markAfter || k + 1 == words.size();
+        const auto nextIsVowel = last ? std::nullopt : startsWithVowel(readings[k + 1]);
+        const bool nextIsLowerCase = !last && !words[k + 1].word.empty() &&
+                                     !unicode::isUppercase(unicode::codePoints(words[k + 1].word).front());
+        if (word == "a" || (word == "A" && clauseStart && nextIsLowerCase)) {
+            forms[k] = "ɐ";
+        } else if (word == "an" || word == "An") {
+            forms[k] = "ɐn";
+        } else if (word == "to" || word == "To") {
+            if (last) forms[k] = "tu";
+            else if (nextIsVowel) forms[k] = *nextIsVowel ? "tʊ" : "tə";
+        } else if (isCapitalizedWord(word) && word != "The" && !readings[k].empty() && !hasStress(readings[k])) {
+            forms[k] = withSecondaryStress(readings[k]);
+        }
+    }
+    return forms;
+}
+
+}  // namespace velomir::KokoroEspeakFrontEnd

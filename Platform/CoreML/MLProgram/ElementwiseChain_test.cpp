@@ -2,6 +2,7 @@
 // float operations the steps one after another give it, bit for bit, in one parallel region
 // where every step makes a value of the result's shape, and step after step where one makes a
 // smaller value; a value something else reads stays a step of its own.
+#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
@@ -95,6 +96,19 @@ void expectSameBits(const Tensor& z, const std::vector<float>& expected) {
             << i << ": " << z.floats()[i] << " against " << expected[i];
 }
 
+// The function's outputs on `inputs` and the parallel regions it opened, on four threads.
+std::pair<std::map<std::string, Tensor>, std::size_t> runOnFourThreads(const testing::DescribedFunction& function,
+                                                                       const std::map<std::string, Tensor>& inputs) {
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency();
+    pool.setConcurrency(4);
+    const std::size_t before = pool.regionsOpened();
+    auto outputs = function.run(inputs);
+    const std::size_t regions = pool.regionsOpened() - before;
+    pool.setConcurrency(concurrency);
+    return {std::move(outputs), regions};
+}
+
 TEST(ElementwiseChain, EveryElementGetsTheStepsOwnOperationsInOneRegionOrStepByStep) {
     const std::size_t count = std::size_t(2 * kChannels * kFrames);
     const Snake v{sample(count, 3, 0.25f), sample(2 * kChannels, 0.3f, 1.2f), sample(kChannels, 0.5f, 1),
@@ -118,16 +132,59 @@ TEST(ElementwiseChain, EveryElementGetsTheStepsOwnOperationsInOneRegionOrStepByS
             shifted.push_back(shift), expected.push_back(result);
         }
         const std::map<std::string, Tensor> inputs{{"x", tensorOf(kPlane, v.x)}, {"sigma", tensorOf(kPerItem, v.sigma)}};
-        foundation::ComputePool& pool = foundation::ComputePool::shared();
-        const std::size_t concurrency = pool.concurrency();
-        pool.setConcurrency(4);
-        const std::size_t before = pool.regionsOpened();
-        const auto outputs = function.run(inputs);
-        const std::size_t regions = pool.regionsOpened() - before;
-        pool.setConcurrency(concurrency);
+        const auto [outputs, regions] = runOnFourThreads(function, inputs);
         EXPECT_EQ(regions, c.regions);
         expectSameBits(outputs.at("z"), expected);
         if (c.shiftedOut) expectSameBits(outputs.at("shifted"), shifted);
+    }
+}
+
+// Values already of half precision, as a program's float16 input.
+Tensor halfTensorOf(const Shape& shape, const std::vector<float>& values) {
+    Tensor tensor = Tensor::uninitialized(DType::float16, shape);
+    std::copy(values.begin(), values.end(), tensor.mutableFloats());
+    tensor.markRoundedToHalf();
+    return tensor;
+}
+
+float roundedToHalf(float value) {
+    accelerate::roundToHalfPrecision({&value, 1});
+    return value;
+}
+
+// A convolution module's gate in half precision: the second half's sigmoid times the first half,
+// times the frames' mask. Each step's value is rounded to half precision as its own kernel rounds
+// it, in the chain's one region as step by step; with the gate returned, two steps are left.
+TEST(ElementwiseChain, HalfPrecisionStepsRoundEachValueAsTheirOwnKernelsDo) {
+    const std::size_t count = std::size_t(2 * kChannels * kFrames);
+    const mlbundle::Shape kMask{1, 1, kFrames};
+    std::vector<float> a = sample(count, 6, 0.1f), b = sample(count, 9, -0.3f), mask(kFrames, 1.0f);
+    for (std::int64_t f = kFrames - 45; f < kFrames; ++f) mask[std::size_t(f)] = 0;
+    for (auto* values : {&a, &b}) accelerate::roundToHalfPrecision(*values);
+    for (const bool gateOut : {false, true}) {
+        SCOPED_TRACE(gateOut ? "the gate returned" : "one chain");
+        const testing::DescribedFunction function([&](mlbundle::BundleBuilder& builder) {
+            const auto x = builder.input("a", DataType::float16, kPlane), y = builder.input("b", DataType::float16, kPlane);
+            const auto m = builder.input("mask", DataType::float16, kMask);
+            const auto gate = builder.op("sigmoid", {{"x", y}}, {"gate", DataType::float16, kPlane});
+            if (gateOut) builder.output(gate);
+            const auto gated = builder.op("mul", {{"x", x}, {"y", gate}}, {"gated", DataType::float16, kPlane});
+            builder.output(builder.op("mul", {{"x", gated}, {"y", m}}, {"z", DataType::float16, kPlane}));
+        }, "ios18");
+        std::vector<float> expected, gates;
+        for (std::size_t i = 0; i < count; ++i) {
+            const float gate = roundedToHalf(applied(FloatFunction::sigmoid, b[i]));
+            gates.push_back(gate);
+            expected.push_back(roundedToHalf(combined(FloatOperation::mul, roundedToHalf(combined(FloatOperation::mul, a[i], gate)),
+                                                      mask[i % std::size_t(kFrames)])));
+        }
+        const std::map<std::string, Tensor> inputs{
+            {"a", halfTensorOf(kPlane, a)}, {"b", halfTensorOf(kPlane, b)}, {"mask", halfTensorOf(kMask, mask)}};
+        const auto [outputs, regions] = runOnFourThreads(function, inputs);
+        EXPECT_EQ(regions, gateOut ? 2u : 1u);
+        EXPECT_EQ(outputs.at("z").dtype(), DType::float16);
+        expectSameBits(outputs.at("z"), expected);
+        if (gateOut) expectSameBits(outputs.at("gate"), gates);
     }
 }
 

@@ -384,5 +384,72 @@ TEST(FoldedActivations, StepsBeforeASoftmaxFoldedGiveTheBitsOfTheirOwnSteps) {
     expectFoldedLikeApart(cases, maskedScores);
 }
 
+struct ShiftCase {
+    const char* name;
+    DataType type;
+    mlbundle::Shape input;  // [1, T, width]: the content scores are x's products with itself
+    bool padBefore;         // the relative shift's pad, one place before the last axis
+    std::size_t foldedRegions;  // the regions when the shift is read in the softmax, or 0
+};
+
+// Attention's scores with the relative position terms as programs write them: the position
+// scores x · tableᵀ of [1, T, 2T − 1] shifted (padded, folded in two, the first row dropped,
+// unfolded, the first T columns kept) and added to the content scores, scaled, then the softmax;
+// and the regions it opened. With `alsoReturnShifted`, the shifted scores and the sum are
+// outputs too, so that every step stays one of its own.
+std::pair<Tensor, std::size_t> shiftedScores(const ShiftCase& c, const Tensor& x, bool alsoReturnShifted) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& in) {
+        const std::int64_t T = c.input[1], W = 2 * T - 1;
+        const NetworkValue content = matmulOf(b, net, in, in, true, {1, T, T}, "content");
+        const NetworkValue table = net.weight("table", {W, c.input[2]}, 0.5);
+        const NetworkValue position = matmulOf(b, net, in, table, true, {1, T, W}, "position");
+        const std::vector<std::int64_t> amounts = c.padBefore ? std::vector<std::int64_t>{0, 0, 0, 0, 1, 0}
+                                                              : std::vector<std::int64_t>{0, 0, 0, 0, 0, 1};
+        const NetworkValue padded = net.op("pad", {{"x", position.name}, {"pad", b.integers("shift_pad", amounts)},
+                                                   {"mode", b.text("shift_mode", "constant")}, {"constant_val", b.real("shift_value", 0.0)}},
+                                           "padded", {1, T, W + 1});
+        const std::string foldedShape = b.integers("folded_shape", {1, W + 1, T});
+        const NetworkValue folded = net.op("reshape", {{"x", padded.name}, {"shape", foldedShape}}, "folded", {1, W + 1, T});
+        const NetworkValue dropped = net.op("slice_by_index", {{"x", folded.name}, {"begin", b.integers("dropped_begin", {0, 1, 0})},
+                                                               {"end", foldedShape}}, "dropped", {1, W, T});
+        const NetworkValue unfolded = net.op("reshape", {{"x", dropped.name}, {"shape", b.integers("unfolded_shape", {1, T, W})}},
+                                             "unfolded", {1, T, W});
+        const NetworkValue kept = net.op("slice_by_index", {{"x", unfolded.name}, {"begin", b.integers("kept_begin", {0, 0, 0})},
+                                                            {"end", b.integers("kept_end", {1, T, T})}}, "kept", {1, T, T});
+        const NetworkValue sum = net.binary("add", content, kept, "sum");
+        const NetworkValue scaled = net.withScalar("mul", sum, 0.125, "scaled");
+        b.output(net.op("softmax", {{"x", scaled.name}, {"axis", b.integer("softmax_axis", -1)}}, "weights", scaled.shape).name);
+        if (alsoReturnShifted)
+            for (const NetworkValue& value : {kept, sum}) b.output(value.name);
+    };
+    return runBranch(c.type, false, x, branch, "weights");
+}
+
+// The relative shift's steps leave the position scores where they are: the softmax adds each
+// row's shifted place as it takes the row, with the bits of the steps run apart. A pad after the
+// scores is no shift and stays as it is.
+TEST(FoldedActivations, ShiftedPositionScoresAreReadInTheSoftmaxWithTheBitsOfTheShiftsSteps) {
+    const std::vector<ShiftCase> cases = {
+        {"fp16, a 15 s window's 188 frames", DataType::float16, {1, 188, 64}, true, 2},
+        {"float32, a second's window, on the caller", DataType::float32, {1, 13, 16}, true, 0},
+        {"the pad after the scores", DataType::float16, {1, 40, 32}, false, 0},
+    };
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t threads = pool.concurrency();
+    pool.setConcurrency(4);
+    for (const ShiftCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Tensor x = drawnInput(c.type, c.input);
+        const auto [folded, foldedRegions] = shiftedScores(c, x, false);
+        const auto [apart, apartRegions] = shiftedScores(c, x, true);
+        expectSameBits(folded, apart);
+        // The regions of the products and the softmax alone: none for the shift's copies.
+        if (c.foldedRegions) {
+            EXPECT_EQ(foldedRegions, c.foldedRegions);
+        }
+    }
+    pool.setConcurrency(threads);
+}
+
 }  // namespace
 }  // namespace coreml::mlprogram

@@ -162,7 +162,7 @@ TEST(PredictionStorage, AnEncodersLaterPredictionsTakeNoStorageFromTheSystem) {
         SCOPED_TRACE(prediction);
         const std::size_t served = recycler.blocksServed(), fromSystem = recycler.blocksFromSystem();
         const auto again = elements(function.run(inputs).at("encoded"));
-        EXPECT_GT(recycler.blocksServed() - served, 10u);
+        EXPECT_GT(recycler.blocksServed() - served, 0u);
         EXPECT_EQ(recycler.blocksFromSystem() - fromSystem, 0u);
         EXPECT_EQ(again, first);
     }

@@ -51,15 +51,17 @@ void CompiledFunction::fuseElementwiseChains() {
         if (input.type.kind == ValueType::Kind::tensor) types[slotByName_.at(input.name)] = input.type.dtype;
     for (const Step& step : steps_)
         for (std::size_t k = 0; k < step.outputSlots.size(); ++k) types[step.outputSlots[k]] = step.outputDTypes[k];
-    const auto isFloat32 = [&](std::size_t slot) { return types[slot] == DType::float32; };
+    const auto isFloat = [&](std::size_t slot) { return types[slot] == DType::float32 || types[slot] == DType::float16; };
     const auto constantScalar = [&](std::size_t slot) -> std::optional<double> {
         if (!isKnownValue(constants_[slot]) || constants_[slot].tensor.count() != 1 || !isFloating(constants_[slot].tensor.dtype()))
             return std::nullopt;
         return constants_[slot].tensor.number(0);
     };
-    // What a step is as one of a chain, if it can be one: of float32 operands to a float32 value.
+    // What a step is as one of a chain, if it can be one: of float32 or float16 operands to a
+    // float32 or float16 value (rounded to half precision where the step's value is float16).
     const auto chained = [&](const Step& step) -> std::optional<ChainedStep> {
-        if (step.ownKernel || step.followedBy || step.outputSlots.size() != 1 || step.outputDTypes[0] != DType::float32)
+        if (step.ownKernel || step.followedBy || step.outputSlots.size() != 1 ||
+            (step.outputDTypes[0] != DType::float32 && step.outputDTypes[0] != DType::float16))
             return std::nullopt;
         const std::string& type = step.site.type;
         ChainedStep made;
@@ -82,7 +84,8 @@ void CompiledFunction::fuseElementwiseChains() {
         } else {
             return std::nullopt;
         }
-        if (!std::all_of(made.operands.begin(), made.operands.end(), isFloat32)) return std::nullopt;
+        if (!std::all_of(made.operands.begin(), made.operands.end(), isFloat)) return std::nullopt;
+        made.step.roundsToHalf = step.outputDTypes[0] == DType::float16;
         return made;
     };
 

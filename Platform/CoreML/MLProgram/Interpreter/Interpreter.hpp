@@ -9,6 +9,7 @@
 #include "Platform/CoreML/MLProgram/Parsing/Program.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -102,8 +103,24 @@ private:
     std::optional<std::vector<std::int64_t>> transposeOrder(const Step& step, std::optional<std::size_t> slot = std::nullopt) const;
     // Folds into each softmax the add, sub and mul steps before it (up to four, each of the
     // result of the one before alone) whose other operand broadcasts to the softmax's rows:
-    // the softmax makes each row from them as it takes it (kFoldedTermPrefix).
+    // the softmax makes each row from them as it takes it (kFoldedTermPrefix); an operand that
+    // attention's relative shift makes from position scores is read from the scores themselves
+    // (relativeShiftOf, kFoldedShiftedSuffix), the shift's steps left out.
     void foldElementwiseIntoSoftmax();
+    // A softmax term's operand made from attention's position scores by the relative shift as
+    // programs write it (pad one place before the last axis, fold the rows in two, drop the first,
+    // unfold, keep the first columns): row i of the term is the scores' row i from place T − 1 − i.
+    // The scores, the values that give the shapes along the way (checked when the softmax runs)
+    // and the steps the term then leaves out.
+    struct RelativeShift {
+        std::size_t scores = 0;
+        std::vector<std::size_t> shapes;  // the folded and the unfolded shape, the kept slice's end
+        std::vector<std::size_t> steps;
+    };
+    std::optional<RelativeShift> relativeShiftOf(std::size_t slot, const std::function<bool(std::size_t)>& readOnce,
+                                                 const std::map<std::size_t, std::size_t>& producers,
+                                                 const std::map<std::size_t, Shape>& declaredShapes,
+                                                 const std::vector<bool>& folded) const;
     // Runs the elementwise float steps whose values only one another read as one step each
     // (ElementwiseChain.hpp): from the last step back, a step of the vector loops' binary
     // operations or functions of one element takes in every such step before it whose value it

@@ -126,9 +126,12 @@ std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, s
     }
     std::map<std::string, ArgumentSlots> depthwise;
     std::vector<std::size_t> terms;  // a softmax's folded steps' other operands
+    std::vector<std::size_t> shiftedTerms;  // position scores read through the relative shift
     for (auto it = arguments.begin(); it != arguments.end();) {
         if (it->first.starts_with(kFoldedTermPrefix)) {
-            terms.push_back(it->second.slots.at(0));
+            // The shapes the shift's steps would have made are checked by the softmax as it runs.
+            if (it->first.ends_with(kFoldedShiftedSuffix)) shiftedTerms.push_back(it->second.slots.at(0));
+            else if (!it->first.ends_with(kFoldedShiftShapesSuffix)) terms.push_back(it->second.slots.at(0));
             it = arguments.erase(it);
         } else if (it->first.starts_with(kFoldedDepthwisePrefix)) {
             depthwise[it->first.substr(std::string_view(kFoldedDepthwisePrefix).size())] = it->second;
@@ -140,7 +143,7 @@ std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, s
         }
     }
     auto shapes = lengthGenericShapes(type, LengthArguments(arguments, values), declared);
-    if (!shapes || (!addend && !mask && depthwise.empty() && terms.empty())) return shapes;
+    if (!shapes || (!addend && !mask && depthwise.empty() && terms.empty() && shiftedTerms.empty())) return shapes;
     if (shapes->size() != 1) return std::nullopt;
     if (addend && values[*addend].shape != shapes->front()) return std::nullopt;
     const auto over = [&](std::map<std::string, ArgumentSlots> next, const char* operand, const std::string& nextType) {
@@ -161,6 +164,13 @@ std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, s
     for (const std::size_t term : terms) {
         const auto combined = over({{"y", {{term}, false}}}, "x", "add");
         if (!combined || *combined != *shapes) return std::nullopt;
+    }
+    // Shifted position scores have the rows' shape but 2T − 1 places a row, T the rows' own.
+    for (const std::size_t term : shiftedTerms) {
+        Shape scores = shapes->front();
+        if (scores.size() < 2 || scores.back() != scores[scores.size() - 2]) return std::nullopt;
+        scores.back() = 2 * scores.back() - 1;
+        if (values[term].shape != scores) return std::nullopt;
     }
     if (!depthwise.empty()) shapes = over(std::move(depthwise), "x", "conv");
     return shapes;

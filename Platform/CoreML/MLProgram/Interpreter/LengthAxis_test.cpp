@@ -21,8 +21,8 @@ std::shared_ptr<const CompiledFunction> compiled(const std::string& body, std::i
     return CompiledFunction::compile(program.functions.at(0), "/nonexistent");
 }
 
-Tensor frames(std::int64_t count) {
-    Tensor x = Tensor::zeros(DType::float32, {1, count, 6});
+Tensor frames(std::int64_t count, std::int64_t features = 6) {
+    Tensor x = Tensor::zeros(DType::float32, {1, count, features});
     for (std::size_t k = 0; k < x.count(); ++k) x.mutableFloats()[k] = float((k * 7) % 11) / 4.0f - 1.0f;
     return x;
 }
@@ -103,6 +103,51 @@ TEST(LengthAxis, SizesComputedFromShapesAreTheProgramsOwnAtEveryLength) {
         SCOPED_TRACE(length);
         const Tensor shorter = program->run({{"x", frames(length)}}, nullptr).at("y");
         const Tensor written = at(length)->run({{"x", frames(length)}}, nullptr).at("y");
+        ASSERT_EQ(shorter.shape(), written.shape());
+        EXPECT_EQ(std::vector<float>(shorter.floats(), shorter.floats() + shorter.count()),
+                  std::vector<float>(written.floats(), written.floats() + written.count()));
+    }
+}
+
+// Attention's relative shift as programs write it, its shapes read off the scores': position
+// scores of 2T − 1 places a row (here the content scores and their columns after the first),
+// padded one place before, folded into rows of T, the first dropped, unfolded, the first T
+// columns kept and added to the content scores before the softmax, which reads the shifted
+// scores in place. Q is T − 1, W 2T − 1, D 2T.
+TEST(LengthAxis, ShiftedPositionScoresReadInTheSoftmaxRunAtEveryLength) {
+    const char* const body = R"(func main<ios18>(tensor<fp32, [1, T, 4]> x) {
+ tensor<fp32, [1, T, T]> content = matmul(x = x, y = x, transpose_x = bool(false), transpose_y = bool(true))[name = string("content")];
+ tensor<int32, [3]> size = shape(x = content)[name = string("size")];
+ tensor<fp32, [1, T, Q]> tail = slice_by_index(x = content, begin = tensor<int32, [3]>([0, 0, 1]), end = size)[name = string("tail")];
+ tensor<fp32, [1, T, W]> position = concat(values = (content, tail), axis = int32(2), interleave = bool(false))[name = string("position")];
+ tensor<fp32, [1, T, D]> padded = pad(x = position, pad = tensor<int32, [6]>([0, 0, 0, 0, 1, 0]), mode = string("constant"), constant_val = fp32(0))[name = string("padded")];
+ tensor<int32, [1]> rows = slice_by_index(x = size, begin = tensor<int32, [1]>([1]), end = tensor<int32, [1]>([2]))[name = string("rows")];
+ tensor<int32, [1]> columns = mul(x = rows, y = int32(2))[name = string("columns")];
+ tensor<int32, [3]> positionSize = shape(x = position)[name = string("positionSize")];
+ tensor<int32, [1]> width = slice_by_index(x = positionSize, begin = tensor<int32, [1]>([2]), end = tensor<int32, [1]>([3]))[name = string("width")];
+ tensor<int32, [1]> lead = const()[name = string("lead"), val = tensor<int32, [1]>([1])];
+ tensor<int32, [3]> foldedShape = concat(values = (lead, columns, rows), axis = int32(0), interleave = bool(false))[name = string("foldedShape")];
+ tensor<fp32, [1, D, T]> folded = reshape(x = padded, shape = foldedShape)[name = string("folded")];
+ tensor<fp32, [1, W, T]> dropped = slice_by_index(x = folded, begin = tensor<int32, [3]>([0, 1, 0]), end = foldedShape)[name = string("dropped")];
+ tensor<int32, [3]> unfoldedShape = concat(values = (lead, rows, width), axis = int32(0), interleave = bool(false))[name = string("unfoldedShape")];
+ tensor<fp32, [1, T, W]> unfolded = reshape(x = dropped, shape = unfoldedShape)[name = string("unfolded")];
+ tensor<int32, [3]> keptEnd = concat(values = (lead, rows, rows), axis = int32(0), interleave = bool(false))[name = string("keptEnd")];
+ tensor<fp32, [1, T, T]> kept = slice_by_index(x = unfolded, begin = tensor<int32, [3]>([0, 0, 0]), end = keptEnd)[name = string("kept")];
+ tensor<fp32, [1, T, T]> sum = add(x = content, y = kept)[name = string("sum")];
+ tensor<fp32, [1, T, T]> y = softmax(x = sum, axis = int32(-1))[name = string("y")];
+ } -> (y);)";
+    const auto at = [&](std::int64_t count) {
+        std::string text = std::regex_replace(body, std::regex("\\bQ\\b"), std::to_string(count - 1));
+        text = std::regex_replace(text, std::regex("\\bW\\b"), std::to_string(2 * count - 1));
+        text = std::regex_replace(text, std::regex("\\bD\\b"), std::to_string(2 * count));
+        return compiled(text, count);
+    };
+    const auto program = at(7);
+    ASSERT_TRUE(program->lengthAxis());
+    for (std::int64_t length : {2, 3, 6}) {
+        SCOPED_TRACE(length);
+        const Tensor shorter = program->run({{"x", frames(length, 4)}}, nullptr).at("y");
+        const Tensor written = at(length)->run({{"x", frames(length, 4)}}, nullptr).at("y");
         ASSERT_EQ(shorter.shape(), written.shape());
         EXPECT_EQ(std::vector<float>(shorter.floats(), shorter.floats() + shorter.count()),
                   std::vector<float>(written.floats(), written.floats() + written.count()));

@@ -218,6 +218,62 @@ void CompiledFunction::foldTransposesIntoProducts() {
     dropSteps(folded);
 }
 
+std::optional<CompiledFunction::RelativeShift> CompiledFunction::relativeShiftOf(
+    std::size_t slot, const std::function<bool(std::size_t)>& readOnce, const std::map<std::size_t, std::size_t>& producers,
+    const std::map<std::size_t, Shape>& declaredShapes, const std::vector<bool>& folded) const {
+    // The step that alone reads `slot`'s producer's result, of `type` with exactly `names`.
+    const auto producerOf = [&](std::size_t value, const char* type,
+                                std::initializer_list<const char*> names) -> std::optional<std::size_t> {
+        const auto producer = producers.find(value);
+        if (producer == producers.end() || folded[producer->second] || !readOnce(value)) return std::nullopt;
+        const Step& step = steps_[producer->second];
+        if (step.site.type != type || step.outputSlots.size() != 1 || step.arguments.size() != names.size()) return std::nullopt;
+        for (const char* name : names)
+            if (!singleSlot(step, name)) return std::nullopt;
+        return producer->second;
+    };
+    const auto constantIntegers = [&](std::size_t value) -> std::optional<std::vector<std::int64_t>> {
+        const Tensor& tensor = constants_[value].tensor;
+        if (!isKnownValue(constants_[value]) || tensor.empty() || isFloating(tensor.dtype())) return std::nullopt;
+        std::vector<std::int64_t> values;
+        for (std::size_t i = 0; i < tensor.count(); ++i) values.push_back(static_cast<std::int64_t>(tensor.number(i)));
+        return values;
+    };
+    // kept = slice(unfolded, 0 ... 0, end), unfolded = reshape(dropped), dropped = slice(folded, 0 ... 1 0, the
+    // folded shape), folded = reshape(padded), padded = pad(scores, one place before the last axis).
+    const auto kept = producerOf(slot, "slice_by_index", {"x", "begin", "end"});
+    if (!kept) return std::nullopt;
+    const auto unfolded = producerOf(*singleSlot(steps_[*kept], "x"), "reshape", {"x", "shape"});
+    if (!unfolded) return std::nullopt;
+    const auto dropped = producerOf(*singleSlot(steps_[*unfolded], "x"), "slice_by_index", {"x", "begin", "end"});
+    if (!dropped) return std::nullopt;
+    const auto foldedRows = producerOf(*singleSlot(steps_[*dropped], "x"), "reshape", {"x", "shape"});
+    if (!foldedRows) return std::nullopt;
+    const std::size_t paddedSlot = *singleSlot(steps_[*foldedRows], "x");
+    const auto producer = producers.find(paddedSlot);
+    if (producer == producers.end() || folded[producer->second] || !readOnce(paddedSlot)) return std::nullopt;
+    const Step& pad = steps_[producer->second];
+    const auto mode = singleSlot(pad, "mode");
+    if (pad.site.type != "pad" || !singleSlot(pad, "x") || !singleSlot(pad, "pad") || !mode || !constants_[*mode].text ||
+        *constants_[*mode].text != "constant")
+        return std::nullopt;
+    for (const auto& [name, argument] : pad.arguments)
+        if (name != "x" && name != "pad" && name != "mode" && name != "constant_val") return std::nullopt;
+    const std::size_t rank = declaredShapes.at(*singleSlot(pad, "x")).size();
+    if (rank < 2 || declaredShapes.at(slot).size() != rank) return std::nullopt;
+    std::vector<std::int64_t> amounts(2 * rank, 0), droppedBegin(rank, 0), keptBegin(rank, 0);
+    amounts[2 * rank - 2] = 1, droppedBegin[rank - 2] = 1;
+    if (constantIntegers(*singleSlot(pad, "pad")) != amounts ||
+        constantIntegers(*singleSlot(steps_[*dropped], "begin")) != droppedBegin ||
+        constantIntegers(*singleSlot(steps_[*kept], "begin")) != keptBegin ||
+        *singleSlot(steps_[*dropped], "end") != *singleSlot(steps_[*foldedRows], "shape"))
+        return std::nullopt;
+    return RelativeShift{*singleSlot(pad, "x"),
+                         {*singleSlot(steps_[*foldedRows], "shape"), *singleSlot(steps_[*unfolded], "shape"),
+                          *singleSlot(steps_[*kept], "end")},
+                         {producer->second, *foldedRows, *dropped, *unfolded, *kept}};
+}
+
 void CompiledFunction::foldElementwiseIntoSoftmax() {
     // Attention's scores as programs write them: the content and position scores summed, scaled
     // and masked, each a step over the whole [1, H, T, T], then the softmax. The softmax makes
@@ -277,7 +333,15 @@ void CompiledFunction::foldElementwiseIntoSoftmax() {
         softmax.arguments["x"] = {{running}, false};
         for (std::size_t k = 0; k < terms.size(); ++k) {
             const auto& [operation, operand] = terms[terms.size() - 1 - k];
-            softmax.arguments[kFoldedTermPrefix + std::to_string(k) + "_" + operation] = {{operand}, false};
+            const std::string name = kFoldedTermPrefix + std::to_string(k) + "_" + operation;
+            if (const auto shift = relativeShiftOf(operand, readOnce, producers, declaredShapes, folded)) {
+                // The term reads the position scores themselves, each row where the shift takes it.
+                softmax.arguments[name + kFoldedShiftedSuffix] = {{shift->scores}, false};
+                softmax.arguments[name + kFoldedShiftShapesSuffix] = {shift->shapes, true};
+                for (const std::size_t step : shift->steps) folded[step] = true;
+                continue;
+            }
+            softmax.arguments[name] = {{operand}, false};
         }
         for (const std::size_t step : chain) folded[step] = true;
     }

@@ -94,12 +94,38 @@ std::vector<Tensor> softplusParametric(const OpInputs& op) {
     return mapChannels(op, x, [&](double value, std::size_t c) { return scales[c] * softplus(slopes[c] * value); });
 }
 
+// The integers of a shape value as a shape.
+Shape shapeValue(const Tensor& value) {
+    Shape shape;
+    for (std::size_t i = 0; i < value.count(); ++i) shape.push_back(static_cast<std::int64_t>(value.number(i)));
+    return shape;
+}
+
 // An elementwise step folded into a softmax (kFoldedTermPrefix): its operation and its other
-// operand, broadcast to the softmax's rows.
+// operand, broadcast to the softmax's rows; or attention's position scores [..., T, 2T − 1] read
+// through the relative shift (kFoldedShiftedSuffix), row i from place T − 1 − i, once the shapes
+// its steps would have made are the shift's.
 class FoldedTerm {
 public:
     FoldedTerm(const OpInputs& op, FloatOperation operation, const std::string& name, const Shape& rows)
-        : operation_(operation), operand_(asFloats(op.tensor(name))) {
+        : operation_(operation),
+          operand_(asFloats(op.has(name) ? op.tensor(name) : op.tensor(name + kFoldedShiftedSuffix))) {
+        if (!op.has(name)) {
+            const Shape& scores = operand_.shape();
+            const std::int64_t frames = rows.empty() ? 0 : rows.back();
+            Shape lead(scores.begin(), scores.end() - std::min<std::size_t>(2, scores.size()));
+            const auto with = [&](std::int64_t a, std::int64_t b) {
+                Shape shape = lead;
+                shape.push_back(a), shape.push_back(b);
+                return shape;
+            };
+            const auto shapes = op.tensors(name + kFoldedShiftShapesSuffix);
+            if (scores.size() != rows.size() || rows.size() < 2 || rows[rows.size() - 2] != frames ||
+                scores != with(frames, 2 * frames - 1) || shapes.size() != 3 || shapeValue(*shapes[0]) != with(2 * frames, frames) ||
+                shapeValue(*shapes[1]) != with(frames, 2 * frames - 1) || shapeValue(*shapes[2]) != with(frames, frames))
+                op.fail("the position scores " + shapeText(scores) + " folded in are not shifted to rows of " + shapeText(rows) + ".");
+            shiftedRows_ = static_cast<std::size_t>(frames);
+        }
         const Shape& shape = operand_.shape();
         if (shape.size() > rows.size() || rows.empty())
             op.fail("the folded " + name + " " + shapeText(shape) + " does not broadcast to " + shapeText(rows) + ".");
@@ -113,15 +139,15 @@ public:
             strides_.push_back(size == 1 ? 0 : static_cast<std::size_t>(dense[axis - offset]));
         }
         const std::int64_t last = shape.empty() ? 1 : shape.back();
-        if (last != 1 && last != rows.back())
+        if (!shiftedRows_ && last != 1 && last != rows.back())
             op.fail("the folded " + name + " " + shapeText(shape) + " does not broadcast to " + shapeText(rows) + ".");
-        repeated_ = last == 1;
+        repeated_ = !shiftedRows_ && last == 1;
     }
 
     // out = in `operation` the operand's values for row `row` (its elements in row-major order
     // of the softmax's leading axes), `extent` of them.
     void combine(std::size_t row, const float* in, float* out, std::size_t extent) const {
-        std::size_t at = 0;
+        std::size_t at = shiftedRows_ ? shiftedRows_ - 1 - row % shiftedRows_ : 0;
         for (std::size_t axis = extents_.size(); axis-- > 0;) {
             at += row % extents_[axis] * strides_[axis];
             row /= extents_[axis];
@@ -134,6 +160,7 @@ private:
     Tensor operand_;
     std::vector<std::size_t> extents_, strides_;  // of the softmax's leading axes; 0 where broadcast
     bool repeated_ = false;                       // one value a row
+    std::size_t shiftedRows_ = 0;                 // T of shifted position scores, else 0
 };
 
 // The terms folded into a softmax over x, innermost first.
@@ -145,7 +172,7 @@ std::vector<FoldedTerm> foldedTerms(const OpInputs& op, const Shape& shape) {
         found = false;
         for (const auto& [suffix, operation] : kOperations) {
             const std::string name = kFoldedTermPrefix + std::to_string(terms.size()) + "_" + suffix;
-            if (!op.has(name)) continue;
+            if (!op.has(name) && !op.has(name + kFoldedShiftedSuffix)) continue;
             terms.emplace_back(op, operation, name, shape);
             found = true;
             break;

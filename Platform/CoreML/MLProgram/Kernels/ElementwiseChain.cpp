@@ -1,5 +1,6 @@
 #include "Platform/CoreML/MLProgram/Kernels/ElementwiseChain.hpp"
 
+#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Kernels/BroadcastRows.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 
@@ -15,6 +16,8 @@ using Operand = ElementwiseChain::Operand;
 // first-level cache for the steps that read it.
 constexpr std::size_t kBlockElements = 1024;
 
+DType typeOf(const ElementwiseChain::Step& step) { return step.roundsToHalf ? DType::float16 : DType::float32; }
+
 // Each step over whole values, as the steps one after another compute them.
 Tensor stepByStep(const ElementwiseChain& chain, const std::vector<Tensor>& leaves, const OpInputs& op) {
     std::vector<Tensor> made;
@@ -23,17 +26,20 @@ Tensor stepByStep(const ElementwiseChain& chain, const std::vector<Tensor>& leav
         const Tensor& a = value(step.a);
         if (step.operation) {
             const Tensor& b = value(step.b);
-            Tensor result = Tensor::uninitialized(DType::float32, broadcastShapes(op, a.shape(), b.shape()));
+            // A half-precision result is rounded and marked so as it is made.
+            Tensor result = Tensor::uninitialized(typeOf(step), broadcastShapes(op, a.shape(), b.shape()));
             combineBroadcastFloats(*step.operation, a, b, result);
             made.push_back(std::move(result));
             continue;
         }
-        Tensor result = Tensor::uninitialized(DType::float32, a.shape());
+        Tensor result = Tensor::uninitialized(typeOf(step), a.shape());
         const float* in = a.floats();
         float* out = result.mutableFloats();
         parallelFor(a.count(), kSmallStepElementsPerTask, [&](std::size_t begin, std::size_t end) {
             applyFloatFunction(step.function, in + begin, out + begin, end - begin, step.parameters);
+            if (step.roundsToHalf) accelerate::roundToHalfPrecision({out + begin, end - begin});
         });
+        if (step.roundsToHalf) result.markRoundedToHalf();
         made.push_back(std::move(result));
     }
     return made.back();
@@ -46,8 +52,9 @@ Tensor inOnePass(const ElementwiseChain& chain, const std::vector<Tensor>& leave
     // A leaf of the result's shape that nothing reads afterwards may take the result: each
     // element is written after every step has read it there.
     const auto whole = std::find_if(leaves.begin(), leaves.end(), [&](const Tensor& leaf) { return leaf.shape() == shape; });
-    Tensor result = whole != leaves.end() ? op.resultOver(*given[std::size_t(whole - leaves.begin())], DType::float32)
-                                          : Tensor::uninitialized(DType::float32, shape);
+    const DType type = typeOf(chain.steps.back());
+    Tensor result = whole != leaves.end() ? op.resultOver(*given[std::size_t(whole - leaves.begin())], type)
+                                          : Tensor::uninitialized(type, shape);
     std::vector<Shape> shapes;
     std::vector<const float*> data;
     for (const Tensor& leaf : leaves) shapes.push_back(leaf.shape()), data.push_back(leaf.floats());
@@ -75,9 +82,11 @@ Tensor inOnePass(const ElementwiseChain& chain, const std::vector<Tensor>& leave
                 } else {
                     applyFloatFunction(step.function, a, to, length, step.parameters);
                 }
+                if (step.roundsToHalf) accelerate::roundToHalfPrecision({to, length});
             }
         }
     });
+    if (type == DType::float16) result.markRoundedToHalf();
     return result;
 }
 

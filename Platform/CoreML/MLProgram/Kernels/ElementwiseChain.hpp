@@ -1,7 +1,8 @@
 #pragma once
 // Elementwise float steps that the interpreter runs as one (CompiledFunction::fuseElementwiseChains):
 // a tree of the vector loops' binary operations and functions of one element over a step's
-// arguments ("x0", "x1", ...), all of float32. Where every step of the tree makes a value of the
+// arguments ("x0", "x1", ...), of float32 or float16: a float16 step's values are rounded to half
+// precision as it makes them, as its own kernel rounds them. Where every step of the tree makes a value of the
 // result's shape (its leaves broadcasting to it), the result is made in one pass on all cores,
 // a block of each row at a time through every step while it is in the first-level cache, instead
 // of one pass over memory a step (a vocoder's instance norm and snake activation: eight passes
@@ -29,6 +30,7 @@ struct ElementwiseChain {
         FloatFunction function = FloatFunction::relu;  // else a function of `a`
         FunctionParameters parameters = {};
         Operand a, b;
+        bool roundsToHalf = false;  // the step's value is float16
     };
     std::size_t leaves = 0;
     std::vector<Step> steps;  // in order; the last one makes the result

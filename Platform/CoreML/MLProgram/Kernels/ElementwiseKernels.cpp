@@ -72,13 +72,26 @@ template <typename Comparison> Kernel comparison(Comparison compare) {
         const Shape shape = broadcastShapes(op, x.shape(), y.shape());
         Tensor result = Tensor::uninitialized(DType::boolean, shape);
         std::int32_t* out = result.mutableInts();
-        const bool integers = holdsIntegers(x) && holdsIntegers(y);
-        forEachBroadcastRow(shape, x.shape(), y.shape(), [&](const BroadcastRow& row) {
-            for (std::size_t k = 0; k < row.length; ++k) {
-                const std::size_t i = row.aRepeated ? row.a : row.a + k, j = row.bRepeated ? row.b : row.b + k;
-                out[row.out + k] = (integers ? compare(Integer{x.ints()[i]}, Integer{y.ints()[j]}) : compare(x.number(i), y.number(j))) ? 1 : 0;
-            }
-        });
+        // Integers compare exactly, floats and an integer beside a float as doubles; operands of
+        // one kind are read straight from their elements.
+        const auto compareRows = [&](const auto& a, const auto& b) {
+            forEachBroadcastRow(shape, x.shape(), y.shape(), [&](const BroadcastRow& row) {
+                for (std::size_t k = 0; k < row.length; ++k) {
+                    const std::size_t i = row.aRepeated ? row.a : row.a + k, j = row.bRepeated ? row.b : row.b + k;
+                    out[row.out + k] = compare(a(i), b(j)) ? 1 : 0;
+                }
+            });
+        };
+        if (holdsIntegers(x) && holdsIntegers(y)) {
+            const std::int32_t *a = x.ints(), *b = y.ints();
+            compareRows([a](std::size_t i) { return Integer{a[i]}; }, [b](std::size_t j) { return Integer{b[j]}; });
+        } else if (!holdsIntegers(x) && !holdsIntegers(y)) {
+            const Tensor floatsOfX = asFloats(x), floatsOfY = asFloats(y);
+            const float *a = floatsOfX.floats(), *b = floatsOfY.floats();
+            compareRows([a](std::size_t i) { return double{a[i]}; }, [b](std::size_t j) { return double{b[j]}; });
+        } else {
+            compareRows([&x](std::size_t i) { return x.number(i); }, [&y](std::size_t j) { return y.number(j); });
+        }
         return std::vector<Tensor>{result};
     };
 }

@@ -14,15 +14,19 @@ PadMode padMode(const OpInputs& op, const std::string& mode) {
     op.fail("the mode \"" + mode + "\" is not constant, reflect or replicate.");
 }
 
+// The position of x that position j (counted from the padded axis's start, -before) of a padded
+// axis copies, or -1 for the constant.
+std::int64_t sourcePosition(std::int64_t j, std::int64_t dimension, PadMode mode) {
+    if (j >= 0 && j < dimension) return j;
+    if (mode == PadMode::constant) return -1;
+    if (mode == PadMode::replicate) return j < 0 ? 0 : dimension - 1;
+    return j < 0 ? -j : 2 * (dimension - 1) - j;
+}
+
 // For each position along a padded axis, the position of x it copies, or -1 for the constant.
 std::vector<std::int64_t> sourcePositions(std::int64_t dimension, std::int64_t before, std::int64_t after, PadMode mode) {
     std::vector<std::int64_t> positions;
-    for (std::int64_t j = -before; j < dimension + after; ++j) {
-        if (j >= 0 && j < dimension) positions.push_back(j);
-        else if (mode == PadMode::constant) positions.push_back(-1);
-        else if (mode == PadMode::replicate) positions.push_back(j < 0 ? 0 : dimension - 1);
-        else positions.push_back(j < 0 ? -j : 2 * (dimension - 1) - j);
-    }
+    for (std::int64_t j = -before; j < dimension + after; ++j) positions.push_back(sourcePosition(j, dimension, mode));
     return positions;
 }
 
@@ -33,21 +37,26 @@ struct Stretch {
     std::int64_t source;
 };
 
-// The last axis's positions as stretches, so a row is copied and filled in whole runs.
-std::vector<Stretch> stretchesOf(const std::vector<std::int64_t>& positions) {
+// The padded last axis as stretches, so a row is copied and filled in whole runs: x's own
+// elements one stretch, each padding position one (the constant's a stretch a side). Made from
+// the padding alone, whatever the axis's length.
+std::vector<Stretch> stretchesOf(std::int64_t dimension, std::int64_t before, std::int64_t after, PadMode mode) {
     std::vector<Stretch> stretches;
-    for (std::size_t j = 0; j < positions.size(); ++j) {
+    const auto add = [&](std::int64_t j, std::size_t length) {
+        const std::int64_t source = sourcePosition(j, dimension, mode);
         if (!stretches.empty()) {
             Stretch& last = stretches.back();
-            const bool continues = last.source < 0 ? positions[j] < 0
-                                                   : positions[j] == last.source + std::int64_t(last.length);
+            const bool continues = last.source < 0 ? source < 0 : source == last.source + std::int64_t(last.length);
             if (continues) {
-                ++last.length;
-                continue;
+                last.length += length;
+                return;
             }
         }
-        stretches.push_back({j, 1, positions[j] < 0 ? -1 : positions[j]});
-    }
+        stretches.push_back({std::size_t(j + before), length, source});
+    };
+    for (std::int64_t j = -before; j < 0; ++j) add(j, 1);
+    if (dimension > 0) add(0, std::size_t(dimension));
+    for (std::int64_t j = dimension; j < dimension + after; ++j) add(j, 1);
     return stretches;
 }
 
@@ -75,16 +84,18 @@ std::vector<Tensor> pad(const OpInputs& op) {
     }
     // The result is checked against the tensor limit before the tables of positions are made.
     Tensor result = Tensor::uninitialized(x.dtype(), shape);
+    // The outer axes' positions one by one; the last axis's as stretches.
     std::vector<std::vector<std::int64_t>> positions(x.rank());
-    for (std::size_t k = 0; k < x.rank(); ++k) positions[k] = sourcePositions(x.shape()[k], before[k], after[k], mode);
+    for (std::size_t k = 0; k + 1 < x.rank(); ++k) positions[k] = sourcePositions(x.shape()[k], before[k], after[k], mode);
     const auto strides = denseStridesOf(x.shape());
     float* out = result.mutableFloats();
     const float* in = x.floats();
     // Row by row along the last axis: the outer axes give the row's source (or only fill), the
     // last axis's positions its elements.
-    const std::size_t rank = x.rank(), width = rank ? positions[rank - 1].size() : 1;
+    const std::size_t rank = x.rank(), width = rank ? std::size_t(shape[rank - 1]) : 1;
     const std::size_t rows = width ? result.count() / width : 0;
-    const std::vector<Stretch> stretches = rank ? stretchesOf(positions[rank - 1]) : std::vector<Stretch>{};
+    const std::vector<Stretch> stretches =
+        rank ? stretchesOf(x.shape()[rank - 1], before[rank - 1], after[rank - 1], mode) : std::vector<Stretch>{};
     parallelFor(rows, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(width, 1)),
                 [&](std::size_t begin, std::size_t end) {
         for (std::size_t row = begin; row < end; ++row) {

@@ -31,14 +31,15 @@ std::vector<Tensor> range1d(const OpInputs& op) {
         const std::int64_t count = span > 0 ? (span + magnitude - 1) / magnitude : 0;
         Tensor result = Tensor::uninitialized(start.dtype(), {count});
         // Every element lies between start and end, so it fits their type.
-        for (std::int64_t i = 0; i < count; ++i) result.mutableInts()[i] = static_cast<std::int32_t>(a + i * s);
+        std::int32_t* out = result.mutableInts();
+        for (std::int64_t i = 0; i < count; ++i) out[i] = static_cast<std::int32_t>(a + i * s);
         return {result};
     }
     const double count = std::ceil((to - from) / by);
     if (std::isnan(count) || count >= 0x1p62) op.fail(range + " has no size a tensor can have.");
     Tensor result = Tensor::uninitialized(DType::float32, {count > 0 ? static_cast<std::int64_t>(count) : 0});
-    for (std::size_t i = 0; i < result.count(); ++i)
-        result.mutableFloats()[i] = static_cast<float>(from + static_cast<double>(i) * by);
+    float* out = result.mutableFloats();
+    for (std::size_t i = 0; i < result.count(); ++i) out[i] = static_cast<float>(from + static_cast<double>(i) * by);
     return {result};
 }
 

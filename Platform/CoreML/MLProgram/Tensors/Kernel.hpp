@@ -61,6 +61,10 @@ inline constexpr const char* kFoldedResultTranspose = "folded_result_transpose";
 // folded_term_<k>_<operation> (add, sub or mul) is the other operand of the k-th, whose first
 // operand is what the steps before it made (the softmax's x for the first).
 inline constexpr const char* kFoldedTermPrefix = "folded_term_";
+// A term whose operand is attention's position scores read through the relative shift (the
+// term's name, then this), and the shapes the shift's steps would have made (then this).
+inline constexpr const char* kFoldedShiftedSuffix = "_shifted";
+inline constexpr const char* kFoldedShiftShapesSuffix = "_shift_shapes";
 // The step that stands for elementwise steps the interpreter runs as one (ElementwiseChain.hpp),
 // its arguments x0, x1, ... the values they read.
 inline constexpr const char* kElementwiseChain = "elementwise_chain";

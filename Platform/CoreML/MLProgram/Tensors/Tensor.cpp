@@ -276,7 +276,9 @@ Tensor Tensor::converted(DType type) const {
             if (rounds) result.markRoundedToHalf();
             return result;
         }
-        for (std::size_t i = 0; i < count_; ++i) to[i] = static_cast<float>(number(i));
+        // Integers widened exactly to double, then rounded to float, as number() gives them.
+        const std::int32_t* from = ints();
+        for (std::size_t i = 0; i < count_; ++i) to[i] = static_cast<float>(static_cast<double>(from[i]));
         result.roundToHalf();
         return result;
     }

@@ -117,7 +117,7 @@ void BM_DilatedConv1D(benchmark::State& state) {
     pool.setConcurrency(concurrency);
 }
 BENCHMARK(BM_DilatedConv1D)
-    ->ArgsProduct({{128}, {15601}, {3, 11}, {1, 5}, {1, 8}})
+    ->ArgsProduct({{128}, {15601}, {3, 7, 11}, {1, 5}, {1, 8}})
     ->ArgsProduct({{256}, {2600}, {3, 11}, {1}, {1, 8}})
     ->Unit(benchmark::kMillisecond);
 

@@ -350,11 +350,13 @@ TEST(ConvolutionKernels, AHalfPrecisionKernelIsPackedOnceAndItsResultsDoNotDepen
 }
 
 // A float32 convolution over one axis with stride 1 (a vocoder's dilated ones) runs on the float
-// panel kernel, its windows packed straight from the input: each output is the panel kernel's
+// panel kernel, its windows packed straight from the input or, on a road that reads them in
+// place, read there between the ends: each output is the panel kernel's
 // sum over the group's input channels, each one's taps in order (zero in the padding), from the
 // bias, bit for bit, on one core and on eight: over padding on both sides, uneven and past the
 // kernel's reach, groups and batches, a part last tile, fewer positions than a panel (the output
-// channels cut into bands instead) and a depth past the kernel's block of 1024.
+// channels cut into bands instead), a depth past the kernel's block of 1024, and tiles read in
+// place between packed ones.
 TEST(ConvolutionKernels, AConvolutionOverOneAxisSumsInThePanelOrderWhateverTheCores) {
     if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
     const ConvCase cases[] = {
@@ -365,6 +367,9 @@ TEST(ConvolutionKernels, AConvolutionOverOneAxisSumsInThePanelOrderWhateverTheCo
          "custom", {30, 28}, 0, true},
         {"384 output channels in bands over 20 positions", "conv", {1, 128, 20}, {384, 128, 11}, {}, {}, "same", {}, 0, true},
         {"a depth of 1100, no padding", "conv", {1, 100, 40}, {8, 100, 11}},
+        {"kernel 7, dilation 3, padding 9 each side, 300 positions, bias: the tiles between the ends read in place", "conv",
+         {1, 20, 300}, {14, 20, 7}, {}, {3}, "custom", {9, 9}, 0, true},
+        {"a depth of 1100 over 200 positions, two batches, no padding", "conv", {2, 100, 200}, {8, 100, 11}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

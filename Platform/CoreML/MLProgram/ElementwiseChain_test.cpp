@@ -1,7 +1,8 @@
 // Elementwise float steps that only one another read run as one chain: every element gets the
 // float operations the steps one after another give it, bit for bit, in one parallel region
 // where every step makes a value of the result's shape, and step after step where one makes a
-// smaller value; a value something else reads stays a step of its own.
+// smaller value; a value something else reads stays a step of its own. A mean of a value's
+// squares reads the value, not its squares stored.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
@@ -136,6 +137,50 @@ TEST(ElementwiseChain, EveryElementGetsTheStepsOwnOperationsInOneRegionOrStepByS
         EXPECT_EQ(regions, c.regions);
         expectSameBits(outputs.at("z"), expected);
         if (c.shiftedOut) expectSameBits(outputs.at("shifted"), shifted);
+    }
+}
+
+// An instance norm's variance, the mean of its deviations squared (a mul of the deviations by
+// themselves that only a reduce_mean reads), is summed from the values and their mean as the
+// deviations are squared, over the last axes; over others the squares are made first. Either way
+// it has the bits of the squares stored and reduced (the same program returning the squares as
+// well), whether the deviations are read again or not, and over the last axes the squares' pass
+// over the values is gone.
+TEST(ElementwiseChain, AMeanOfSquaresHasTheStoredSquaresBitsWithoutTheirPass) {
+    const std::size_t count = std::size_t(2 * kChannels * kFrames);
+    const std::vector<float> x = sample(count, 3, 0.25f);
+    const auto describe = [](mlbundle::BundleBuilder& b, const std::vector<std::int64_t>& axes, bool deviationsOut, bool squaresOut) {
+        const auto in = b.input("x", DataType::float32, kPlane);
+        mlbundle::Shape reducedShape = kPlane;
+        for (const std::int64_t axis : axes) reducedShape[std::size_t(axis)] = 1;
+        const auto mean = [&](const std::string& value, const char* name) {
+            return b.op("reduce_mean", {{"x", value}, {"axes", b.integers(std::string(name) + "_axes", axes)},
+                                        {"keep_dims", b.flag(std::string(name) + "_keep", true)}},
+                        {name, DataType::float32, reducedShape});
+        };
+        const auto deviations = b.op("sub", {{"x", in}, {"y", mean(in, "mean")}}, {"deviations", DataType::float32, kPlane});
+        const auto squares = b.op("mul", {{"x", deviations}, {"y", deviations}}, {"squares", DataType::float32, kPlane});
+        if (deviationsOut) b.output(deviations);  // read again, as a norm divides them by the variance's root
+        if (squaresOut) b.output(squares);
+        b.output(mean(squares, "variance"));
+    };
+    struct Case {
+        std::vector<std::int64_t> axes;
+        bool deviationsOut, lastAxes;
+    };
+    for (const Case& c : {Case{{2}, true, true}, Case{{2}, false, true}, Case{{1, 2}, true, true}, Case{{1}, true, false},
+                          Case{{1}, false, false}}) {
+        SCOPED_TRACE("axes from " + std::to_string(c.axes.front()) + (c.deviationsOut ? ", the deviations returned" : ""));
+        const std::map<std::string, Tensor> inputs{{"x", tensorOf(kPlane, x)}};
+        const testing::DescribedFunction fused([&](mlbundle::BundleBuilder& b) { describe(b, c.axes, c.deviationsOut, false); }, "ios18");
+        const testing::DescribedFunction stored([&](mlbundle::BundleBuilder& b) { describe(b, c.axes, c.deviationsOut, true); }, "ios18");
+        const auto [fusedOutputs, fusedRegions] = runOnFourThreads(fused, inputs);
+        const auto [storedOutputs, storedRegions] = runOnFourThreads(stored, inputs);
+        const Tensor& expected = storedOutputs.at("variance");
+        expectSameBits(fusedOutputs.at("variance"), std::vector<float>(expected.floats(), expected.floats() + expected.count()));
+        if (c.lastAxes) {
+            EXPECT_EQ(fusedRegions + 1, storedRegions) << "the squares' own pass";
+        }
     }
 }
 

@@ -38,6 +38,10 @@ struct Patterns {
     Regex zeroLedDigits = compiled(R"((?<![A-Za-z0-9.,:])(0[0-9]+)(?![A-Za-z0-9])(?![.,:][0-9]))");
     Regex fourDigitNumber = compiled(R"((?<![A-Za-z0-9.,:])([0-9]{4})(?![A-Za-z0-9])(?![.,:][0-9]))");
     Regex plainNumber = compiled(R"((?<![A-Za-z0-9.,:])([0-9]+)(?![A-Za-z0-9])(?![.,:][0-9]))");
+    // An en dash or a figure dash between two numbers or times, blanks around it or not ("10–12",
+    // "$5 – $10", "9 a.m.–11 a.m.").
+    Regex dashBetweenNumbers =
+        compiled(R"((?<=[0-9%]|[0-9][ \t][AaPp]\.[Mm]\.|[0-9][AaPp]\.[Mm]\.|[0-9][ \t]?[AaPp][Mm])[ \t]*[\x{2012}\x{2013}][ \t]*(?=[$€£]?[0-9]))");
 };
 
 const Patterns& patterns() {
@@ -210,8 +214,13 @@ std::string keepingTheSentenceEnd(std::string_view written, std::string spoken) 
     return spoken;
 }
 
+// A dash between numbers marks a range, read "to": written as the hyphen the grammars read so.
+std::string rangesWithHyphens(std::string_view text) {
+    return patterns().dashBetweenNumbers.replacingMatches(text, [](const RegexMatch&) { return Replacement("-"); });
+}
+
 std::string normalizeEnglishPiece(std::string_view text, const EnglishGrammarStep& grammars) {
-    const std::string labelled = expandingRomanNumeralLabels(text);
+    const std::string labelled = expandingRomanNumeralLabels(rangesWithHyphens(text));
     std::string spoken = grammars(labelled);
     // The grammars' reading is final; the passes only read what the grammars left alone.
     if (spoken == labelled) spoken = applyingEnglishFallbackPasses(labelled);

@@ -135,6 +135,11 @@ TEST(EnglishTextNormalizer, MailAndCalendarTextReadsAsAReaderWould) {
              {"Prof Kim moved to Maple Blvd in May.", "Professor Kim moved to Maple Boulevard in May."},
              {"The fee is $45.50 for the room.", "The fee is forty five dollars fifty cents for the room."},
              {"It lands at 6:05 p.m., so dinner is late.", "It lands at six oh five PM, so dinner is late."},
+             // A dash between numbers is a range; between words it stays for the pause.
+             {"Open 10–12 on Monday.", "Open ten to twelve on Monday."},
+             {"Tickets are $5 – $10, 2019‒2020 prices.", "Tickets are five dollars to ten dollars, twenty nineteen to twenty twenty prices."},
+             {"Hours: 9:30 a.m.–11 a.m. and 2 PM – 4 PM.", "Hours: nine thirty AM to eleven AM and two PM to four PM."},
+             {"Wait – 10 people came. At 6 p.m. – we left.", "Wait – ten people came. At six PM – we left."},
          })
         EXPECT_EQ(normalizeEnglishText(text), expected) << text;
     // Neither neighbour decides: as written.

@@ -42,6 +42,43 @@ bool hasExactly(const std::map<std::string, ArgumentSlots>& arguments, std::init
 
 }  // namespace
 
+void CompiledFunction::fuseMeansOfSquares() {
+    const auto reads = readCounts();
+    const auto producers = producersOfSlots();
+    std::vector<bool> taken(steps_.size(), false);
+    for (Step& step : steps_) {
+        if (step.site.type != "reduce_mean" || step.ownKernel || step.outputDTypes.size() != 1 ||
+            step.outputDTypes[0] != DType::float32)
+            continue;
+        const auto squares = singleSlot(step, "x");
+        if (!squares || readsOf(reads, *squares) != 1) continue;
+        const auto producer = producers.find(*squares);
+        if (producer == producers.end() || taken[producer->second]) continue;
+        const Step& product = steps_[producer->second];
+        const auto x = singleSlot(product, "x");
+        if (product.site.type != "mul" || product.ownKernel || product.followedBy || !hasExactly(product.arguments, {"x", "y"}) ||
+            x != singleSlot(product, "y") || product.outputDTypes.size() != 1 || product.outputDTypes[0] != DType::float32)
+            continue;  // a float32 product is of float32 operands
+        taken[producer->second] = true;
+        step.arguments["x"] = {{*x}, false};
+        // Squares of differences (deviations from a mean) read the difference's operands; its
+        // step stays where something else reads it too (the norm's division).
+        if (const auto maker = producers.find(*x); maker != producers.end() && !taken[maker->second]) {
+            const Step& difference = steps_[maker->second];
+            if (difference.site.type == "sub" && !difference.ownKernel && !difference.followedBy &&
+                hasExactly(difference.arguments, {"x", "y"}) && difference.outputDTypes.size() == 1 &&
+                difference.outputDTypes[0] == DType::float32) {
+                step.arguments["x"] = difference.arguments.at("x");
+                step.arguments["y"] = difference.arguments.at("y");
+                if (readsOf(reads, *x) == 2) taken[maker->second] = true;
+            }
+        }
+        step.ownKernel = std::make_shared<const Kernel>(meanOfSquaresKernel());
+        step.kernel = step.ownKernel.get();
+    }
+    dropSteps(taken);
+}
+
 void CompiledFunction::fuseElementwiseChains() {
     // The element type of every slot: a constant's own, else the type its step or input declares.
     std::vector<std::optional<DType>> types(constants_.size());

@@ -253,6 +253,7 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
         if (!slotByName_.count(output))
             throw programError(function_.line, "the function returns " + output + ", which it never defines.");
     foldIntoProducts();
+    fuseMeansOfSquares();
     fuseElementwiseChains();
     planReleases();
     findLengthAxis();

@@ -127,6 +127,13 @@ private:
     // and the steps it took in alone read (the value not a function output), when it has taken
     // in one at least. Runs after foldIntoProducts, which keeps the steps it folds.
     void fuseElementwiseChains();
+    // Runs each reduce_mean of a float32 mul of a value by itself, the product read by nothing
+    // else (an instance norm's variance), as a reduce_mean of the squares of that value, summed
+    // as they are made (meanOfSquaresKernel): the squares are never stored. Where the value is a
+    // float32 sub's (the deviations from a mean), of the squares of its x − y, read from them:
+    // the sub then has one reader fewer, and an elementwise chain may take it in. Runs before
+    // fuseElementwiseChains.
+    void fuseMeansOfSquares();
     // Whether `step` is a one-dimensional convolution of one batch item, one group and kernel
     // size 1, its weight a constant.
     bool isPointwiseConvolution(const Step& step) const;

@@ -3,6 +3,7 @@
 // last ones, row by row into one total per result when they are followed by kept ones); int32 inputs reduce exactly in int64 where the
 // result is an integer by nature (sum, mean, product, extremes, norms), and through double only
 // for the logarithms, truncated toward zero as a cast to int32 would.
+#include "Platform/CoreML/MLProgram/Kernels/BroadcastRows.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 
@@ -252,62 +253,104 @@ std::optional<std::int64_t> reduceExactly(Reduction reduction, const std::int32_
     return std::nullopt;
 }
 
-Kernel reduce(Reduction reduction) {
-    return [reduction](const OpInputs& op) {
-        const Tensor& x = op.tensor("x");
-        // The last axes reduced: each group's elements side by side, read without offsets.
-        if (isFloating(x.dtype()) && vectorized(reduction)) {
-            const Groups trailing = groupsOf(op, x, false);
-            const auto size = sideBySideGroup(x.shape(), trailing.reduced);
-            if (size && *size > 0) {
-                Tensor values = Tensor::uninitialized(DType::float32, trailing.shape);
-                float* out = values.mutableFloats();
-                const float* elements = x.floats();
-                parallelFor(x.count() / *size, std::max<std::size_t>(1, kSmallStepElementsPerTask / *size),
-                            [&](std::size_t begin, std::size_t end) {
-                                for (std::size_t o = begin; o < end; ++o)
-                                    out[o] = static_cast<float>(reduceSideBySide(reduction, elements + o * *size, *size));
-                            });
-                return std::vector<Tensor>{values};
-            }
-        }
-        const Groups groups = groupsOf(op, x);
-        if (groups.offsets.empty() && !groups.bases.empty() && needsElements(reduction)) op.fail("reduces an empty axis.");
-        const bool exact = !isFloating(x.dtype()) && reduction != Reduction::logSum && reduction != Reduction::logSumExp;
-        if (isFloating(x.dtype()) && sideBySide(groups.offsets) && vectorized(reduction)) {
-            Tensor values = Tensor::uninitialized(DType::float32, groups.shape);
+// The reduction of x (the op's "x", or a value made from it) over the op's axes.
+std::vector<Tensor> reduced(Reduction reduction, const OpInputs& op, const Tensor& x) {
+    // The last axes reduced: each group's elements side by side, read without offsets.
+    if (isFloating(x.dtype()) && vectorized(reduction)) {
+        const Groups trailing = groupsOf(op, x, false);
+        const auto size = sideBySideGroup(x.shape(), trailing.reduced);
+        if (size && *size > 0) {
+            Tensor values = Tensor::uninitialized(DType::float32, trailing.shape);
             float* out = values.mutableFloats();
-            const std::size_t size = groups.offsets.size();
-            parallelFor(groups.bases.size(), std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(size, 1)),
+            const float* elements = x.floats();
+            parallelFor(x.count() / *size, std::max<std::size_t>(1, kSmallStepElementsPerTask / *size),
                         [&](std::size_t begin, std::size_t end) {
                             for (std::size_t o = begin; o < end; ++o)
-                                out[o] = static_cast<float>(reduceSideBySide(reduction, x.floats() + groups.bases[o], size));
+                                out[o] = static_cast<float>(reduceSideBySide(reduction, elements + o * *size, *size));
                         });
             return std::vector<Tensor>{values};
         }
-        const auto rows = rowSplitOf(x.shape(), groups.reduced);
-        if (isFloating(x.dtype()) && rows && rows->extent > 0 && foldsByRows(reduction)) {
-            Tensor values = Tensor::uninitialized(DType::float32, groups.shape);
-            reduceByRows(reduction, x.floats(), *rows, values.mutableFloats());
+    }
+    const Groups groups = groupsOf(op, x);
+    if (groups.offsets.empty() && !groups.bases.empty() && needsElements(reduction)) op.fail("reduces an empty axis.");
+    const bool exact = !isFloating(x.dtype()) && reduction != Reduction::logSum && reduction != Reduction::logSumExp;
+    if (isFloating(x.dtype()) && sideBySide(groups.offsets) && vectorized(reduction)) {
+        Tensor values = Tensor::uninitialized(DType::float32, groups.shape);
+        float* out = values.mutableFloats();
+        const std::size_t size = groups.offsets.size();
+        parallelFor(groups.bases.size(), std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(size, 1)),
+                    [&](std::size_t begin, std::size_t end) {
+                        for (std::size_t o = begin; o < end; ++o)
+                            out[o] = static_cast<float>(reduceSideBySide(reduction, x.floats() + groups.bases[o], size));
+                    });
+        return std::vector<Tensor>{values};
+    }
+    const auto rows = rowSplitOf(x.shape(), groups.reduced);
+    if (isFloating(x.dtype()) && rows && rows->extent > 0 && foldsByRows(reduction)) {
+        Tensor values = Tensor::uninitialized(DType::float32, groups.shape);
+        reduceByRows(reduction, x.floats(), *rows, values.mutableFloats());
+        return std::vector<Tensor>{values};
+    }
+    if (!exact) {
+        Tensor values = Tensor::zeros(DType::float32, groups.shape);
+        float* out = values.mutableFloats();
+        for (std::size_t o = 0; o < groups.bases.size(); ++o)
+            out[o] = static_cast<float>(isFloating(x.dtype()) ? reduceInDouble(reduction, x.floats(), groups.bases[o], groups.offsets)
+                                                              : reduceInDouble(reduction, x.ints(), groups.bases[o], groups.offsets));
+        // An int32 input gives an int32 result.
+        return std::vector<Tensor>{isFloating(x.dtype()) ? values : values.converted(DType::int32)};
+    }
+    Tensor values = Tensor::zeros(DType::int32, groups.shape);
+    std::int32_t* out = values.mutableInts();
+    for (std::size_t o = 0; o < groups.bases.size(); ++o) {
+        const auto value = reduceExactly(reduction, x.ints(), groups.bases[o], groups.offsets);
+        if (!value) op.fail("the result does not fit int32.");
+        out[o] = int32Result(op, *value);
+    }
+    return std::vector<Tensor>{values};
+}
+
+Kernel reduce(Reduction reduction) {
+    return [reduction](const OpInputs& op) { return reduced(reduction, op, op.tensor("x")); };
+}
+
+// Where the reduced axes are the last ones (and y, if given, is one value a group, of x's shape
+// with those axes 1), each group's float squares summed as they are made; elsewhere the
+// differences and their squares made first and reduced as a reduce_mean of them is.
+Kernel meanOfSquares() {
+    return [](const OpInputs& op) {
+        const Tensor& x = op.tensor("x");
+        const Tensor* y = op.has("y") ? &op.tensor("y") : nullptr;
+        if (x.dtype() != DType::float32 || (y && y->dtype() != DType::float32)) op.fail("squares float32 values only.");
+        const Groups trailing = groupsOf(op, x, false);
+        const auto size = sideBySideGroup(x.shape(), trailing.reduced);
+        bool oneShiftAGroup = !y;
+        if (y && y->rank() == x.rank()) {
+            oneShiftAGroup = true;
+            for (std::size_t k = 0; k < x.rank(); ++k)
+                oneShiftAGroup = oneShiftAGroup && y->shape()[k] == (trailing.reduced[k] ? 1 : x.shape()[k]);
+        }
+        if (size && *size > 0 && oneShiftAGroup) {
+            Tensor values = Tensor::uninitialized(DType::float32, trailing.shape);
+            float* out = values.mutableFloats();
+            const float* elements = x.floats();
+            const float* shifts = y ? y->floats() : nullptr;
+            parallelFor(x.count() / *size, std::max<std::size_t>(1, kSmallStepElementsPerTask / *size), [&](std::size_t begin, std::size_t end) {
+                for (std::size_t o = begin; o < end; ++o)
+                    out[o] = static_cast<float>(sumOfFloatSquares(elements + o * *size, *size, shifts ? shifts[o] : 0.0f) /
+                                                static_cast<double>(*size));
+            });
             return std::vector<Tensor>{values};
         }
-        if (!exact) {
-            Tensor values = Tensor::zeros(DType::float32, groups.shape);
-            float* out = values.mutableFloats();
-            for (std::size_t o = 0; o < groups.bases.size(); ++o)
-                out[o] = static_cast<float>(isFloating(x.dtype()) ? reduceInDouble(reduction, x.floats(), groups.bases[o], groups.offsets)
-                                                                  : reduceInDouble(reduction, x.ints(), groups.bases[o], groups.offsets));
-            // An int32 input gives an int32 result.
-            return std::vector<Tensor>{isFloating(x.dtype()) ? values : values.converted(DType::int32)};
+        Tensor differences;
+        if (y) {
+            differences = Tensor::uninitialized(DType::float32, broadcastShapes(op, x.shape(), y->shape()));
+            combineBroadcastFloats(FloatOperation::sub, x, *y, differences);
         }
-        Tensor values = Tensor::zeros(DType::int32, groups.shape);
-        std::int32_t* out = values.mutableInts();
-        for (std::size_t o = 0; o < groups.bases.size(); ++o) {
-            const auto value = reduceExactly(reduction, x.ints(), groups.bases[o], groups.offsets);
-            if (!value) op.fail("the result does not fit int32.");
-            out[o] = int32Result(op, *value);
-        }
-        return std::vector<Tensor>{values};
+        const Tensor& squared = y ? differences : x;
+        Tensor squares = Tensor::uninitialized(DType::float32, squared.shape());
+        combineFloats(FloatOperation::mul, squared.floats(), false, squared.floats(), false, squares.mutableFloats(), squared.count());
+        return reduced(Reduction::mean, op, squares);
     };
 }
 
@@ -365,6 +408,8 @@ Kernel argExtreme(Reduction reduction) {
 }
 
 }  // namespace
+
+Kernel meanOfSquaresKernel() { return meanOfSquares(); }
 
 void addReductionKernels(KernelTable& table) {
     table["reduce_sum"] = reduce(Reduction::sum);

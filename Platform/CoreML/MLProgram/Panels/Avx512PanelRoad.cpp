@@ -1,6 +1,7 @@
-// The avx512 road's kernels (PanelRoads.hpp): the float panels on zmm fused multiply-adds, the
-// 8-bit panels' pairs by vpmaddwd and vpaddd on zmm and their quads of bytes by vpmaddwd of them
-// widened (WidePanelKernel.hpp), their results scaled from those sums in zmm, and the quantizing of their activations (to 16 bits or to bytes)
+// The avx512 road's kernels (PanelRoads.hpp): the float panels on zmm fused multiply-adds (and a
+// convolution's windows read in place by them), the 8-bit panels' pairs by vpmaddwd and vpaddd on
+// zmm and their quads of bytes by vpmaddwd of them widened (WidePanelKernel.hpp), their results
+// scaled from those sums in zmm, and the quantizing of their activations (to 16 bits or to bytes)
 // 16 values at a time.
 // GCC 12 takes the undefined start of some AVX-512 intrinsics (_mm512_cvtps_epi32,
 // _mm512_max_epi32, ...) for an uninitialized value; it is overwritten in every lane.
@@ -33,6 +34,11 @@ void multiplyHalvesOnAvx512(const HalfPanels& weight, std::size_t firstRow, std:
 void multiplyFloatsOnAvx512(const float* panels, std::size_t depth, std::size_t width, const PanelActivations& activations,
                             std::size_t vectors, float* out, std::size_t outStride, const PanelResults& results) {
     widekernel::multiplyPanels<widekernel::WideFloats>(panels, depth, 0, width, activations, vectors, out, outStride, results);
+}
+
+void multiplyWindowsOnAvx512(const FloatWindows& windows, std::size_t depth, std::size_t width, const PanelActivations& activations,
+                             std::size_t vectors, float* out, std::size_t outStride, const PanelResults& results) {
+    widekernel::multiplyWindows(windows, depth, width, activations, vectors, out, outStride, results);
 }
 
 void sumQuantizedGroupOnAvx512(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel,
@@ -184,6 +190,7 @@ PanelRoadKernels avx512Kernels(const PanelRoadKernels& avx2) {
     kernels.road = PanelRoad::avx512;
     kernels.multiplyHalves = multiplyHalvesOnAvx512;
     kernels.multiplyFloats = multiplyFloatsOnAvx512;
+    kernels.multiplyWindows = multiplyWindowsOnAvx512;
     kernels.sumQuantizedGroup = sumQuantizedGroupOnAvx512;
     kernels.sumByteGroup = sumByteGroupOnAvx512;
     kernels.byteGroupResults = byteGroupResultsOnAvx512;

@@ -110,6 +110,13 @@ void multiplyFloatPanels(const float* panels, std::size_t depth, std::size_t wid
     chosenPanelRoadKernels().multiplyFloats(panels, depth, width, activations, vectors, out, outStride, results);
 }
 
+bool floatWindowsReadInPlace() { return halfPanelKernelRuns() && chosenPanelRoadKernels().multiplyWindows != nullptr; }
+
+void multiplyFloatWindows(const FloatWindows& windows, std::size_t depth, std::size_t width, const PanelActivations& activations,
+                          std::size_t vectors, float* out, std::size_t outStride, const PanelResults& results) {
+    chosenPanelRoadKernels().multiplyWindows(windows, depth, width, activations, vectors, out, outStride, results);
+}
+
 void roads::multiplyFloatPanelsOnAvx2(const float* panels, std::size_t depth, std::size_t width,
                                       const PanelActivations& activations, std::size_t vectors, float* out,
                                       std::size_t outStride, const PanelResults& results) {

@@ -11,6 +11,7 @@
 #include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace coreml::mlprogram {
 
@@ -37,5 +38,21 @@ void packFloatPanels(const FloatOperand& operand, std::size_t depth, std::size_t
 // vectors v < vectors and columns w < width, started and written as `results` says.
 void multiplyFloatPanels(const float* panels, std::size_t depth, std::size_t width, const PanelActivations& activations,
                          std::size_t vectors, float* out, std::size_t outStride, const PanelResults& results);
+
+// A convolution's windows read where they lie, in place of their panels: column w (an output
+// position) at depth p is start[offsets[p] + w] (a stride-1 convolution's input element of
+// channel and tap p, none of them in the padding), for columns in whole panels.
+struct FloatWindows {
+    const float* start;
+    const std::size_t* offsets;
+};
+
+// Whether this processor's road multiplies windows in place (else they are packed first).
+bool floatWindowsReadInPlace();
+
+// multiplyFloatPanels on windows read in place, for a `width` of whole panels (a multiple of
+// kRowsPerPanel): the same bits as on the windows packed. Only where floatWindowsReadInPlace().
+void multiplyFloatWindows(const FloatWindows& windows, std::size_t depth, std::size_t width, const PanelActivations& activations,
+                          std::size_t vectors, float* out, std::size_t outStride, const PanelResults& results);
 
 }  // namespace coreml::mlprogram

@@ -68,7 +68,8 @@ struct RoadTable {
                                     roads::quantizedLevelsOnAvx2,
                                     roads::sumByteGroupOnAvx2,
                                     roads::valueRangeOnAvx2,
-                                    roads::byteLevelsOnAvx2};
+                                    roads::byteLevelsOnAvx2,
+                                    nullptr};
         kernels[index(PanelRoad::avx2)] = avx2;
 #if defined(__x86_64__)
         kernels[index(PanelRoad::avxVnni)] = roads::avxVnniKernels(avx2);
@@ -85,6 +86,7 @@ struct RoadTable {
         }
         chosenKernels = kernels[index(chosen.of(PanelWork::halfPanels))];
         chosenKernels.multiplyFloats = kernels[index(chosen.of(PanelWork::floatPanels))].multiplyFloats;
+        chosenKernels.multiplyWindows = kernels[index(chosen.of(PanelWork::floatPanels))].multiplyWindows;
         chosenKernels.sumQuantizedGroup = kernels[index(chosen.of(PanelWork::quantizedSums))].sumQuantizedGroup;
         chosenKernels.sumByteGroup = kernels[index(chosen.of(PanelWork::byteSums))].sumByteGroup;
         chosenKernels.byteGroupResults = kernels[index(chosen.of(PanelWork::byteSums))].byteGroupResults;

@@ -22,6 +22,7 @@
 // The 8-bit panels' activations are quantized to 8 bits where the byte sums' road has VNNI
 // (vpdpbusd makes twice the multiply-adds of vpdpwssd a cycle), else to 16;
 // VELOMIR_QUANTIZED_ACTIVATION_BITS=16 or 8 forces a width.
+#include "Platform/CoreML/MLProgram/Panels/FloatPanels.hpp"
 #include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"
 
@@ -104,7 +105,8 @@ using ValueRange = void (*)(const float* a, std::size_t count, float& lowest, fl
 // where the inverse is a float, else in double), within [0, 255]; returns Σ u.
 using ByteLevels = std::int64_t (*)(const float* a, std::size_t count, double inverse, std::int32_t zero, std::uint8_t* u);
 
-// One road's kernels: multiplyHalfPanels' and multiplyFloatPanels' work (their contracts), the
+// One road's kernels: multiplyHalfPanels', multiplyFloatPanels' and multiplyFloatWindows' work
+// (their contracts; the last none on a road that packs a convolution's windows instead), the
 // quantized products' sums, and the steps that quantize their activations.
 struct PanelRoadKernels {
     PanelRoad road;
@@ -117,6 +119,7 @@ struct PanelRoadKernels {
     ByteGroupSums sumByteGroup;
     ValueRange valueRange;
     ByteLevels byteLevels;
+    decltype(&multiplyFloatWindows) multiplyWindows;
     ByteGroupResults byteGroupResults = nullptr;
 };
 

@@ -3,7 +3,8 @@
 // sums bit for bit, and the 8-bit panels' sums against the exact integer sums, at every edge of
 // the blocking (groups of fewer vectors, runs of fewer panels, panels partly inside the rows,
 // depths past a block, odd depths, sums past an int32 flush), by 16-bit activations and by bytes;
-// and the activations' quantizing, to 16 bits and to bytes, against the plain rounding (lengths
+// a convolution's windows read in place against the same windows packed, where a road reads them
+// so; and the activations' quantizing, to 16 bits and to bytes, against the plain rounding (lengths
 // past a block of 16 and past a chunk of sums, ties, an inverse scale past float's range, values
 // that are not finite). A road this processor runs is run
 // on it; a road it lacks is skipped, and its logic runs instead on SIMD Everywhere's portable
@@ -148,6 +149,41 @@ void expectFloatProductIsTheFixedOrderSums(const PanelRoadKernels& kernels, cons
             ASSERT_EQ(out[v * stride + w], expected[v * s.rows + w]) << "vector " << v << ", weight row " << s.firstRow + w;
         for (std::size_t w = s.rows; w < stride; ++w) ASSERT_EQ(out[v * stride + w], before[v * stride + w]) << "written past the rows";
     }
+}
+
+// A stride-1 convolution's windows read in place: `vectors` kernel rows by the windows of `width`
+// positions over `channels` input planes of `taps` taps `dilation` apart.
+struct WindowShape {
+    std::string name;
+    std::size_t vectors, channels, taps, dilation, width;
+    Start start;
+    bool round;
+};
+
+// On a road that reads windows in place, its results against its own kernel's on the same windows
+// packed, bit for bit, and nothing written past the positions.
+void expectWindowsInPlaceAreTheirPackedPanels(const PanelRoadKernels& kernels, const WindowShape& s) {
+    SCOPED_TRACE(s.name);
+    const std::size_t depth = s.channels * s.taps, plane = s.width + (s.taps - 1) * s.dilation + 3;
+    const std::vector<float> input = uniformValues(s.channels * plane, 31), a = uniformValues(s.vectors * depth, 32);
+    const std::vector<float> bias = uniformValues(s.width, 33), before = uniformValues(s.vectors * (s.width + 5), 34);
+    std::vector<std::size_t> offsets;
+    for (std::size_t ic = 0; ic < s.channels; ++ic)
+        for (std::size_t tap = 0; tap < s.taps; ++tap) offsets.push_back(ic * plane + tap * s.dilation);
+    const float* start = input.data() + 2;
+    std::vector<float> panels(floatPanelElements(depth, s.width));
+    for (std::size_t panel = 0; panel < s.width / kRowsPerPanel; ++panel)
+        for (std::size_t p = 0; p < depth; ++p)
+            for (std::size_t c = 0; c < kRowsPerPanel; ++c)
+                panels[(panel * depth + p) * kRowsPerPanel + c] = start[offsets[p] + panel * kRowsPerPanel + c];
+    const std::size_t stride = s.width + 5;
+    const PanelResults results{s.start == Start::fromOut, s.start == Start::fromBias ? bias.data() : nullptr, s.round};
+    std::vector<float> packed = before, inPlace = before;
+    kernels.multiplyFloats(panels.data(), depth, s.width, {a.data(), depth}, s.vectors, packed.data(), stride, results);
+    kernels.multiplyWindows({start, offsets.data()}, depth, s.width, {a.data(), depth}, s.vectors, inPlace.data(), stride, results);
+    for (std::size_t v = 0; v < s.vectors; ++v)
+        for (std::size_t w = 0; w < stride; ++w)
+            ASSERT_EQ(inPlace[v * stride + w], packed[v * stride + w]) << "vector " << v << ", position " << w;
 }
 
 // A quantized group's sums: `vectors` (1 to 6) vectors by the panels [firstPanel, endPanel) of a
@@ -399,6 +435,19 @@ TEST_P(PanelRoadShapes, FloatPanelsGiveTheFixedOrderSumsBitForBit) {
     if (!kernels) GTEST_SKIP() << whyNot;
     for (const FloatShape& shape : floatShapes())
         for (const bool floatOperand : {false, true}) expectFloatProductIsTheFixedOrderSums(*kernels, shape, floatOperand);
+}
+
+TEST_P(PanelRoadShapes, ConvolutionWindowsReadInPlaceGiveTheirPackedPanelsBits) {
+    std::string whyNot;
+    const std::optional<PanelRoadKernels> kernels = kernelsOf(GetParam(), whyNot);
+    if (!kernels) GTEST_SKIP() << whyNot;
+    if (!kernels->multiplyWindows) GTEST_SKIP() << "this road packs a convolution's windows";
+    const WindowShape shapes[] = {
+        {"a full group by four panels, from zero", 6, 8, 3, 1, 64, Start::fromZero, false},
+        {"groups of 6, 6 and 1 by four panels and three, from a bias, rounded", 13, 20, 7, 3, 112, Start::fromBias, true},
+        {"two blocks deep (100 channels by 11 taps), added to the results", 5, 100, 11, 5, 48, Start::fromOut, false},
+    };
+    for (const WindowShape& shape : shapes) expectWindowsInPlaceAreTheirPackedPanels(*kernels, shape);
 }
 
 TEST_P(PanelRoadShapes, QuantizedGroupSumsAreTheExactIntegerSums) {

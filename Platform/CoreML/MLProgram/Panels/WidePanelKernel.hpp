@@ -189,6 +189,91 @@ void multiplyPanels(const Element* panels, std::size_t depth, std::size_t firstR
     }
 }
 
+// ---- a convolution's windows read in place
+
+// multiplyGroupByPanels with panel j's row at depth p read from windows.start + offsets[p] + 16 j
+// (FloatPanels.hpp's FloatWindows) instead of a packed panel: the same loads' values, the same
+// fused multiply-adds in the same order, so the same bits.
+template <std::size_t Vectors, std::size_t Panels>
+inline void multiplyGroupByWindows(std::size_t depth, const float* const* vectors, const float* start, const std::size_t* offsets,
+                                   const GroupResults& out, std::size_t fromPanelStep, bool round) {
+    static_assert(Vectors >= 1 && Vectors <= kGroupVectors && Panels >= 1 && Panels <= kPanelsTogether);
+    __m512 sums[Vectors][Panels];
+    const float* a[Vectors];
+#pragma GCC unroll 6
+    for (std::size_t r = 0; r < Vectors; ++r) {
+        a[r] = vectors[r];
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < Panels; ++j) sums[r][j] = _mm512_setzero_ps();
+    }
+    for (std::size_t at = 0; at < depth; ++at) {
+        const float* row = start + offsets[at];
+        __m512 rows[Panels];
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < Panels; ++j) rows[j] = _mm512_loadu_ps(row + j * kRowsPerPanel);
+#pragma GCC unroll 6
+        for (std::size_t r = 0; r < Vectors; ++r) {
+            const __m512 value = _mm512_set1_ps(a[r][at]);
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < Panels; ++j) sums[r][j] = _mm512_fmadd_ps(value, rows[j], sums[r][j]);
+        }
+    }
+#pragma GCC unroll 6
+    for (std::size_t r = 0; r < Vectors; ++r)
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < Panels; ++j)
+            addSixteen(out.from + r * out.fromStep + j * fromPanelStep, out.c + r * out.rowStep + j * kRowsPerPanel, sums[r][j], round);
+}
+
+template <std::size_t Panels>
+inline void multiplyGroupOfSizeByWindows(std::size_t count, std::size_t depth, const float* const* vectors, const float* start,
+                                         const std::size_t* offsets, const GroupResults& out, std::size_t fromPanelStep, bool round) {
+    switch (count) {
+    case 6: return multiplyGroupByWindows<6, Panels>(depth, vectors, start, offsets, out, fromPanelStep, round);
+    case 5: return multiplyGroupByWindows<5, Panels>(depth, vectors, start, offsets, out, fromPanelStep, round);
+    case 4: return multiplyGroupByWindows<4, Panels>(depth, vectors, start, offsets, out, fromPanelStep, round);
+    case 3: return multiplyGroupByWindows<3, Panels>(depth, vectors, start, offsets, out, fromPanelStep, round);
+    case 2: return multiplyGroupByWindows<2, Panels>(depth, vectors, start, offsets, out, fromPanelStep, round);
+    default: return multiplyGroupByWindows<1, Panels>(depth, vectors, start, offsets, out, fromPanelStep, round);
+    }
+}
+
+// multiplyPanels' float product on windows read in place (`width` whole panels): the activation
+// vectors 6 at a time, depth block by depth block, the panels four at a time; started, added and
+// rounded as `results` says.
+inline void multiplyWindows(const FloatWindows& windows, std::size_t depth, std::size_t width, const PanelActivations& activations,
+                            std::size_t vectors, float* out, std::size_t outStride, const PanelResults& results) {
+    const std::size_t panels = width / kRowsPerPanel;
+    for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
+        const std::size_t blockDepth = depth - depthBegin < panelkernel::kDepthBlock ? depth - depthBegin : panelkernel::kDepthBlock;
+        const bool round = results.roundToHalf && depthBegin + blockDepth == depth;
+        const bool startsHere = depthBegin == 0 && !results.startsFromOut;
+        for (std::size_t firstVector = 0; firstVector < vectors; firstVector += kGroupVectors) {
+            const std::size_t groupVectors = vectors - firstVector < kGroupVectors ? vectors - firstVector : kGroupVectors;
+            const float* group[kGroupVectors];
+            for (std::size_t r = 0; r < groupVectors; ++r)
+                group[r] = activations.base + (firstVector + r) * activations.stride + depthBegin;
+            for (std::size_t panel = 0; panel < panels; panel += kPanelsTogether) {
+                const std::size_t together = panels - panel < kPanelsTogether ? panels - panel : kPanelsTogether;
+                const std::size_t column = panel * kRowsPerPanel;
+                float* c = out + firstVector * outStride + column;
+                const GroupResults written = !startsHere        ? GroupResults{c, outStride, c, outStride}
+                                             : results.startRow ? GroupResults{c, outStride, results.startRow + column, 0}
+                                                                : GroupResults{c, outStride, panelkernel::kSixteenZeros, 0};
+                const std::size_t fromPanelStep = startsHere && !results.startRow ? 0 : kRowsPerPanel;
+                const float* start = windows.start + column;
+                const std::size_t* offsets = windows.offsets + depthBegin;
+                switch (together) {
+                case 4: multiplyGroupOfSizeByWindows<4>(groupVectors, blockDepth, group, start, offsets, written, fromPanelStep, round); break;
+                case 3: multiplyGroupOfSizeByWindows<3>(groupVectors, blockDepth, group, start, offsets, written, fromPanelStep, round); break;
+                case 2: multiplyGroupOfSizeByWindows<2>(groupVectors, blockDepth, group, start, offsets, written, fromPanelStep, round); break;
+                default: multiplyGroupOfSizeByWindows<1>(groupVectors, blockDepth, group, start, offsets, written, fromPanelStep, round);
+                }
+            }
+        }
+    }
+}
+
 // ---- the 8-bit panels' pairs
 
 // One pair of depths of a vector (its two 16-bit values, broadcast) by a panel's 16 rows widened

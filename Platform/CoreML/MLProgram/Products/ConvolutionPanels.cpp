@@ -5,6 +5,7 @@
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -90,17 +91,34 @@ void convolveOnFloatPanels(const PanelConvolution& conv) {
     const std::size_t bandRows = roundedUpQuotient(roundedUpQuotient(groupOut, bands), kPanelGroupVectors) * kPanelGroupVectors;
     const std::size_t bandCount = roundedUpQuotient(groupOut, bandRows);
     const std::size_t taskWork = std::max<std::size_t>(bandRows * depth * std::min(positions, kTilePositions), 1);
+    // Where the road reads windows in place, a whole tile whose windows lie inside the input is
+    // read there, each depth (input channel and tap) at its offset in the group's planes; only
+    // the tiles at the ends (and a last part tile) are packed.
+    const bool inPlace = floatWindowsReadInPlace();
+    std::vector<std::size_t> offsets;
+    if (inPlace)
+        for (std::size_t ic = 0; ic < groupIn; ++ic)
+            for (std::int64_t tap = 0; tap < w.kernel; ++tap) offsets.push_back(ic * extent(w.input) + extent(tap * w.dilation));
+    const auto readsInPlace = [&](std::size_t first, std::size_t width) {
+        return inPlace && width == kTilePositions && std::int64_t(first) >= w.padBegin &&
+               std::int64_t(first + width) + (w.kernel - 1) * w.dilation - w.padBegin <= w.input;
+    };
     parallelFor(planes * tiles * bandCount, std::max<std::size_t>(1, kTaskWork / taskWork), [&](std::size_t begin, std::size_t end) {
         // The chunk's panels, from the process's recycler (some hundreds of kilobytes).
-        Tensor scratch = Tensor::uninitialized(DType::float32, {std::int64_t(floatPanelElements(depth, kTilePositions))});
-        float* const panels = scratch.mutableFloats();
+        Tensor scratch;
+        float* panels = nullptr;
         std::size_t packedTask = std::size_t(-1);  // the plane and tile whose windows the panels hold
         for (std::size_t task = begin; task < end; ++task) {
             const std::size_t band = task % bandCount, tile = task / bandCount % tiles, plane = task / bandCount / tiles;
             const std::size_t n = plane / extent(conv.groups), g = plane % extent(conv.groups);
             const std::size_t first = tile * kTilePositions, width = std::min(kTilePositions, positions - first);
-            if (packedTask != task / bandCount) {
-                const float* image = conv.in + (n * extent(conv.channels) + g * groupIn) * extent(w.input);
+            const float* image = conv.in + (n * extent(conv.channels) + g * groupIn) * extent(w.input);
+            const bool inputInPlace = readsInPlace(first, width);
+            if (!inputInPlace && packedTask != task / bandCount) {
+                if (!panels) {
+                    scratch = Tensor::uninitialized(DType::float32, {std::int64_t(floatPanelElements(depth, kTilePositions))});
+                    panels = scratch.mutableFloats();
+                }
                 packWindows(image, groupIn, w, first, width, panels);
                 packedTask = task / bandCount;
             }
@@ -108,8 +126,13 @@ void convolveOnFloatPanels(const PanelConvolution& conv) {
             float* out = conv.out + (n * extent(conv.outChannels) + firstRow) * positions + first;
             if (conv.bias)
                 for (std::size_t r = 0; r < rows; ++r) std::fill_n(out + r * positions, width, conv.bias[firstRow + r]);
-            multiplyFloatPanels(panels, depth, width, {conv.weights + firstRow * depth, depth}, rows, out, positions,
-                                {.startsFromOut = conv.bias != nullptr, .roundToHalf = conv.roundToHalf});
+            const PanelActivations kernelRows{conv.weights + firstRow * depth, depth};
+            const PanelResults results{.startsFromOut = conv.bias != nullptr, .roundToHalf = conv.roundToHalf};
+            if (inputInPlace)
+                multiplyFloatWindows({image + (std::int64_t(first) - w.padBegin), offsets.data()}, depth, width, kernelRows, rows, out, positions,
+                                     results);
+            else
+                multiplyFloatPanels(panels, depth, width, kernelRows, rows, out, positions, results);
         }
     });
 }

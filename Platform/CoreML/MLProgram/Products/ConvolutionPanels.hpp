@@ -4,7 +4,9 @@
 // kernel (FloatPanels.hpp) without unfolding its windows first: the kernel's rows (output
 // channels, each an input channel's taps after another's) are the product's vectors, read where
 // they lie, and each task packs the windows of its block of output positions straight from the
-// input into float panels, a depth's 16 positions one run of the input (zero in the padding).
+// input into float panels, a depth's 16 positions one run of the input (zero in the padding);
+// where the road reads windows in place (FloatPanels.hpp's FloatWindows), a block whose windows
+// lie wholly inside the input is read there instead, only the blocks at its ends packed.
 // Tasks are blocks of positions (and, where those are few, bands of output channels), all in one
 // parallel region; each result is summed over the depth in the same order whatever the tasks or
 // the cores (the panel kernel's), from the bias. Only where halfPanelKernelRuns().

@@ -22,12 +22,22 @@ constexpr std::size_t kClassesPerDoubling = 4;
 // A block of a kept size is mapped from the system on its own and unmapped when handed back, so
 // what the recycler lets go leaves the process (the heap would keep it for its own reuse, beside
 // the recycler's idle blocks, the more so with an arena for each thread); smaller ones come from
-// the heap. Mappings start on a page, past kAlignment.
+// the heap. Mappings start on a page, past kAlignment; those of kHugePagesFrom or more on a huge
+// page (mapped a huge page longer, the part before the boundary and after the block unmapped),
+// so that the system can back the whole of every huge page inside them.
 void* allocateBlock(std::size_t bytes) {
     if (bytes < StorageRecycler::kSmallestKept) return ::operator new(bytes, std::align_val_t{StorageRecycler::kAlignment});
-    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
-    if (bytes >= StorageRecycler::kLargeInTurn) ::madvise(block, bytes, MADV_HUGEPAGE);
+    const bool huge = bytes >= StorageRecycler::kHugePagesFrom;
+    const std::size_t mapped = huge ? bytes + StorageRecycler::kHugePagesFrom : bytes;
+    void* mapping = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) throw std::bad_alloc();
+    if (!huge) return mapping;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+    const std::uintptr_t aligned = (start + StorageRecycler::kHugePagesFrom - 1) & ~std::uintptr_t(StorageRecycler::kHugePagesFrom - 1);
+    if (aligned > start) ::munmap(mapping, aligned - start);
+    if (const std::size_t after = start + mapped - (aligned + bytes); after > 0) ::munmap(reinterpret_cast<void*>(aligned + bytes), after);
+    void* block = reinterpret_cast<void*>(aligned);
+    ::madvise(block, bytes, MADV_HUGEPAGE);
     return block;
 }
 
@@ -111,11 +121,11 @@ struct StorageRecycler::Pool {
     // in use (idle blocks of other sizes than those now asked for would otherwise lie beside them).
     std::size_t limit() const { return upToPeakInUse ? std::max(capacity, peakInUse) - inUse : capacity; }
 
-    // Moves idle blocks into `surplus` while more than the limit is kept: those on huge pages
-    // first (made again, such a block costs a page fault for 2 MiB, where the smaller ones cost
-    // one for every 4 KiB: a window's front hands back 72 MiB of them that the layers after it
-    // would otherwise push their own blocks out for, to be made again in the next window), and of
-    // either kind the one idle longest. Under the lock.
+    // Moves idle blocks into `surplus` while more than the limit is kept: the large ones
+    // (kLargeInTurn or more) first (made again, such a block costs a page fault for 2 MiB, where
+    // the small ones of the heap's pages cost one for every 4 KiB: a window's front hands back 72
+    // MiB of them that the layers after it would otherwise push their own blocks out for, to be
+    // made again in the next window), and of either kind the one idle longest. Under the lock.
     void dropOldestOverLimit(std::vector<HandedBack>& surplus) {
         while (idle > limit()) {
             auto oldest = idleBySize.end();

@@ -4,7 +4,7 @@
 // intermediate sizes again and again, and a fresh multi-megabyte block from the system costs a page
 // fault per page and the clearing of each. Blocks are grouped by size into classes four to each
 // doubling (a block is at most a quarter larger than asked for). What is kept idle is capped; over
-// the cap the blocks on huge pages (kLargeInTurn or more), then the others, go back to the system,
+// the cap the large blocks (kLargeInTurn or more), then the others, go back to the system,
 // of each kind those idle longest first. A recycler may instead cap what it holds, in use and idle
 // together, at the most it ever had in use at once (or at the cap, if that is more): the blocks a
 // prediction made then serve the next one of the same shapes, and what it holds never exceeds a
@@ -26,10 +26,12 @@ class StorageRecycler {
 public:
     // Blocks below this size come from the heap and go back to it: it serves them cheaply.
     // Larger ones are mapped from the system each on its own, and unmapped when handed back;
-    // those of kLargeInTurn or more on huge pages where the system has them, one page fault for
-    // 2 MiB instead of 512 (a fresh 4 KiB page cost 4.6 us on the development machine's virtual
-    // one: a front's 48 MiB block 57 ms, on huge pages 7-8 ms).
+    // those of kHugePagesFrom or more on huge pages where the system has them, one page fault
+    // for 2 MiB instead of 512 (a fresh 4 KiB page cost 4.6 us on the development machine's
+    // virtual one: a front's 48 MiB block 57 ms, on huge pages 7-8 ms; a vocoder's blocks of 3 MiB,
+    // below the former threshold of 8 MiB, were most of a sentence's page faults).
     static constexpr std::size_t kSmallestKept = std::size_t{64} << 10;
+    static constexpr std::size_t kHugePagesFrom = std::size_t{2} << 20;
     // Every block starts on this boundary.
     static constexpr std::size_t kAlignment = 64;
 

@@ -159,6 +159,11 @@ void addResamplingKernels(KernelTable& table);
 void addCropResampleKernels(KernelTable& table);
 void addNormalizationKernels(KernelTable& table);
 void addReductionKernels(KernelTable& table);
+// reduce_mean's kernel over the squares of its x, or of x − y where it has a y (each a float
+// product of an element by itself, after a float subtraction, as sub and mul make them), without
+// them stored: in place of a mul of a value by itself that only a reduce_mean reads (an instance
+// norm's variance, of the deviations from the mean), the same bits.
+Kernel meanOfSquaresKernel();
 void addShapeKernels(KernelTable& table);
 void addSliceKernels(KernelTable& table);
 void addTransformKernels(KernelTable& table);

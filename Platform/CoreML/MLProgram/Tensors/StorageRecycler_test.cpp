@@ -102,6 +102,20 @@ TEST(StorageRecycler, KeptUpToItsPeakInUseASecondRoundTakesNothingFromTheSystem)
     }
 }
 
+// A block of huge pages' size or more starts on a huge page, so that all of it can lie on them,
+// and is wholly the owner's to write, from the recycler and of its own alike; a smaller one need
+// not.
+TEST(StorageRecycler, ABlockOfHugePagesSizeStartsOnAHugePage) {
+    StorageRecycler recycler(64 * MiB);
+    for (const std::size_t bytes : {StorageRecycler::kHugePagesFrom, 3 * MiB, StorageRecycler::kLargeInTurn + 1}) {
+        SCOPED_TRACE(bytes);
+        for (auto block : {recycler.acquire(bytes), StorageRecycler::acquireOwnBlock(bytes)}) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % StorageRecycler::kHugePagesFrom, 0u);
+            std::memset(block.get(), 0x5a, bytes);
+        }
+    }
+}
+
 // Over its limit a recycler hands back a block on huge pages before a smaller one idle longer:
 // made again, the large one costs a fault for 2 MiB, the small one a fault for every 4 KiB.
 TEST(StorageRecycler, OverItsLimitAHugePageBlockGoesBeforeASmallerOneIdleLonger) {

@@ -338,6 +338,13 @@ VECTOR_CLONES double sumOfSquares(const float* values, std::size_t count) {
     return laneSum(values, count, [](float v) { return double(v) * double(v); });
 }
 
+VECTOR_CLONES double sumOfFloatSquares(const float* values, std::size_t count, float shift) {
+    return laneSum(values, count, [shift](float v) {
+        const float difference = v - shift;
+        return double(difference * difference);
+    });
+}
+
 VECTOR_CLONES float largestFloat(const float* values, std::size_t count) {
     return laneBest<true>(values, count, -INFINITY);
 }

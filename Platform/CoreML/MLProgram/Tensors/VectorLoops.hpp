@@ -57,6 +57,10 @@ double sumOfSquaredDeviations(const float* values, std::size_t count, double mea
 // Σ |values| and Σ values², in double.
 double sumOfMagnitudes(const float* values, std::size_t count);
 double sumOfSquares(const float* values, std::size_t count);
+// Σ of each value's float square after a float subtraction (d = v − shift, then d · d, each
+// rounded to float as float steps make them), in double, in sumOfFloats' order: sumOfFloats
+// over those squares.
+double sumOfFloatSquares(const float* values, std::size_t count, float shift);
 // The largest and smallest value (NaN when any is NaN); −inf and +inf for no values.
 float largestFloat(const float* values, std::size_t count);
 float smallestFloat(const float* values, std::size_t count);

@@ -53,7 +53,9 @@ struct StoredMatrix {
 
 // How a product's result is cut into tiles: `rowTiles` bands of `rowBlock` rows (the last one
 // shorter) by `columnTiles` strips of `columnBlock` columns. Fixed by the product's shape alone,
-// never by the core count, so the figures never depend on how many cores ran them.
+// never by the core count, so the figures never depend on how many cores ran them (a product on
+// half panels, whose sums do not depend on its tiles, is cut otherwise on one thread alone:
+// inWholeHeightStrips).
 struct TileGrid {
     std::size_t rowBlock, rowTiles, columnBlock, columnTiles;
     std::size_t count() const { return rowTiles * columnTiles; }
@@ -69,12 +71,24 @@ void applyActivation(const ProductEpilogue& epilogue, float* results, std::size_
     if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({results, count});
 }
 
+// What moving one element of each operand costs a tile.
+struct OperandCosts {
+    std::size_t a, b;
+};
+
+// A GEMM's tile packs its block of a (rows × k) and of b (k × columns), and widens a
+// half-precision block first: twice the cost of a float one.
+OperandCosts packedCosts(bool halfA, bool halfB) { return {halfA ? 2u : 1u, halfB ? 2u : 1u}; }
+
+// A tile on half panels packs nothing: it reads its rows of float activations (4 bytes an
+// element) and its strip of the weight's halves (2 bytes) where they lie, the rows once for every
+// strip and the strip once for every band.
+constexpr OperandCosts kHalfPanelReads{4, 2};
+
 // The grid of at least the wanted number of tiles (as many as there can be, when the product is
-// too small for that) that copies the least: every tile's GEMM packs its block of a (rows × k)
-// and of b (k × columns), and widens a half-precision block first, so a grid of `bands` bands
-// and `strips` strips moves k · (strips · m + bands · n) elements, twice as many for a half
-// operand.
-TileGrid tileGrid(std::size_t m, std::size_t k, std::size_t n, bool halfA, bool halfB) {
+// too small for that) that moves the least: a grid of `bands` bands and `strips` strips moves
+// k · (strips · m · costs.a + bands · n · costs.b).
+TileGrid tileGrid(std::size_t m, std::size_t k, std::size_t n, OperandCosts costs) {
     const std::size_t work = m * k * n;
     if (work < kInlineWork) return {m, 1, n, 1};
     const std::size_t wanted = std::clamp<std::size_t>(work / kMinimumTileWork, 2, kTargetTiles);
@@ -87,7 +101,7 @@ TileGrid tileGrid(std::size_t m, std::size_t k, std::size_t n, bool halfA, bool 
         for (const std::size_t columnBlock : {256, 128, 64, 32, 16}) {
             const std::size_t columnTiles = ceilingDivision(n, columnBlock);
             const TileGrid grid{rowBlock, rowTiles, columnBlock, columnTiles};
-            const std::size_t cost = k * (columnTiles * m * (halfA ? 2 : 1) + rowTiles * n * (halfB ? 2 : 1));
+            const std::size_t cost = k * (columnTiles * m * costs.a + rowTiles * n * costs.b);
             const bool enough = grid.count() >= wanted, bestEnough = best && best->count() >= wanted;
             if (!best || (enough && !bestEnough) || (enough == bestEnough && (enough ? cost < bestCost : grid.count() > best->count())))
                 best = grid, bestCost = cost;
@@ -104,6 +118,21 @@ TileGrid withSharedBands(const TileGrid& grid, std::size_t rows) {
     const std::size_t even = ceilingDivision(rows, ceilingDivision(rows, most));
     const std::size_t rowBlock = std::min(rows, ceilingDivision(even, kPanelGroupVectors) * kPanelGroupVectors);
     return {rowBlock, ceilingDivision(rows, rowBlock), grid.columnBlock, grid.columnTiles};
+}
+
+// The columns of a strip that one thread takes alone on half panels: the 512-bit kernel's four
+// panels together.
+constexpr std::size_t kAloneStripColumns = 64;
+
+// `grid` of a product of `rows` × `columns` on half panels that one thread runs alone: strips of
+// kAloneStripColumns over the whole height. A tile's first group of vectors reads its strip of
+// the weight from memory and waits on it (in bands, every band's first group did: 11 % of the
+// fp16 layer's time in bands of 47 rows, 3.5 % in strips of the window's 188), and the activations
+// read once a strip stay in the caches (a window's 188 rows of 1024 are 770 KB). A product too
+// small to cut keeps its one tile. The sums are the same bits whatever the tiles.
+TileGrid inWholeHeightStrips(const TileGrid& grid, std::size_t rows, std::size_t columns) {
+    if (grid.count() == 1) return grid;
+    return {rows, 1, kAloneStripColumns, ceilingDivision(columns, kAloneStripColumns)};
 }
 
 // Rows ahead of the one being finished whose addend is asked for: a tile's rows lie a whole row
@@ -599,11 +628,13 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     const PanelProduct firstPanels = panelProduct(first.a, first.b, k);
     const bool onPanels = firstPanels.runs();
     const bool onFloatPanels = packRightPerTile && !onPanels && packsFloatPanels(first, m, k, epilogue);
-    const TileGrid tiles = onFloatPanels ? floatPanelGrid(count, m, k, n)
-                                         : tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
+    const OperandCosts costs =
+        firstPanels.halves ? kHalfPanelReads : packedCosts(!first.a.elements.floats, !first.b.elements.floats);
+    const TileGrid tiles = onFloatPanels ? floatPanelGrid(count, m, k, n) : tileGrid(m * count, k, n, costs);
     // A single product on a weight's panels, on several threads, is shared by place (below).
     const bool sharedByPlace = onPanels && count == 1 && foundation::ComputePool::shared().concurrency() > 1;
-    const TileGrid grid = sharedByPlace ? withSharedBands(tiles, m) : tiles;
+    const bool aloneOnHalves = firstPanels.halves && count == 1 && foundation::ComputePool::shared().concurrency() == 1;
+    const TileGrid grid = sharedByPlace ? withSharedBands(tiles, m) : aloneOnHalves ? inWholeHeightStrips(tiles, m, n) : tiles;
     const std::optional<IntegerProduct> integers = k > 0 && !onPanels ? integerProduct(first.a, first.b, k) : std::nullopt;
     // The product's own while it runs (their large arrays from the recycler, which serves the next
     // product with them), not each calling thread's for good at the most it ever needed.
@@ -690,8 +721,10 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
         throw MLModelError(MLModelError::Code::generic, "A product of " + std::to_string(m) + "×" + std::to_string(k) +
                                                             " has no packed weight to run on.");
     // The transposed product's grid: its rows are b's vectors, its columns the weight's rows.
-    const TileGrid tiles = tileGrid(n, k, m, false, true);
-    const TileGrid grid = foundation::ComputePool::shared().concurrency() > 1 ? withSharedBands(tiles, n) : tiles;
+    const TileGrid tiles = tileGrid(n, k, m, panels.halves ? kHalfPanelReads : packedCosts(false, true));
+    const TileGrid grid = foundation::ComputePool::shared().concurrency() > 1 ? withSharedBands(tiles, n)
+                          : panels.halves                             ? inWholeHeightStrips(tiles, n, m)
+                                                                      : tiles;
     const std::size_t perChunk = std::max<std::size_t>(1, kWrittenPerChunk / k);
     const std::size_t writingTasks = ceilingDivision(n, perChunk);
     PhaseBarrier written(writingTasks);

@@ -124,8 +124,9 @@ TEST(MatrixProduct, AnEmptyInnerAxisGivesZerosOrTheBias) {
     for (std::size_t i = 0; i < product.size(); ++i) ASSERT_EQ(product[i], bias[i % 300]);
 }
 
-// The tiles are fixed by the product's shape: any number of cores gives the very same bits,
-// with the weight widened per tile and on its packed panels, where each thread's share of the
+// The tiles are fixed by the product's shape (on packed panels one thread alone takes strips of
+// the whole height): any number of cores gives the very same bits, with the weight widened per
+// tile and on its packed panels, where each thread's share of the
 // columns changes with their number (3 and 5 threads do not divide the strips evenly) and the
 // rows are cut into bands of whole groups of vectors, the last band shorter (a window's 188
 // rows, a 10 s utterance's 125, a 3 s one's 38, a second's 13). Every entry must be written.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace coreml::mlprogram {
 namespace {
@@ -27,15 +28,18 @@ constexpr std::size_t kClassesPerDoubling = 4;
 // so that the system can back the whole of every huge page inside them.
 void* allocateBlock(std::size_t bytes) {
     if (bytes < StorageRecycler::kSmallestKept) return ::operator new(bytes, std::align_val_t{StorageRecycler::kAlignment});
+    // The system maps whole pages: the block's own end, where the rest is cut off, is a page's.
+    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t pages = (bytes + page - 1) / page * page;
     const bool huge = bytes >= StorageRecycler::kHugePagesFrom;
-    const std::size_t mapped = huge ? bytes + StorageRecycler::kHugePagesFrom : bytes;
+    const std::size_t mapped = huge ? pages + StorageRecycler::kHugePagesFrom : pages;
     void* mapping = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) throw std::bad_alloc();
     if (!huge) return mapping;
     const auto start = reinterpret_cast<std::uintptr_t>(mapping);
     const std::uintptr_t aligned = (start + StorageRecycler::kHugePagesFrom - 1) & ~std::uintptr_t(StorageRecycler::kHugePagesFrom - 1);
     if (aligned > start) ::munmap(mapping, aligned - start);
-    if (const std::size_t after = start + mapped - (aligned + bytes); after > 0) ::munmap(reinterpret_cast<void*>(aligned + bytes), after);
+    if (const std::size_t after = start + mapped - (aligned + pages); after > 0) ::munmap(reinterpret_cast<void*>(aligned + pages), after);
     void* block = reinterpret_cast<void*>(aligned);
     ::madvise(block, bytes, MADV_HUGEPAGE);
     return block;

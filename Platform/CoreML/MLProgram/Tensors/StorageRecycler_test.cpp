@@ -8,10 +8,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace coreml::mlprogram {
 namespace {
@@ -105,13 +111,23 @@ TEST(StorageRecycler, KeptUpToItsPeakInUseASecondRoundTakesNothingFromTheSystem)
 // A block of huge pages' size or more starts on a huge page, so that all of it can lie on them,
 // and is wholly the owner's to write, from the recycler and of its own alike; a smaller one need
 // not.
+// The part of the mapping past a block's last page is handed back to the system, whatever the
+// block's size: a page of it still mapped would stay so after the block is freed.
 TEST(StorageRecycler, ABlockOfHugePagesSizeStartsOnAHugePage) {
     StorageRecycler recycler(64 * MiB);
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     for (const std::size_t bytes : {StorageRecycler::kHugePagesFrom, 3 * MiB, StorageRecycler::kLargeInTurn + 1}) {
         SCOPED_TRACE(bytes);
-        for (auto block : {recycler.acquire(bytes), StorageRecycler::acquireOwnBlock(bytes)}) {
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % StorageRecycler::kHugePagesFrom, 0u);
-            std::memset(block.get(), 0x5a, bytes);
+        const std::pair<std::shared_ptr<void>, std::size_t> blocks[] = {{recycler.acquire(bytes), StorageRecycler::classSize(bytes)},
+                                                                        {StorageRecycler::acquireOwnBlock(bytes), bytes}};
+        for (const auto& [block, size] : blocks) {
+            const auto start = reinterpret_cast<std::uintptr_t>(block.get());
+            EXPECT_EQ(start % StorageRecycler::kHugePagesFrom, 0u);
+            std::memset(block.get(), 0x5a, size);
+            unsigned char resident = 0;
+            const std::uintptr_t pastLastPage = (start + size + page - 1) / page * page;
+            EXPECT_NE(::mincore(reinterpret_cast<void*>(pastLastPage), page, &resident), 0) << "the page past the block is mapped";
+            EXPECT_EQ(errno, ENOMEM);
         }
     }
 }

@@ -187,9 +187,14 @@ protected:
 
     // Speaks `words` to the test microphone in a dictation started and ended along `road` (or
     // ended along `endedBy`, and then `road` ended too).
+    // The words end half a second before the file does: on a loaded machine the last buffers can
+    // be longer than the wait after the file has played on their way to the recorder, and a
+    // release then cuts the last word, not the quiet after it.
     void dictate(const std::vector<Slot>& words, Road road, std::optional<Road> endedBy = std::nullopt) {
         const QString wav = scratch.filePath("words.wav");
-        writeWav(wav, velomir::testing::scriptedToneSamples(words));
+        std::vector<float> samples = velomir::testing::scriptedToneSamples(words);
+        samples.resize(samples.size() + 8000, 0.0f);
+        writeWav(wav, samples);
         dictateRecording(wav, road, endedBy);
     }
     // The same with a recording of speech.

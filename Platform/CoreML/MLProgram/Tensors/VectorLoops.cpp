@@ -242,6 +242,23 @@ template <bool largest> INLINE float laneBest(const float* values, std::size_t c
     return best;
 }
 
+// The first i < count with matches(values[i]), else count: each block of kLanes values is
+// compared whole, and only a block with a match is looked into value by value.
+template <typename Matches> INLINE std::size_t firstMatching(const float* values, std::size_t count, Matches matches) {
+    const auto firstIn = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (matches(values[i])) return i;
+        return count;
+    };
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        std::int32_t any = 0;
+        for (std::size_t l = 0; l < kLanes; ++l) any |= matches(values[i + l]) ? 1 : 0;
+        if (any) return firstIn(i, i + kLanes);
+    }
+    return firstIn(i, count);
+}
+
 }  // namespace
 
 VECTOR_CLONES void applyFloatFunction(FloatFunction function, const float* in, float* out, std::size_t count,
@@ -343,6 +360,16 @@ VECTOR_CLONES double sumOfFloatSquares(const float* values, std::size_t count, f
         const float difference = v - shift;
         return double(difference * difference);
     });
+}
+
+VECTOR_CLONES std::size_t firstComparing(const float* values, std::size_t count, FloatComparison comparison, float than) {
+    switch (comparison) {
+    case FloatComparison::greater: return firstMatching(values, count, [than](float v) { return v > than; });
+    case FloatComparison::less: return firstMatching(values, count, [than](float v) { return v < than; });
+    case FloatComparison::equal: return firstMatching(values, count, [than](float v) { return v == than; });
+    case FloatComparison::unordered: break;
+    }
+    return firstMatching(values, count, [](float v) { return isNaN(v); });
 }
 
 VECTOR_CLONES float largestFloat(const float* values, std::size_t count) {

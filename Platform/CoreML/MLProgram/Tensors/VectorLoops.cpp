@@ -242,21 +242,40 @@ template <bool largest> INLINE float laneBest(const float* values, std::size_t c
     return best;
 }
 
-// The first i < count with matches(values[i]), else count: each block of kLanes values is
-// compared whole, and only a block with a match is looked into value by value.
-template <typename Matches> INLINE std::size_t firstMatching(const float* values, std::size_t count, Matches matches) {
-    const auto firstIn = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
-            if (matches(values[i])) return i;
-        return count;
-    };
+// Whether `value` (a float, or EightFloats lane by lane into `out`) compares so with `than`.
+template <FloatComparison comparison, typename Value, typename Out>
+INLINE void compareWith(const Value& value, [[maybe_unused]] float than, Out& out) {
+    if constexpr (comparison == FloatComparison::greater) out = value > than;
+    else if constexpr (comparison == FloatComparison::less) out = value < than;
+    else if constexpr (comparison == FloatComparison::equal) out = value == than;
+    else out = value != value;
+}
+
+// The first i < count whose value compares so with `than`, else count: each block of 64 values
+// is compared whole, in vectors of eight whose matches are gathered before one test, and only a
+// block with a match is looked into value by value.
+template <FloatComparison comparison> INLINE std::size_t firstMatching(const float* values, std::size_t count, float than) {
+    constexpr std::size_t kBlock = 64;
     std::size_t i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        std::int32_t any = 0;
-        for (std::size_t l = 0; l < kLanes; ++l) any |= matches(values[i + l]) ? 1 : 0;
-        if (any) return firstIn(i, i + kLanes);
+    for (; i + kBlock <= count; i += kBlock) {
+        EightMasks any = {};
+        for (std::size_t v = 0; v < kBlock; v += 8) {
+            EightFloats eight;
+            EightMasks matches;
+            __builtin_memcpy(&eight, values + i + v, sizeof eight);
+            compareWith<comparison>(eight, than, matches);
+            any |= matches;
+        }
+        std::int32_t found = 0;
+        for (std::size_t l = 0; l < 8; ++l) found |= any[l];
+        if (found) break;
     }
-    return firstIn(i, count);
+    for (; i < count; ++i) {
+        bool matches = false;
+        compareWith<comparison>(values[i], than, matches);
+        if (matches) return i;
+    }
+    return count;
 }
 
 }  // namespace
@@ -364,12 +383,12 @@ VECTOR_CLONES double sumOfFloatSquares(const float* values, std::size_t count, f
 
 VECTOR_CLONES std::size_t firstComparing(const float* values, std::size_t count, FloatComparison comparison, float than) {
     switch (comparison) {
-    case FloatComparison::greater: return firstMatching(values, count, [than](float v) { return v > than; });
-    case FloatComparison::less: return firstMatching(values, count, [than](float v) { return v < than; });
-    case FloatComparison::equal: return firstMatching(values, count, [than](float v) { return v == than; });
+    case FloatComparison::greater: return firstMatching<FloatComparison::greater>(values, count, than);
+    case FloatComparison::less: return firstMatching<FloatComparison::less>(values, count, than);
+    case FloatComparison::equal: return firstMatching<FloatComparison::equal>(values, count, than);
     case FloatComparison::unordered: break;
     }
-    return firstMatching(values, count, [](float v) { return isNaN(v); });
+    return firstMatching<FloatComparison::unordered>(values, count, than);
 }
 
 VECTOR_CLONES float largestFloat(const float* values, std::size_t count) {

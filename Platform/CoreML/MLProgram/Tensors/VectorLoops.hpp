@@ -66,8 +66,8 @@ float largestFloat(const float* values, std::size_t count);
 float smallestFloat(const float* values, std::size_t count);
 
 // The first i < count whose values[i] compares so with `than` (greater, less or equal; unordered:
-// the first NaN, `than` not read), or count when there is none: a block of sixteen values is
-// compared at once and looked into only when one of them matches.
+// the first NaN, `than` not read), or count when there is none: a block of 64 values is compared
+// at once and looked into only when one of them matches.
 enum class FloatComparison { greater, less, equal, unordered };
 std::size_t firstComparing(const float* values, std::size_t count, FloatComparison comparison, float than = 0);
 

@@ -217,8 +217,8 @@ TEST(VectorLoops, SumsKeepDoublePrecisionAndExtremesLetNaNWin) {
     }
 }
 
-// The first value past, below, equal to a bound or unordered, found in a block of sixteen, in
-// the tail after the last block, at a block's last lane, or not at all; against a scalar scan.
+// The first value past, below, equal to a bound or unordered, found in a block, at a block's
+// first or last lane, in the tail after the last block, or not at all.
 TEST(VectorLoops, FirstComparingFindsTheFirstMatchInAnyBlockOrTheTail) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
@@ -227,15 +227,17 @@ TEST(VectorLoops, FirstComparingFindsTheFirstMatchInAnyBlockOrTheTail) {
         FloatComparison comparison;
         float placed;
     };
+    // 150 values: two blocks of 64 and a tail of 22.
     const std::vector<Case> cases{
-        {"greater, in the first block", 40, 5, FloatComparison::greater, 9.0f},
-        {"greater, at a block's last lane", 40, 31, FloatComparison::greater, 9.0f},
-        {"greater, in the tail", 40, 37, FloatComparison::greater, 9.0f},
-        {"greater, none", 40, 40, FloatComparison::greater, 9.0f},
-        {"greater, a row shorter than a block", 7, 6, FloatComparison::greater, 9.0f},
-        {"less, in the second block", 40, 16, FloatComparison::less, -9.0f},
-        {"equal, negative zero to zero", 40, 22, FloatComparison::equal, -0.0f},
-        {"unordered, in the tail", 35, 33, FloatComparison::unordered, nan},
+        {"greater, in the first block", 150, 5, FloatComparison::greater, 9.0f},
+        {"greater, at a block's last lane", 150, 127, FloatComparison::greater, 9.0f},
+        {"greater, at the second block's first lane", 150, 64, FloatComparison::greater, 9.0f},
+        {"greater, in the tail", 150, 140, FloatComparison::greater, 9.0f},
+        {"greater, none", 150, 150, FloatComparison::greater, 9.0f},
+        {"greater, a row shorter than a block", 40, 36, FloatComparison::greater, 9.0f},
+        {"less, in the second block", 150, 70, FloatComparison::less, -9.0f},
+        {"equal, negative zero to zero", 150, 100, FloatComparison::equal, -0.0f},
+        {"unordered, in the tail", 150, 145, FloatComparison::unordered, nan},
         {"nothing to scan", 0, 0, FloatComparison::greater, 9.0f},
     };
     for (const Case& c : cases) {

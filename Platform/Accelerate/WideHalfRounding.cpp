@@ -29,7 +29,10 @@ namespace {
     const __m256 high = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(values), 1));
     return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(half(low))), _mm256_castps_pd(half(high)), 1));
 #else
-    return _mm512_cvtph_ps(_mm512_cvtps_ph(values, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+    // The zero-masked forms with every lane kept: the same instructions, and no undefined
+    // operand for GCC 12 to warn of.
+    constexpr __mmask16 all = 0xFFFF;
+    return _mm512_maskz_cvtph_ps(all, _mm512_maskz_cvtps_ph(all, values, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
 #endif
 }
 

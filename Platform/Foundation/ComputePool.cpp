@@ -1,5 +1,6 @@
 #include "Platform/Foundation/ComputePool.hpp"
 
+#include "Platform/Foundation/BriefLock.hpp"
 #include "Platform/Foundation/SleepSignal.hpp"
 
 #include <sched.h>
@@ -86,8 +87,9 @@ thread_local bool tAlone = false;      // inside a ComputePool::Alone scope
 }  // namespace
 
 struct ComputePool::State {
-    std::mutex mutex;
-    std::condition_variable counted;  // callers and participants wait here for a free place
+    // Taken at the start and end of every region by its caller and by each of its workers.
+    BriefLock mutex;
+    std::condition_variable_any counted;  // callers and participants wait here for a free place
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<Worker*> idle;  // asleep on their signals, nothing handed to them; the lowest place last
     std::deque<Job*> jobs;
@@ -111,7 +113,7 @@ struct ComputePool::State {
     bool placeFree() const { return countedThreads + runningWorkers < concurrency.load(); }
     bool workerPlaceFree() const { return countedThreads + runningWorkers + waitingForPlace < concurrency.load(); }
     // Under the lock: waits for a free place and takes it for a caller or participant.
-    void enterCounted(std::unique_lock<std::mutex>& lock) {
+    void enterCounted(std::unique_lock<BriefLock>& lock) {
         ++waitingForPlace;
         counted.wait(lock, [this] { return placeFree(); });
         --waitingForPlace;

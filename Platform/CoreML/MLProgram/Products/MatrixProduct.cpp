@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,8 @@ constexpr std::size_t kRowGranule = 16;  // rows of a tile are a multiple of thi
 // one of five), these took 0.6-1.4 % less of the fp16 layer's time on eight threads, 5 % of the
 // int8 one's; bands whose last group was short (27 or 32 rows) took more.
 constexpr std::size_t kSharedBandRows = 24;
+// How long a tile watches for its product's first phase to end before it sleeps (PhaseBarrier).
+constexpr std::chrono::microseconds kWatchForPhase{200};
 
 // One operand as the GEMM reads it: a row-major matrix `rows`×`columns` of stored elements
 // `leading` apart per row, read transposed when `transposed`.
@@ -363,8 +366,11 @@ bool multiplyTileOnIntegers(const IntegerProduct& product, const StoredMatrix& a
 // tasks): tile tasks, numbered after every preparing one, wait for them all to end (the one
 // barrier of the region). Tasks are claimed in the order of their numbers, so when a tile waits
 // every preparing task is claimed and running on a thread that waits for nothing; and no
-// preparing task throws, so none is skipped by a failure. The wait sleeps in the kernel after a
-// brief spin (std::atomic::wait).
+// preparing task throws, so none is skipped by a failure. The wait watches the count for up to
+// kWatchForPhase and only then sleeps in the kernel (std::atomic::wait): the preparing tasks are
+// some microseconds each, and a tile that slept on them (libstdc++'s brief spin, a few yields)
+// woke by a system call each way, after them by tens of microseconds on a busy host; a third of
+// an eight-thread int8 layer's futex calls were those.
 class PhaseBarrier {
 public:
     explicit PhaseBarrier(std::size_t tasks) : tasks_(tasks) {}
@@ -374,6 +380,13 @@ public:
     }
 
     void await() const noexcept {
+        const auto until = std::chrono::steady_clock::now() + kWatchForPhase;
+        for (unsigned polls = 1; ended_.load(std::memory_order_acquire) < tasks_; ++polls) {
+#if defined(__x86_64__)
+            __builtin_ia32_pause();
+#endif
+            if (polls % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+        }
         for (std::size_t seen = ended_.load(std::memory_order_acquire); seen < tasks_;
              seen = ended_.load(std::memory_order_acquire))
             ended_.wait(seen, std::memory_order_acquire);

@@ -35,7 +35,10 @@ constexpr std::chrono::microseconds kWatchForNextJob{400};
 // some 10 µs after the last one's post (at eight threads, a region's join took 12 µs). Against a
 // caller that slept at once, an encoder layer on eight threads took 2.5-3 % less time (fp16 and
 // int8 alike; the waits after speech on a machine half busy with other work, within the spread).
-constexpr std::chrono::microseconds kWatchForJoin{30};
+// On a host busy with other work an int8 layer's joins took 66-94 µs on average (a worker
+// preempted in its last tile), so a caller watching 30 µs slept and woke by a system call; its
+// place is its own while it waits, so watching longer takes no core from other work.
+constexpr std::chrono::microseconds kWatchForJoin{200};
 
 // One call of run(): its tasks are claimed by counting `next` up, without the pool's lock.
 struct Job {

@@ -213,8 +213,10 @@ Block blockOf(const StoredMatrix& matrix, std::size_t row, std::size_t rows, std
 constexpr int kDigitBits = 7;
 constexpr int kDigitLevels = (1 << kDigitBits) - 1;
 constexpr int kActivationLevels = (1 << (2 * kDigitBits)) - 1;
-// Activations quantized per chunk of the quantizing region: some tens of microseconds of work.
-constexpr std::size_t kQuantizedPerChunk = std::size_t(1) << 15;
+// Activations quantized per chunk of the quantizing region: some microseconds of work, so that a
+// window's vectors give every one of eight threads some chunks (at 32,768 a chunk, 188 vectors
+// of 1024 made six, two threads waited idle for them and all for the slowest).
+constexpr std::size_t kQuantizedPerChunk = std::size_t(1) << 13;
 
 // Whether the stored rows of `matrix` (rows of k elements, `leading` apart) are whole rows of
 // its quantized weight, so that a product over them can run on integers.

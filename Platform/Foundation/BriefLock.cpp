@@ -1,25 +1,14 @@
 #include "Platform/Foundation/BriefLock.hpp"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "Platform/Foundation/Futex.hpp"
+#include "Platform/Foundation/Watching.hpp"
 
 namespace foundation {
 namespace {
 
-// Polls of a held lock before the thread sleeps: some tens of microseconds, far beyond the
-// sections it guards even when all the pool's threads queue for it.
-constexpr unsigned kPollsBeforeSleeping = 2048;
-
-void futex(std::atomic<std::uint32_t>& word, int operation, std::uint32_t value) {
-    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), operation, value, nullptr, nullptr, 0);
-}
-
-void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
+// How long a thread watches a held lock before it sleeps: far beyond the sections it guards even
+// when all the pool's threads queue for it.
+constexpr std::chrono::microseconds kWatchBeforeSleeping{50};
 
 }  // namespace
 
@@ -29,18 +18,15 @@ bool BriefLock::try_lock() noexcept {
 }
 
 void BriefLock::lock() {
-    for (unsigned polls = 0; polls < kPollsBeforeSleeping; ++polls) {
-        if (word_.load(std::memory_order_relaxed) == kFree && try_lock()) return;
-        relax();
-    }
+    if (watchFor(kWatchBeforeSleeping, [this] { return word_.load(std::memory_order_relaxed) == kFree && try_lock(); })) return;
     // Marked as having sleepers, so that its holder wakes one as it unlocks; a thread that takes
     // it this way keeps the mark, since others may still sleep on it.
     while (word_.exchange(kHeldWithSleepers, std::memory_order_acquire) != kFree)
-        futex(word_, FUTEX_WAIT_PRIVATE, kHeldWithSleepers);
+        futexWait(word_, kHeldWithSleepers);
 }
 
 void BriefLock::unlock() noexcept {
-    if (word_.exchange(kFree, std::memory_order_release) == kHeldWithSleepers) futex(word_, FUTEX_WAKE_PRIVATE, 1);
+    if (word_.exchange(kFree, std::memory_order_release) == kHeldWithSleepers) futexWakeOne(word_);
 }
 
 }  // namespace foundation

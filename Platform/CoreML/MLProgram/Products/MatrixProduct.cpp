@@ -8,6 +8,7 @@
 #include "Platform/CoreML/MLProgram/Tensors/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
+#include "Platform/Foundation/Watching.hpp"
 
 #include <oneapi/dnnl/dnnl.h>
 #include <omp.h>
@@ -382,13 +383,7 @@ public:
     }
 
     void await() const noexcept {
-        const auto until = std::chrono::steady_clock::now() + kWatchForPhase;
-        for (unsigned polls = 1; ended_.load(std::memory_order_acquire) < tasks_; ++polls) {
-#if defined(__x86_64__)
-            __builtin_ia32_pause();
-#endif
-            if (polls % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
-        }
+        if (foundation::watchFor(kWatchForPhase, [this] { return ended_.load(std::memory_order_acquire) >= tasks_; })) return;
         for (std::size_t seen = ended_.load(std::memory_order_acquire); seen < tasks_;
              seen = ended_.load(std::memory_order_acquire))
             ended_.wait(seen, std::memory_order_acquire);

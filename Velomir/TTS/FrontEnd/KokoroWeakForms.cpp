@@ -69,7 +69,9 @@ std::vector<std::optional<std::string>> weakForms(const std::vector<KokoroAneEng
         } else if (word == "to" || word == "To") {
             if (last) forms[k] = "tu";
             else if (nextIsVowel) forms[k] = *nextIsVowel ? "tʊ" : "tə";
-        } else if (isCapitalizedWord(word) && (word != "The" || clauseStart) && !readings[k].empty() && !has(readings[k], kPrimary)) {
+        } else if (word == "The") {
+            if (clauseStart && !readings[k].empty() && !has(readings[k], kSecondary)) forms[k] = withStress(readings[k], kSecondary);
+        } else if (isCapitalizedWord(word) && !readings[k].empty() && !has(readings[k], kPrimary)) {
             if (clauseStart) forms[k] = withStress(readings[k], kPrimary);
             else if (!has(readings[k], kSecondary)) forms[k] = withStress(readings[k], kSecondary);
         }

@@ -32,8 +32,8 @@ TEST(KokoroWeakFormsTest, ArticleToAndCapitalStressFollowTheNextSound) {
          {{"Can", "kæn"}, {"you", "ju"}, {"In", "ɪn"}}, {"kˈæn", "", "ˌɪn"}},
         {"a clause's first secondary stress is raised", {{"Well,", "wˈɛl"}, {"Our", "ˌWəɹ"}, {"team", "tˈim"}, {"Our", "ˌWəɹ"}},
          {"", "ˈWəɹ", "", ""}},
-        {"a clause's first The is stressed", {{"The", "ðə"}, {"BA", "bˌiˈA"}, {"sat,", "sˈæt"}, {"The", "ði"}, {"end", "ˈɛnd"}},
-         {"ðˈə", "", "", "ðˈi", ""}},
+        {"a clause's first The takes a secondary stress", {{"The", "ðə"}, {"BA", "bˌiˈA"}, {"sat,", "sˈæt"}, {"The", "ði"}, {"end", "ˈɛnd"}},
+         {"ðˌə", "", "", "ðˌi", ""}},
         {"stressed capitals, The and lower case inside a clause stay",
          {{"Plan", "plˈæn"}, {"The", "ðə"}, {"can", "kæn"}, {"NASA", "nˈæsə"}}, {"", "", "", ""}},
     };

@@ -1,7 +1,7 @@
 // Elementwise float steps that only one another read run as one chain: every element gets the
-// float operations the steps one after another give it, bit for bit, in one parallel region
-// where every step makes a value of the result's shape, and step after step where one makes a
-// smaller value; a value something else reads stays a step of its own. A mean of a value's
+// float operations the steps one after another give it, bit for bit, in one parallel region,
+// the steps that make a smaller value than the result made first; a value something else reads
+// stays a step of its own. A mean of a value's
 // squares reads the value, not its squares stored.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
@@ -110,7 +110,7 @@ std::pair<std::map<std::string, Tensor>, std::size_t> runOnFourThreads(const tes
     return {std::move(outputs), regions};
 }
 
-TEST(ElementwiseChain, EveryElementGetsTheStepsOwnOperationsInOneRegionOrStepByStep) {
+TEST(ElementwiseChain, EveryElementGetsTheStepsOwnOperationsInOneRegion) {
     const std::size_t count = std::size_t(2 * kChannels * kFrames);
     const Snake v{sample(count, 3, 0.25f), sample(2 * kChannels, 0.3f, 1.2f), sample(kChannels, 0.5f, 1),
                   sample(kChannels, 0.2f, 0), sample(kChannels, 0.4f, 0.6f)};
@@ -120,10 +120,10 @@ TEST(ElementwiseChain, EveryElementGetsTheStepsOwnOperationsInOneRegionOrStepByS
         std::size_t regions;  // the prediction's parallel regions on four threads
     };
     // A normalizer per batch item and channel broadcasts to the result: one pass, one region. One
-    // worked out by steps of its shape makes steps smaller than the result: the chain runs step
-    // by step, a region for each of its eight steps of the result's shape. A value the function
-    // returns ends a chain: two of them.
-    for (const Case& c : {Case{"σ given", false, false, 1}, Case{"σ worked out in the chain", true, false, 8},
+    // worked out by steps of its shape is made first, over its 48 values, and read as the given
+    // one is: still one region, not one for each of the eight steps of the result's shape. A
+    // value the function returns ends a chain: two of them.
+    for (const Case& c : {Case{"σ given", false, false, 1}, Case{"σ worked out in the chain", true, false, 1},
                           Case{"the shifted value returned", false, true, 2}}) {
         SCOPED_TRACE(c.name);
         const testing::DescribedFunction function([&](mlbundle::BundleBuilder& b) { describeSnake(b, v, c.rooted, c.shiftedOut); }, "ios18");

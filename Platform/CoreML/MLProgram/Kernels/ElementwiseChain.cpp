@@ -5,6 +5,7 @@
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 namespace coreml::mlprogram {
@@ -18,43 +19,36 @@ constexpr std::size_t kBlockElements = 1024;
 
 DType typeOf(const ElementwiseChain::Step& step) { return step.roundsToHalf ? DType::float16 : DType::float32; }
 
-// Each step over whole values, as the steps one after another compute them.
-Tensor stepByStep(const ElementwiseChain& chain, const std::vector<Tensor>& leaves, const OpInputs& op) {
-    std::vector<Tensor> made;
-    const auto value = [&](const Operand& operand) -> const Tensor& { return operand.step ? made[operand.index] : leaves[operand.index]; };
-    for (const auto& step : chain.steps) {
-        const Tensor& a = value(step.a);
-        if (step.operation) {
-            const Tensor& b = value(step.b);
-            // A half-precision result is rounded and marked so as it is made.
-            Tensor result = Tensor::uninitialized(typeOf(step), broadcastShapes(op, a.shape(), b.shape()));
-            combineBroadcastFloats(*step.operation, a, b, result);
-            made.push_back(std::move(result));
-            continue;
-        }
-        Tensor result = Tensor::uninitialized(typeOf(step), a.shape());
-        const float* in = a.floats();
-        float* out = result.mutableFloats();
-        parallelFor(a.count(), kSmallStepElementsPerTask, [&](std::size_t begin, std::size_t end) {
-            applyFloatFunction(step.function, in + begin, out + begin, end - begin, step.parameters);
-            if (step.roundsToHalf) accelerate::roundToHalfPrecision({out + begin, end - begin});
-        });
-        if (step.roundsToHalf) result.markRoundedToHalf();
-        made.push_back(std::move(result));
+// One step over whole values, as its own kernel computes it.
+Tensor madeStep(const ElementwiseChain::Step& step, const Tensor& a, const Tensor* b, const OpInputs& op) {
+    if (step.operation) {
+        // A half-precision result is rounded and marked so as it is made.
+        Tensor result = Tensor::uninitialized(typeOf(step), broadcastShapes(op, a.shape(), b->shape()));
+        combineBroadcastFloats(*step.operation, a, *b, result);
+        return result;
     }
-    return made.back();
+    Tensor result = Tensor::uninitialized(typeOf(step), a.shape());
+    const float* in = a.floats();
+    float* out = result.mutableFloats();
+    parallelFor(a.count(), kSmallStepElementsPerTask, [&](std::size_t begin, std::size_t end) {
+        applyFloatFunction(step.function, in + begin, out + begin, end - begin, step.parameters);
+        if (step.roundsToHalf) accelerate::roundToHalfPrecision({out + begin, end - begin});
+    });
+    if (step.roundsToHalf) result.markRoundedToHalf();
+    return result;
 }
 
 // The whole chain in one pass over `shape`, which every step makes: row by row, a block of each
 // row through every step, the last one's block written into the result.
 Tensor inOnePass(const ElementwiseChain& chain, const std::vector<Tensor>& leaves, const std::vector<const Tensor*>& given,
                  const Shape& shape, const OpInputs& op) {
-    // A leaf of the result's shape that nothing reads afterwards may take the result: each
-    // element is written after every step has read it there.
-    const auto whole = std::find_if(leaves.begin(), leaves.end(), [&](const Tensor& leaf) { return leaf.shape() == shape; });
+    // A leaf of the result's shape that nothing reads afterwards (one of the op's own, `given`)
+    // may take the result: each element is written after every step has read it there.
+    const auto givenEnd = leaves.begin() + std::ptrdiff_t(given.size());
+    const auto whole = std::find_if(leaves.begin(), givenEnd, [&](const Tensor& leaf) { return leaf.shape() == shape; });
     const DType type = typeOf(chain.steps.back());
-    Tensor result = whole != leaves.end() ? op.resultOver(*given[std::size_t(whole - leaves.begin())], type)
-                                          : Tensor::uninitialized(type, shape);
+    Tensor result = whole != givenEnd ? op.resultOver(*given[std::size_t(whole - leaves.begin())], type)
+                                      : Tensor::uninitialized(type, shape);
     std::vector<Shape> shapes;
     std::vector<const float*> data;
     for (const Tensor& leaf : leaves) shapes.push_back(leaf.shape()), data.push_back(leaf.floats());
@@ -100,15 +94,33 @@ Kernel elementwiseChainKernel(std::shared_ptr<const ElementwiseChain> chain) {
             given.push_back(&op.tensor("x" + std::to_string(k)));
             leaves.push_back(asFloats(*given.back()));
         }
-        // Every step's shape; the chain runs in one pass where all are the result's.
+        // Every step's shape. The steps of a smaller shape than the result's (a normalizer or a
+        // channel's scale worked out in the chain: a step's shape is its operands' broadcast, so
+        // they read only leaves and one another) are made first over their own values; the others
+        // run in one pass of the result's shape, reading those values as leaves that broadcast.
         std::vector<Shape> shapes;
         const auto shapeOf = [&](const Operand& operand) -> const Shape& {
             return operand.step ? shapes[operand.index] : leaves[operand.index].shape();
         };
         for (const auto& step : chain->steps)
             shapes.push_back(step.operation ? broadcastShapes(op, shapeOf(step.a), shapeOf(step.b)) : shapeOf(step.a));
-        const bool alike = std::all_of(shapes.begin(), shapes.end(), [&](const Shape& shape) { return shape == shapes.back(); });
-        return std::vector<Tensor>{alike ? inOnePass(*chain, leaves, given, shapes.back(), op) : stepByStep(*chain, leaves, op)};
+        ElementwiseChain onePass;
+        std::vector<Operand> movedTo;  // where each step's value is read in onePass
+        const auto moved = [&](const Operand& operand) { return operand.step ? movedTo[operand.index] : operand; };
+        for (std::size_t s = 0; s < chain->steps.size(); ++s) {
+            ElementwiseChain::Step step = chain->steps[s];
+            step.a = moved(step.a), step.b = moved(step.b);
+            if (shapes[s] == shapes.back()) {
+                onePass.steps.push_back(step);
+                movedTo.push_back({true, onePass.steps.size() - 1});
+                continue;
+            }
+            if (step.a.step || (step.operation && step.b.step)) throw std::logic_error("a step smaller than its chain's result reads a larger one");
+            leaves.push_back(madeStep(step, leaves[step.a.index], step.operation ? &leaves[step.b.index] : nullptr, op));
+            movedTo.push_back({false, leaves.size() - 1});
+        }
+        onePass.leaves = leaves.size();
+        return std::vector<Tensor>{inOnePass(onePass, leaves, given, shapes.back(), op)};
     };
 }
 

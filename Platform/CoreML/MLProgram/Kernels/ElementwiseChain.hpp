@@ -2,13 +2,14 @@
 // Elementwise float steps that the interpreter runs as one (CompiledFunction::fuseElementwiseChains):
 // a tree of the vector loops' binary operations and functions of one element over a step's
 // arguments ("x0", "x1", ...), of float32 or float16: a float16 step's values are rounded to half
-// precision as it makes them, as its own kernel rounds them. Where every step of the tree makes a value of the
-// result's shape (its leaves broadcasting to it), the result is made in one pass on all cores,
-// a block of each row at a time through every step while it is in the first-level cache, instead
-// of one pass over memory a step (a vocoder's instance norm and snake activation: eight passes
-// over tensors of megabytes); elsewhere step after step over the whole values. Each element
-// takes the same float operations as the steps one after another would give it, so the results
-// are the same bits either way.
+// precision as it makes them, as its own kernel rounds them. The steps that make a value smaller
+// than the result (a normalizer or a channel's scale worked out from the leaves) are made first,
+// each over its own few values; then every step of the result's shape in one pass on all cores,
+// those values and the leaves broadcasting to it, a block of each row at a time through every
+// step while it is in the first-level cache, instead of one pass over memory a step (a vocoder's
+// instance norm and snake activation: eight to twelve passes over tensors of megabytes). Each
+// element takes the same float operations as the steps one after another would give it, so the
+// results are the same bits either way.
 #include "Platform/CoreML/MLProgram/Tensors/Kernel.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 

@@ -41,10 +41,15 @@ void multiplyFloatPanels(const float* panels, std::size_t depth, std::size_t wid
 
 // A convolution's windows read where they lie, in place of their panels: column w (an output
 // position) at depth p is start[offsets[p] + w] (a stride-1 convolution's input element of
-// channel and tap p, none of them in the padding), for columns in whole panels.
+// channel and tap p, none of them in the padding), for columns in whole panels. Where
+// `vectorStarts` is given, vector v's results start from the 16 values at vectorStarts + 16 v
+// (a convolution's bias, a channel's repeated), in place of the start `results` gives: the
+// kernel's first store writes each result whole, where a fill of the bias had written every
+// result once more before it.
 struct FloatWindows {
     const float* start;
     const std::size_t* offsets;
+    const float* vectorStarts = nullptr;
 };
 
 // Whether this processor's road multiplies windows in place (else they are packed first).

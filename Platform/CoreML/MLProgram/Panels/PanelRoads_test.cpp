@@ -85,7 +85,7 @@ std::optional<PanelRoadKernels> kernelsOf(const RoadUnderTest& under, std::strin
 }
 
 // Where a float product's results start.
-enum class Start { fromOut, fromBias, fromZero };
+enum class Start { fromOut, fromBias, fromZero, fromVectorStarts };
 
 // A float panel product: `vectors` activation vectors of `depth` by the weight rows [firstRow,
 // firstRow + rows) of a weight of `weightRows` rows (for a matmul's operand, first row 0 and
@@ -179,8 +179,19 @@ void expectWindowsInPlaceAreTheirPackedPanels(const PanelRoadKernels& kernels, c
     const std::size_t stride = s.width + 5;
     const PanelResults results{s.start == Start::fromOut, s.start == Start::fromBias ? bias.data() : nullptr, s.round};
     std::vector<float> packed = before, inPlace = before;
-    kernels.multiplyFloats(panels.data(), depth, s.width, {a.data(), depth}, s.vectors, packed.data(), stride, results);
-    kernels.multiplyWindows({start, offsets.data()}, depth, s.width, {a.data(), depth}, s.vectors, inPlace.data(), stride, results);
+    // Vector starts (a value a vector, sixteen times) against the packed product added to its
+    // results filled with them; the in-place product must not read what the results held.
+    std::vector<float> vectorStarts;
+    const std::vector<float> perVector = uniformValues(s.vectors, 35);
+    if (s.start == Start::fromVectorStarts)
+        for (std::size_t v = 0; v < s.vectors; ++v) {
+            vectorStarts.insert(vectorStarts.end(), kRowsPerPanel, perVector[v]);
+            std::fill_n(packed.begin() + std::ptrdiff_t(v * stride), s.width, perVector[v]);
+        }
+    const PanelResults packedResults = s.start == Start::fromVectorStarts ? PanelResults{true, nullptr, s.round} : results;
+    kernels.multiplyFloats(panels.data(), depth, s.width, {a.data(), depth}, s.vectors, packed.data(), stride, packedResults);
+    kernels.multiplyWindows({start, offsets.data(), vectorStarts.empty() ? nullptr : vectorStarts.data()}, depth, s.width, {a.data(), depth},
+                            s.vectors, inPlace.data(), stride, results);
     for (std::size_t v = 0; v < s.vectors; ++v)
         for (std::size_t w = 0; w < stride; ++w)
             ASSERT_EQ(inPlace[v * stride + w], packed[v * stride + w]) << "vector " << v << ", position " << w;
@@ -446,6 +457,7 @@ TEST_P(PanelRoadShapes, ConvolutionWindowsReadInPlaceGiveTheirPackedPanelsBits) 
         {"a full group by four panels, from zero", 6, 8, 3, 1, 64, Start::fromZero, false},
         {"groups of 6, 6 and 1 by four panels and three, from a bias, rounded", 13, 20, 7, 3, 112, Start::fromBias, true},
         {"two blocks deep (100 channels by 11 taps), added to the results", 5, 100, 11, 5, 48, Start::fromOut, false},
+        {"groups of 6 and 3, two blocks deep, from each vector's start, rounded", 9, 150, 7, 1, 64, Start::fromVectorStarts, true},
     };
     for (const WindowShape& shape : shapes) expectWindowsInPlaceAreTheirPackedPanels(*kernels, shape);
 }

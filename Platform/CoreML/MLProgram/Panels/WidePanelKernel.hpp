@@ -239,15 +239,16 @@ inline void multiplyGroupOfSizeByWindows(std::size_t count, std::size_t depth, c
 }
 
 // multiplyPanels' float product on windows read in place (`width` whole panels): the activation
-// vectors 6 at a time, depth block by depth block, the panels four at a time; started, added and
-// rounded as `results` says.
+// vectors 6 at a time, depth block by depth block, the panels four at a time; started from the
+// windows' vector starts where they have them, else as `results` says; added and rounded as it
+// says.
 inline void multiplyWindows(const FloatWindows& windows, std::size_t depth, std::size_t width, const PanelActivations& activations,
                             std::size_t vectors, float* out, std::size_t outStride, const PanelResults& results) {
     const std::size_t panels = width / kRowsPerPanel;
     for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
         const std::size_t blockDepth = depth - depthBegin < panelkernel::kDepthBlock ? depth - depthBegin : panelkernel::kDepthBlock;
         const bool round = results.roundToHalf && depthBegin + blockDepth == depth;
-        const bool startsHere = depthBegin == 0 && !results.startsFromOut;
+        const bool startsHere = depthBegin == 0 && (windows.vectorStarts || !results.startsFromOut);
         for (std::size_t firstVector = 0; firstVector < vectors; firstVector += kGroupVectors) {
             const std::size_t groupVectors = vectors - firstVector < kGroupVectors ? vectors - firstVector : kGroupVectors;
             const float* group[kGroupVectors];
@@ -257,10 +258,12 @@ inline void multiplyWindows(const FloatWindows& windows, std::size_t depth, std:
                 const std::size_t together = panels - panel < kPanelsTogether ? panels - panel : kPanelsTogether;
                 const std::size_t column = panel * kRowsPerPanel;
                 float* c = out + firstVector * outStride + column;
-                const GroupResults written = !startsHere        ? GroupResults{c, outStride, c, outStride}
-                                             : results.startRow ? GroupResults{c, outStride, results.startRow + column, 0}
-                                                                : GroupResults{c, outStride, panelkernel::kSixteenZeros, 0};
-                const std::size_t fromPanelStep = startsHere && !results.startRow ? 0 : kRowsPerPanel;
+                const GroupResults written =
+                    !startsHere           ? GroupResults{c, outStride, c, outStride}
+                    : windows.vectorStarts ? GroupResults{c, outStride, windows.vectorStarts + firstVector * kRowsPerPanel, kRowsPerPanel}
+                    : results.startRow     ? GroupResults{c, outStride, results.startRow + column, 0}
+                                           : GroupResults{c, outStride, panelkernel::kSixteenZeros, 0};
+                const std::size_t fromPanelStep = startsHere && (windows.vectorStarts || !results.startRow) ? 0 : kRowsPerPanel;
                 const float* start = windows.start + column;
                 const std::size_t* offsets = windows.offsets + depthBegin;
                 switch (together) {

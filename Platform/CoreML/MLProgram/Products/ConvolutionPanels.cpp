@@ -99,6 +99,11 @@ void convolveOnFloatPanels(const PanelConvolution& conv) {
     if (inPlace)
         for (std::size_t ic = 0; ic < groupIn; ++ic)
             for (std::int64_t tap = 0; tap < w.kernel; ++tap) offsets.push_back(ic * extent(w.input) + extent(tap * w.dilation));
+    // Each output channel's bias sixteen times, which a tile read in place starts its results
+    // from as the kernel first stores them; a packed tile's results are filled with it first.
+    std::vector<float> biasRows;
+    if (inPlace && conv.bias)
+        for (std::int64_t oc = 0; oc < conv.outChannels; ++oc) biasRows.insert(biasRows.end(), kRowsPerPanel, conv.bias[oc]);
     const auto readsInPlace = [&](std::size_t first, std::size_t width) {
         return inPlace && width == kTilePositions && std::int64_t(first) >= w.padBegin &&
                std::int64_t(first + width) + (w.kernel - 1) * w.dilation - w.padBegin <= w.input;
@@ -124,15 +129,17 @@ void convolveOnFloatPanels(const PanelConvolution& conv) {
             }
             const std::size_t firstRow = g * groupOut + band * bandRows, rows = std::min(bandRows, groupOut - band * bandRows);
             float* out = conv.out + (n * extent(conv.outChannels) + firstRow) * positions + first;
+            const PanelActivations kernelRows{conv.weights + firstRow * depth, depth};
+            if (inputInPlace) {
+                const FloatWindows windows{image + (std::int64_t(first) - w.padBegin), offsets.data(),
+                                           conv.bias ? biasRows.data() + firstRow * kRowsPerPanel : nullptr};
+                multiplyFloatWindows(windows, depth, width, kernelRows, rows, out, positions, {.startsFromOut = false, .roundToHalf = conv.roundToHalf});
+                continue;
+            }
             if (conv.bias)
                 for (std::size_t r = 0; r < rows; ++r) std::fill_n(out + r * positions, width, conv.bias[firstRow + r]);
-            const PanelActivations kernelRows{conv.weights + firstRow * depth, depth};
-            const PanelResults results{.startsFromOut = conv.bias != nullptr, .roundToHalf = conv.roundToHalf};
-            if (inputInPlace)
-                multiplyFloatWindows({image + (std::int64_t(first) - w.padBegin), offsets.data()}, depth, width, kernelRows, rows, out, positions,
-                                     results);
-            else
-                multiplyFloatPanels(panels, depth, width, kernelRows, rows, out, positions, results);
+            multiplyFloatPanels(panels, depth, width, kernelRows, rows, out, positions,
+                                {.startsFromOut = conv.bias != nullptr, .roundToHalf = conv.roundToHalf});
         }
     });
 }

@@ -117,6 +117,17 @@ constexpr double kLargestReducedSine = 1048576.0;
 
 INLINE bool outsideReducedSine(float x) { return !(__builtin_fabsf(x) < float(kLargestReducedSine)); }
 
+// The largest of the values' magnitudes as bits (NaN's above infinity's, which are above every
+// float's): a vector max a lane, where a test of each value against a bound stayed scalar.
+INLINE std::uint32_t largestMagnitudeBits(const float* values, std::size_t count) {
+    std::uint32_t largest = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t bits = __builtin_bit_cast(std::uint32_t, values[i]) & 0x7fffffffu;
+        largest = bits > largest ? bits : largest;
+    }
+    return largest;
+}
+
 INLINE float reducedSine(float value, std::int64_t quarterTurns) {
     const double x = outsideReducedSine(value) ? 0.0 : double(value);
     // n = x · 2/π rounded to an integer, read from the low bits of a sum at 1.5 · 2^52.
@@ -279,8 +290,7 @@ VECTOR_CLONES void applyFloatFunction(FloatFunction function, const float* in, f
     case FloatFunction::sin:
     case FloatFunction::cos: {
         const std::int64_t quarterTurns = function == FloatFunction::cos ? 1 : 0;
-        bool outside = false;
-        for (std::size_t i = 0; i < count; ++i) outside |= outsideReducedSine(in[i]);
+        const bool outside = largestMagnitudeBits(in, count) >= __builtin_bit_cast(std::uint32_t, float(kLargestReducedSine));
         const auto reduced = [quarterTurns](float x) { return reducedSine(x, quarterTurns); };
         if (!outside && quarterTurns) return mapEach(in, out, count, reduced);
         if (!outside) {
@@ -288,8 +298,7 @@ VECTOR_CLONES void applyFloatFunction(FloatFunction function, const float* in, f
             // kSmallSine skips the reduction and the choice of polynomial.
             std::size_t i = 0;
             for (; i + kSineRun <= count; i += kSineRun) {
-                std::int32_t large = 0;
-                for (std::size_t l = 0; l < kSineRun; ++l) large |= !(__builtin_fabsf(in[i + l]) <= kSmallSine);
+                const bool large = largestMagnitudeBits(in + i, kSineRun) > __builtin_bit_cast(std::uint32_t, kSmallSine);
                 if (large) mapEach(in + i, out + i, kSineRun, reduced);
                 else mapEach(in + i, out + i, kSineRun, [](float x) { return smallSine(x); });
             }

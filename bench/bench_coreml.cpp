@@ -1,11 +1,13 @@
 // Model buffer costs: reusing a cached input array against allocating a fresh aligned one, and
-// converting 32-bit floats to half floats (planar, and as a whole aligned array).
+// converting 32-bit floats to half floats (planar, and as a whole aligned array), and rounding
+// floats to half precision in place.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Velomir/Foundation/ANEMemoryUtils.hpp"
 #include "Velomir/Foundation/MLArrayCache.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -47,6 +49,23 @@ void BM_ConvertFloatToHalf(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ConvertFloatToHalf)->Arg(1 << 12)->Arg(1 << 16)->Arg(1 << 20);
+
+// A half-precision step's results rounded where they are made: a window's [188, 1024] values,
+// copied in from values none of which is a half float, then rounded in place (Arg 1), against
+// the copy alone (Arg 0). The rounding's time is the difference; run this program against
+// another build's libvelomir-platform (LD_LIBRARY_PATH) to compare roads.
+void BM_RoundToHalfInPlace(benchmark::State& state) {
+    std::vector<float> source(188 * 1024), values(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = (static_cast<float>(i % 977) - 488.0f) * 0.0137f + 1e-4f;
+    for (auto _ : state) {
+        std::copy(source.begin(), source.end(), values.begin());
+        if (state.range(0)) accelerate::roundToHalfPrecision(values);
+        benchmark::DoNotOptimize(values.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+}
+BENCHMARK(BM_RoundToHalfInPlace)->Arg(0)->Arg(1);
 
 void BM_ConvertArrayToFloat16(benchmark::State& state) {
     const auto shape = melShape(state);

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/ComputePool.hpp"
 
+#include "Platform/Foundation/BriefLock.hpp"
 #include "Platform/Foundation/SleepSignal.hpp"
 
 #include <sched.h>
@@ -34,7 +35,10 @@ constexpr std::chrono::microseconds kWatchForNextJob{400};
 // some 10 µs after the last one's post (at eight threads, a region's join took 12 µs). Against a
 // caller that slept at once, an encoder layer on eight threads took 2.5-3 % less time (fp16 and
 // int8 alike; the waits after speech on a machine half busy with other work, within the spread).
-constexpr std::chrono::microseconds kWatchForJoin{30};
+// On a host busy with other work an int8 layer's joins took 66-94 µs on average (a worker
+// preempted in its last tile), so a caller watching 30 µs slept and woke by a system call; its
+// place is its own while it waits, so watching longer takes no core from other work.
+constexpr std::chrono::microseconds kWatchForJoin{200};
 
 // One call of run(): its tasks are claimed by counting `next` up, without the pool's lock.
 struct Job {
@@ -86,8 +90,9 @@ thread_local bool tAlone = false;      // inside a ComputePool::Alone scope
 }  // namespace
 
 struct ComputePool::State {
-    std::mutex mutex;
-    std::condition_variable counted;  // callers and participants wait here for a free place
+    // Taken at the start and end of every region by its caller and by each of its workers.
+    BriefLock mutex;
+    std::condition_variable_any counted;  // callers and participants wait here for a free place
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<Worker*> idle;  // asleep on their signals, nothing handed to them; the lowest place last
     std::deque<Job*> jobs;
@@ -111,7 +116,7 @@ struct ComputePool::State {
     bool placeFree() const { return countedThreads + runningWorkers < concurrency.load(); }
     bool workerPlaceFree() const { return countedThreads + runningWorkers + waitingForPlace < concurrency.load(); }
     // Under the lock: waits for a free place and takes it for a caller or participant.
-    void enterCounted(std::unique_lock<std::mutex>& lock) {
+    void enterCounted(std::unique_lock<BriefLock>& lock) {
         ++waitingForPlace;
         counted.wait(lock, [this] { return placeFree(); });
         --waitingForPlace;

@@ -1,17 +1,9 @@
 #include "Platform/Foundation/SleepSignal.hpp"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "Platform/Foundation/Futex.hpp"
+#include "Platform/Foundation/Watching.hpp"
 
 namespace foundation {
-namespace {
-
-void futex(std::atomic<std::uint32_t>& word, int operation, std::uint32_t value) {
-    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), operation, value, nullptr, nullptr, 0);
-}
-
-}  // namespace
 
 void SleepSignal::wait() {
     for (;;) {
@@ -21,23 +13,17 @@ void SleepSignal::wait() {
             continue;
         }
         if (seen == kClear && !word_.compare_exchange_weak(seen, kSleeping, std::memory_order_relaxed)) continue;
-        futex(word_, FUTEX_WAIT_PRIVATE, kSleeping);  // returns at once when the word is no longer kSleeping
+        futexWait(word_, kSleeping);  // returns at once when the word is no longer kSleeping
     }
 }
 
 void SleepSignal::wait(std::chrono::microseconds watch) {
-    const auto until = std::chrono::steady_clock::now() + watch;
-    for (unsigned polls = 1; word_.load(std::memory_order_relaxed) != kPosted; ++polls) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-        if (polls % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
-    }
+    watchFor(watch, [this] { return word_.load(std::memory_order_relaxed) == kPosted; });
     wait();
 }
 
 void SleepSignal::post() {
-    if (word_.exchange(kPosted, std::memory_order_release) == kSleeping) futex(word_, FUTEX_WAKE_PRIVATE, 1);
+    if (word_.exchange(kPosted, std::memory_order_release) == kSleeping) futexWakeOne(word_);
 }
 
 }  // namespace foundation

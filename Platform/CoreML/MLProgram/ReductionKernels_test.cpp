@@ -151,7 +151,7 @@ TEST(ReductionKernels, ExactIntegersAndEdgeValues) {
     };
     const double nan = std::nan("");
     const auto lastAxis = std::vector<std::int64_t>{1};
-    const std::vector<Case> cases{
+    std::vector<Case> cases{
         {{"int32 sum", "reduce_sum", {2, 2}, lastAxis, {}, DType::int32}, {16777217, 1, -3, 5}, {16777218, 2}},
         {{"int32 mean truncates toward zero", "reduce_mean", {2, 2}, lastAxis, {}, DType::int32}, {-7, 0, 7, 2}, {-3, 4}},
         {{"int32 prod", "reduce_prod", {2, 3}, lastAxis, {}, DType::int32}, {-3, 4, 5, 65536, 32768, 0}, {-60, 0}},
@@ -168,6 +168,25 @@ TEST(ReductionKernels, ExactIntegersAndEdgeValues) {
         {{"max keeps NaN down a column", "reduce_max", {3, 2}, std::vector<std::int64_t>{0}}, {1, 2, nan, 7, 3, 4}, {nan, 7}},
         {{"argmax finds the first NaN, else the first of equals", "reduce_argmax", {2, 3}}, {1, nan, nan, 4, 6, 6}, {1, 1}},
     };
+    // Rows of 150 (two blocks of 64 and a tail): the first of equal extremes in a later block,
+    // zeros of either sign equal, a NaN in the tail after larger values.
+    constexpr std::size_t kRow = 150;
+    const auto longRows = [&](std::vector<double> first, std::vector<double> second) {
+        std::vector<double> rows(2 * kRow, 0.0);
+        for (std::size_t i = 0; i < kRow; ++i) rows[i] = double(i % 7) - 3, rows[kRow + i] = -double(i % 5);
+        for (std::size_t i = 0; i < first.size(); i += 2) rows[std::size_t(first[i])] = first[i + 1];
+        for (std::size_t i = 0; i < second.size(); i += 2) rows[kRow + std::size_t(second[i])] = second[i + 1];
+        return rows;
+    };
+    const Shape rows{2, std::int64_t(kRow)};
+    cases.push_back({{"argmax of long rows", "reduce_argmax", rows}, longRows({70, 8, 130, 8}, {140, nan, 20, 9}), {70, 140}});
+    cases.push_back({{"argmin of long rows", "reduce_argmin", rows}, longRows({127, -5, 128, -5}, {}), {127, 4}});
+    cases.push_back({{"argmax of zeros of either sign", "reduce_argmax", rows}, [&] {
+                         std::vector<double> zeros(2 * kRow, 0.0);
+                         zeros[3] = -0.0, zeros[kRow + 1] = -0.0;
+                         return zeros;
+                     }(),
+                     {0, 0}});
     std::vector<ResultCase> results;
     for (const auto& [c, x, expected] : cases) {
         const Shape shape = referenceShape(c);

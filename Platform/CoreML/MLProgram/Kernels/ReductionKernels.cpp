@@ -370,6 +370,14 @@ std::size_t extremeIndex(Reduction reduction, const At& at, std::size_t extent, 
     return best;
 }
 
+// extremeIndex of `extent` contiguous floats, in two vectorized passes: the extreme (NaN when
+// any is), then the first element equal to it (the first NaN).
+std::size_t firstExtremeIndex(Reduction reduction, const float* values, std::size_t extent) {
+    const float extreme = reduction == Reduction::max ? largestFloat(values, extent) : smallestFloat(values, extent);
+    return std::isnan(extreme) ? firstComparing(values, extent, FloatComparison::unordered)
+                               : firstComparing(values, extent, FloatComparison::equal, extreme);
+}
+
 // reduce_argmax and reduce_argmin: extremeIndex along the axis, reading float and int32
 // elements where they lie.
 Kernel argExtreme(Reduction reduction) {
@@ -395,7 +403,9 @@ Kernel argExtreme(Reduction reduction) {
             for (std::size_t i = 0; i < split.inner; ++i) {
                 const std::size_t base = o * split.extent * split.inner + i;
                 std::size_t best = 0;
-                if (floats)
+                if (floats && split.inner == 1)
+                    best = firstExtremeIndex(reduction, floats + base, split.extent);
+                else if (floats)
                     best = extremeIndex(reduction, [&](std::size_t k) { return double(floats[base + k]); }, split.extent, split.inner);
                 else if (ints)
                     best = extremeIndex(reduction, [&](std::size_t k) { return double(ints[base + k]); }, split.extent, split.inner);

@@ -1,5 +1,6 @@
 // topk along one axis: values and their indices, ties in index order.
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,30 +15,71 @@ struct Ranked {
     std::size_t position;
 };
 
-// The k best of `extent` floats at(0), at(1) ... (largest first, or smallest when `ascending`;
-// ties in index order) into `order`, none of them NaN: one pass that keeps the k best so far in a
-// heap whose top is the worst of them, so an element that is not better than that one (most, once
+// The heap of the k best so far (largest first, or smallest when `ascending`; ties in index
+// order), whose top is the worst of them.
+class BestFloats {
+public:
+    BestFloats(std::size_t k, bool ascending) : k_(k), ascending_(ascending) { heap_.clear(); }
+    bool full() const { return heap_.size() == k_; }
+    float worst() const { return heap_.front().value; }
+    // Takes in the value at `position`, beyond those taken before: while the heap fills, any;
+    // then only one strictly better than the worst (a later position ties to the worse).
+    void take(float value, std::size_t position) {
+        if (!full()) {
+            heap_.push_back({value, position});
+            if (full()) std::make_heap(heap_.begin(), heap_.end(), Better{ascending_});
+            return;
+        }
+        std::pop_heap(heap_.begin(), heap_.end(), Better{ascending_});
+        heap_.back() = {value, position};
+        std::push_heap(heap_.begin(), heap_.end(), Better{ascending_});
+    }
+    // Their positions, best first, into `order`.
+    void positionsInto(std::vector<std::size_t>& order) {
+        std::sort_heap(heap_.begin(), heap_.end(), Better{ascending_});
+        for (std::size_t r = 0; r < k_; ++r) order[r] = heap_[r].position;
+    }
+
+private:
+    struct Better {
+        bool ascending;
+        bool operator()(const Ranked& a, const Ranked& b) const {
+            if (a.value != b.value) return ascending ? a.value < b.value : a.value > b.value;
+            return a.position < b.position;
+        }
+    };
+    std::size_t k_;
+    bool ascending_;
+    static thread_local std::vector<Ranked> heap_;
+};
+thread_local std::vector<Ranked> BestFloats::heap_;
+
+// The k best of `extent` floats at(0), at(1) ... into `order`, none of them NaN: one pass that
+// keeps the k best so far, so an element that is not better than the worst of them (most, once
 // the heap holds large values) costs one comparison. The same as a partial sort of the positions.
 template <typename At>
 void chooseBestFloats(const At& at, std::size_t extent, std::size_t k, bool ascending, std::vector<std::size_t>& order) {
-    const auto better = [ascending](const Ranked& a, const Ranked& b) {
-        if (a.value != b.value) return ascending ? a.value < b.value : a.value > b.value;
-        return a.position < b.position;
-    };
-    thread_local std::vector<Ranked> heap;
-    heap.clear();
-    for (std::size_t position = 0; position < k; ++position) heap.push_back({at(position), position});
-    std::make_heap(heap.begin(), heap.end(), better);
-    for (std::size_t position = k; position < extent; ++position) {
+    BestFloats best(k, ascending);
+    for (std::size_t position = 0; position < extent; ++position) {
         const float value = at(position);
-        // A later position ties to the worse: it enters only when strictly better.
-        if (ascending ? !(value < heap.front().value) : !(value > heap.front().value)) continue;
-        std::pop_heap(heap.begin(), heap.end(), better);
-        heap.back() = {value, position};
-        std::push_heap(heap.begin(), heap.end(), better);
+        if (!best.full() || (ascending ? value < best.worst() : value > best.worst())) best.take(value, position);
     }
-    std::sort_heap(heap.begin(), heap.end(), better);
-    for (std::size_t r = 0; r < k; ++r) order[r] = heap[r].position;
+    best.positionsInto(order);
+}
+
+// As chooseBestFloats over `extent` contiguous floats, the elements not better than the worst
+// kept passed over sixteen at a time (firstComparing).
+void chooseBestContiguousFloats(const float* values, std::size_t extent, std::size_t k, bool ascending,
+                                std::vector<std::size_t>& order) {
+    BestFloats best(k, ascending);
+    std::size_t position = 0;
+    for (; position < k; ++position) best.take(values[position], position);
+    const FloatComparison better = ascending ? FloatComparison::less : FloatComparison::greater;
+    while ((position += firstComparing(values + position, extent - position, better, best.worst())) < extent) {
+        best.take(values[position], position);
+        ++position;
+    }
+    best.positionsInto(order);
 }
 
 std::vector<Tensor> topk(const OpInputs& op) {
@@ -64,19 +106,25 @@ std::vector<Tensor> topk(const OpInputs& op) {
     const std::size_t width = kStoredElementBytes;
     const char* from = elementBytes(x);
     char* to = mutableElementBytes(values);
-    std::vector<std::size_t> order(split.extent);
     const auto K = static_cast<std::size_t>(k);
+    std::vector<std::size_t> order(K);
     const float* floats = !x.keptCompact() && isFloating(x.dtype()) ? x.floats() : nullptr;
     const std::int32_t* ints = !x.keptCompact() && !isFloating(x.dtype()) ? x.ints() : nullptr;
     for (std::size_t o = 0; o < split.outer; ++o)
         for (std::size_t i = 0; i < split.inner; ++i) {
             const std::size_t base = o * split.extent * split.inner + i;
             const auto floatAt = [&](std::size_t position) { return floats[base + position * split.inner]; };
+            const bool contiguous = floats && split.inner == 1;
             bool numbers = floats != nullptr;
-            for (std::size_t position = 0; position < split.extent && numbers; ++position) numbers = !std::isnan(floatAt(position));
-            if (numbers) {
+            if (contiguous) numbers = firstComparing(floats + base, split.extent, FloatComparison::unordered) == split.extent;
+            for (std::size_t position = 0; !contiguous && position < split.extent && numbers; ++position)
+                numbers = !std::isnan(floatAt(position));
+            if (contiguous && numbers) {
+                chooseBestContiguousFloats(floats + base, split.extent, K, ascending, order);
+            } else if (numbers) {
                 chooseBestFloats(floatAt, split.extent, K, ascending, order);
             } else {
+                order.resize(split.extent);
                 std::iota(order.begin(), order.end(), 0);
                 const auto choose = [&](const auto& at) {
                     std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(K), order.end(),

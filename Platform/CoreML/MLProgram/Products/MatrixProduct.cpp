@@ -8,12 +8,14 @@
 #include "Platform/CoreML/MLProgram/Tensors/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
+#include "Platform/Foundation/Watching.hpp"
 
 #include <oneapi/dnnl/dnnl.h>
 #include <omp.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -42,6 +44,8 @@ constexpr std::size_t kRowGranule = 16;  // rows of a tile are a multiple of thi
 // one of five), these took 0.6-1.4 % less of the fp16 layer's time on eight threads, 5 % of the
 // int8 one's; bands whose last group was short (27 or 32 rows) took more.
 constexpr std::size_t kSharedBandRows = 24;
+// How long a tile watches for its product's first phase to end before it sleeps (PhaseBarrier).
+constexpr std::chrono::microseconds kWatchForPhase{200};
 
 // One operand as the GEMM reads it: a row-major matrix `rows`×`columns` of stored elements
 // `leading` apart per row, read transposed when `transposed`.
@@ -210,8 +214,10 @@ Block blockOf(const StoredMatrix& matrix, std::size_t row, std::size_t rows, std
 constexpr int kDigitBits = 7;
 constexpr int kDigitLevels = (1 << kDigitBits) - 1;
 constexpr int kActivationLevels = (1 << (2 * kDigitBits)) - 1;
-// Activations quantized per chunk of the quantizing region: some tens of microseconds of work.
-constexpr std::size_t kQuantizedPerChunk = std::size_t(1) << 15;
+// Activations quantized per chunk of the quantizing region: some microseconds of work, so that a
+// window's vectors give every one of eight threads some chunks (at 32,768 a chunk, 188 vectors
+// of 1024 made six, two threads waited idle for them and all for the slowest).
+constexpr std::size_t kQuantizedPerChunk = std::size_t(1) << 13;
 
 // Whether the stored rows of `matrix` (rows of k elements, `leading` apart) are whole rows of
 // its quantized weight, so that a product over them can run on integers.
@@ -363,8 +369,11 @@ bool multiplyTileOnIntegers(const IntegerProduct& product, const StoredMatrix& a
 // tasks): tile tasks, numbered after every preparing one, wait for them all to end (the one
 // barrier of the region). Tasks are claimed in the order of their numbers, so when a tile waits
 // every preparing task is claimed and running on a thread that waits for nothing; and no
-// preparing task throws, so none is skipped by a failure. The wait sleeps in the kernel after a
-// brief spin (std::atomic::wait).
+// preparing task throws, so none is skipped by a failure. The wait watches the count for up to
+// kWatchForPhase and only then sleeps in the kernel (std::atomic::wait): the preparing tasks are
+// some microseconds each, and a tile that slept on them (libstdc++'s brief spin, a few yields)
+// woke by a system call each way, after them by tens of microseconds on a busy host; a third of
+// an eight-thread int8 layer's futex calls were those.
 class PhaseBarrier {
 public:
     explicit PhaseBarrier(std::size_t tasks) : tasks_(tasks) {}
@@ -374,6 +383,7 @@ public:
     }
 
     void await() const noexcept {
+        if (foundation::watchFor(kWatchForPhase, [this] { return ended_.load(std::memory_order_acquire) >= tasks_; })) return;
         for (std::size_t seen = ended_.load(std::memory_order_acquire); seen < tasks_;
              seen = ended_.load(std::memory_order_acquire))
             ended_.wait(seen, std::memory_order_acquire);

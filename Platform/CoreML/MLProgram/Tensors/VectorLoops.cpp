@@ -253,6 +253,42 @@ template <bool largest> INLINE float laneBest(const float* values, std::size_t c
     return best;
 }
 
+// Whether `value` (a float, or EightFloats lane by lane into `out`) compares so with `than`.
+template <FloatComparison comparison, typename Value, typename Out>
+INLINE void compareWith(const Value& value, [[maybe_unused]] float than, Out& out) {
+    if constexpr (comparison == FloatComparison::greater) out = value > than;
+    else if constexpr (comparison == FloatComparison::less) out = value < than;
+    else if constexpr (comparison == FloatComparison::equal) out = value == than;
+    else out = value != value;
+}
+
+// The first i < count whose value compares so with `than`, else count: each block of 64 values
+// is compared whole, in vectors of eight whose matches are gathered before one test, and only a
+// block with a match is looked into value by value.
+template <FloatComparison comparison> INLINE std::size_t firstMatching(const float* values, std::size_t count, float than) {
+    constexpr std::size_t kBlock = 64;
+    std::size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        EightMasks any = {};
+        for (std::size_t v = 0; v < kBlock; v += 8) {
+            EightFloats eight;
+            EightMasks matches;
+            __builtin_memcpy(&eight, values + i + v, sizeof eight);
+            compareWith<comparison>(eight, than, matches);
+            any |= matches;
+        }
+        std::int32_t found = 0;
+        for (std::size_t l = 0; l < 8; ++l) found |= any[l];
+        if (found) break;
+    }
+    for (; i < count; ++i) {
+        bool matches = false;
+        compareWith<comparison>(values[i], than, matches);
+        if (matches) return i;
+    }
+    return count;
+}
+
 }  // namespace
 
 VECTOR_CLONES void applyFloatFunction(FloatFunction function, const float* in, float* out, std::size_t count,
@@ -352,6 +388,16 @@ VECTOR_CLONES double sumOfFloatSquares(const float* values, std::size_t count, f
         const float difference = v - shift;
         return double(difference * difference);
     });
+}
+
+VECTOR_CLONES std::size_t firstComparing(const float* values, std::size_t count, FloatComparison comparison, float than) {
+    switch (comparison) {
+    case FloatComparison::greater: return firstMatching<FloatComparison::greater>(values, count, than);
+    case FloatComparison::less: return firstMatching<FloatComparison::less>(values, count, than);
+    case FloatComparison::equal: return firstMatching<FloatComparison::equal>(values, count, than);
+    case FloatComparison::unordered: break;
+    }
+    return firstMatching<FloatComparison::unordered>(values, count, than);
 }
 
 VECTOR_CLONES float largestFloat(const float* values, std::size_t count) {

@@ -65,6 +65,12 @@ double sumOfFloatSquares(const float* values, std::size_t count, float shift);
 float largestFloat(const float* values, std::size_t count);
 float smallestFloat(const float* values, std::size_t count);
 
+// The first i < count whose values[i] compares so with `than` (greater, less or equal; unordered:
+// the first NaN, `than` not read), or count when there is none: a block of 64 values is compared
+// at once and looked into only when one of them matches.
+enum class FloatComparison { greater, less, equal, unordered };
+std::size_t firstComparing(const float* values, std::size_t count, FloatComparison comparison, float than = 0);
+
 // out[i] = (in[i] − mean) · scale · gamma[i] + beta[i], gamma and beta optional (null for 1 and
 // 0); out may be in.
 void normalizeFloats(const float* in, float* out, std::size_t count, float mean, float scale, const float* gamma,

@@ -217,6 +217,43 @@ TEST(VectorLoops, SumsKeepDoublePrecisionAndExtremesLetNaNWin) {
     }
 }
 
+// The first value past, below, equal to a bound or unordered, found in a block, at a block's
+// first or last lane, in the tail after the last block, or not at all.
+TEST(VectorLoops, FirstComparingFindsTheFirstMatchInAnyBlockOrTheTail) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::size_t count, at;  // the match placed at `at` (none when at >= count)
+        FloatComparison comparison;
+        float placed;
+    };
+    // 150 values: two blocks of 64 and a tail of 22.
+    const std::vector<Case> cases{
+        {"greater, in the first block", 150, 5, FloatComparison::greater, 9.0f},
+        {"greater, at a block's last lane", 150, 127, FloatComparison::greater, 9.0f},
+        {"greater, at the second block's first lane", 150, 64, FloatComparison::greater, 9.0f},
+        {"greater, in the tail", 150, 140, FloatComparison::greater, 9.0f},
+        {"greater, none", 150, 150, FloatComparison::greater, 9.0f},
+        {"greater, a row shorter than a block", 40, 36, FloatComparison::greater, 9.0f},
+        {"less, in the second block", 150, 70, FloatComparison::less, -9.0f},
+        {"equal, negative zero to zero", 150, 100, FloatComparison::equal, -0.0f},
+        {"unordered, in the tail", 150, 145, FloatComparison::unordered, nan},
+        {"nothing to scan", 0, 0, FloatComparison::greater, 9.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Values never past ±3 or zero, so that only the placed one (and a second after it) match.
+        std::vector<float> values(c.count);
+        for (std::size_t i = 0; i < c.count; ++i) values[i] = float(i % 5) * 0.5f + 0.5f;
+        for (std::size_t i = 1; i < c.count; i += 2) values[i] = -values[i];
+        if (c.at < c.count) values[c.at] = c.placed;
+        if (c.at + 2 < c.count) values[c.at + 2] = c.placed;
+        const float bound = c.comparison == FloatComparison::greater ? 3.0f : c.comparison == FloatComparison::less ? -3.0f : 0.0f;
+        const std::size_t expected = c.at < c.count ? c.at : c.count;
+        EXPECT_EQ(firstComparing(values.data(), c.count, c.comparison, bound), expected);
+    }
+}
+
 TEST(VectorLoops, CombinedOperandsMayRepeatAndMatchDoubleRoundedToFloat) {
     const std::vector<float> a{1.5f, -2.25f, 3.1f, 0.0f, -0.7f, 1e30f, 5.0f, -6.5f, 0.1f, 2.0f, 7.0f, -8.0f, 9.5f, 10.0f,
                                -11.0f, 12.0f, 0.3f};

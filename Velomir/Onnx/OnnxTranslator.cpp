@@ -1,5 +1,7 @@
 #include "Velomir/Onnx/OnnxTranslator.hpp"
 
+#include "Velomir/Onnx/OnnxDftBasis.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -742,13 +744,7 @@ void OnnxTranslator::stft(const OnnxNode& node) {
     if (node.integer("onesided", 1) != 1) node.fail("a two-sided transform");
     const auto length = window.size();
     const auto bins = length / 2 + 1;
-    std::vector<float> basis(2 * bins * length);
-    for (std::size_t k = 0; k < bins; ++k)
-        for (std::size_t n = 0; n < length; ++n) {
-            const double angle = 2 * std::numbers::pi * double(k) * double(n) / double(length);
-            basis[k * length + n] = float(std::cos(angle) * double(window[n]));
-            basis[(bins + k) * length + n] = float(-std::sin(angle) * double(window[n]));
-        }
+    const auto basis = onesidedDftBasis(window);
     const auto x = input(node.inputs[0]);
     const auto rank = shapes_.of(node.inputs[0]).dims.size();
     const auto signal = rank == 2 ? op("expand_dims", {{"x", x}, {"axes", integers({1})}}, DataType::float32, {1, 1, F})

@@ -205,6 +205,8 @@ def main():
     parser.add_argument("--keep", help="a folder to keep the WAV files in")
     parser.add_argument("--skip", type=int, default=0, help="leave out the first N sentences")
     parser.add_argument("--limit", type=int, default=0, help="transcribe only N sentences")
+    parser.add_argument("--only", help="transcribe only these sentences, numbered as in the file (3,7,12): a "
+                                       "sentence keeps its number, so Whisper's draws are the full run's")
     args = parser.parse_args()
 
     import torch
@@ -216,9 +218,11 @@ def main():
     scorers = {"whisper's normalizer": whisper_words,
                "ours": lambda text: letters_joined(normalized_words(canonical_times(text)))}
     speakers = ["say kokoro"] + (["ONNX Runtime"] if args.onnx else [])
-    sentences = read_lines(args.sentences)
-    first = args.skip + 1
+    sentences = list(enumerate(read_lines(args.sentences), 1))
     sentences = sentences[args.skip:args.skip + args.limit] if args.limit else sentences[args.skip:]
+    if args.only:
+        wanted = {int(n) for n in args.only.split(",")}
+        sentences = [(number, pair) for number, pair in sentences if number in wanted]
     totals = {}  # (draw, speaker, whisper, scorer) -> [errors, words]
     with tempfile.TemporaryDirectory() as workdir:
         folder = args.keep or workdir
@@ -228,7 +232,7 @@ def main():
         onnx = OnnxSpeaker(args.onnx, args.tokenizer, models) if args.onnx else None
         for draw, voice in enumerate(voices):
             say = [args.driver, "say", "kokoro", "--model-set", "onnx", "--models", models, "--voice", voice]
-            for number, (sentence, spoken) in enumerate(sentences, first):
+            for number, (sentence, spoken) in sentences:
                 wav = os.path.join(folder, f"sentence-{number:02d}" + (f"-d{args.first_draw + draw}" if args.first_draw + draw else "") + ".wav")
                 subprocess.run(say + ["-o", wav, sentence], check=True, capture_output=True)
                 audio = {"say kokoro": read_wav(wav)}

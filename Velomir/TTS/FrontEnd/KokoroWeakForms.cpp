@@ -22,17 +22,25 @@ std::optional<bool> startsWithVowel(std::string_view reading) {
     return std::nullopt;
 }
 
-bool hasStress(std::string_view reading) {
+bool has(std::string_view reading, char32_t mark) {
     const auto scalars = unicode::codePoints(reading);
-    return std::ranges::any_of(scalars, [](char32_t c) { return c == kPrimary || c == kSecondary; });
+    return std::ranges::find(scalars, mark) != scalars.end();
 }
 
-// A secondary stress before the first vowel; the reading as it is when it has no vowel.
-std::string withSecondaryStress(std::string_view reading) {
+// `mark` before the first vowel, or for a primary stress the first secondary one raised; the
+// reading as it is when it has no vowel.
+std::string withStress(std::string_view reading, char32_t mark) {
     auto scalars = unicode::codePoints(reading);
+    if (mark == kPrimary) {
+        const auto secondary = std::ranges::find(scalars, kSecondary);
+        if (secondary != scalars.end()) {
+            *secondary = kPrimary;
+            return unicode::utf8(scalars);
+        }
+    }
     const auto vowel = std::ranges::find_if(scalars, isVowel);
     if (vowel == scalars.end()) return std::string(reading);
-    scalars.insert(vowel, kSecondary);
+    scalars.insert(vowel, mark);
     return unicode::utf8(scalars);
 }
 
@@ -61,8 +69,11 @@ std::vector<std::optional<std::string>> weakForms(const std::vector<KokoroAneEng
         } else if (word == "to" || word == "To") {
             if (last) forms[k] = "tu";
             else if (nextIsVowel) forms[k] = *nextIsVowel ? "tʊ" : "tə";
-        } else if (isCapitalizedWord(word) && word != "The" && !readings[k].empty() && !hasStress(readings[k])) {
-            forms[k] = withSecondaryStress(readings[k]);
+        } else if (word == "The") {
+            if (clauseStart && !readings[k].empty() && !has(readings[k], kSecondary)) forms[k] = withStress(readings[k], kSecondary);
+        } else if (isCapitalizedWord(word) && !readings[k].empty() && !has(readings[k], kPrimary)) {
+            if (clauseStart) forms[k] = withStress(readings[k], kPrimary);
+            else if (!has(readings[k], kSecondary)) forms[k] = withStress(readings[k], kSecondary);
         }
     }
     return forms;

@@ -28,8 +28,14 @@ TEST(KokoroWeakFormsTest, ArticleToAndCapitalStressFollowTheNextSound) {
         {"to before a mark or at the end", {{"where", "wˈɛɹ"}, {"to,", "tə"}, {"go", "ɡˈO"}, {"to", "tə"}}, {"", "tu", "", "tu"}},
         {"to before a word of unknown reading", {{"to", "tə"}, {"zzx", ""}}, {"", ""}},
         {"number two and words beginning with to", {{"two", "tˈu"}, {"tomatoes", "təmˈATOz"}}, {"", ""}},
-        {"a capital without stress takes one", {{"Can", "kæn"}, {"you", "ju"}, {"In", "ɪn"}}, {"kˌæn", "", "ˌɪn"}},
-        {"stressed capitals, The and lower case stay", {{"The", "ðə"}, {"Plan", "plˈæn"}, {"can", "kæn"}, {"NASA", "nˈæsə"}}, {"", "", "", ""}},
+        {"a clause's first capital takes the primary stress, one inside a secondary",
+         {{"Can", "kæn"}, {"you", "ju"}, {"In", "ɪn"}}, {"kˈæn", "", "ˌɪn"}},
+        {"a clause's first secondary stress is raised", {{"Well,", "wˈɛl"}, {"Our", "ˌWəɹ"}, {"team", "tˈim"}, {"Our", "ˌWəɹ"}},
+         {"", "ˈWəɹ", "", ""}},
+        {"a clause's first The takes a secondary stress", {{"The", "ðə"}, {"BA", "bˌiˈA"}, {"sat,", "sˈæt"}, {"The", "ði"}, {"end", "ˈɛnd"}},
+         {"ðˌə", "", "", "ðˌi", ""}},
+        {"stressed capitals, The and lower case inside a clause stay",
+         {{"Plan", "plˈæn"}, {"The", "ðə"}, {"can", "kæn"}, {"NASA", "nˈæsə"}}, {"", "", "", ""}},
     };
     for (const auto& row : rows) {
         std::vector<KokoroAneEnglishPhonemizer::TextWord> words;
@@ -52,7 +58,7 @@ TEST(KokoroWeakFormsTest, TextsReadTheFormsInRunningSpeech) {
     vocab.map[","] = 1, vocab.map["."] = 2;
     const WordPhonemes lexicon = {{"can", {"k", "æ", "n"}}};
     const auto phonemes = KokoroEspeakFrontEnd::phonemize("Can you book a room to eat at noon.", vocab, lexicon);
-    EXPECT_TRUE(phonemes.starts_with("kˌæn ")) << phonemes;
+    EXPECT_TRUE(phonemes.starts_with("kˈæn ")) << phonemes;
     EXPECT_NE(phonemes.find(" ɐ ɹ"), std::string::npos) << phonemes;
     EXPECT_NE(phonemes.find(" tʊ "), std::string::npos) << phonemes;
 }

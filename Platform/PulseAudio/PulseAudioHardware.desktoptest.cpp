@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace pulsedesktop {
@@ -105,6 +106,34 @@ TEST_F(PulseAudioHardwareTest, CaptureDeliversWholeBuffersAndGrantsAccess) {
     EXPECT_EQ(capture.count(), afterStop);
     std::lock_guard guard(capture.lock);
     for (size_t size : capture.sizes) EXPECT_EQ(size, 800u);
+}
+
+// A word that ends right as the key is let go, on a busy machine: the capture's callback queue
+// is kept busy while a half-second tone plays into the microphone and is finished as soon as the
+// tone has played. The finish hands over the whole tone, its end too, though none of it had run
+// on the queue; once the queue is free nothing more comes.
+TEST_F(PulseAudioHardwareTest, AFinishRightAfterTheSoundKeepsItsEndThoughTheCallbacksLagBehind) {
+    audiofixtures::TemporaryFolder folder;
+    soundtesting::writeTone(folder / "tone.wav", 0.5);
+    Capture capture;
+    auto opened = open(soundtesting::testMicrophone(), capture);
+    ASSERT_EQ(opened.status, 0);
+    ASSERT_EQ(opened.queue->start(), 0);
+    ASSERT_TRUE(loop.runUntil([&] { return capture.count() >= 2; }, 10));
+
+    std::mutex busy;
+    std::unique_lock holding(busy);
+    buffers.post([&busy] { std::lock_guard waiting(busy); });
+    soundtesting::playInto(soundtesting::microphoneFeed(), folder / "tone.wav");
+    opened.queue->finish();
+    const size_t afterFinish = capture.count();
+    holding.unlock();
+    loop.runFor(0.3);
+    std::lock_guard guard(capture.lock);
+    EXPECT_EQ(capture.sizes.size(), afterFinish);
+    auto tone = soundtesting::loudPart(capture.samples);
+    EXPECT_NEAR(double(tone.length), 8000, 100);
+    EXPECT_NEAR(20 * std::log10(tone.rms / soundtesting::toneRMS), 0.0, 1.0) << tone.rms;
 }
 
 TEST_F(PulseAudioHardwareTest, AskingForAccessMakesATestCapture) {

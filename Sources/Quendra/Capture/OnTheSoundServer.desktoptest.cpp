@@ -88,9 +88,11 @@ TEST_F(OnTheSoundServer, AMicrophoneVanishingMidRecordingEndsItsBuffers) {
     }));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(recorder.state().buffers, buffers);
+    // The stop adds at most the part of a buffer the stream had when it ended.
     auto samples = recorder.stop();
-    EXPECT_EQ(samples.size(), size_t(buffers) * Recorder::framesPerBuffer);
-    EXPECT_NE(recorder.noAudioReport().find(std::to_string(buffers) + " buffers"), std::string::npos);
+    EXPECT_GE(samples.size(), size_t(buffers) * Recorder::framesPerBuffer);
+    EXPECT_LT(samples.size(), size_t(buffers + 1) * Recorder::framesPerBuffer);
+    EXPECT_NE(recorder.noAudioReport().find(std::to_string(recorder.state().buffers) + " buffers"), std::string::npos);
 }
 
 TEST_F(OnTheSoundServer, RouterLogsAPluggedMicrophone) {

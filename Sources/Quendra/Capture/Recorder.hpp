@@ -43,8 +43,14 @@ public:
     // device UID; one that is not connected records the system default). Returns at once and
     // never fails: a failed opening is kept as `startError`. Stop a recording before starting again.
     void start(const std::string& choice);
-    // Closes the queue and returns every sample; they stay until the next start or clear.
+    // Ends the recording at this moment and returns every sample recorded before it: the
+    // buffers still on their way and what the device or sound server holds are taken first
+    // (waiting at most AudioInputQueue::finishSeconds), nothing recorded later. The samples stay
+    // until the next start or clear.
     std::vector<float> stop();
+    // Closes the queue at once, dropping what is on its way (a cancel, a failed start), and
+    // returns the samples taken so far.
+    std::vector<float> stopAtOnce();
     // Empties the samples and zeroes the speaking clock; recording goes on.
     void clear();
     // Puts audio heard before the microphone opened (the wake listener's) in front of the samples.
@@ -89,7 +95,8 @@ public:
     struct Shared;  // the state shared with the queues
 
 private:
-    void closeQueue();
+    enum class Ending { keepingWhatWasRecorded, atOnce };
+    void closeQueue(Ending ending);
     coreaudio::AudioHardware& hardware_;
     foundation::Dispatcher& dispatcher_;
     const KeyValueStore& defaults_;

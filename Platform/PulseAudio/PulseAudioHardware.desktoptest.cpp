@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -187,6 +188,40 @@ TEST(PulseAudioServerGone, CaptureFailsAndAccessIsDenied) {
     hardware->requestMicrophoneAccess([&](bool answer) { granted = answer; });
     ASSERT_TRUE(loop.runUntil([&] { return granted.has_value(); }, 10));
     EXPECT_FALSE(*granted);
+}
+
+// A finish on a server that answers nothing (frozen) gives up on it within its bound, and nothing
+// comes once the server wakes again and sends what it held.
+TEST(PulseAudioServerGone, AFinishDoesNotWaitForAServerThatDoesNotAnswer) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    soundtesting::PrivateSoundServer server;
+    foundation::RunLoop loop;
+    soundtesting::LoopWaker waker(loop);
+    foundation::SerialQueue buffers("test.buffers");
+    auto hardware = PulseAudioHardware::connect(loop, [] { return false; }, 5);
+    ASSERT_TRUE(hardware);
+    std::mutex lock;
+    std::vector<size_t> sizes;
+    auto opened = hardware->openInput("private_mic", {}, buffers, [&](std::span<const float> buffer) {
+        std::lock_guard guard(lock);
+        sizes.push_back(buffer.size());
+    });
+    ASSERT_EQ(opened.status, 0);
+    ASSERT_EQ(opened.queue->start(), 0);
+    auto received = [&] {
+        std::lock_guard guard(lock);
+        return sizes.size();
+    };
+    ASSERT_TRUE(loop.runUntil([&] { return received() >= 2; }, 10));
+    server.pause();
+    const auto began = std::chrono::steady_clock::now();
+    opened.queue->finish();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_LT(seconds, 2.0);  // a hang guard: the bound is coreaudio::AudioInputQueue::finishSeconds
+    const size_t afterFinish = received();
+    server.resume();
+    loop.runFor(0.2);
+    EXPECT_EQ(received(), afterFinish);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
 // The dictation microphone recorder: one input at 16 kHz mono float in 50 ms buffers, keeping
 // every sample since the start, the last buffer's level, the quality meter, the speaking clock
-// and the times of the start, the first buffer and the first non-silent buffer. Opening and
-// closing run on the serial queue "Quendra.recorder", buffers arrive on "Quendra.recorder.audio";
-// one lock guards the recorded state. Calls come from the main loop.
+// and the times of the start, the first buffer and the first non-silent buffer. Opening runs on
+// the serial queue "Quendra.recorder", buffers arrive on "Quendra.recorder.audio" (a stop takes
+// the last ones on the caller's thread); one lock guards the recorded state. Calls come from the
+// main loop.
 #include "Sources/Quendra/Capture/MicQualityMeter.hpp"
 #include "Sources/Quendra/Speed/SpeakingClock.hpp"
 

@@ -280,7 +280,7 @@ void runEncoder(benchmark::State& state, double seconds, int threads, bool int8)
                                           std::to_string(threads))
                                              .c_str(),
                                          runLayerShareOfPeak, 15.0, threads, int8)
-                ->Iterations(40)
+                ->Iterations(100)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         for (const double seconds : {10.0, 15.0, 60.0})

@@ -63,9 +63,21 @@ struct InputFormat {
 
 class AudioInputQueue {
 public:
+    // The longest `finish` waits for what the device recorded and has not sent.
+    static constexpr double finishSeconds = 0.25;
+
     virtual ~AudioInputQueue() = default;  // stops and closes
     virtual int32_t start() = 0;           // 0 on success, else a status code
-    virtual void stop() = 0;               // at once; no buffer is delivered after it returns
+    // At once, dropping what is on its way (a cancel, a lost device, a listener that moves on):
+    // no buffer is delivered after it returns.
+    virtual void stop() = 0;
+    // Ends the capture at this moment and keeps what was recorded before it: the buffers the
+    // callback queue has not run yet, and what the device or sound server recorded but had not
+    // yet sent (waited for at most `finishSeconds`), go to the callback before this returns, on
+    // the calling thread for those not yet run (in order, never beside a callback running on the
+    // queue); the last may be short. Nothing recorded after the call is delivered, and no buffer
+    // after it returns. Stopped, or never started: nothing.
+    virtual void finish() = 0;
 };
 
 // The status of opening a device that is not there.

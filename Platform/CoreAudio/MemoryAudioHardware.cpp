@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
+#include <utility>
 
+#include "Platform/CoreAudio/InputDelivery.hpp"
 #include "Platform/Foundation/Executor.hpp"
 
 namespace coreaudio {
@@ -27,7 +30,7 @@ public:
                      MicrophoneFeed feed, InputFormat format, foundation::Executor& callbackQueue,
                      std::function<void(std::span<const float>)> onBuffer)
         : loop_(loop), hardware_(std::move(hardware)), feed_(std::move(feed)), format_(format),
-          callbackQueue_(callbackQueue), onBuffer_(std::make_shared<std::function<void(std::span<const float>)>>(std::move(onBuffer))) {
+          callbackQueue_(callbackQueue), onBuffer_(std::make_shared<InputDelivery::Callback>(std::move(onBuffer))) {
         std::lock_guard lock(hardware_->mutex);
         ++hardware_->openQueues;
     }
@@ -39,25 +42,50 @@ public:
     }
 
     int32_t start() override {
-        if (running_) return 0;
-        running_ = std::make_shared<std::atomic<bool>>(true);
+        std::lock_guard lock(lock_);
+        if (delivery_) return 0;
+        delivery_ = InputDelivery::make(callbackQueue_, onBuffer_);
         soundStart_ = static_cast<size_t>(std::llround(std::max(0.0, feed_.firstSoundDelay - feed_.firstBufferDelay) * format_.sampleRate));
         first_ = loop_.postAfter(feed_.firstBufferDelay, [this] {
-            deliver();
-            ticks_ = loop_.scheduleRepeating(format_.framesPerBuffer / format_.sampleRate, [this] { deliver(); });
+            record();
+            std::lock_guard lock(lock_);
+            if (delivery_) ticks_ = loop_.scheduleRepeating(format_.framesPerBuffer / format_.sampleRate, [this] { record(); });
         });
         return 0;
     }
 
     void stop() override {
-        first_.invalidate();
-        ticks_.invalidate();
-        if (running_) running_->store(false);
-        running_.reset();
+        std::shared_ptr<InputDelivery> delivery;
+        {
+            std::lock_guard lock(lock_);
+            delivery = end();
+        }
+        if (delivery) delivery->drop();
+    }
+
+    void finish() override {
+        std::shared_ptr<InputDelivery> delivery;
+        {
+            std::lock_guard lock(lock_);
+            if (delivery_)
+                for (auto& buffer : unsent_) delivery_->post(std::move(buffer));
+            delivery = end();
+        }
+        if (delivery) delivery->finish();
     }
 
 private:
-    void deliver() {
+    // Under the lock: ends the recording and gives the delivery it had, if any.
+    std::shared_ptr<InputDelivery> end() {
+        first_.invalidate();
+        ticks_.invalidate();
+        for (auto& send : sends_) send.invalidate();
+        sends_.clear();
+        unsent_.clear();
+        return std::exchange(delivery_, nullptr);
+    }
+
+    void record() {
         size_t frames = static_cast<size_t>(format_.framesPerBuffer);
         if (feed_.totalFrames) frames = std::min(frames, *feed_.totalFrames - std::min(position_, *feed_.totalFrames));
         if (frames == 0) return;
@@ -67,10 +95,22 @@ private:
             if (at >= soundStart_ && at - soundStart_ < feed_.samples.size()) buffer[i] = feed_.samples[at - soundStart_];
         }
         position_ += buffer.size();
-        // Buffers already handed over are dropped once the queue is stopped.
-        callbackQueue_.post([running = running_, onBuffer = onBuffer_, buffer = std::move(buffer)] {
-            if (running && *running) (*onBuffer)(buffer);
-        });
+        std::lock_guard lock(lock_);
+        if (!delivery_) return;
+        if (feed_.sendDelay <= 0) {
+            delivery_->post(std::move(buffer));
+            return;
+        }
+        unsent_.push_back(std::move(buffer));
+        sends_.push_back(loop_.postAfter(feed_.sendDelay, [this] { sendOldest(); }));
+    }
+
+    void sendOldest() {
+        std::lock_guard lock(lock_);
+        if (!delivery_ || unsent_.empty()) return;
+        delivery_->post(std::move(unsent_.front()));
+        unsent_.pop_front();
+        sends_.pop_front();
     }
 
     foundation::MainLoop& loop_;
@@ -78,8 +118,11 @@ private:
     MicrophoneFeed feed_;
     InputFormat format_;
     foundation::Executor& callbackQueue_;
-    std::shared_ptr<std::function<void(std::span<const float>)>> onBuffer_;
-    std::shared_ptr<std::atomic<bool>> running_;
+    std::shared_ptr<InputDelivery::Callback> onBuffer_;
+    std::mutex lock_;  // guards the delivery and what waits to be sent (the calls come from any thread)
+    std::shared_ptr<InputDelivery> delivery_;
+    std::deque<std::vector<float>> unsent_;
+    std::deque<foundation::TimerHandle> sends_;
     foundation::TimerHandle first_, ticks_;
     size_t position_ = 0;
     size_t soundStart_ = 0;
@@ -98,6 +141,7 @@ public:
     }
     int32_t start() override { return 0; }
     void stop() override {}
+    void finish() override {}
 
 private:
     std::shared_ptr<MemoryAudioHardware::State> hardware_;

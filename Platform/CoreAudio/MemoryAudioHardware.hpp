@@ -1,8 +1,10 @@
 #pragma once
 // Microphones played from sample buffers under a main loop's clock (use a ManualRunLoop for
 // deterministic tests). Each device has a feed: silence until `firstSoundDelay`, then its
-// samples; its first buffer arrives `firstBufferDelay` after the queue starts, the next ones
-// every buffer length. Opening a device that is not there, or one set to fail, fails as a real
+// samples; its first buffer is recorded `firstBufferDelay` after the queue starts, the next ones
+// every buffer length, and each is sent to the callback queue `sendDelay` after it was recorded
+// (as a sound server holds what it has recorded). A finish takes what was recorded before it,
+// sent or not; a stop drops what has not run. Opening a device that is not there, or one set to fail, fails as a real
 // queue would, with a status code; the default input without a default device opens a queue
 // that never delivers, as the sound server's default route does with nothing behind it.
 // Connected Bluetooth headsets are the Bluetooth devices without input channels (a headset
@@ -22,6 +24,7 @@ struct MicrophoneFeed {
     std::vector<float> samples;  // 16 kHz mono, played once, then silence
     double firstBufferDelay = 0.0;
     double firstSoundDelay = 0.0;
+    double sendDelay = 0.0;
     int32_t openStatus = 0;  // non-zero: opening fails with it
     // When set, the input goes quiet after this many frames (its last buffer is short), as a
     // device that stops delivering does.

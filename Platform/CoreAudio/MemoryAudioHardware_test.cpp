@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace coreaudio {
@@ -51,6 +52,45 @@ TEST(MemoryAudioHardware, AFeedWithAFrameCountStopsAfterIt) {
     ASSERT_EQ(opened.queue->start(), 0);
     dispatcher.advance(1);
     EXPECT_EQ(sizes, (std::vector<size_t>{800, 800, 100}));
+}
+
+// Recorded at 0, 0.05, ... 0.5 s and each sent 0.12 s later, to a callback queue held busy:
+// at 0.52 s nothing has run. A finish hands over the eleven buffers recorded by then, sent or
+// not, in order, before it returns; a stop drops them. Nothing runs afterwards, when the queue
+// is free and the feed goes on.
+TEST(MemoryAudioHardware, AFinishKeepsWhatWasRecordedBeforeItAndAStopDropsIt) {
+    const struct {
+        const char* ending;
+        size_t kept;
+    } rows[] = {{"finish", 11 * 800}, {"stop", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ending);
+        foundation::ManualDispatcher dispatcher;
+        MemoryAudioHardware hardware(dispatcher.manualLoop());
+        MicrophoneFeed feed;
+        for (int i = 0; i < 40 * 800; ++i) feed.samples.push_back(float(i));
+        feed.sendDelay = 0.12;
+        hardware.addDevice({"usb", "USB", Transport::usb, 1}, feed);
+        auto queue = dispatcher.makeSerialQueue("test.audio");
+        dispatcher.holdQueue("test.audio");
+        std::vector<float> received;
+        auto opened = hardware.openInput(std::string("usb"), {}, *queue, [&](std::span<const float> buffer) {
+            received.insert(received.end(), buffer.begin(), buffer.end());
+        });
+        ASSERT_EQ(opened.status, 0);
+        ASSERT_EQ(opened.queue->start(), 0);
+        dispatcher.advance(0.52);
+        ASSERT_TRUE(received.empty());
+        if (std::string(row.ending) == "finish") opened.queue->finish();
+        else opened.queue->stop();
+        std::vector<float> expected(feed.samples.begin(), feed.samples.begin() + std::ptrdiff_t(row.kept));
+        EXPECT_EQ(received, expected);
+        dispatcher.releaseQueue("test.audio");
+        dispatcher.advance(1);
+        EXPECT_EQ(received, expected);
+        opened.queue->finish();  // ended already: nothing
+        EXPECT_EQ(received, expected);
+    }
 }
 
 TEST(MemoryAudioHardware, ChangesCanGoUnannounced) {

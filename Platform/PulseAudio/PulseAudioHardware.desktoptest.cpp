@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <mutex>
 
 namespace pulsedesktop {
@@ -107,6 +109,34 @@ TEST_F(PulseAudioHardwareTest, CaptureDeliversWholeBuffersAndGrantsAccess) {
     for (size_t size : capture.sizes) EXPECT_EQ(size, 800u);
 }
 
+// A word that ends right as the key is let go, on a busy machine: the capture's callback queue
+// is kept busy while a half-second tone plays into the microphone and is finished as soon as the
+// tone has played. The finish hands over the whole tone, its end too, though none of it had run
+// on the queue; once the queue is free nothing more comes.
+TEST_F(PulseAudioHardwareTest, AFinishRightAfterTheSoundKeepsItsEndThoughTheCallbacksLagBehind) {
+    audiofixtures::TemporaryFolder folder;
+    soundtesting::writeTone(folder / "tone.wav", 0.5);
+    Capture capture;
+    auto opened = open(soundtesting::testMicrophone(), capture);
+    ASSERT_EQ(opened.status, 0);
+    ASSERT_EQ(opened.queue->start(), 0);
+    ASSERT_TRUE(loop.runUntil([&] { return capture.count() >= 2; }, 10));
+
+    std::mutex busy;
+    std::unique_lock holding(busy);
+    buffers.post([&busy] { std::lock_guard waiting(busy); });
+    soundtesting::playInto(soundtesting::microphoneFeed(), folder / "tone.wav");
+    opened.queue->finish();
+    const size_t afterFinish = capture.count();
+    holding.unlock();
+    loop.runFor(0.3);
+    std::lock_guard guard(capture.lock);
+    EXPECT_EQ(capture.sizes.size(), afterFinish);
+    auto tone = soundtesting::loudPart(capture.samples);
+    EXPECT_NEAR(double(tone.length), 8000, 100);
+    EXPECT_NEAR(20 * std::log10(tone.rms / soundtesting::toneRMS), 0.0, 1.0) << tone.rms;
+}
+
 TEST_F(PulseAudioHardwareTest, AskingForAccessMakesATestCapture) {
     std::optional<bool> granted;
     hardware->requestMicrophoneAccess([&](bool answer) { granted = answer; });
@@ -158,6 +188,40 @@ TEST(PulseAudioServerGone, CaptureFailsAndAccessIsDenied) {
     hardware->requestMicrophoneAccess([&](bool answer) { granted = answer; });
     ASSERT_TRUE(loop.runUntil([&] { return granted.has_value(); }, 10));
     EXPECT_FALSE(*granted);
+}
+
+// A finish on a server that answers nothing (frozen) gives up on it within its bound, and nothing
+// comes once the server wakes again and sends what it held.
+TEST(PulseAudioServerGone, AFinishDoesNotWaitForAServerThatDoesNotAnswer) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    soundtesting::PrivateSoundServer server;
+    foundation::RunLoop loop;
+    soundtesting::LoopWaker waker(loop);
+    foundation::SerialQueue buffers("test.buffers");
+    auto hardware = PulseAudioHardware::connect(loop, [] { return false; }, 5);
+    ASSERT_TRUE(hardware);
+    std::mutex lock;
+    std::vector<size_t> sizes;
+    auto opened = hardware->openInput("private_mic", {}, buffers, [&](std::span<const float> buffer) {
+        std::lock_guard guard(lock);
+        sizes.push_back(buffer.size());
+    });
+    ASSERT_EQ(opened.status, 0);
+    ASSERT_EQ(opened.queue->start(), 0);
+    auto received = [&] {
+        std::lock_guard guard(lock);
+        return sizes.size();
+    };
+    ASSERT_TRUE(loop.runUntil([&] { return received() >= 2; }, 10));
+    server.pause();
+    const auto began = std::chrono::steady_clock::now();
+    opened.queue->finish();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_LT(seconds, 2.0);  // a hang guard: the bound is coreaudio::AudioInputQueue::finishSeconds
+    const size_t afterFinish = received();
+    server.resume();
+    loop.runFor(0.2);
+    EXPECT_EQ(received(), afterFinish);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "Platform/PulseAudio/PulseSession.hpp"
 #include "Platform/PulseAudio/PulseStreams.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -18,7 +20,7 @@ PulseInputQueue::PulseInputQueue(std::shared_ptr<PulseSession> session, coreaudi
                                  foundation::Executor& callbackQueue,
                                  std::function<void(std::span<const float>)> onBuffer)
     : session_(std::move(session)), format_(format), callbackQueue_(callbackQueue),
-      onBuffer_(std::make_shared<std::function<void(std::span<const float>)>>(std::move(onBuffer))),
+      onBuffer_(std::make_shared<coreaudio::InputDelivery::Callback>(std::move(onBuffer))),
       blocks_(static_cast<size_t>(std::max(1, format.framesPerBuffer) * std::max(1, format.channels))) {}
 
 PulseInputQueue::~PulseInputQueue() {
@@ -80,12 +82,12 @@ int32_t PulseInputQueue::open(const std::optional<std::string>& source) {
 int32_t PulseInputQueue::start() {
     PulseConnection& connection = session_->connection();
     PulseConnection::Lock lock(connection);
-    if (running_) return 0;
+    if (delivery_) return 0;
     if (!stream_ || !streamGood(stream_)) return PA_ERR_BADSTATE;
-    running_ = std::make_shared<std::atomic<bool>>(true);
+    delivery_ = coreaudio::InputDelivery::make(callbackQueue_, onBuffer_);
     if (!connection.finish(pa_stream_cork(stream_, 0, nullptr, nullptr), answerSeconds)) {
-        running_->store(false);
-        running_.reset();
+        delivery_->drop();
+        delivery_.reset();
         int error = pa_context_errno(connection.context());
         return error == PA_OK ? PA_ERR_TIMEOUT : error;
     }
@@ -93,12 +95,68 @@ int32_t PulseInputQueue::start() {
 }
 
 void PulseInputQueue::stop() {
-    PulseConnection::Lock lock(session_->connection());
-    if (!running_) return;
-    // Buffers already posted are dropped by this flag; none is read after the lock is released.
-    running_->store(false);
-    running_.reset();
-    closeStream();
+    std::shared_ptr<coreaudio::InputDelivery> delivery;
+    {
+        PulseConnection::Lock lock(session_->connection());
+        if (!delivery_) return;
+        // Buffers already posted are dropped; none is read after the lock is released.
+        delivery = std::move(delivery_);
+        closeStream();
+    }
+    delivery->drop();
+}
+
+std::optional<uint64_t> PulseInputQueue::recordingNow(double seconds) {
+    if (!session_->connection().finish(pa_stream_update_timing_info(stream_, nullptr, nullptr), seconds)) return std::nullopt;
+    pa_usec_t time = 0;
+    if (!stream_ || pa_stream_get_time(stream_, &time) < 0) return std::nullopt;
+    return pa_usec_to_bytes(time, pa_stream_get_sample_spec(stream_));
+}
+
+void PulseInputQueue::finish() {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(finishSeconds));
+    auto secondsLeft = [&] { return std::max(0.0, std::chrono::duration<double>(deadline - Clock::now()).count()); };
+    std::shared_ptr<coreaudio::InputDelivery> delivery;
+    {
+        PulseConnection& connection = session_->connection();
+        PulseConnection::Lock lock(connection);
+        if (!delivery_) return;
+        if (stream_ && streamGood(stream_)) {
+            // What the source records from now on is after the finish; what it recorded before
+            // is on its way and read as it comes, up to the deadline. What comes while the
+            // server is asked waits until its end is known.
+            finishing_ = true;
+            heldFrom_ = readBytes_;
+            held_.clear();
+            const auto end = recordingNow(secondsLeft());
+            endByte_ = end ? std::max(*end, heldFrom_) : heldFrom_;  // no answer: nothing more
+            std::string held = std::move(held_);
+            readBytes_ = heldFrom_;
+            take(held.data(), held.size());
+            connection.waitUntil([this] { return !stream_ || !streamGood(stream_) || readBytes_ >= *endByte_; },
+                                 secondsLeft());
+        }
+        finishing_ = false;
+        held_.clear();
+        endByte_.reset();
+        if (!delivery_) return;  // stopped meanwhile (the waits let go of the lock)
+        blocks_.flush([this](std::span<const float> block) { delivery_->post({block.begin(), block.end()}); });
+        delivery = std::move(delivery_);
+        closeStream();
+    }
+    delivery->finish();
+}
+
+void PulseInputQueue::take(const void* data, size_t length) {
+    size_t kept = length;
+    if (endByte_) kept = static_cast<size_t>(std::min<uint64_t>(length, *endByte_ - std::min(*endByte_, readBytes_)));
+    readBytes_ += length;
+    if (!delivery_ || kept == 0) return;
+    blocks_.add(data, kept, [this](std::span<const float> block) {
+        session_->captureDelivered();
+        delivery_->post({block.begin(), block.end()});
+    });
 }
 
 void PulseInputQueue::received() {
@@ -107,14 +165,12 @@ void PulseInputQueue::received() {
     while (stream_ && pa_stream_readable_size(stream_) > 0) {
         if (pa_stream_peek(stream_, &data, &length) < 0) return;
         if (length == 0) return;  // nothing after all
-        if (running_) {
-            blocks_.add(data, length, [this](std::span<const float> block) {
-                session_->captureDelivered();
-                callbackQueue_.post([running = running_, onBuffer = onBuffer_,
-                                     buffer = std::vector<float>(block.begin(), block.end())] {
-                    if (*running) (*onBuffer)(buffer);
-                });
-            });
+        if (finishing_ && !endByte_) {
+            if (data) held_.append(static_cast<const char*>(data), length);
+            else held_.append(length, '\0');
+            readBytes_ += length;
+        } else {
+            take(data, length);
         }
         pa_stream_drop(stream_);
     }

@@ -5,8 +5,11 @@
 // buffers and posted to the callback queue. When the chosen device goes away (the server
 // would move the stream to another; it is kept from that) or the server ends the stream, the
 // capture simply ends: no buffer comes any more and nothing waits for one. A capture of the
-// default input follows the server's default.
+// default input follows the server's default. A finish asks the server for the stream's time
+// (what the source has recorded by now, in the stream's bytes: what the server holds and the
+// source's own buffer), reads up to there and no further, then closes the stream.
 #include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/CoreAudio/InputDelivery.hpp"
 #include "Platform/PulseAudio/PulseConnection.hpp"
 #include "Platform/PulseAudio/SampleBlocks.hpp"
 
@@ -32,20 +35,33 @@ public:
     int32_t open(const std::optional<std::string>& source);
     int32_t start() override;
     void stop() override;
+    void finish() override;
     // Whether the stream ended by itself (the device vanished, the server went away).
     bool hasEnded() const { return ended_.load(); }
 
 private:
     void received();     // on the loop's thread
+    // Under the lock: the stream's next `length` bytes (null: silence), cut at the end if known.
+    void take(const void* data, size_t length);
     void closeStream();  // under the loop's lock
+    // Under the lock: the stream's byte where the source is recording now, asked of the server
+    // within `seconds`; none when it does not answer in time.
+    std::optional<uint64_t> recordingNow(double seconds);
 
     std::shared_ptr<PulseSession> session_;
     coreaudio::InputFormat format_;
     foundation::Executor& callbackQueue_;
-    std::shared_ptr<std::function<void(std::span<const float>)>> onBuffer_;
-    std::shared_ptr<std::atomic<bool>> running_;
+    std::shared_ptr<coreaudio::InputDelivery::Callback> onBuffer_;
+    std::shared_ptr<coreaudio::InputDelivery> delivery_;  // while started; under the loop's lock
     pa_stream* stream_ = nullptr;
     SampleBlocks blocks_;
+    uint64_t readBytes_ = 0;  // of the stream so far, holes too
+    // While finishing: what is read before the end is known waits here (holes as zeros), from
+    // the stream's byte `heldFrom_`; the bytes from `endByte_` on are dropped.
+    bool finishing_ = false;
+    std::string held_;
+    uint64_t heldFrom_ = 0;
+    std::optional<uint64_t> endByte_;
     std::atomic<bool> ended_{false};
 };
 

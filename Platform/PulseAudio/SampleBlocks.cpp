@@ -33,4 +33,11 @@ void SampleBlocks::add(const void* bytes, size_t length, const std::function<voi
     }
 }
 
+void SampleBlocks::flush(const std::function<void(std::span<const float>)>& onBlock) {
+    partialBytes_ = 0;
+    if (block_.empty()) return;
+    onBlock(block_);
+    block_.clear();
+}
+
 }  // namespace pulsedesktop

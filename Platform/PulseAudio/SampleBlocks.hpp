@@ -14,6 +14,9 @@ public:
     explicit SampleBlocks(size_t samplesPerBlock);
     // `bytes` null: `length` bytes of silence. Calls `onBlock` once per completed block.
     void add(const void* bytes, size_t length, const std::function<void(std::span<const float>)>& onBlock);
+    // Hands over the samples of an unfinished block as a short one (none: no call) and forgets
+    // a part of a sample.
+    void flush(const std::function<void(std::span<const float>)>& onBlock);
 
 private:
     size_t samplesPerBlock_;

@@ -22,6 +22,15 @@ TEST(SampleBlocks, CutsFragmentsOfAnyLengthIntoWholeBlocks) {
     blocks.add(nullptr, 8, collect);             // a hole: two samples of silence
     blocks.add(bytes.data(), 2, collect);        // half a sample waits
     EXPECT_EQ(out, (std::vector<std::vector<float>>{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 0}}));
+
+    // A flush hands over the unfinished block (the hole's second sample) and forgets the half
+    // sample; the next block starts afresh, and a flush of nothing hands over nothing.
+    out.clear();
+    blocks.flush(collect);
+    blocks.add(bytes.data() + 8, 16, collect);
+    blocks.flush(collect);
+    blocks.flush(collect);
+    EXPECT_EQ(out, (std::vector<std::vector<float>>{{0}, {3, 4, 5, 6}}));
 }
 
 }  // namespace

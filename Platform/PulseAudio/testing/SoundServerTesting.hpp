@@ -152,7 +152,8 @@ private:
     foundation::TimerHandle timer_;
 };
 
-// A second private server with one microphone ("private_mic"), for a test that stops it.
+// A second private server with one microphone ("private_mic"), for a test that stops or
+// freezes it.
 // While it exists PULSE_SERVER names it; the variable is given back afterwards.
 class PrivateSoundServer {
 public:
@@ -181,6 +182,13 @@ public:
         stop();
         if (before_) ::setenv("PULSE_SERVER", before_->c_str(), 1);
         else ::unsetenv("PULSE_SERVER");
+    }
+    // Freezes the server (it answers nothing, its sources record nothing) until `resume`.
+    void pause() {
+        if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    }
+    void resume() {
+        if (pid_ > 0) ::kill(pid_, SIGCONT);
     }
     void stop() {
         if (pid_ <= 0) return;

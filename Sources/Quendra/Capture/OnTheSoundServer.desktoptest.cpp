@@ -36,10 +36,6 @@ protected:
         }
         return true;
     }
-    // The recorder's buffers that hold `seconds` of sound.
-    static int64_t bufferCount(double seconds) {
-        return static_cast<int64_t>(std::ceil(seconds * Recorder::sampleRate / Recorder::framesPerBuffer));
-    }
     foundation::RunLoop loop;
     soundtesting::LoopWaker waker{loop};
     std::unique_ptr<pulsedesktop::PulseAudioHardware> hardware;
@@ -54,13 +50,11 @@ TEST_F(OnTheSoundServer, RecorderRecordsTheToneTheMicrophoneHears) {
     EXPECT_EQ(recorder.state().deviceUID, soundtesting::testMicrophone());
     EXPECT_TRUE(recorder.state().queueStartedAt);
     soundtesting::playInto(soundtesting::microphoneFeed(), folder / "tone.wav");
-    // The tone's last buffers are on their way once 0.3 s more of what the microphone hears
-    // has arrived (the feed goes on with silence), however long that takes on a loaded machine.
-    const auto played = recorder.state().buffers;
-    ASSERT_TRUE(eventually([&] { return recorder.state().buffers >= played + bufferCount(0.3); }));
+    // Stopped as soon as the tone has played, as a key let go right after the last word: the
+    // stop takes the tone's last buffers, on their way or still with the server.
     auto samples = recorder.stop();
     auto tone = soundtesting::loudPart(samples);
-    EXPECT_NEAR(double(tone.length), 48000, 800);
+    EXPECT_NEAR(double(tone.length), 48000, 100);
     EXPECT_NEAR(20 * std::log10(tone.rms / soundtesting::toneRMS), 0.0, 1.0) << tone.rms;
     EXPECT_EQ(recorder.noAudioReport(), "default input Test-Microphone, mic access allowed, " +
                                             std::to_string(recorder.state().buffers) + " buffers");
@@ -88,9 +82,11 @@ TEST_F(OnTheSoundServer, AMicrophoneVanishingMidRecordingEndsItsBuffers) {
     }));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(recorder.state().buffers, buffers);
+    // The stop adds at most the part of a buffer the stream had when it ended.
     auto samples = recorder.stop();
-    EXPECT_EQ(samples.size(), size_t(buffers) * Recorder::framesPerBuffer);
-    EXPECT_NE(recorder.noAudioReport().find(std::to_string(buffers) + " buffers"), std::string::npos);
+    EXPECT_GE(samples.size(), size_t(buffers) * Recorder::framesPerBuffer);
+    EXPECT_LT(samples.size(), size_t(buffers + 1) * Recorder::framesPerBuffer);
+    EXPECT_NE(recorder.noAudioReport().find(std::to_string(recorder.state().buffers) + " buffers"), std::string::npos);
 }
 
 TEST_F(OnTheSoundServer, RouterLogsAPluggedMicrophone) {

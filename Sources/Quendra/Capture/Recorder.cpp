@@ -79,7 +79,7 @@ Recorder::Recorder(coreaudio::AudioHardware& hardware, foundation::Dispatcher& d
     shared_->startedAt = shared_->clock->now();
 }
 
-Recorder::~Recorder() { closeQueue(); }
+Recorder::~Recorder() { closeQueue(Ending::atOnce); }
 
 void Recorder::start(const std::string& choice) {
     {
@@ -134,18 +134,28 @@ void Recorder::start(const std::string& choice) {
     });
 }
 
-void Recorder::closeQueue() {
+void Recorder::closeQueue(Ending ending) {
     std::unique_ptr<coreaudio::AudioInputQueue> queue;
     {
         std::lock_guard guard(shared_->queueLock);
         ++shared_->generation;
         queue = std::move(shared_->queue);
     }
-    if (queue) queue->stop();
+    if (!queue) return;
+    // A finish hands the last buffers to `received` before it returns, so the samples read
+    // after it hold them.
+    if (ending == Ending::keepingWhatWasRecorded) queue->finish();
+    else queue->stop();
 }
 
 std::vector<float> Recorder::stop() {
-    closeQueue();
+    closeQueue(Ending::keepingWhatWasRecorded);
+    std::lock_guard guard(shared_->lock);
+    return shared_->samples;
+}
+
+std::vector<float> Recorder::stopAtOnce() {
+    closeQueue(Ending::atOnce);
     std::lock_guard guard(shared_->lock);
     return shared_->samples;
 }

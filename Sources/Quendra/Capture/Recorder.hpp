@@ -1,9 +1,10 @@
 #pragma once
 // The dictation microphone recorder: one input at 16 kHz mono float in 50 ms buffers, keeping
 // every sample since the start, the last buffer's level, the quality meter, the speaking clock
-// and the times of the start, the first buffer and the first non-silent buffer. Opening and
-// closing run on the serial queue "Quendra.recorder", buffers arrive on "Quendra.recorder.audio";
-// one lock guards the recorded state. Calls come from the main loop.
+// and the times of the start, the first buffer and the first non-silent buffer. Opening runs on
+// the serial queue "Quendra.recorder", buffers arrive on "Quendra.recorder.audio" (a stop takes
+// the last ones on the caller's thread); one lock guards the recorded state. Calls come from the
+// main loop.
 #include "Sources/Quendra/Capture/MicQualityMeter.hpp"
 #include "Sources/Quendra/Speed/SpeakingClock.hpp"
 
@@ -43,8 +44,14 @@ public:
     // device UID; one that is not connected records the system default). Returns at once and
     // never fails: a failed opening is kept as `startError`. Stop a recording before starting again.
     void start(const std::string& choice);
-    // Closes the queue and returns every sample; they stay until the next start or clear.
+    // Ends the recording at this moment and returns every sample recorded before it: the
+    // buffers still on their way and what the device or sound server holds are taken first
+    // (waiting at most AudioInputQueue::finishSeconds), nothing recorded later. The samples stay
+    // until the next start or clear.
     std::vector<float> stop();
+    // Closes the queue at once, dropping what is on its way (a cancel, a failed start), and
+    // returns the samples taken so far.
+    std::vector<float> stopAtOnce();
     // Empties the samples and zeroes the speaking clock; recording goes on.
     void clear();
     // Puts audio heard before the microphone opened (the wake listener's) in front of the samples.
@@ -89,7 +96,8 @@ public:
     struct Shared;  // the state shared with the queues
 
 private:
-    void closeQueue();
+    enum class Ending { keepingWhatWasRecorded, atOnce };
+    void closeQueue(Ending ending);
     coreaudio::AudioHardware& hardware_;
     foundation::Dispatcher& dispatcher_;
     const KeyValueStore& defaults_;

@@ -85,6 +85,36 @@ TEST_F(RecorderTest, RecordsTheFedMicrophone) {
     EXPECT_EQ(hardware().openInputCount(), 0);
 }
 
+// A release right after the last word, on a busy machine: the buffers' queue is held and the
+// device sends each buffer 0.12 s after recording it. A stop ends the recording with every
+// buffer recorded before it (the 0.5 s of 1.0 s of sound it had heard); a stop at once, which
+// a cancel makes, keeps none of what was on its way. Nothing comes after either.
+TEST_F(RecorderTest, AStopKeepsWhatWasRecordedBeforeItAndAStopAtOnceDropsIt) {
+    const struct {
+        bool atOnce;
+        size_t kept;
+    } rows[] = {{false, 8000}, {true, 0}};
+    coreaudio::MicrophoneFeed feed;
+    for (int i = 0; i < 16000; ++i) feed.samples.push_back(float(i + 1));
+    feed.sendDelay = 0.12;
+    add(usb, feed);
+    desktop.advance(0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.atOnce ? "at once" : "keeping");
+        recorder().start("usb-uid");
+        desktop.advance(0);  // opened
+        desktop.dispatcher().holdQueue("Quendra.recorder.audio");
+        desktop.advance(0.5 - 0.01);  // buffers recorded at 0, 0.05, ... 0.45 s
+        ASSERT_EQ(recorder().state().buffers, 0);
+        auto samples = row.atOnce ? recorder().stopAtOnce() : recorder().stop();
+        EXPECT_EQ(samples, std::vector<float>(feed.samples.begin(), feed.samples.begin() + std::ptrdiff_t(row.kept)));
+        desktop.dispatcher().releaseQueue("Quendra.recorder.audio");
+        desktop.advance(1.0);
+        EXPECT_EQ(recorder().state().sampleCount, row.kept);
+        EXPECT_EQ(hardware().openInputCount(), 0);
+    }
+}
+
 TEST_F(RecorderTest, ZerosOnlyAndASingleSample) {
     add(usb);
     hardware().setDefaultInput("usb-uid");

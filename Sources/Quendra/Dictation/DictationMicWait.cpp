@@ -57,7 +57,7 @@ void DictationMicWait::endWithError(int32_t status) {
     core_.cancelPendingFinish();
     s_.live.stopTimers();
     s_.live.recordingDiscarded();
-    s_.recorder.stop();
+    s_.recorder.stopAtOnce();
     core_.returnToRest();
 }
 

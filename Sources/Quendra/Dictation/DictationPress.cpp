@@ -120,7 +120,7 @@ void DictationPress::hotkeyCancelled() {
     if (core_.state != DictationState::recording(false)) return;
     s_.live.stopTimers();
     s_.live.recordingDiscarded();
-    s_.recorder.stop();
+    s_.recorder.stopAtOnce();
     s_.recorder.clear();  // nothing of it survives
     core_.returnToRest();
 }

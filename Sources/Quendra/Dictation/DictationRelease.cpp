@@ -189,7 +189,7 @@ bool DictationRelease::cancelRecording(std::string_view reason) {
     }
     endDecision();
     s_.live.stopTimers();
-    auto samples = s_.recorder.stop();
+    auto samples = s_.recorder.stopAtOnce();
     appLog("recording cancelled (" + std::string(reason) + ")");
     core_.returnToRest();
     core_.clearStatusNote();

@@ -68,8 +68,8 @@ void MicTest::startRecorder() {
 
 void MicTest::closeRecorder() {
     if (!recorder_) return;
-    // Closes the input on the recorder's own queue and waits for its last buffer.
-    recorder_->stop();
+    // Only the level was shown: what is on its way is not wanted.
+    recorder_->stopAtOnce();
     recorder_.reset();
 }
 

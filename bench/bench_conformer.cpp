@@ -42,6 +42,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -166,17 +167,25 @@ void runLayer(benchmark::State& state, double seconds, int threads, bool int8) {
     runPredictions(state, *entry, uniformFeatures({1, layer.frames, layer.model}), seconds, multiplyAdds(layer), threads);
 }
 
-// One block over one window of `seconds` on `threads` threads beside the cores' own ceiling,
-// interleaved: each iteration takes the ceiling on as many cores (bench/PeakLoops.hpp: one
-// process a core, each timed by its own CPU time, their rates summed; fused multiply-adds for
-// fp16 weights, the 8-bit panels' step for int8, on the road the products take), then the former
-// ceiling of as many threads timed together by the wall, then one prediction. share_of_peak is
-// the median of the iterations' layer rates over the processes' ceiling, share_of_threads_peak
-// over the threads' one (which a preempted thread lowers); the layer's work counted at run time
-// (the positions' projection is computed at load): layer_Gmadd/s, peak_Gmadd/s and
-// threads_peak_Gmadd/s are multiply-adds a second (GFLOP/s are twice those), peak_spread the
-// slowest process's rate over the fastest's. page_faults_per_prediction counts the fresh pages a
-// prediction was given; load1 is the one-minute load at the end.
+// One block over one window of `seconds` on `threads` threads beside the cores' own ceiling on
+// as many cores, taken apart from the layer's predictions so that neither runs straight after the
+// other's hot loops: the ceiling (bench/PeakLoops.hpp: one process a core, each timed by its own
+// CPU time, their rates summed, as bench_gemm_peak's CoresApartPeak takes it; fused multiply-adds
+// for fp16 weights, the 8-bit panels' step for int8, on the road the products take) kCeilingRounds
+// times before the predictions and as many after, with the former ceiling of as many threads timed
+// together by the wall beside each; then, after a pause and kWarmPredictions untimed predictions,
+// the timed predictions one after another, as an encoder runs its layers. share_of_peak is the
+// median of the predictions' layer rates over the median of the processes' ceilings,
+// share_of_threads_peak over the threads' one (which a preempted thread lowers); peak_drift is the
+// median ceiling after the predictions over the one before (far from 1, the host's load moved
+// during the row). The layer's work is counted at run time (the positions' projection is computed
+// at load): layer_Gmadd/s, peak_Gmadd/s and threads_peak_Gmadd/s are multiply-adds a second (GFLOP
+// are twice those), peak_spread the slowest process's rate over the fastest's.
+// page_faults_per_prediction counts the fresh pages a prediction was given; load1 is the
+// one-minute load at the end.
+constexpr int kCeilingRounds = 5;
+constexpr int kWarmPredictions = 5;
+
 void runLayerShareOfPeak(benchmark::State& state, double seconds, int threads, bool int8) {
     mlbundle::ConformerBlock layer = bench::recognizerLayer(seconds);
     layer.int8Weights = int8;
@@ -191,14 +200,28 @@ void runLayerShareOfPeak(benchmark::State& state, double seconds, int threads, b
         if (!encoded) throw std::runtime_error("the model gave no \"encoded\" output");
         benchmark::DoNotOptimize(encoded->multiArrayValue()->data<float>());
     };
-    predict(), predict();
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? NAN : values[values.size() / 2];
+    };
     const bench::PeakLoop loop = int8 ? bench::PeakLoop::s8s16 : bench::PeakLoop::floatFma;
-    std::vector<double> layerRates, peakRates, threadsPeakRates, spreads, shares, threadsShares;
+    std::vector<double> peakRates, threadsPeakRates, spreads;
+    const auto takeCeilings = [&] {
+        std::vector<double> taken;
+        for (int round = 0; round < kCeilingRounds; ++round) {
+            const bench::CoresApart ceiling = bench::peakOfCoresApart(loop, threads, 1.5e9);
+            taken.push_back(ceiling.sum()), spreads.push_back(ceiling.spread());
+            threadsPeakRates.push_back(bench::threadsMultiplyAddsPerSecond(loop, threads, 1.5e9));
+        }
+        peakRates.insert(peakRates.end(), taken.begin(), taken.end());
+        return median(taken);
+    };
+    const double peakBefore = takeCeilings();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int warm = 0; warm < kWarmPredictions; ++warm) predict();
+    std::vector<double> layerRates;
     double faults = 0;
     for (auto _ : state) {
-        const bench::CoresApart ceiling = bench::peakOfCoresApart(loop, threads, 1.5e9);
-        peakRates.push_back(ceiling.sum()), spreads.push_back(ceiling.spread());
-        threadsPeakRates.push_back(bench::threadsMultiplyAddsPerSecond(loop, threads, 1.5e9));
         const double faultsBefore = pageFaultsSoFar();
         const auto start = std::chrono::steady_clock::now();
         predict();
@@ -206,20 +229,17 @@ void runLayerShareOfPeak(benchmark::State& state, double seconds, int threads, b
         faults += pageFaultsSoFar() - faultsBefore;
         state.SetIterationTime(took);
         layerRates.push_back(runTimeWork / took);
-        shares.push_back(layerRates.back() / peakRates.back());
-        threadsShares.push_back(layerRates.back() / threadsPeakRates.back());
     }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    state.counters["share_of_peak"] = median(shares);
-    state.counters["layer_Gmadd/s"] = median(layerRates) / 1e9;
-    state.counters["peak_Gmadd/s"] = median(peakRates) / 1e9;
+    const double peakAfter = takeCeilings();
+    const double layerRate = median(layerRates), peak = median(peakRates), threadsPeak = median(threadsPeakRates);
+    state.counters["share_of_peak"] = layerRate / peak;
+    state.counters["layer_Gmadd/s"] = layerRate / 1e9;
+    state.counters["peak_Gmadd/s"] = peak / 1e9;
+    state.counters["peak_drift"] = peakAfter / peakBefore;
     state.counters["peak_spread"] = median(spreads);
-    state.counters["share_of_threads_peak"] = median(threadsShares);
-    state.counters["threads_peak_Gmadd/s"] = median(threadsPeakRates) / 1e9;
-    state.counters["layer_ms"] = 1e3 * runTimeWork / median(layerRates);
+    state.counters["share_of_threads_peak"] = layerRate / threadsPeak;
+    state.counters["threads_peak_Gmadd/s"] = threadsPeak / 1e9;
+    state.counters["layer_ms"] = 1e3 * runTimeWork / layerRate;
     state.counters["page_faults_per_prediction"] = faults / double(state.iterations());
     state.counters["load1"] = bench::loadAverage();
 }
@@ -260,7 +280,7 @@ void runEncoder(benchmark::State& state, double seconds, int threads, bool int8)
                                           std::to_string(threads))
                                              .c_str(),
                                          runLayerShareOfPeak, 15.0, threads, int8)
-                ->Iterations(15)
+                ->Iterations(100)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         for (const double seconds : {10.0, 15.0, 60.0})

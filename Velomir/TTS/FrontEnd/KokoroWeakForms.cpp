@@ -44,6 +44,13 @@ std::string withStress(std::string_view reading, char32_t mark) {
     return unicode::utf8(scalars);
 }
 
+// The reading with its primary stresses made secondary ones.
+std::string lowered(std::string_view reading) {
+    auto scalars = unicode::codePoints(reading);
+    std::ranges::replace(scalars, kPrimary, kSecondary);
+    return unicode::utf8(scalars);
+}
+
 bool isCapitalizedWord(std::string_view word) {
     const auto scalars = unicode::codePoints(word);
     if (scalars.empty() || !unicode::isUppercase(scalars.front())) return false;
@@ -70,7 +77,10 @@ std::vector<std::optional<std::string>> weakForms(const std::vector<KokoroAneEng
             if (last) forms[k] = "tu";
             else if (nextIsVowel) forms[k] = *nextIsVowel ? "tʊ" : "tə";
         } else if (word == "The") {
-            if (clauseStart && !readings[k].empty() && !has(readings[k], kSecondary)) forms[k] = withStress(readings[k], kSecondary);
+            // A secondary stress only: the word alone may carry a primary one (ðˈə), which is lowered.
+            if (clauseStart && has(readings[k], kPrimary)) forms[k] = lowered(readings[k]);
+            else if (clauseStart && !readings[k].empty() && !has(readings[k], kSecondary))
+                forms[k] = withStress(readings[k], kSecondary);
         } else if (isCapitalizedWord(word) && !readings[k].empty() && !has(readings[k], kPrimary)) {
             if (clauseStart) forms[k] = withStress(readings[k], kPrimary);
             else if (!has(readings[k], kSecondary)) forms[k] = withStress(readings[k], kSecondary);

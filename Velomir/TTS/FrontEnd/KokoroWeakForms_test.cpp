@@ -34,6 +34,8 @@ TEST(KokoroWeakFormsTest, ArticleToAndCapitalStressFollowTheNextSound) {
          {"", "ˈWəɹ", "", ""}},
         {"a clause's first The takes a secondary stress", {{"The", "ðə"}, {"BA", "bˌiˈA"}, {"sat,", "sˈæt"}, {"The", "ði"}, {"end", "ˈɛnd"}},
          {"ðˌə", "", "", "ðˌi", ""}},
+        {"a clause's first The read with a primary stress takes a secondary one instead",
+         {{"The", "ðˈə"}, {"end", "ˈɛnd"}, {"came.", "kˈAm"}, {"The", "ðˌi"}, {"end", "ˈɛnd"}}, {"ðˌə", "", "", "", ""}},
         {"stressed capitals, The and lower case inside a clause stay",
          {{"Plan", "plˈæn"}, {"The", "ðə"}, {"can", "kæn"}, {"NASA", "nˈæsə"}}, {"", "", "", ""}},
     };

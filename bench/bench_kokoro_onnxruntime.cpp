@@ -26,7 +26,9 @@
 // stages afresh and speaks the first sentence; theirs makes a new session and runs it. ours_s
 // and onnxruntime_s are the medians of those first runs, ours_load_s and onnxruntime_load_s of
 // the loads before them; ours_second_s of our second run of the sentence, straight after the
-// first.
+// first. ours_cpu_s and ours_faults (ours_second_cpu_s, ours_second_faults) are the medians of the
+// CPU seconds of all our threads and of our minor page faults over the first (second) run, which
+// a loaded machine moves less than it moves the seconds.
 //
 // load_start and load_end are the machine's one-minute load average when the row began and
 // ended. Figures with the machine's description and load: bench/README.md.
@@ -48,6 +50,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #ifndef ONNX_BENCH_SCRIPTS
 #error "ONNX_BENCH_SCRIPTS names the folder of run_kokoro_onnx.py"
@@ -91,6 +95,24 @@ struct Sentence {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The process's CPU seconds (every thread's, user and system) and minor page faults so far: ONNX
+// Runtime runs in a child, so these are ours alone.
+struct ProcessUse {
+    double cpuSeconds = 0, faults = 0;
+};
+
+ProcessUse processUse() {
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return {seconds(use.ru_utime) + seconds(use.ru_stime), double(use.ru_minflt)};
+}
+
+ProcessUse usedSince(const ProcessUse& start) {
+    const ProcessUse now = processUse();
+    return {now.cpuSeconds - start.cpuSeconds, now.faults - start.faults};
 }
 
 double median(std::vector<double> values) {
@@ -236,7 +258,7 @@ void firstAudioVersusOnnxRuntime(benchmark::State& state, int threads) try {
     state.SetLabel(std::to_string(threads) + " threads");
     TheirSide theirs(*given, threads);
     const Sentence& first = theirs.sentences().front();
-    std::vector<double> ourFirst, ourSecond, ourLoad, theirFirst, theirLoad;
+    std::vector<double> ourFirst, ourSecond, ourLoad, theirFirst, theirLoad, firstCpu, secondCpu, firstFaults, secondFaults;
     int run = 0;
     for (auto _ : state) {
         velomir::KokoroAneSynthesisResult result;
@@ -246,11 +268,17 @@ void firstAudioVersusOnnxRuntime(benchmark::State& state, int threads) try {
             const OurSide ours(given->set);
             ourLoad.push_back(secondsSince(start));
             start = std::chrono::steady_clock::now();
+            ProcessUse used = processUse();
             result = ours.speak(first);
             ourFirst.push_back(secondsSince(start));
+            used = usedSince(used);
+            firstCpu.push_back(used.cpuSeconds), firstFaults.push_back(used.faults);
             start = std::chrono::steady_clock::now();
+            used = processUse();
             benchmark::DoNotOptimize(ours.speak(first));
             ourSecond.push_back(secondsSince(start));
+            used = usedSince(used);
+            secondCpu.push_back(used.cpuSeconds), secondFaults.push_back(used.faults);
         }, [&] { their = theirs.request("first", 0); });
         state.SetIterationTime(ourFirst.back());
         if (their.size() != 3) throw std::runtime_error("run_kokoro_onnx.py gave no load time for a first run");
@@ -263,6 +291,10 @@ void firstAudioVersusOnnxRuntime(benchmark::State& state, int threads) try {
     state.counters["onnxruntime_s"] = median(theirFirst);
     state.counters["ours_second_s"] = median(ourSecond);
     state.counters["ours_load_s"] = median(ourLoad);
+    state.counters["ours_cpu_s"] = median(firstCpu);
+    state.counters["ours_second_cpu_s"] = median(secondCpu);
+    state.counters["ours_faults"] = median(firstFaults);
+    state.counters["ours_second_faults"] = median(secondFaults);
     state.counters["onnxruntime_load_s"] = median(theirLoad);
     state.counters["load_start"] = loadAtStart;
     state.counters["load_end"] = bench::loadAverage();

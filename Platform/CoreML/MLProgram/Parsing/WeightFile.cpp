@@ -19,6 +19,19 @@ constexpr std::size_t kHeaderSize = 64;
 constexpr std::size_t kRecordSize = 64;
 constexpr std::uint32_t kVersion = 2;
 
+// A weight used in place is read where it lies by every prediction: its pages are mapped now, in
+// one call, where the first prediction would fault on every few of them (a Kokoro vocoder's 187 MB
+// of float kernels, 3,000 faults). Kernels without MADV_POPULATE_READ (5.14) leave them to fault.
+void mapForReading(const std::uint8_t* data, std::uint64_t bytes) {
+#ifndef MADV_POPULATE_READ
+    constexpr int MADV_POPULATE_READ = 22;
+#endif
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(data) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(data) + bytes;
+    if (bytes > 0) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_READ);
+}
+
 }  // namespace
 
 std::shared_ptr<const WeightFile> WeightFile::open(const std::filesystem::path& path) {
@@ -167,8 +180,10 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
     }
     const std::uint8_t* data = bytes_ + dataOffset;
     const bool aligned = reinterpret_cast<std::uintptr_t>(data) % alignof(std::int32_t) == 0;
-    if ((type == DType::float32 || type == DType::int32) && aligned)
+    if ((type == DType::float32 || type == DType::int32) && aligned) {
+        if (mapped_) mapForReading(data, byteSize);
         return Tensor::borrowed(type, shape, self_.lock(), data);
+    }
     if (type == DType::float16 && reinterpret_cast<std::uintptr_t>(data) % alignof(accelerate::Float16) == 0)
         return Tensor::halfPrecision(shape, self_.lock(), reinterpret_cast<const accelerate::Float16*>(data), mapped_);
     if (!isFloating(type) && type != DType::boolean && bits <= 8) return Tensor::bytes(type, shape, self_.lock(), data, mapped_);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -73,11 +74,15 @@ struct StorageRecycler::Pool {
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
-    // A block of exactly `size` bytes (a class size) for a new owner: the idle one freed last,
-    // else a fresh one from the system, making room for it by handing back the blocks idle
-    // longest (the system's part outside the lock). A large block for a thread that takes turns
-    // waits for its turn first (`inTurn`: it ends when the block comes back).
-    void* take(std::size_t size, bool inTurn) {
+    // A block of at least `size` bytes (a class size) for a new owner, and its own size: the idle
+    // one of that class freed last; else, where a fresh one would push idle blocks out to keep
+    // within the limit, the smallest idle one of a larger class (held already, it costs no page
+    // faults, and what is held stays as it was, so the peak in use cannot pass what was held
+    // before); else a fresh one from
+    // the system, making room for it by handing back the blocks idle longest (the system's part
+    // outside the lock). A large block for a thread that takes turns waits for its turn first
+    // (`inTurn`: it ends when the block comes back).
+    std::pair<void*, std::size_t> take(std::size_t size, bool inTurn) {
         std::vector<HandedBack> surplus;
         {
             std::unique_lock lock(mutex);
@@ -91,19 +96,26 @@ struct StorageRecycler::Pool {
             ++served;
             inUse += size;
             peakInUse = std::max(peakInUse, inUse);
-            auto found = idleBySize.find(size);
-            if (found != idleBySize.end() && !found->second.empty()) {
+            const auto reuse = [&](std::map<std::size_t, std::deque<Idle>>::iterator found) {
                 void* block = found->second.back().block;
+                const std::size_t held = found->first;
                 found->second.pop_back();
-                idle -= size;
-                return block;
-            }
+                idle -= held;
+                inUse += held - size;
+                peakInUse = std::max(peakInUse, inUse);
+                return std::pair{block, held};
+            };
+            auto found = idleBySize.find(size);
+            if (found != idleBySize.end() && !found->second.empty()) return reuse(found);
+            if (idle > limit())
+                for (auto larger = idleBySize.upper_bound(size); larger != idleBySize.end(); ++larger)
+                    if (!larger->second.empty()) return reuse(larger);
             ++fromSystem;
             dropOldestOverLimit(surplus);
         }
         for (const auto& extra : surplus) freeBlock(extra.block, extra.size);
         try {
-            return allocateBlock(size);
+            return {allocateBlock(size), size};
         } catch (...) {
             const std::lock_guard lock(mutex);
             inUse -= size;
@@ -227,8 +239,8 @@ std::shared_ptr<void> StorageRecycler::acquire(std::size_t bytes) {
     const std::size_t size = classSize(bytes == 0 ? 1 : bytes);
     if (size < kSmallestKept) return acquireOwnBlock(size);
     const bool inTurn = size >= kLargeInTurn && turnsTaken > 0;
-    void* block = pool_->take(size, inTurn);
-    return std::shared_ptr<void>(block, BlockReturn{pool_, size, inTurn});  // returns the block if this throws
+    const auto [block, held] = pool_->take(size, inTurn);
+    return std::shared_ptr<void>(block, BlockReturn{pool_, held, inTurn});  // returns the block if this throws
 }
 
 bool StorageRecycler::madeBlock(const std::shared_ptr<const void>& storage) {

@@ -135,7 +135,7 @@ TEST(StorageRecycler, ABlockOfHugePagesSizeStartsOnAHugePage) {
 // Over its limit a recycler hands back a block on huge pages before a smaller one idle longer:
 // made again, the large one costs a fault for 2 MiB, the small one a fault for every 4 KiB.
 TEST(StorageRecycler, OverItsLimitAHugePageBlockGoesBeforeASmallerOneIdleLonger) {
-    StorageRecycler recycler(1 * MiB, true);
+    StorageRecycler recycler(StorageRecycler::kLargeInTurn + 1 * MiB);
     void* small = nullptr;
     {
         auto huge = recycler.acquire(StorageRecycler::kLargeInTurn);
@@ -143,14 +143,47 @@ TEST(StorageRecycler, OverItsLimitAHugePageBlockGoesBeforeASmallerOneIdleLonger)
         small = smaller.get();
         smaller.reset();  // idle first, so idle longest
     }
-    EXPECT_EQ(recycler.idleBytes(), StorageRecycler::kLargeInTurn + 2 * MiB);
-    // A new size pushes the held bytes past the peak: one block must go.
-    auto other = recycler.acquire(1 * MiB);
+    // Both idle pass the capacity: one block must go.
     EXPECT_EQ(recycler.idleBytes(), 2 * MiB);
-    const std::size_t fromSystem = recycler.blocksFromSystem();
     auto again = recycler.acquire(2 * MiB);
     EXPECT_EQ(again.get(), small);
-    EXPECT_EQ(recycler.blocksFromSystem(), fromSystem);
+    EXPECT_EQ(recycler.blocksFromSystem(), 2u);
+}
+
+// Kept up to its peak, a recycler that would push idle blocks out to make a fresh one serves the
+// request with the smallest larger idle block instead; with room under its limit, or with a fixed
+// capacity, it makes the fresh one and keeps the larger for requests of its own size.
+TEST(StorageRecycler, AtItsPeakALargerIdleBlockServesASmallerRequest) {
+    struct Case {
+        const char* name;
+        std::size_t capacity;
+        bool upToPeak;
+        bool standsIn;
+    };
+    const Case cases[] = {{"at the peak", 1 * MiB, true, true},
+                          {"room under the capacity", 16 * MiB, true, false},
+                          {"fixed capacity", 16 * MiB, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StorageRecycler recycler(c.capacity, c.upToPeak);
+        void* larger = nullptr;
+        {
+            auto three = recycler.acquire(3 * MiB), five = recycler.acquire(5 * MiB), one = recycler.acquire(1 * MiB);
+            larger = three.get();
+        }
+        EXPECT_EQ(recycler.idleBytes(), 9 * MiB);
+        {
+            auto two = recycler.acquire(2 * MiB);
+            EXPECT_EQ(two.get() == larger, c.standsIn);
+            EXPECT_EQ(recycler.blocksFromSystem(), c.standsIn ? 3u : 4u);
+            EXPECT_EQ(recycler.bytesInUse(), c.standsIn ? 3 * MiB : 2 * MiB);
+            EXPECT_EQ(recycler.bytesInUse() + recycler.idleBytes(), c.standsIn ? 9 * MiB : 11 * MiB);  // held as before
+        }
+        // The block goes back as what it is, and serves a request of its own size again.
+        auto three = recycler.acquire(3 * MiB);
+        EXPECT_EQ(three.get(), larger);
+        EXPECT_EQ(recycler.peakBytesInUse(), 9 * MiB);
+    }
 }
 
 TEST(StorageRecycler, KeptUpToItsPeakItHoldsNoMoreThanThePeakWhenTheSizesChange) {

@@ -5,7 +5,6 @@
 #include "Platform/PulseAudio/testing/SoundServerTesting.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -163,23 +162,30 @@ TEST_F(PulseAudioHardwareTest, AMicrophoneThatVanishesEndsItsCapture) {
     opened.queue.reset();
 }
 
-// A server of its own, which the test stops: captures fail from then on and access reads denied.
-TEST(PulseAudioServerGone, CaptureFailsAndAccessIsDenied) {
-    SKIP_WITHOUT_SOUND_SERVER();
-    soundtesting::PrivateSoundServer server;
-    foundation::RunLoop loop;
-    soundtesting::LoopWaker waker(loop);
-    foundation::SerialQueue buffers("test.buffers");
-    auto hardware = PulseAudioHardware::connect(loop, [] { return false; }, 5);
-    ASSERT_TRUE(hardware);
-    std::atomic<int> received = 0;
-    auto opened = hardware->openInput("private_mic", {}, buffers, [&](std::span<const float>) { ++received; });
+// A server of its own, which a test stops or freezes; the hardware is connected to it alone.
+class PulseAudioServerGone : public PulseAudioHardwareTest {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_SOUND_SERVER();
+        server.emplace();
+        hardware = PulseAudioHardware::connect(loop, [] { return false; }, 5);
+        ASSERT_TRUE(hardware);
+    }
+    void TearDown() override { hardware.reset(); }  // before its server goes
+
+    std::optional<soundtesting::PrivateSoundServer> server;
+};
+
+// Once the server is gone, captures fail and access reads denied.
+TEST_F(PulseAudioServerGone, CaptureFailsAndAccessIsDenied) {
+    Capture capture;
+    auto opened = open("private_mic", capture);
     ASSERT_EQ(opened.status, 0);
     ASSERT_EQ(opened.queue->start(), 0);
-    ASSERT_TRUE(loop.runUntil([&] { return received > 0; }, 10));
+    ASSERT_TRUE(loop.runUntil([&] { return capture.count() > 0; }, 10));
     EXPECT_EQ(hardware->microphoneAuthorization(), AuthorizationStatus::authorized);
 
-    server.stop();
+    server->stop();
     ASSERT_TRUE(loop.runUntil([&] { return hardware->devices().empty(); }, 10));
     EXPECT_EQ(hardware->microphoneAuthorization(), AuthorizationStatus::denied);
     EXPECT_NE(hardware->openInput(std::nullopt, {}, buffers, [](std::span<const float>) {}).status, 0);
@@ -192,36 +198,21 @@ TEST(PulseAudioServerGone, CaptureFailsAndAccessIsDenied) {
 
 // A finish on a server that answers nothing (frozen) gives up on it within its bound, and nothing
 // comes once the server wakes again and sends what it held.
-TEST(PulseAudioServerGone, AFinishDoesNotWaitForAServerThatDoesNotAnswer) {
-    SKIP_WITHOUT_SOUND_SERVER();
-    soundtesting::PrivateSoundServer server;
-    foundation::RunLoop loop;
-    soundtesting::LoopWaker waker(loop);
-    foundation::SerialQueue buffers("test.buffers");
-    auto hardware = PulseAudioHardware::connect(loop, [] { return false; }, 5);
-    ASSERT_TRUE(hardware);
-    std::mutex lock;
-    std::vector<size_t> sizes;
-    auto opened = hardware->openInput("private_mic", {}, buffers, [&](std::span<const float> buffer) {
-        std::lock_guard guard(lock);
-        sizes.push_back(buffer.size());
-    });
+TEST_F(PulseAudioServerGone, AFinishDoesNotWaitForAServerThatDoesNotAnswer) {
+    Capture capture;
+    auto opened = open("private_mic", capture);
     ASSERT_EQ(opened.status, 0);
     ASSERT_EQ(opened.queue->start(), 0);
-    auto received = [&] {
-        std::lock_guard guard(lock);
-        return sizes.size();
-    };
-    ASSERT_TRUE(loop.runUntil([&] { return received() >= 2; }, 10));
-    server.pause();
+    ASSERT_TRUE(loop.runUntil([&] { return capture.count() >= 2; }, 10));
+    server->pause();
     const auto began = std::chrono::steady_clock::now();
     opened.queue->finish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     EXPECT_LT(seconds, 2.0);  // a hang guard: the bound is coreaudio::AudioInputQueue::finishSeconds
-    const size_t afterFinish = received();
-    server.resume();
+    const size_t afterFinish = capture.count();
+    server->resume();
     loop.runFor(0.2);
-    EXPECT_EQ(received(), afterFinish);
+    EXPECT_EQ(capture.count(), afterFinish);
 }
 
 }  // namespace

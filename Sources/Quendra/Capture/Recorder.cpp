@@ -148,14 +148,12 @@ void Recorder::closeQueue(Ending ending) {
     else queue->stop();
 }
 
-std::vector<float> Recorder::stop() {
-    closeQueue(Ending::keepingWhatWasRecorded);
-    std::lock_guard guard(shared_->lock);
-    return shared_->samples;
-}
+std::vector<float> Recorder::stop() { return end(Ending::keepingWhatWasRecorded); }
 
-std::vector<float> Recorder::stopAtOnce() {
-    closeQueue(Ending::atOnce);
+std::vector<float> Recorder::stopAtOnce() { return end(Ending::atOnce); }
+
+std::vector<float> Recorder::end(Ending ending) {
+    closeQueue(ending);
     std::lock_guard guard(shared_->lock);
     return shared_->samples;
 }

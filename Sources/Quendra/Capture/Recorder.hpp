@@ -98,6 +98,7 @@ public:
 private:
     enum class Ending { keepingWhatWasRecorded, atOnce };
     void closeQueue(Ending ending);
+    std::vector<float> end(Ending ending);  // closes the queue and returns the samples
     coreaudio::AudioHardware& hardware_;
     foundation::Dispatcher& dispatcher_;
     const KeyValueStore& defaults_;

@@ -78,10 +78,9 @@ struct StorageRecycler::Pool {
     // one of that class freed last; else, where a fresh one would push idle blocks out to keep
     // within the limit, the smallest idle one of a larger class (held already, it costs no page
     // faults, and what is held stays as it was, so the peak in use cannot pass what was held
-    // before); else a fresh one from
-    // the system, making room for it by handing back the blocks idle longest (the system's part
-    // outside the lock). A large block for a thread that takes turns waits for its turn first
-    // (`inTurn`: it ends when the block comes back).
+    // before); else a fresh one from the system, making room for it by handing back the blocks idle
+    // longest (the system's part outside the lock). A large block for a thread that takes turns
+    // waits for its turn first (`inTurn`: it ends when the block comes back).
     std::pair<void*, std::size_t> take(std::size_t size, bool inTurn) {
         std::vector<HandedBack> surplus;
         {

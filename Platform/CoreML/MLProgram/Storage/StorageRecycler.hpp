@@ -3,21 +3,22 @@
 // back to the system, and serves the next request of its size class: a prediction makes the same
 // intermediate sizes again and again, and a fresh multi-megabyte block from the system costs a page
 // fault per page and the clearing of each. Blocks are grouped by size into classes four to each
-// doubling (a block is at most a quarter larger than asked for, but see below). What is kept idle is capped; over
-// the cap the large blocks (kLargeInTurn or more), then the others, go back to the system,
-// of each kind those idle longest first. A recycler may instead cap what it holds, in use and idle
-// together, at the most it ever had in use at once (or at the cap, if that is more): the blocks a
-// prediction made then serve the next one of the same shapes, and what it holds never exceeds a
-// peak the process has already had (a block asked for while that much is held sends idle ones back
-// first, in the same order, unless a larger block lies idle: the smallest of those serves instead,
-// held already and so costing no page faults, and what is held stays as it was: a Kokoro sentence
-// spoken again at that peak soon takes nothing from the system, where it made some sixty of its
-// 1,440 blocks afresh, sending as many back to be made again). Threads that take turns (each holding a TurnsForLargeBlocks) are
-// served their large blocks (kLargeInTurn or more) one thread at a time: predictions run side by
-// side (the windows of a long recording) then hold their largest intermediates one after another,
-// not all at once; such a thread asking for one while another such thread holds one waits until
-// that one hands its large blocks back, or kLongestTurnWait at most. Other threads are never made
-// to wait. Safe to use from any thread; a block may outlive its recycler (it is then simply freed).
+// doubling (a block is at most a quarter larger than asked for, but see below). What is kept idle
+// is capped; over the cap the large blocks (kLargeInTurn or more), then the others, go back to the
+// system, of each kind those idle longest first. A recycler may instead cap what it holds, in use
+// and idle together, at the most it ever had in use at once (or at the cap, if that is more): the
+// blocks a prediction made then serve the next one of the same shapes, and what it holds never
+// exceeds a peak the process has already had (a block asked for while that much is held sends idle
+// ones back first, in the same order, unless a larger block lies idle: the smallest of those serves
+// instead, held already and so costing no page faults, and what is held stays as it was: a Kokoro
+// sentence spoken again at that peak soon takes nothing from the system, where it made some sixty
+// of its 1,440 blocks afresh, sending as many back to be made again). Threads that take turns (each
+// holding a TurnsForLargeBlocks) are served their large blocks (kLargeInTurn or more) one thread at
+// a time: predictions run side by side (the windows of a long recording) then hold their largest
+// intermediates one after another, not all at once; such a thread asking for one while another such
+// thread holds one waits until that one hands its large blocks back, or kLongestTurnWait at most.
+// Other threads are never made to wait. Safe to use from any thread; a block may outlive its
+// recycler (it is then simply freed).
 #include <chrono>
 #include <cstddef>
 #include <memory>

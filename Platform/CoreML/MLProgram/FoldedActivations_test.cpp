@@ -308,24 +308,32 @@ struct ChannelsCase {
     mlbundle::Shape input;  // [1, frames, channels]
     std::int64_t declaredFrames;  // the program's
     bool shared;                  // its steps large enough to run on several threads
+    // The frames then added to the module's input (a residual connection): "after" (frames + x),
+    // "before" (x + frames), or "broadcast" (frames + a weight of one value a channel); or none.
+    const char* residual = nullptr;
 };
 
 // A convolution module's pointwise convolutions as programs write them: the frames [1, T, C]
 // transposed to channels [1, C, T], a pointwise convolution to 2C channels and its relu, one back
-// to C, and the result transposed to frames again; and the parallel regions it opened. With
-// `alsoReturnChannels`, the transposed values are outputs too, so that each transpose stays a step
-// of its own.
+// to C, and the result transposed to frames again (and perhaps summed with the case's residual);
+// and the parallel regions it opened. With `alsoReturnChannels`, the transposed values are outputs
+// too, so that each transpose (and the sum) stays a step of its own.
 std::pair<Tensor, std::size_t> pointwiseConvolutions(const ChannelsCase& c, const Tensor& x, bool alsoReturnChannels) {
+    const std::string residual = c.residual ? c.residual : "";
     const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& in) {
         const std::int64_t C = c.input[2];
         const NetworkValue channels = net.transpose(in, {0, 2, 1}, "channels");
         const NetworkValue wide = net.unary("relu", net.conv(channels, 2 * C, {1}, {}, "wide"), "wide_relu");
         const NetworkValue narrow = net.conv(wide, C, {1}, {}, "narrow");
-        b.output(net.transpose(narrow, {0, 2, 1}, "frames").name);
+        const NetworkValue frames = net.transpose(narrow, {0, 2, 1}, "frames");
+        if (residual.empty()) b.output(frames.name);
+        else if (residual == "broadcast") b.output(net.binary("add", frames, net.weight("shift", {1, 1, C}, 1.0), "summed").name);
+        else b.output(net.binary("add", residual == "after" ? frames : in, residual == "after" ? in : frames, "summed").name);
         if (alsoReturnChannels)
             for (const NetworkValue& value : {channels, narrow}) b.output(value.name);
     };
-    return runBranch(c.type, c.int8Weights, x, branch, "frames", {}, {1, c.declaredFrames, c.input[2]});
+    return runBranch(c.type, c.int8Weights, x, branch, residual.empty() ? "frames" : "summed", {},
+                     {1, c.declaredFrames, c.input[2]});
 }
 
 // The transposes around a convolution module's pointwise convolutions run inside them: the first
@@ -338,6 +346,14 @@ TEST(FoldedActivations, FramesTransposedInTheirPointwiseConvolutionsGiveTheBitsO
         {"fp16 over a 60 s window's 752 frames, on oneDNN's tiles", DataType::float16, false, {1, 752, 256}, 752, true},
         {"fp16, a window shorter than the program's, at its own length", DataType::float16, false, {1, 126, 512}, 188, true},
         {"a second's window, on the caller", DataType::float16, false, {1, 13, 64}, 13, false},
+        // The sum after the last one made as it writes its results by frame (int8 panels), or
+        // after its result is whole on the other roads and for an addend that broadcasts.
+        {"int8, the input added after", DataType::float16, true, {1, 188, 512}, 188, true, "after"},
+        {"int8, the input added before, a shorter window", DataType::float16, true, {1, 126, 512}, 188, true, "before"},
+        {"int8, a channel's value added", DataType::float16, true, {1, 188, 512}, 188, true, "broadcast"},
+        {"fp16 weights, the input added", DataType::float16, false, {1, 188, 512}, 188, true, "after"},
+        {"float32 on oneDNN's tiles, the input added", DataType::float32, false, {1, 188, 256}, 188, true, "before"},
+        {"a second's window on the caller, the input added", DataType::float16, true, {1, 13, 64}, 13, false, "after"},
     };
     expectFoldedLikeApart(cases, pointwiseConvolutions);
 }

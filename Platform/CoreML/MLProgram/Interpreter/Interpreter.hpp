@@ -98,6 +98,10 @@ private:
     // convolution those that swap its channels and frames, when nothing else reads their
     // values: the product reads and writes those values in place (kFoldedTransposeX, ...).
     void foldTransposesIntoProducts();
+    // Into the pointwise convolution at `k` whose result the transpose at `transposed` now writes
+    // (folded in): the add after it of a value made before the convolution (kFoldedAddend).
+    void foldResidualIntoConvolution(std::size_t k, std::size_t transposed, const std::function<bool(std::size_t)>& readOnce,
+                                     const std::map<std::size_t, std::size_t>& producers, std::vector<bool>& folded);
     // The axis order (each axis counted from the front) by which `step` transposes the value in
     // `slot` (or, with no slot, any value), when it is a transpose by a constant order.
     std::optional<std::vector<std::int64_t>> transposeOrder(const Step& step, std::optional<std::size_t> slot = std::nullopt) const;

@@ -177,6 +177,24 @@ private:
     // typesAtLength along lengthAxis_, kept for the lengths predictions have asked for.
     std::shared_ptr<const StepTypes> stepTypesAt(std::int64_t length) const;
 
+    // Marks the steps whose values follow from the program's constants and its inputs' shapes
+    // alone (a band mask made from the frames' count, the shapes a relative shift folds its
+    // scores through): they are the same at every prediction of one length, so a prediction
+    // takes the values the first one at its length made (ShapeDeterminedValues.cpp). A step of
+    // a random draw, or of a value the function returns, is never one.
+    void findShapeDeterminedSteps();
+    struct ShapeDeterminedValues {
+        std::optional<std::vector<Tensor>> resultsOf(std::size_t step) const;
+        // Kept unless one of them is large.
+        void keep(std::size_t step, const std::vector<Tensor>& made);
+
+        mutable std::mutex mutex;
+        std::map<std::size_t, std::vector<Tensor>> results;  // by step
+    };
+    // The values kept for the predictions at `length` (the length axis's; -1 for the declared
+    // shapes), for a few lengths.
+    std::shared_ptr<ShapeDeterminedValues> shapeDeterminedValuesAt(std::int64_t length) const;
+
     Function function_;
     std::map<std::string, std::size_t> slotByName_;
     std::map<std::string, ValueType> typeByName_;
@@ -186,6 +204,9 @@ private:
     std::vector<Shape> lengthBaseShapes_;  // every slot's shape at the declared length
     mutable std::mutex lengthTypesMutex_;
     mutable std::map<std::int64_t, std::shared_ptr<const StepTypes>> lengthTypes_;
+    std::vector<bool> shapeDetermined_;  // by step
+    mutable std::mutex shapeDeterminedMutex_;
+    mutable std::map<std::int64_t, std::shared_ptr<ShapeDeterminedValues>> shapeDeterminedValues_;
 };
 
 }  // namespace coreml::mlprogram

@@ -255,6 +255,7 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
     foldIntoProducts();
     fuseMeansOfSquares();
     fuseElementwiseChains();
+    fuseStepsOfOneOperand();
     planReleases();
     findLengthAxis();
     findShapeDeterminedSteps();

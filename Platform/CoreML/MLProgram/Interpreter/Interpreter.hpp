@@ -183,6 +183,10 @@ private:
     // takes the values the first one at its length made (ShapeDeterminedValues.cpp). A step of
     // a random draw, or of a value the function returns, is never one.
     void findShapeDeterminedSteps();
+    // Runs the binary elementwise float steps that alone read one value, each with a constant
+    // of its own that broadcasts to it, as one step of several results (ElementwiseChain.hpp,
+    // stepsOfOneOperandKernel), where the first of them ran.
+    void fuseStepsOfOneOperand();
     struct ShapeDeterminedValues {
         std::optional<std::vector<Tensor>> resultsOf(std::size_t step) const;
         // Kept unless one of them is large.

@@ -184,7 +184,9 @@ def main():
               for v in ([v[0]] if isinstance(v, tuple) else [v]) if v and v not in ("input_ids", "speed", "waveform")}
     for name in sorted(wanted):
         model.graph.output.append(onnx.ValueInfoProto(name=name))
-    session = onnxruntime.InferenceSession(model.SerializeToString(), providers=["CPUExecutionProvider"])
+    options = onnxruntime.SessionOptions()
+    options.intra_op_num_threads = len(os.sched_getaffinity(0))  # not one pinned thread per core of the machine
+    session = onnxruntime.InferenceSession(model.SerializeToString(), options, providers=["CPUExecutionProvider"])
     names = [o.name for o in session.get_outputs()]
     sentences = read_sentences(args.sentences)
     first = args.skip + 1

@@ -155,7 +155,11 @@ class OnnxSpeaker:
         import onnxruntime
         self.vocab = json.load(open(tokenizer, encoding="utf-8"))["model"]["vocab"]
         self.models = models
-        self.session = onnxruntime.InferenceSession(onnx_path, providers=["CPUExecutionProvider"])
+        # As many threads as the cores the process may run on: left to itself, ONNX Runtime pins one
+        # thread to each core of the machine, outside a `taskset` the check runs under.
+        options = onnxruntime.SessionOptions()
+        options.intra_op_num_threads = len(os.sched_getaffinity(0))
+        self.session = onnxruntime.InferenceSession(onnx_path, options, providers=["CPUExecutionProvider"])
 
     def speak(self, phonemes, voice):
         pack = np.fromfile(os.path.join(self.models, "kokoro-82m-onnx", voice + ".bin"), "<f4").reshape(510, 256)

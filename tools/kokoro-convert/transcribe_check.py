@@ -15,7 +15,8 @@ same way, so the front end is measured apart from the synthesizer.
 
 The graph draws no random numbers, but its harmonic source is chaotic in single precision
 (reference_check.py): the package's waveform and ONNX Runtime's of the same phonemes correlate at
-about 0.8, both equally likely, and Whisper may hear a word of one and not of the other. With
+0.9-0.96, as ONNX Runtime's own does on another thread count or without its graph optimizations
+(0.96-0.97), and Whisper may hear a word of one and not of the other. With
 --draws N each sentence is spoken N times on both sides, draw 0 in the voice as it is and draw k in
 the voice with each value of its pack moved by about 1e-4 of itself (a normal draw seeded k, the
 same pack on both sides; inaudible in the voice, it moves ONNX Runtime's own waveform about as far

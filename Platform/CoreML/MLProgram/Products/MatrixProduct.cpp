@@ -827,6 +827,62 @@ void multiplyStridedMatrices(const float* a, std::size_t strideA, const float* b
     multiplyTiled(1, [&](std::size_t) { return BatchedProduct{storedA, storedB, c}; }, strideC, m, k, n);
 }
 
+bool rowsJoinProducts(std::span<const MatrixElements> weights, std::size_t k) {
+    std::optional<ActivationBits> bits;
+    for (const MatrixElements& weight : weights) {
+        const PanelProduct panels = weightPanelProduct(weight, k, {});
+        if (!panels.quantized || (bits && *bits != panels.quantized->activationBits())) return false;
+        bits = panels.quantized->activationBits();
+    }
+    return !weights.empty();
+}
+
+void multiplyRowsByWeights(const float* a, std::size_t m, std::size_t k, std::span<const ProductOfSharedRows> products,
+                           bool roundToHalf) {
+    if (m == 0 || products.empty()) return;
+    std::vector<MatrixElements> weights;
+    for (const ProductOfSharedRows& product : products) weights.push_back(product.weight);
+    if (!rowsJoinProducts(weights, k)) {
+        for (const ProductOfSharedRows& product : products)
+            multiplyMatrices(a, false, product.weight, true, product.c, m, k, product.n,
+                             {.columns = product.bias, .roundToHalf = roundToHalf});
+        return;
+    }
+    const PanelActivations activations{a, k};
+    // Each product's strips of columns as its own grid cuts them; the bands of rows are the same
+    // for all, of about kSharedBandRows rows when several threads share the tiles (a single
+    // product's cut), and the strips of every product one after another.
+    struct Strip {
+        std::size_t product, column, width;
+    };
+    std::vector<PanelProduct> panels;
+    std::vector<Strip> strips;
+    const bool shared = foundation::ComputePool::shared().concurrency() > 1;
+    std::size_t rowBlock = m;
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        panels.push_back(weightPanelProduct(products[i].weight, k, activations));
+        const TileGrid tiles = tileGrid(m, k, products[i].n, packedCosts(false, true));
+        rowBlock = std::min(rowBlock, shared ? withSharedBands(tiles, m).rowBlock : tiles.rowBlock);
+        for (std::size_t column = 0; column < products[i].n; column += tiles.columnBlock)
+            strips.push_back({i, column, std::min(tiles.columnBlock, products[i].n - column)});
+    }
+    QuantizedActivations quantized;  // the products' own while they run, as multiplyTiled's
+    PanelQuantizingPhase quantizing(activations, m, k, panels.front().quantized->activationBits(), quantized);
+    const std::size_t bands = ceilingDivision(m, rowBlock);
+    runShareByPlace(
+        quantizing.tasks(), strips.size(), bands, [&](std::size_t chunk) { quantizing.quantize(chunk); },
+        [&](std::size_t tile) {
+            const Strip& strip = strips[tile / bands];
+            const std::size_t row = tile % bands * rowBlock, height = std::min(rowBlock, m - row);
+            PanelProduct product = panels[strip.product];
+            product.quantizedActivations = quantizing.awaitVectors();
+            const ProductOfSharedRows& of = products[strip.product];
+            multiplyTileOnPanels(product, of.c + row * of.n + strip.column, of.n, row, height, strip.column, strip.width,
+                                 {.startsFromOut = false, .startRow = of.bias ? of.bias + strip.column : nullptr,
+                                  .roundToHalf = roundToHalf});
+        });
+}
+
 namespace {
 
 // A tensor of `shape` read in the axis order `order` (a transpose's perm; empty for its own): the

@@ -250,7 +250,8 @@ TEST(MatrixProduct, QuantizedWeightsMultiplyWithinHalfTheActivationsStep) {
 }
 
 // Products of the same rows joined into one region give each product's own bits: weights of
-// different widths (a strip of 16 columns or fewer at the edge, a width below a panel), rows
+// different widths (strips widened for several threads, the last one short and ending inside a
+// panel; a product of one tile; a width below a panel), rows
 // that leave a short last band, biases or none, rounded to half or not, on one thread and on
 // several; every result written (NaN before). A weight without quantized panels among them
 // leaves the products to run one by one, with the same values.
@@ -258,14 +259,14 @@ TEST(MatrixProduct, ProductsOfSharedRowsGiveEachProductsOwnBits) {
     auto& pool = foundation::ComputePool::shared();
     const std::size_t before = pool.concurrency();
     const std::size_t k = 160;
-    const std::vector<std::size_t> widths = {200, 64, 7};
+    const std::vector<std::size_t> widths = {1000, 64, 7};
     std::vector<std::unique_ptr<QuantizedOperand>> weights;
     std::vector<std::unique_ptr<LazyQuantizedPanels>> panels;
     for (const std::size_t n : widths) {
         weights.push_back(std::make_unique<QuantizedOperand>(n, k, false));
         panels.push_back(std::make_unique<LazyQuantizedPanels>(weights.back()->rows));
     }
-    const Operand halfWeight(48, k, 9, true), bias(1, 200, 3, false);
+    const Operand halfWeight(48, k, 9, true), bias(1, 1000, 3, false);
     for (const std::size_t m : {188, 37}) {
         const Operand a(m, k, 1, false);
         for (const bool biased : {false, true})

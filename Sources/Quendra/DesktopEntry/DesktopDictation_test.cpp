@@ -842,13 +842,17 @@ INSTANTIATE_TEST_SUITE_P(Windows, DesktopFrontApp,
                              return std::string(info.param.desktop) + "Gtk" + info.param.gtk;
                          });
 
+// The dictations on KWin, Plasma's shell among them, are a suite of their own: each suite runs as
+// one test under the desktop tests' time bound, and KWin's are the slowest to start.
+class DesktopDictationOnKde : public DesktopDictation {};
+
 // On KDE Plasma with Plasma's shell started after Quendra and nothing copied: Plasma's desktop is
 // in front (its frame active, nothing focused in it). The dictation is not pasted there (a paste
 // on Plasma's desktop asks for a file name to keep the clipboard in): the text is left on the
 // clipboard, where wl-paste reads it, and the bar says so. Plasma's clipboard reads what Quendra
 // offers and may close its pipe early; Quendra runs on, and the next key typed into a window
 // comes without Control.
-TEST_F(DesktopDictation, OnKdeWithPlasmasDesktopInFrontTheTextIsLeftOnTheClipboardAndNoKeyStaysDown) {
+TEST_F(DesktopDictationOnKde, WithPlasmasDesktopInFrontTheTextIsLeftOnTheClipboardAndNoKeyStaysDown) {
     if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
         GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
     const QString plasmashell = QStandardPaths::findExecutable("plasmashell");
@@ -914,7 +918,7 @@ TEST_F(DesktopDictation, OnKdeWithPlasmasDesktopInFrontTheTextIsLeftOnTheClipboa
 // a RemoteDesktop session of the desktop portal, on X11 XTest's keyboard, pressed by a process
 // that is killed or ends then). The next start releases the chords' keys through its key poster
 // once, and the key typed after it comes alone.
-TEST_F(DesktopDictation, OnKdeAControlLeftDownByARunKilledInsideThePasteChordIsReleasedByTheNextStart) {
+TEST_F(DesktopDictationOnKde, AControlLeftDownByARunKilledInsideThePasteChordIsReleasedByTheNextStart) {
     if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
         GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
     const QProcessEnvironment kde = onKwin();
@@ -965,7 +969,7 @@ TEST_F(DesktopDictation, OnX11AControlLeftDownByARunKilledInsideThePasteChordIsR
 // long, records until its release and is typed into a GTK window; a dictation by the links
 // follows; the user sets another key in the desktop's shortcut settings, and its press and
 // release record a third; what the user had copied comes back each time.
-TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoAGtkWindow) {
+TEST_F(DesktopDictationOnKde, TheDesktopsShortcutRecordsAndTheWordsAreTypedIntoAGtkWindow) {
     if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
         GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
     const QProcessEnvironment kde = onKwin();
@@ -1108,7 +1112,7 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
 // and a pause in the typing, which the correction learner looks at. Typing after a dictation
 // corrects nothing: the third dictation is typed as it was said, and the dictionary learned no
 // word with a full stop.
-TEST_F(DesktopDictation, OnKdeTypingAfterADictationTeachesTheLearnerNothing) {
+TEST_F(DesktopDictationOnKde, TypingAfterADictationTeachesTheLearnerNothing) {
     if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
         GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
     const QProcessEnvironment kde = onGnomeOrKde(QProcessEnvironment::systemEnvironment(), false);

@@ -165,7 +165,8 @@ std::vector<float> realSpeech(double seconds, int first, std::string& spoken) {
         if (speech.size() + gap + read.size() > samples) break;
         speech.resize(speech.size() + gap, 0.0f);
         speech.insert(speech.end(), read.begin(), read.end());
-        spoken += (spoken.empty() ? "" : ",") + path.filename().string();
+        if (!spoken.empty()) spoken += ',';
+        spoken += path.filename().string();
     }
     speech.resize(samples, 0.0f);
     return speech;

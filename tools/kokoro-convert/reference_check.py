@@ -9,8 +9,8 @@ tab).
 
 For each sentence: the token ids and the style (the folder's voice row for that length) go to ONNX
 Runtime with every intermediate value kept; each stage bundle is then run by the driver's `model
-predict` on ONNX Runtime's own inputs to that stage (rounded to half precision where the
-synthesizer hands the stage half-precision values) and its outputs compared: each at a
+predict` on ONNX Runtime's own inputs to that stage (in the precision the stage declares, as the
+synthesizer hands them) and its outputs compared: each at a
 correlation of at least 0.99999, the predicted frame counts equal. Then the stages run as a chain
 on their own outputs (its frame counts, from the synthesizer's own inputs, equal ONNX Runtime's), ONNX Runtime's harmonic source (the noise stage's outputs) given to both
 sides, and the chain's waveform must agree within 1e-3 of the rms or at a correlation of 0.999; and
@@ -68,17 +68,17 @@ class stages:
 
 def set_folder(models):
     return os.path.join(models, "kokoro-82m-onnx")
-# ONNX values each stage takes, in the types the synthesizer hands them.
+# ONNX values each stage takes; the driver makes each in the type the stage declares for it.
 STAGE_INPUTS = {
     "albert": {"input_ids": ("input_ids", "int32"), "attention_mask": (None, "int32")},
     "postAlbert": {"bert_dur": (stages.BERT, "fp32"), "input_ids": ("input_ids", "int32"),
                    "style_s": (stages.STYLE_S, "fp32"), "speed": ("speed", "fp32"), "attention_mask": (None, "int32")},
-    "alignment": {"pred_dur": ("/encoder/Cast_output_0", "int32"), "d": (stages.D, "fp16"), "t_en": (stages.T_EN, "fp16")},
-    "prosody": {"en": (stages.EN, "fp16"), "style_s": (stages.STYLE_S, "fp16")},
+    "alignment": {"pred_dur": ("/encoder/Cast_output_0", "int32"), "d": (stages.D, "fp32"), "t_en": (stages.T_EN, "fp32")},
+    "prosody": {"en": (stages.EN, "fp32"), "style_s": (stages.STYLE_S, "fp32")},
     "noise": {"F0_curve": (stages.F0, "fp32"), "style_timbre": (stages.STYLE_TIMBRE, "fp32")},
-    "vocoder": {"asr": (stages.ASR, "fp16"), "F0_curve": (stages.F0, "fp16"), "N_pred": (stages.N, "fp16"),
-                "x_source_0": (stages.X_SOURCE[0], "fp16"), "x_source_1": (stages.X_SOURCE[1], "fp16"),
-                "style_timbre": (stages.STYLE_TIMBRE, "fp16")},
+    "vocoder": {"asr": (stages.ASR, "fp32"), "F0_curve": (stages.F0, "fp32"), "N_pred": (stages.N, "fp32"),
+                "x_source_0": (stages.X_SOURCE[0], "fp32"), "x_source_1": (stages.X_SOURCE[1], "fp32"),
+                "style_timbre": (stages.STYLE_TIMBRE, "fp32")},
     "tail": {"x_pre": (stages.X_PRE, "fp32")},
 }
 STAGE_OUTPUTS = {
@@ -136,14 +136,10 @@ def read_wav(path):
         return np.frombuffer(w.readframes(w.getnframes()), "<i2").astype(np.float64) / 32767.0
 
 
-def half(v):
-    return np.asarray(v, np.float32).astype(np.float16).astype(np.float32)
-
-
 def chain(driver, folder, ids, style, values, workdir):
-    """The stages on their own outputs, as the synthesizer hands them on (half precision where
-    it copies in 16 bits, the frame-count rule on the durations), ONNX Runtime's harmonic source
-    in place of the noise stage's."""
+    """The stages on their own outputs, as the synthesizer hands them on (in the precision each
+    stage declares, the frame-count rule on the durations), ONNX Runtime's harmonic source in place
+    of the noise stage's."""
     run = lambda stage, inputs: predict(driver, os.path.join(folder, stages.BUNDLES[stage] + ".mlmodelc"), inputs, workdir)
     token_ids = np.array([ids], np.int32)
     mask = np.ones_like(token_ids)
@@ -157,11 +153,12 @@ def chain(driver, folder, ids, style, values, workdir):
     differing = int(np.count_nonzero(frames != reference))
     if differing:  # reported by the caller; the rest runs on ONNX Runtime's
         frames = reference
-    aligned = run("alignment", {"pred_dur": frames, "d": half(post["d"]), "t_en": half(post["t_en"])})
-    prosody = run("prosody", {"en": half(aligned["en"]), "style_s": half(style_s)})
-    pre = run("vocoder", {"asr": half(aligned["asr"]), "F0_curve": half(prosody["F0"]), "N_pred": half(prosody["N"]),
-                          "x_source_0": half(values[stages.X_SOURCE[0]]), "x_source_1": half(values[stages.X_SOURCE[1]]),
-                          "style_timbre": half(timbre)})["x_pre"]
+    f32 = lambda v: np.asarray(v, np.float32)
+    aligned = run("alignment", {"pred_dur": frames, "d": f32(post["d"]), "t_en": f32(post["t_en"])})
+    prosody = run("prosody", {"en": f32(aligned["en"]), "style_s": f32(style_s)})
+    pre = run("vocoder", {"asr": f32(aligned["asr"]), "F0_curve": f32(prosody["F0"]), "N_pred": f32(prosody["N"]),
+                          "x_source_0": f32(values[stages.X_SOURCE[0]]), "x_source_1": f32(values[stages.X_SOURCE[1]]),
+                          "style_timbre": f32(timbre)})["x_pre"]
     return run("tail", {"x_pre": np.asarray(pre, np.float32)})["audio"], differing
 
 
@@ -187,7 +184,9 @@ def main():
               for v in ([v[0]] if isinstance(v, tuple) else [v]) if v and v not in ("input_ids", "speed", "waveform")}
     for name in sorted(wanted):
         model.graph.output.append(onnx.ValueInfoProto(name=name))
-    session = onnxruntime.InferenceSession(model.SerializeToString(), providers=["CPUExecutionProvider"])
+    options = onnxruntime.SessionOptions()
+    options.intra_op_num_threads = len(os.sched_getaffinity(0))  # not one pinned thread per core of the machine
+    session = onnxruntime.InferenceSession(model.SerializeToString(), options, providers=["CPUExecutionProvider"])
     names = [o.name for o in session.get_outputs()]
     sentences = read_sentences(args.sentences)
     first = args.skip + 1
@@ -205,12 +204,12 @@ def main():
             values.update(feeds)
             for stage in stages.STAGE_ORDER:
                 inputs = {}
-                for name, (source, kind) in STAGE_INPUTS[stage].items():
+                for name, (source, _) in STAGE_INPUTS[stage].items():
                     if source is None:
                         inputs[name] = np.ones((1, len(ids)), np.int32)
                     else:
                         v = np.asarray(values[source])
-                        inputs[name] = v.astype(np.float16).astype(np.float32) if kind == "fp16" else v
+                        inputs[name] = v
                 if stage == "alignment":
                     inputs["pred_dur"] = inputs["pred_dur"].reshape(1, -1)
                 bundle = os.path.join(args.set, stages.BUNDLES[stage] + ".mlmodelc")

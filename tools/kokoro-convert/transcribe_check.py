@@ -15,7 +15,8 @@ same way, so the front end is measured apart from the synthesizer.
 
 The graph draws no random numbers, but its harmonic source is chaotic in single precision
 (reference_check.py): the package's waveform and ONNX Runtime's of the same phonemes correlate at
-about 0.8, both equally likely, and Whisper may hear a word of one and not of the other. With
+0.9-0.96, as ONNX Runtime's own does on another thread count or without its graph optimizations
+(0.96-0.97), and Whisper may hear a word of one and not of the other. With
 --draws N each sentence is spoken N times on both sides, draw 0 in the voice as it is and draw k in
 the voice with each value of its pack moved by about 1e-4 of itself (a normal draw seeded k, the
 same pack on both sides; inaudible in the voice, it moves ONNX Runtime's own waveform about as far
@@ -155,7 +156,11 @@ class OnnxSpeaker:
         import onnxruntime
         self.vocab = json.load(open(tokenizer, encoding="utf-8"))["model"]["vocab"]
         self.models = models
-        self.session = onnxruntime.InferenceSession(onnx_path, providers=["CPUExecutionProvider"])
+        # As many threads as the cores the process may run on: left to itself, ONNX Runtime pins one
+        # thread to each core of the machine, outside a `taskset` the check runs under.
+        options = onnxruntime.SessionOptions()
+        options.intra_op_num_threads = len(os.sched_getaffinity(0))
+        self.session = onnxruntime.InferenceSession(onnx_path, options, providers=["CPUExecutionProvider"])
 
     def speak(self, phonemes, voice):
         pack = np.fromfile(os.path.join(self.models, "kokoro-82m-onnx", voice + ".bin"), "<f4").reshape(510, 256)

@@ -132,6 +132,62 @@ TEST(LinearKernels, MatmulGivesTheSameBitsWhateverTheCoresAndTheBatch) {
     EXPECT_TRUE(std::equal(last.begin(), last.end(), alone.end() - 64 * 90)) << "the last head alone differs from it in the batch";
 }
 
+// Linears of one input by int8 weights run as one step (the input quantized once): each result
+// the bits of its linear alone, as a program whose linears read three inputs holding the same
+// values makes them, in float32 and float16, on one thread and on four; weights of widths that
+// leave short strips and one below a panel, with biases and without.
+TEST(LinearKernels, LinearsOfOneInputGiveEachLinearsOwnBits) {
+    auto& pool = foundation::ComputePool::shared();
+    const std::size_t before = pool.concurrency();
+    const Shape x{1, 100, 96};
+    const std::vector<std::int64_t> widths{512, 96, 33};
+    const auto values = sampleValues(elementCount(x), 1, DType::float32);
+    const auto describe = [&](bool oneInput, DType type, bool biased) {
+        return [=, &values](BundleBuilder& b) {
+            (void)values;
+            std::vector<std::string> inputs;
+            for (std::size_t i = 0; i < (oneInput ? 1u : widths.size()); ++i) {
+                const std::string name = "x" + std::to_string(i);
+                inputs.push_back(b.input(name, DataType::float32, x));
+                if (type == DType::float16)
+                    inputs.back() = b.op("cast", {{"x", inputs.back()}, {"dtype", b.text(name + "_dtype", "fp16")}}, {name + "_in", type, x});
+            }
+            for (std::size_t i = 0; i < widths.size(); ++i) {
+                const std::string name = "p" + std::to_string(i);
+                const std::string in = inputs[oneInput ? 0 : i];
+                const Shape weightShape{widths[i], x.back()};
+                const auto weight = sampleValues(elementCount(weightShape), 10 + unsigned(i), DType::float32);
+                std::vector<Arg> arguments{
+                    {"x", in}, {"weight", b.affineWeight(name + "_w", type, weightShape, std::vector<float>(weight.begin(), weight.end()), 0)}};
+                if (biased) {
+                    const auto bias = sampleValues(std::size_t(widths[i]), 20 + unsigned(i), DType::float32);
+                    arguments.emplace_back("bias", b.weight(name + "_b", type, {widths[i]}, std::vector<float>(bias.begin(), bias.end())));
+                }
+                b.output(b.op("linear", arguments, {name, type, {1, 100, widths[i]}}));
+            }
+        };
+    };
+    for (const DType type : {DType::float32, DType::float16})
+        for (const bool biased : {true, false})
+            for (const auto& opset : bothOpsets()) {
+                const DescribedFunction joined(describe(true, type, biased), opset), apart(describe(false, type, biased), opset);
+                for (const std::size_t cores : {std::size_t(1), std::size_t(4)}) {
+                    pool.setConcurrency(cores);
+                    const auto one = joined.run({{"x0", floatTensor(x, values)}});
+                    const auto three = apart.run({{"x0", floatTensor(x, values)}, {"x1", floatTensor(x, values)}, {"x2", floatTensor(x, values)}});
+                    for (std::size_t i = 0; i < widths.size(); ++i) {
+                        const std::string name = "p" + std::to_string(i);
+                        const Tensor &a = one.at(name), &b = three.at(name);
+                        ASSERT_EQ(a.shape(), b.shape()) << name;
+                        EXPECT_TRUE(std::equal(a.floats(), a.floats() + a.count(), b.floats()))
+                            << name << ", " << opset << (type == DType::float16 ? ", fp16" : ", fp32") << (biased ? ", biased" : "")
+                            << " on " << cores << " threads";
+                    }
+                }
+            }
+    pool.setConcurrency(before);
+}
+
 TEST(LinearKernels, MatmulFaultsAreNamed) {
     const std::vector<std::pair<MatmulCase, const char*>> cases{
         {{.name = "batches differ", .x = {2, 3, 4}, .y = {3, 4, 5}, .expected = {2, 3, 5}}, "shapes [2] and [3] do not broadcast"},

@@ -58,7 +58,8 @@ Tensor copyOutput(KokoroAneStage stage, const MLFeatureProvider& outputs, const 
 }
 
 // Whether the model takes `input` in 16 bits (the product's sets); the set made from the public
-// export takes bert_dur, style_s and speed in 32, as its graph computes the durations from them.
+// export takes every input in 32 bits, as its graph hands its values on. A value goes to a stage in
+// the precision that stage declares.
 bool takesHalf(const coreml::MLModel& model, const std::string& input) {
     const auto& inputs = model.modelDescription().inputDescriptionsByName;
     const auto found = inputs.find(input);
@@ -132,17 +133,18 @@ KokoroAneSynthesisResult synthesize(std::span<const std::int32_t> inputIds, std:
     if (frames > KokoroAneConstants::maxAcousticFrames)
         throw KokoroAneError::acousticFramesExceedCap(frames, KokoroAneConstants::maxAcousticFrames);
     const Tensor predDur = T::int32Array({1, std::int64_t(durations.size())}, durations);
-    const Tensor d = copyOutput(S::postAlbert, *post, "d", true);
-    const Tensor tEn = copyOutput(S::postAlbert, *post, "t_en", true);
+    const auto alignment = models(S::alignment);
+    const Tensor d = copyOutput(S::postAlbert, *post, "d", takesHalf(*alignment, "d"));
+    const Tensor tEn = copyOutput(S::postAlbert, *post, "t_en", takesHalf(*alignment, "t_en"));
     foundation::checkCancellation();
 
-    const auto aligned = runStage(S::alignment, *models(S::alignment), {{"pred_dur", predDur}, {"d", d}, {"t_en", tEn}},
-                                  timings);
-    const Tensor en = copyOutput(S::alignment, *aligned, "en", true);
-    const Tensor asr = copyOutput(S::alignment, *aligned, "asr", true);
+    const auto aligned = runStage(S::alignment, *alignment, {{"pred_dur", predDur}, {"d", d}, {"t_en", tEn}}, timings);
+    const auto prosodyModel = models(S::prosody);
+    const Tensor en = copyOutput(S::alignment, *aligned, "en", takesHalf(*prosodyModel, "en"));
+    const Tensor prosodyStyle = takesHalf(*prosodyModel, "style_s") ? styleHalf : T::float32Array({1, 128}, styleS);
     foundation::checkCancellation();
 
-    const auto prosody = runStage(S::prosody, *models(S::prosody), {{"en", en}, {"style_s", styleHalf}}, timings);
+    const auto prosody = runStage(S::prosody, *prosodyModel, {{"en", en}, {"style_s", prosodyStyle}}, timings);
     const auto f0 = outputArray(S::prosody, *prosody, "F0");
     const auto noiseLevel = outputArray(S::prosody, *prosody, "N");
     foundation::checkCancellation();
@@ -151,14 +153,20 @@ KokoroAneSynthesisResult synthesize(std::span<const std::int32_t> inputIds, std:
     const auto noise = runStage(S::noise, *models(S::noise), {{"F0_curve", f0Curve32}, {"style_timbre", timbre32}},
                                 timings);
     foundation::checkCancellation();
-    const Tensor f0Half = T::float16Copy(f0->shape(), *f0);
-    const Tensor noiseHalf = T::float16Copy(noiseLevel->shape(), *noiseLevel);
-    const Tensor source0 = copyOutput(S::noise, *noise, "x_source_0", true);
-    const Tensor source1 = copyOutput(S::noise, *noise, "x_source_1", true);
+    const auto vocoder = models(S::vocoder);
+    const auto copyFor = [&](KokoroAneStage stage, const MLFeatureProvider& outputs, const std::string& output,
+                             const std::string& input) { return copyOutput(stage, outputs, output, takesHalf(*vocoder, input)); };
+    const Tensor asr = copyFor(S::alignment, *aligned, "asr", "asr");
+    const Tensor f0Curve = takesHalf(*vocoder, "F0_curve") ? T::float16Copy(f0->shape(), *f0) : f0Curve32;
+    const Tensor noiseCurve = takesHalf(*vocoder, "N_pred") ? T::float16Copy(noiseLevel->shape(), *noiseLevel)
+                                                            : T::float32Copy(noiseLevel->shape(), *noiseLevel);
+    const Tensor source0 = copyFor(S::noise, *noise, "x_source_0", "x_source_0");
+    const Tensor source1 = copyFor(S::noise, *noise, "x_source_1", "x_source_1");
+    const Tensor vocoderTimbre = takesHalf(*vocoder, "style_timbre") ? timbreHalf : timbre32;
 
-    const auto vocoded = runStage(S::vocoder, *models(S::vocoder),
-                                  {{"asr", asr}, {"F0_curve", f0Half}, {"N_pred", noiseHalf}, {"x_source_0", source0},
-                                   {"x_source_1", source1}, {"style_timbre", timbreHalf}},
+    const auto vocoded = runStage(S::vocoder, *vocoder,
+                                  {{"asr", asr}, {"F0_curve", f0Curve}, {"N_pred", noiseCurve}, {"x_source_0", source0},
+                                   {"x_source_1", source1}, {"style_timbre", vocoderTimbre}},
                                   timings);
     foundation::checkCancellation();
     const Tensor xPre = copyOutput(S::vocoder, *vocoded, "x_pre", false);

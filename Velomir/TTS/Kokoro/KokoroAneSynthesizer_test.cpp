@@ -3,6 +3,7 @@
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesizer.hpp"
 
 #include "Platform/CoreML/Loading/MLModel.hpp"
+#include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLFeatureValue.hpp"
 #include "Platform/CoreML/MLModelBackend.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneError.hpp"
@@ -73,8 +74,36 @@ struct StageSet {
                     {"t_en", coreml::MLFeatureValue(KokoroAneTensors::float16Array({1, 4, tokens}, zeros))}};
             }));
     }
+    // The stage declaring every float input as `declared`, noting the type each input came in and
+    // answering what the real stage answers to them in its own types.
+    void declareFloatInputs(KokoroAneStage stage, coreml::MLMultiArrayDataType declared) {
+        using Type = coreml::MLMultiArrayDataType;
+        const auto real = models[stage];
+        auto description = real->modelDescription();
+        for (auto& [name, input] : description.inputDescriptionsByName)
+            if (input.multiArrayConstraint && input.multiArrayConstraint->dataType != Type::int32)
+                input.multiArrayConstraint->dataType = declared;
+        models[stage] = coreml::MLModel::make(coreml::makeFunctionBackend(
+            description, [this, real](const coreml::MLFeatureProvider& input, coreml::MLState*) {
+                std::map<std::string, coreml::MLFeatureValue> converted;
+                for (const auto& [name, wanted] : real->modelDescription().inputDescriptionsByName) {
+                    const auto array = input.featureValue(name)->multiArrayValue();
+                    received[name] = array->dataType();
+                    const auto type = wanted.multiArrayConstraint->dataType;
+                    converted.emplace(name, type == Type::float16   ? coreml::MLFeatureValue(KokoroAneTensors::float16Copy(array->shape(), *array))
+                                            : type == Type::float32 ? coreml::MLFeatureValue(KokoroAneTensors::float32Copy(array->shape(), *array))
+                                                                    : *input.featureValue(name));
+                }
+                const auto outputs = real->prediction(coreml::MLDictionaryFeatureProvider(std::move(converted)));
+                std::map<std::string, coreml::MLFeatureValue> answer;
+                for (const auto& [name, _] : real->modelDescription().outputDescriptionsByName)
+                    answer.emplace(name, *outputs->featureValue(name));
+                return answer;
+            }));
+    }
     testhub::TemporaryFolder folder;
     std::map<KokoroAneStage, std::shared_ptr<coreml::MLModel>> models;
+    std::map<std::string, coreml::MLMultiArrayDataType> received;
     std::vector<KokoroAneStage> requested;
 };
 
@@ -142,6 +171,25 @@ TEST(KokoroAneSynthesizerTest, BertDurGoesInThePrecisionPostAlbertDeclares) {
         set.scriptBertDur(declared);
         const auto result = KokoroAneSynthesizer::synthesize(Ids{0, 5, 0}, kStyle, kStyle, set.source(), 1, KokoroAneVersion::onnx);
         EXPECT_EQ(result.predictedDurations, Ids(3, frames));
+    }
+}
+
+TEST(KokoroAneSynthesizerTest, EveryStageTakesItsValuesInThePrecisionItDeclares) {
+    using Type = coreml::MLMultiArrayDataType;
+    const std::map<KokoroAneStage, std::vector<std::string>> floatInputs = {
+        {KokoroAneStage::alignment, {"d", "t_en"}},
+        {KokoroAneStage::prosody, {"en", "style_s"}},
+        {KokoroAneStage::vocoder, {"asr", "F0_curve", "N_pred", "x_source_0", "x_source_1", "style_timbre"}}};
+    for (const auto declared : {Type::float16, Type::float32}) {
+        StageSet set;
+        for (const auto& [stage, _] : floatInputs) set.declareFloatInputs(stage, declared);
+        const auto result = KokoroAneSynthesizer::synthesize(Ids{0, 20, 21, 0}, kStyle, kStyle, set.source(), 1, KokoroAneVersion::onnx);
+        EXPECT_FALSE(result.samples.empty());
+        for (const auto& [stage, inputs] : floatInputs)
+            for (const auto& input : inputs) {
+                ASSERT_TRUE(set.received.count(input)) << input;
+                EXPECT_EQ(set.received.at(input), declared) << rawValue(stage) << " " << input;
+            }
     }
 }
 

@@ -42,7 +42,8 @@ const Shape kTokens{1, F};
 GraphStage graphStage(KokoroAneStage stage) {
     using namespace values;
     using S = KokoroAneStage;
-    const auto fp16 = DataType::float16, fp32 = DataType::float32, i32 = DataType::int32;
+    // Every value in the graph's own 32 bits, as ONNX Runtime hands it from node to node.
+    const auto fp32 = DataType::float32, i32 = DataType::int32;
     switch (stage) {
     case S::albert:
         return {{{"input_ids", i32, kTokens, {1, 8}, "input_ids"}, {"attention_mask", i32, kTokens, {1, 8}, std::nullopt}},
@@ -56,18 +57,18 @@ GraphStage graphStage(KokoroAneStage stage) {
                  {"attention_mask", i32, kTokens, {1, 8}, std::nullopt}},
                 {{duration, "duration", {1, 8}}, {d, "d", {1, 8, 640}}, {tEn, "t_en", {1, 512, 8}}}};
     case S::prosody:
-        return {{{"en", fp16, {1, 640, F}, {1, 640, 16}, en}, {"style_s", fp16, {1, 128}, {1, 128}, styleS}},
+        return {{{"en", fp32, {1, 640, F}, {1, 640, 16}, en}, {"style_s", fp32, {1, 128}, {1, 128}, styleS}},
                 {{f0, "F0", {1, 32}}, {n, "N", {1, 32}}}};
     case S::noise:
         return {{{"F0_curve", fp32, {1, F}, {1, 32}, f0}, {"style_timbre", fp32, {1, 128}, {1, 128}, styleTimbre}},
                 {{source0, "x_source_0", {1, 256, 320}}, {source1, "x_source_1", {1, 128, 1921}}}};
     case S::vocoder:
-        return {{{"asr", fp16, {1, 512, F}, {1, 512, 16}, asr},
-                 {"F0_curve", fp16, {1, F}, {1, 32}, f0},
-                 {"N_pred", fp16, {1, F}, {1, 32}, n},
-                 {"x_source_0", fp16, {1, 256, F}, {1, 256, 320}, source0},
-                 {"x_source_1", fp16, {1, 128, F}, {1, 128, 1921}, source1},
-                 {"style_timbre", fp16, {1, 128}, {1, 128}, styleTimbre}},
+        return {{{"asr", fp32, {1, 512, F}, {1, 512, 16}, asr},
+                 {"F0_curve", fp32, {1, F}, {1, 32}, f0},
+                 {"N_pred", fp32, {1, F}, {1, 32}, n},
+                 {"x_source_0", fp32, {1, 256, F}, {1, 256, 320}, source0},
+                 {"x_source_1", fp32, {1, 128, F}, {1, 128, 1921}, source1},
+                 {"style_timbre", fp32, {1, 128}, {1, 128}, styleTimbre}},
                 {{xPre, "x_pre", {1, 22, 1921}}}};
     default: break;
     }
@@ -99,11 +100,7 @@ void translatedStage(BundleBuilder& b, const OnnxGraph& graph, const OnnxShapes&
         declare(b, input);
         if (!input.stands) continue;
         stops.insert(*input.stands);
-        std::string value = input.name;
-        if (input.type == DataType::float16)
-            value = translator.op("cast", {{"x", input.name}, {"dtype", translator.text("fp32")}}, DataType::float32,
-                                  input.shape);
-        translator.bind(*input.stands, value, input.type == DataType::float16 ? DataType::float32 : input.type, input.shape);
+        translator.bind(*input.stands, input.name, input.type, input.shape);
     }
     std::vector<std::string> wanted;
     for (const auto& output : table.outputs) wanted.push_back(output.value);
@@ -119,9 +116,9 @@ void translatedStage(BundleBuilder& b, const OnnxGraph& graph, const OnnxShapes&
 // (the product with the alignment matrix that the graph builds, as a gather).
 void alignmentStage(BundleBuilder& b) {
     declare(b, {"pred_dur", DataType::int32, kTokens, {1, 8}, std::nullopt});
-    b.input("d", DataType::float16, {1, F, 640}, {1, 8, 640});
+    b.input("d", DataType::float32, {1, F, 640}, {1, 8, 640});
     b.rangeShapes("d", {{1, 1}, {1, kMaxTokens}, {640, 640}});
-    b.input("t_en", DataType::float16, {1, 512, F}, {1, 512, 8});
+    b.input("t_en", DataType::float32, {1, 512, F}, {1, 512, 8});
     b.rangeShapes("t_en", {{1, 1}, {512, 512}, {1, kMaxTokens}});
     const auto row = b.op("squeeze", {{"x", "pred_dur"}, {"axes", b.integers("batch_axis", {0})}},
                           {"duration_row", DataType::int32, {F}});
@@ -144,13 +141,10 @@ void alignmentStage(BundleBuilder& b) {
     const auto token = b.op("reduce_sum", {{"x", counted}, {"axes", b.integers("per_frame", {1})},
                                            {"keep_dims", b.flag("drop_tokens", false)}},
                             {"frame_token", DataType::int32, {F}});
-    const auto d32 = b.op("cast", {{"x", "d"}, {"dtype", b.text("d_dtype", "fp32")}}, {"d_fp32", DataType::float32, {1, F, 640}});
-    const auto dColumns = b.op("transpose", {{"x", d32}, {"perm", b.integers("channels_first", {0, 2, 1})}},
+    const auto dColumns = b.op("transpose", {{"x", "d"}, {"perm", b.integers("channels_first", {0, 2, 1})}},
                                {"d_columns", DataType::float32, {1, 640, F}});
-    const auto t32 = b.op("cast", {{"x", "t_en"}, {"dtype", b.text("t_dtype", "fp32")}},
-                          {"t_en_fp32", DataType::float32, {1, 512, F}});
     b.op("gather", {{"x", dColumns}, {"indices", token}, {"axis", b.integer("en_axis", 2)}}, {"en", DataType::float32, {1, 640, F}});
-    b.op("gather", {{"x", t32}, {"indices", token}, {"axis", b.integer("asr_axis", 2)}}, {"asr", DataType::float32, {1, 512, F}});
+    b.op("gather", {{"x", "t_en"}, {"indices", token}, {"axis", b.integer("asr_axis", 2)}}, {"asr", DataType::float32, {1, 512, F}});
     b.output("en", {1, 640, 16});
     b.output("asr", {1, 512, 16});
 }

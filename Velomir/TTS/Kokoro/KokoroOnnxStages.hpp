@@ -16,8 +16,9 @@
 //   tail        x_pre                                      -> audio
 //
 // style_s is the second half of the style (values 128 to 255), style_timbre the first half. Each
-// stage declares the input types the synthesizer hands it (16-bit where it copies in 16 bits;
-// bert_dur in 32, so that the durations are computed from the precision the graph's own are)
+// stage takes its inputs in 32 bits, as the graph hands them on (the synthesizer copies a value
+// into the precision the stage declares; a value rounded to 16 bits on its way moves the F0
+// curve by a tenth of a hertz and the harmonic source's phases by whole turns over a sentence),
 // and computes in single precision. The alignment and the tail are written here from what the
 // graph computes there (a gather of columns; the inverse transform with the graph's basis and
 // window sum), the others translated from the graph's nodes.

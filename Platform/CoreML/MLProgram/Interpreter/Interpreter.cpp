@@ -253,6 +253,7 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
         if (!slotByName_.count(output))
             throw programError(function_.line, "the function returns " + output + ", which it never defines.");
     foldIntoProducts();
+    joinProductsOfOneInput();
     fuseMeansOfSquares();
     fuseElementwiseChains();
     fuseStepsOfOneOperand();
@@ -293,7 +294,7 @@ void CompiledFunction::planReleases() {
         const std::string& type = steps_[k].site.type;
         for (const auto& [name, argument] : steps_[k].arguments) {
             const bool asStored = (type == "matmul" && (name == "x" || name == "y")) ||
-                                  ((type == "linear" || type == "conv") && name == "weight") ||
+                                  ((type == "linear" || type == "conv") && name == "weight") || (type == kJoinedLinear && name == "weights") ||
                                   ((type == "slice_by_index" || type == "slice_by_size") && name == "x");
             for (auto slot : argument.slots) {
                 lastStep[slot] = k;

@@ -89,6 +89,11 @@ private:
     // (one parallel region, not several), with the same values as the steps run one after
     // another.
     void foldIntoProducts();
+    // Joins the linears that read the same input by quantized constant weights of its depth, with
+    // nothing folded into them (attention's query, key and value projections) into one step in
+    // the first one's place (kJoinedLinear), which quantizes the input once for all of them and
+    // runs their products as one parallel region: the same values as the linears one by one.
+    void joinProductsOfOneInput();
     // Moves a convolution whose result is read first for its shape alone (a mask worked out from
     // it) to just before the step that multiplies it by that mask, when a depthwise convolution
     // follows, so that foldIntoProducts folds them (ProductFolding.cpp).

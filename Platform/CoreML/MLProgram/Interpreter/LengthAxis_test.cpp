@@ -71,6 +71,34 @@ TEST(LengthAxis, AProgramOfLengthFreeOperationsRunsShorterAsOneWrittenForThatLen
     }
 }
 
+// Two linears of one input by int8 weights, which the interpreter runs as one step, keep their
+// meaning at every length.
+TEST(LengthAxis, LinearsJoinedAsOneStepRunAtEveryLength) {
+    std::string body = "func main<ios18>(tensor<fp32, [1, T, 32]> x) {\n";
+    for (const char* name : {"wq", "wk"}) {
+        std::string data, scale;
+        for (int i = 0; i < 16 * 32; ++i) data += (i ? ", " : "") + std::to_string((i * 37 + name[1]) % 255 - 127);
+        for (int r = 0; r < 16; ++r) scale += (r ? ", " : "") + std::to_string(0.01 + 0.001 * r);
+        body += std::string(" tensor<fp32, [16, 32]> ") + name + " = constexpr_blockwise_shift_scale(data = tensor<int8, [16, 32]>([" + data +
+                "]), scale = tensor<fp32, [16, 1]>([" + scale + "]))[name = string(\"" + name + "\")];\n";
+    }
+    body += R"( tensor<fp32, [1, T, 16]> q = linear(x = x, weight = wq)[name = string("q")];
+ tensor<fp32, [1, T, 16]> k = linear(x = x, weight = wk)[name = string("k")];
+ tensor<fp32, [1, T, 16]> y = mul(x = q, y = k)[name = string("y")];
+ } -> (y);)";
+    const auto program = compiled(body, 6);
+    ASSERT_TRUE(program->lengthAxis());
+    EXPECT_EQ(program->lengthAxis()->shortest, 1);
+    for (std::int64_t length : {1, 3}) {
+        SCOPED_TRACE(length);
+        const Tensor shorter = program->run({{"x", frames(length, 32)}}, nullptr).at("y");
+        const Tensor written = compiled(body, length)->run({{"x", frames(length, 32)}}, nullptr).at("y");
+        ASSERT_EQ(shorter.shape(), written.shape());
+        EXPECT_EQ(std::vector<float>(shorter.floats(), shorter.floats() + shorter.count()),
+                  std::vector<float>(written.floats(), written.floats() + written.count()));
+    }
+}
+
 // Sizes and positions the program reads off its values' shapes are its own at every length: a
 // slice from the second frame to the end the shape gives, a convolution of stride 2 (whose
 // output is as long at the declared 7 frames as at 6, so only a shorter length shows the input

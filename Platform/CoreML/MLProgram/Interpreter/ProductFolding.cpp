@@ -128,6 +128,56 @@ void CompiledFunction::deferConvolutionsToTheirMasks() {
     }
 }
 
+void CompiledFunction::joinProductsOfOneInput() {
+    // A linear that can join others of its input: its x and a quantized constant weight of
+    // that depth, perhaps a constant bias, nothing folded in.
+    const auto joinable = [&](const Step& step) -> std::optional<std::size_t> {
+        const auto x = singleSlot(step, "x"), weight = singleSlot(step, "weight"), bias = singleSlot(step, "bias");
+        if (step.site.type != "linear" || step.followedBy || !x || !weight || step.arguments.size() != (bias ? 3u : 2u) ||
+            step.outputSlots.size() != 1 || !isFloating(step.outputDTypes[0]) || (bias && !isKnownValue(constants_[*bias])))
+            return std::nullopt;
+        const Tensor& weights = constants_[*weight].tensor;
+        if (!weights.quantizedRows() || weights.rank() != 2 || weights.shape()[1] <= 0) return std::nullopt;
+        return x;
+    };
+    std::vector<bool> dropped(steps_.size());
+    for (std::size_t k = 0; k < steps_.size(); ++k) {
+        const auto x = dropped[k] ? std::nullopt : joinable(steps_[k]);
+        if (!x) continue;
+        const Step& first = steps_[k];
+        const std::int64_t depth = constants_[*singleSlot(first, "weight")].tensor.shape()[1];
+        const bool biased = first.arguments.count("bias") != 0;
+        std::vector<std::size_t> joined{k};
+        for (std::size_t j = k + 1; j < steps_.size(); ++j) {
+            const Step& other = steps_[j];
+            if (dropped[j] || joinable(other) != x || (other.arguments.count("bias") != 0) != biased ||
+                other.outputDTypes[0] != first.outputDTypes[0] ||
+                constants_[*singleSlot(other, "weight")].tensor.shape()[1] != depth)
+                continue;
+            joined.push_back(j);
+        }
+        if (joined.size() < 2) continue;
+        Step step;
+        step.kernel = &joinedLinearKernel();
+        step.site = {kJoinedLinear, first.site.name, first.site.line};
+        step.arguments["x"] = {{*x}, false};
+        ArgumentSlots weights{{}, true}, biases{{}, true};
+        for (const std::size_t j : joined) {
+            const Step& linear = steps_[j];
+            weights.slots.push_back(*singleSlot(linear, "weight"));
+            if (biased) biases.slots.push_back(*singleSlot(linear, "bias"));
+            step.outputSlots.push_back(linear.outputSlots[0]);
+            step.outputTypes.push_back(linear.outputTypes[0]);
+            step.outputDTypes.push_back(linear.outputDTypes[0]);
+            dropped[j] = j != k;
+        }
+        step.arguments["weights"] = std::move(weights);
+        if (biased) step.arguments["biases"] = std::move(biases);
+        steps_[k] = std::move(step);
+    }
+    dropSteps(dropped);
+}
+
 std::optional<std::vector<std::int64_t>> CompiledFunction::transposeOrder(const Step& step, std::optional<std::size_t> slot) const {
     const auto x = singleSlot(step, "x"), perm = singleSlot(step, "perm");
     if (step.site.type != "transpose" || step.arguments.size() != 2 || !x || (slot && *x != *slot) || !perm ||

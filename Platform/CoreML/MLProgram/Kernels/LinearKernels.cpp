@@ -84,11 +84,59 @@ std::vector<Tensor> matmul(const OpInputs& op) {
     return {result};
 }
 
+std::vector<Tensor> joinedLinear(const OpInputs& op) {
+    const Tensor x = asFloats(op.tensor("x"));
+    std::vector<Tensor> weights;
+    for (const Tensor* weight : op.tensors("weights")) weights.push_back(asFloats(*weight));
+    const std::vector<const Tensor*> biasArguments = op.has("biases") ? op.tensors("biases") : std::vector<const Tensor*>{};
+    if (x.rank() < 1 || x.shape().back() <= 0 || weights.empty()) op.fail("needs x of rank 1 or more, of some depth, and weights.");
+    if (!biasArguments.empty() && biasArguments.size() != weights.size())
+        op.fail("has " + std::to_string(biasArguments.size()) + " biases for " + std::to_string(weights.size()) + " weights.");
+    if (op.outputCount() != weights.size())
+        op.fail("makes " + std::to_string(op.outputCount()) + " results for " + std::to_string(weights.size()) + " weights.");
+    const auto depth = static_cast<std::size_t>(x.shape().back());
+    const std::size_t rows = x.count() / depth;
+    std::vector<Tensor> results, biases;
+    std::vector<ProductOfSharedRows> products;
+    bool roundToHalf = false;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        const Tensor& weight = weights[i];
+        if (weight.rank() != 2 || static_cast<std::size_t>(weight.shape()[1]) != depth)
+            op.fail("x " + shapeText(x.shape()) + " does not match the weight " + shapeText(weight.shape()) + ".");
+        const auto outFeatures = static_cast<std::size_t>(weight.shape()[0]);
+        if (!biasArguments.empty()) {
+            biases.push_back(asFloats(*biasArguments[i]));
+            if (biases.back().count() != outFeatures)
+                op.fail("a bias has " + std::to_string(biases.back().count()) + " values, not " + std::to_string(outFeatures) + ".");
+        }
+        Shape shape = x.shape();
+        shape.back() = static_cast<std::int64_t>(outFeatures);
+        results.push_back(Tensor::uninitialized(floatingResultType(op, i), shape));
+        // One rounding for all: the interpreter joins linears of one result type only.
+        if (i > 0 && (results[i].dtype() == DType::float16) != roundToHalf) op.fail("joins results of different types.");
+        roundToHalf = results[i].dtype() == DType::float16;
+    }
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        products.push_back({.weight = matrixElements(weights[i]),
+                            .n = static_cast<std::size_t>(weights[i].shape()[0]),
+                            .bias = biases.empty() ? nullptr : biases[i].floats(),
+                            .c = results[i].mutableFloats()});
+    multiplyRowsByWeights(x.floats(), rows, depth, products, roundToHalf);
+    if (roundToHalf)
+        for (Tensor& result : results) result.markRoundedToHalf();
+    return results;
+}
+
 }  // namespace
 
 void addLinearKernels(KernelTable& table) {
     table["linear"] = linear;
     table["matmul"] = matmul;
+}
+
+const Kernel& joinedLinearKernel() {
+    static const Kernel kernel = joinedLinear;
+    return kernel;
 }
 
 }  // namespace coreml::mlprogram

@@ -114,6 +114,22 @@ TileGrid tileGrid(std::size_t m, std::size_t k, std::size_t n, OperandCosts cost
     return *best;
 }
 
+// The fewest columns of a strip of a product on quantized panels whose tiles several threads
+// share: the 512-bit kernel's four panels together. The grid's 32-column strips of a product of
+// 1024 columns (tiles enough for one thread alone) ran the kernel on two panels, each group's
+// activations loaded for half the sums; in strips of 64 an eight-thread int8 layer's products of
+// 1024 columns took 5-14 % less time, and strips of 128 (one a thread) took more again. The sums
+// are the same bits whatever the tiles.
+constexpr std::size_t kSharedQuantizedStripColumns = 64;
+
+// `grid` of a product of `columns` columns on quantized panels shared by place: strips of at
+// least kSharedQuantizedStripColumns columns, unless the product is one tile.
+TileGrid inWideStrips(TileGrid grid, std::size_t columns) {
+    if (grid.count() == 1 || grid.columnBlock >= kSharedQuantizedStripColumns) return grid;
+    grid.columnBlock = kSharedQuantizedStripColumns, grid.columnTiles = ceilingDivision(columns, kSharedQuantizedStripColumns);
+    return grid;
+}
+
 // `grid` of a product of `rows` rows whose tiles are shared by place (ProductShares.hpp): bands
 // of about kSharedBandRows rows (or the grid's fewer), evened out and rounded up to whole groups
 // of the kernel's, the last band what is left.
@@ -644,7 +660,9 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     // A single product on a weight's panels, on several threads, is shared by place (below).
     const bool sharedByPlace = onPanels && count == 1 && foundation::ComputePool::shared().concurrency() > 1;
     const bool aloneOnHalves = firstPanels.halves && count == 1 && foundation::ComputePool::shared().concurrency() == 1;
-    const TileGrid grid = sharedByPlace ? withSharedBands(tiles, m) : aloneOnHalves ? inWholeHeightStrips(tiles, m, n) : tiles;
+    const TileGrid grid = sharedByPlace ? withSharedBands(firstPanels.quantized ? inWideStrips(tiles, n) : tiles, m)
+                          : aloneOnHalves ? inWholeHeightStrips(tiles, m, n)
+                                          : tiles;
     const std::optional<IntegerProduct> integers = k > 0 && !onPanels ? integerProduct(first.a, first.b, k) : std::nullopt;
     // The product's own while it runs (their large arrays from the recycler, which serves the next
     // product with them), not each calling thread's for good at the most it ever needed.
@@ -732,9 +750,10 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
                                                             " has no packed weight to run on.");
     // The transposed product's grid: its rows are b's vectors, its columns the weight's rows.
     const TileGrid tiles = tileGrid(n, k, m, panels.halves ? kHalfPanelReads : packedCosts(false, true));
-    const TileGrid grid = foundation::ComputePool::shared().concurrency() > 1 ? withSharedBands(tiles, n)
-                          : panels.halves                             ? inWholeHeightStrips(tiles, n, m)
-                                                                      : tiles;
+    const TileGrid grid = foundation::ComputePool::shared().concurrency() > 1
+                              ? withSharedBands(panels.quantized ? inWideStrips(tiles, m) : tiles, n)
+                          : panels.halves ? inWholeHeightStrips(tiles, n, m)
+                                          : tiles;
     const std::size_t perChunk = std::max<std::size_t>(1, kWrittenPerChunk / k);
     const std::size_t writingTasks = ceilingDivision(n, perChunk);
     PhaseBarrier written(writingTasks);
@@ -825,6 +844,63 @@ void multiplyStridedMatrices(const float* a, std::size_t strideA, const float* b
                              std::size_t strideC, std::size_t m, std::size_t k, std::size_t n) {
     const StoredMatrix storedA{a, strideA, false}, storedB{b, strideB, false};
     multiplyTiled(1, [&](std::size_t) { return BatchedProduct{storedA, storedB, c}; }, strideC, m, k, n);
+}
+
+bool rowsJoinProducts(std::span<const MatrixElements> weights, std::size_t k) {
+    std::optional<ActivationBits> bits;
+    for (const MatrixElements& weight : weights) {
+        const PanelProduct panels = weightPanelProduct(weight, k, {});
+        if (!panels.quantized || (bits && *bits != panels.quantized->activationBits())) return false;
+        bits = panels.quantized->activationBits();
+    }
+    return !weights.empty();
+}
+
+void multiplyRowsByWeights(const float* a, std::size_t m, std::size_t k, std::span<const ProductOfSharedRows> products,
+                           bool roundToHalf) {
+    if (m == 0 || products.empty()) return;
+    std::vector<MatrixElements> weights;
+    for (const ProductOfSharedRows& product : products) weights.push_back(product.weight);
+    if (!rowsJoinProducts(weights, k)) {
+        for (const ProductOfSharedRows& product : products)
+            multiplyMatrices(a, false, product.weight, true, product.c, m, k, product.n,
+                             {.columns = product.bias, .roundToHalf = roundToHalf});
+        return;
+    }
+    const PanelActivations activations{a, k};
+    // Each product's strips of columns as its own grid cuts them; the bands of rows are the same
+    // for all, of about kSharedBandRows rows when several threads share the tiles (a single
+    // product's cut), and the strips of every product one after another.
+    struct Strip {
+        std::size_t product, column, width;
+    };
+    std::vector<PanelProduct> panels;
+    std::vector<Strip> strips;
+    const bool shared = foundation::ComputePool::shared().concurrency() > 1;
+    std::size_t rowBlock = m;
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        panels.push_back(weightPanelProduct(products[i].weight, k, activations));
+        const TileGrid grid = tileGrid(m, k, products[i].n, packedCosts(false, true));
+        const TileGrid tiles = shared ? inWideStrips(grid, products[i].n) : grid;
+        rowBlock = std::min(rowBlock, shared ? withSharedBands(tiles, m).rowBlock : tiles.rowBlock);
+        for (std::size_t column = 0; column < products[i].n; column += tiles.columnBlock)
+            strips.push_back({i, column, std::min(tiles.columnBlock, products[i].n - column)});
+    }
+    QuantizedActivations quantized;  // the products' own while they run, as multiplyTiled's
+    PanelQuantizingPhase quantizing(activations, m, k, panels.front().quantized->activationBits(), quantized);
+    const std::size_t bands = ceilingDivision(m, rowBlock);
+    runShareByPlace(
+        quantizing.tasks(), strips.size(), bands, [&](std::size_t chunk) { quantizing.quantize(chunk); },
+        [&](std::size_t tile) {
+            const Strip& strip = strips[tile / bands];
+            const std::size_t row = tile % bands * rowBlock, height = std::min(rowBlock, m - row);
+            PanelProduct product = panels[strip.product];
+            product.quantizedActivations = quantizing.awaitVectors();
+            const ProductOfSharedRows& of = products[strip.product];
+            multiplyTileOnPanels(product, of.c + row * of.n + strip.column, of.n, row, height, strip.column, strip.width,
+                                 {.startsFromOut = false, .startRow = of.bias ? of.bias + strip.column : nullptr,
+                                  .roundToHalf = roundToHalf});
+        });
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace coreml::mlprogram {
 
@@ -98,6 +99,29 @@ void finishProductResults(const ProductEpilogue& epilogue, float* results, std::
 // plus `epilogue`.
 void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c,
                       std::size_t m, std::size_t k, std::size_t n, const ProductEpilogue& epilogue = {});
+
+// One of several products of the same rows of activations (multiplyRowsByWeights): its weight's
+// n stored rows of the rows' depth (a linear's, transposed on the right), the bias of its n
+// columns or none, and its m × n result, row-major.
+struct ProductOfSharedRows {
+    MatrixElements weight;
+    std::size_t n = 0;
+    const float* bias = nullptr;
+    float* c = nullptr;
+};
+
+// Whether products of depth k by these weights run as one (multiplyRowsByWeights): each a
+// quantized weight with packed panels where the panel kernel runs (packed now when this is their
+// first request), all for activations of the same width.
+bool rowsJoinProducts(std::span<const MatrixElements> weights, std::size_t k);
+
+// products[i].c = a · products[i].weightᵀ + products[i].bias for each, a's m rows of k floats
+// (consecutive), each result rounded to half precision with `roundToHalf`: the values of as many
+// multiplyMatrices calls. Where rowsJoinProducts, the rows are quantized once for all of them
+// and every product's tiles are one parallel region, shared by place as a single product's are;
+// else they run one after another.
+void multiplyRowsByWeights(const float* a, std::size_t m, std::size_t k, std::span<const ProductOfSharedRows> products,
+                           bool roundToHalf);
 
 // Writes vectors [first, first + count) of a product's right operand, vector v's k elements
 // consecutive from rows[(v − first) · k] on. Called from pool threads at once for disjoint

@@ -249,6 +249,61 @@ TEST(MatrixProduct, QuantizedWeightsMultiplyWithinHalfTheActivationsStep) {
     for (const auto& c : cases) expectQuantizedProductMatches(c);
 }
 
+// Products of the same rows joined into one region give each product's own bits: weights of
+// different widths (strips widened for several threads, the last one short and ending inside a
+// panel; a product of one tile; a width below a panel), rows
+// that leave a short last band, biases or none, rounded to half or not, on one thread and on
+// several; every result written (NaN before). A weight without quantized panels among them
+// leaves the products to run one by one, with the same values.
+TEST(MatrixProduct, ProductsOfSharedRowsGiveEachProductsOwnBits) {
+    auto& pool = foundation::ComputePool::shared();
+    const std::size_t before = pool.concurrency();
+    const std::size_t k = 160;
+    const std::vector<std::size_t> widths = {1000, 64, 7};
+    std::vector<std::unique_ptr<QuantizedOperand>> weights;
+    std::vector<std::unique_ptr<LazyQuantizedPanels>> panels;
+    for (const std::size_t n : widths) {
+        weights.push_back(std::make_unique<QuantizedOperand>(n, k, false));
+        panels.push_back(std::make_unique<LazyQuantizedPanels>(weights.back()->rows));
+    }
+    const Operand halfWeight(48, k, 9, true), bias(1, 1000, 3, false);
+    for (const std::size_t m : {188, 37}) {
+        const Operand a(m, k, 1, false);
+        for (const bool biased : {false, true})
+            for (const bool round : {false, true})
+                for (const bool withHalves : {false, true}) {
+                    std::vector<MatrixElements> elements;
+                    std::vector<std::size_t> ns;
+                    for (std::size_t i = 0; i < widths.size(); ++i)
+                        elements.emplace_back(&weights[i]->rows, panels[i].get()), ns.push_back(widths[i]);
+                    if (withHalves) elements.push_back(halfWeight.elements(true)), ns.push_back(48);
+                    EXPECT_EQ(rowsJoinProducts(elements, k), !withHalves);
+                    std::vector<std::vector<float>> alone;
+                    pool.setConcurrency(1);
+                    for (std::size_t i = 0; i < elements.size(); ++i) {
+                        alone.emplace_back(m * ns[i], std::nanf(""));
+                        multiplyMatrices(a.elements(), false, elements[i], true, alone.back().data(), m, k, ns[i],
+                                         {.columns = biased ? bias.floats.data() : nullptr, .roundToHalf = round});
+                    }
+                    for (const std::size_t threads : {1, 3, 8}) {
+                        pool.setConcurrency(threads);
+                        std::vector<std::vector<float>> joined;
+                        std::vector<ProductOfSharedRows> products;
+                        for (std::size_t i = 0; i < elements.size(); ++i) {
+                            joined.emplace_back(m * ns[i], std::nanf(""));
+                            products.push_back({elements[i], ns[i], biased ? bias.floats.data() : nullptr, joined.back().data()});
+                        }
+                        multiplyRowsByWeights(a.floats.data(), m, k, products, round);
+                        for (std::size_t i = 0; i < elements.size(); ++i)
+                            EXPECT_EQ(alone[i], joined[i]) << "product " << i << " of " << m << " rows on " << threads
+                                                           << " threads" << (biased ? ", biased" : "") << (round ? ", rounded" : "")
+                                                           << (withHalves ? ", with a half weight" : "");
+                    }
+                    pool.setConcurrency(before);
+                }
+    }
+}
+
 // Palettized weights stay packed as stored: 3-bit indices (crossing byte boundaries), one table
 // per half of the rows, widened per tile, on the right (transposed) and on the left.
 TEST(MatrixProduct, PalettizedWeightsWidenTheirIndicesTileByTile) {

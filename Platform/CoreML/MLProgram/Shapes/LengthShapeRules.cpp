@@ -138,6 +138,19 @@ Shapes linearRule(const LengthArguments& a) {
     return lengthOne(shape);
 }
 
+Shapes joinedLinearRule(const LengthArguments& a) {
+    const LengthValue* x = a.single("x");
+    const auto weights = a.tuple("weights");
+    if (!x || weights.empty() || a.othersVary({"x"}) || x->shape.empty()) return std::nullopt;
+    std::vector<Shape> shapes;
+    for (const LengthValue* weight : weights) {
+        if (!weight || weight->shape.size() != 2 || x->shape.back() != weight->shape[1]) return std::nullopt;
+        shapes.push_back(x->shape);
+        shapes.back().back() = weight->shape[0];
+    }
+    return shapes;
+}
+
 Shapes matmulRule(const LengthArguments& a) {
     const LengthValue *x = a.single("x"), *y = a.single("y");
     const auto tx = a.integers("transpose_x"), ty = a.integers("transpose_y");
@@ -428,6 +441,7 @@ std::optional<std::vector<Shape>> lengthGenericShapes(const std::string& type, c
         return shapes;
     }
     if (type == "linear") return linearRule(arguments);
+    if (type == kJoinedLinear) return joinedLinearRule(arguments);
     if (type == "matmul") return matmulRule(arguments);
     if (type == "transpose") return transposeRule(arguments);
     if (type == "reshape") return reshapeRule(arguments);

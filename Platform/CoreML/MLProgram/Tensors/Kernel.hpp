@@ -75,6 +75,11 @@ inline constexpr const char* kStepsOfOneOperand = "steps_of_one_operand";
 // shape worked out from the convolution's own arguments (its bias aside).
 inline constexpr const char* kConvolutionShape = "folded_conv_shape";
 
+// The step that stands for linears of one input the interpreter runs as one product
+// (joinProductsOfOneInput): its x, the tuple `weights` and, when they have biases, `biases`, one
+// result a weight in their order.
+inline constexpr const char* kJoinedLinear = "joined_linear";
+
 // Every argument an operation is given must be read by its kernel (a kernel that does not
 // handle an input or option must not drop it silently); `unreadArgument` tells which was not.
 // `overwritable` are the argument values the interpreter lets this operation write over: read
@@ -167,6 +172,9 @@ void addReductionKernels(KernelTable& table);
 // them stored: in place of a mul of a value by itself that only a reduce_mean reads (an instance
 // norm's variance, of the deviations from the mean), the same bits.
 Kernel meanOfSquaresKernel();
+// kJoinedLinear's kernel: the results of its linears, each the values the linear alone makes,
+// the input quantized once for all of them where their weights allow (multiplyRowsByWeights).
+const Kernel& joinedLinearKernel();
 void addShapeKernels(KernelTable& table);
 void addSliceKernels(KernelTable& table);
 void addTransformKernels(KernelTable& table);

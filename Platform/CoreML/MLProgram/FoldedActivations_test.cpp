@@ -308,24 +308,32 @@ struct ChannelsCase {
     mlbundle::Shape input;  // [1, frames, channels]
     std::int64_t declaredFrames;  // the program's
     bool shared;                  // its steps large enough to run on several threads
+    // The frames then added to the module's input (a residual connection): "after" (frames + x),
+    // "before" (x + frames), or "broadcast" (frames + a weight of one value a channel); or none.
+    const char* residual = nullptr;
 };
 
 // A convolution module's pointwise convolutions as programs write them: the frames [1, T, C]
 // transposed to channels [1, C, T], a pointwise convolution to 2C channels and its relu, one back
-// to C, and the result transposed to frames again; and the parallel regions it opened. With
-// `alsoReturnChannels`, the transposed values are outputs too, so that each transpose stays a step
-// of its own.
+// to C, and the result transposed to frames again (and perhaps summed with the case's residual);
+// and the parallel regions it opened. With `alsoReturnChannels`, the transposed values are outputs
+// too, so that each transpose (and the sum) stays a step of its own.
 std::pair<Tensor, std::size_t> pointwiseConvolutions(const ChannelsCase& c, const Tensor& x, bool alsoReturnChannels) {
+    const std::string residual = c.residual ? c.residual : "";
     const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& in) {
         const std::int64_t C = c.input[2];
         const NetworkValue channels = net.transpose(in, {0, 2, 1}, "channels");
         const NetworkValue wide = net.unary("relu", net.conv(channels, 2 * C, {1}, {}, "wide"), "wide_relu");
         const NetworkValue narrow = net.conv(wide, C, {1}, {}, "narrow");
-        b.output(net.transpose(narrow, {0, 2, 1}, "frames").name);
+        const NetworkValue frames = net.transpose(narrow, {0, 2, 1}, "frames");
+        if (residual.empty()) b.output(frames.name);
+        else if (residual == "broadcast") b.output(net.binary("add", frames, net.weight("shift", {1, 1, C}, 1.0), "summed").name);
+        else b.output(net.binary("add", residual == "after" ? frames : in, residual == "after" ? in : frames, "summed").name);
         if (alsoReturnChannels)
             for (const NetworkValue& value : {channels, narrow}) b.output(value.name);
     };
-    return runBranch(c.type, c.int8Weights, x, branch, "frames", {}, {1, c.declaredFrames, c.input[2]});
+    return runBranch(c.type, c.int8Weights, x, branch, residual.empty() ? "frames" : "summed", {},
+                     {1, c.declaredFrames, c.input[2]});
 }
 
 // The transposes around a convolution module's pointwise convolutions run inside them: the first
@@ -338,8 +346,76 @@ TEST(FoldedActivations, FramesTransposedInTheirPointwiseConvolutionsGiveTheBitsO
         {"fp16 over a 60 s window's 752 frames, on oneDNN's tiles", DataType::float16, false, {1, 752, 256}, 752, true},
         {"fp16, a window shorter than the program's, at its own length", DataType::float16, false, {1, 126, 512}, 188, true},
         {"a second's window, on the caller", DataType::float16, false, {1, 13, 64}, 13, false},
+        // The sum after the last one made as it writes its results by frame (int8 panels), or
+        // after its result is whole on the other roads and for an addend that broadcasts.
+        {"int8, the input added after", DataType::float16, true, {1, 188, 512}, 188, true, "after"},
+        {"int8, the input added before, a shorter window", DataType::float16, true, {1, 126, 512}, 188, true, "before"},
+        {"int8, a channel's value added", DataType::float16, true, {1, 188, 512}, 188, true, "broadcast"},
+        {"fp16 weights, the input added", DataType::float16, false, {1, 188, 512}, 188, true, "after"},
+        {"float32 on oneDNN's tiles, the input added", DataType::float32, false, {1, 188, 256}, 188, true, "before"},
+        {"a second's window on the caller, the input added", DataType::float16, true, {1, 13, 64}, 13, false, "after"},
     };
     expectFoldedLikeApart(cases, pointwiseConvolutions);
+}
+
+struct BiasesCase {
+    const char* name;
+    DataType type;
+    mlbundle::Shape input;  // [1, frames, width]
+    std::int64_t heads;
+    std::int64_t declaredFrames;  // the program's
+    // The second step: "add" (q + v, as attention's position biases), "sub" (v − q, its
+    // operands turned), "mul" (q · a scalar), or "input" (q + x: no constant, so apart).
+    const char* second;
+    bool shared;  // its steps large enough to run on several threads
+};
+
+// Attention's queries in heads, [1, T, H, d], and two steps on them alone, each with a value of
+// its own (the position biases u and v, [H, d], added): both results, joined along the frames; and
+// the parallel regions it opened. With `alsoReturnQueries`, the queries are an output too, so
+// that each step stays one of its own.
+std::pair<Tensor, std::size_t> biasedQueries(const BiasesCase& c, const Tensor& x, bool alsoReturnQueries) {
+    const std::string second = c.second;
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& in) {
+        const std::int64_t D = c.input[2], H = c.heads, d = D / H;
+        const NetworkValue q = net.reshape(net.linear(in, D, "q"), {1, -1, H, d}, "q_heads");
+        const NetworkValue u = net.weight("bias_u", {H, d}, 0.5), v = net.weight("bias_v", {H, d}, 0.5, 0.25);
+        const NetworkValue qu = net.binary("add", q, u, "qu");
+        const NetworkValue qv = second == "add"   ? net.binary("add", q, v, "qv")
+                                : second == "sub" ? net.binary("sub", v, q, "qv")
+                                : second == "mul" ? net.withScalar("mul", q, 0.75, "qv")
+                                                  : net.binary("add", q, net.reshape(in, {1, -1, H, d}, "x_heads"), "qv");
+        // Joined by a step that is not elementwise (as attention's matmuls read them).
+        mlbundle::Shape joined = q.shape;
+        joined[1] *= 2;
+        b.output(net.op("concat", {{"values", std::vector<std::string>{qu.name, qv.name}}, {"axis", b.integer("both_axis", 1)},
+                                   {"interleave", b.flag("both_interleave", false)}},
+                        "both", joined)
+                     .name);
+        if (alsoReturnQueries) b.output(q.name);
+    };
+    return runBranch(c.type, false, x, branch, "both", {}, {1, c.declaredFrames, c.input[2]});
+}
+
+// Two steps that alone read attention's queries, each with a constant of its own, run as one
+// step over them.
+TEST(FoldedActivations, StepsOfOneValueAndTheirOwnConstantsRunAsOneWithTheBitsOfTheirOwnSteps) {
+    const std::vector<BiasesCase> cases = {
+        {"fp16, a 15 s window's 188 frames, both biases added", DataType::float16, {1, 188, 1024}, 8, 188, "add", true},
+        {"fp16, the second's operands turned", DataType::float16, {1, 188, 512}, 8, 188, "sub", true},
+        {"float32, the second a scaling", DataType::float32, {1, 126, 512}, 4, 126, "mul", true},
+        {"fp16, a window shorter than the program's, at its own length", DataType::float16, {1, 126, 512}, 8, 188, "add", true},
+        {"a second's window, on the caller", DataType::float16, {1, 13, 64}, 4, 13, "add", false},
+    };
+    expectFoldedLikeApart(cases, biasedQueries);
+    // A step whose other operand is not a constant keeps both steps apart: the same regions as
+    // when the queries are returned too.
+    const BiasesCase apart{"fp16, the second adds the input", DataType::float16, {1, 188, 512}, 8, 188, "input", true};
+    const Tensor x = drawnInput(apart.type, apart.input);
+    const auto [alone, aloneRegions] = biasedQueries(apart, x, false);
+    const auto [returned, returnedRegions] = biasedQueries(apart, x, true);
+    expectSameBits(alone, returned);
+    EXPECT_EQ(aloneRegions, returnedRegions);
 }
 
 struct ScoresCase {

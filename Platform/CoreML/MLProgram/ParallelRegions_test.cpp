@@ -127,8 +127,9 @@ TEST(ParallelRegions, AnOperationOpensOneRegionAtMostAndASmallOneNone) {
         {"transpose, one window", frames, [](NetworkWriter& net, const NetworkValue& x) { return net.transpose(x, {1, 0}, "turned"); }, 1},
         {"sigmoid over the convolution module's channels", channels,
          [](NetworkWriter& net, const NetworkValue& x) { return net.unary("sigmoid", x, "gate"); }, 1},
-        {"cast to fp32, one window", frames, [](NetworkWriter& net, const NetworkValue& x) { return net.cast(x, DataType::float32, "wide"); }, 1},
         // Views of x: nothing copied.
+        {"cast to fp32, one window, the same floats", frames,
+         [](NetworkWriter& net, const NetworkValue& x) { return net.cast(x, DataType::float32, "wide"); }, 0},
         {"split into the gated unit's halves, each one block of x", {1, 2048, 188},
          [](NetworkWriter& net, const NetworkValue& x) {
              auto& b = net.builder();

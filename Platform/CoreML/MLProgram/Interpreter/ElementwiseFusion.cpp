@@ -79,6 +79,52 @@ void CompiledFunction::fuseMeansOfSquares() {
     dropSteps(taken);
 }
 
+void CompiledFunction::fuseStepsOfOneOperand() {
+    const auto reads = readCounts();
+    std::map<std::size_t, Shape> declaredShapes;
+    for (const auto& [name, slot] : slotByName_) declaredShapes[slot] = typeByName_.at(name).shape;
+    // The binary steps of one value and a constant, by that value, in program order.
+    std::map<std::size_t, std::vector<std::size_t>> readers;
+    for (std::size_t k = 0; k < steps_.size(); ++k) {
+        const Step& step = steps_[k];
+        const auto x = singleSlot(step, "x"), y = singleSlot(step, "y");
+        if (!chainedOperations().count(step.site.type) || step.ownKernel || step.followedBy ||
+            !hasExactly(step.arguments, {"x", "y"}) || *x == *y || step.outputSlots.size() != 1 ||
+            (step.outputDTypes[0] != DType::float32 && step.outputDTypes[0] != DType::float16))
+            continue;
+        const bool xConstant = isKnownValue(constants_[*x]), yConstant = isKnownValue(constants_[*y]);
+        if (xConstant == yConstant) continue;
+        const std::size_t shared = xConstant ? *y : *x, other = xConstant ? *x : *y;
+        // The constant broadcasts to the shared value, whose shape the result keeps.
+        if (!isFloating(constants_[other].tensor.dtype()) || step.outputTypes[0].shape != declaredShapes.at(shared)) continue;
+        readers[shared].push_back(k);
+    }
+    std::vector<bool> taken(steps_.size(), false);
+    for (const auto& [shared, steps] : readers) {
+        // Only a value that these steps alone read, as the first of them runs where each ran.
+        if (steps.size() < 2 || readsOf(reads, shared) != steps.size()) continue;
+        std::vector<StepOfOneOperand> made;
+        Step fused;
+        fused.arguments["x"] = {{shared}, false};
+        for (const std::size_t k : steps) {
+            const Step& step = steps_[k];
+            const bool sharedFirst = *singleSlot(step, "x") == shared;
+            made.push_back({chainedOperations().at(step.site.type), sharedFirst, step.outputDTypes[0] == DType::float16});
+            fused.arguments["y" + std::to_string(made.size() - 1)] = step.arguments.at(sharedFirst ? "y" : "x");
+            fused.outputSlots.push_back(step.outputSlots[0]);
+            fused.outputTypes.push_back(step.outputTypes[0]);
+            fused.outputDTypes.push_back(step.outputDTypes[0]);
+            taken[k] = k != steps.front();
+        }
+        Step& first = steps_[steps.front()];
+        fused.ownKernel = std::make_shared<const Kernel>(stepsOfOneOperandKernel(std::move(made)));
+        fused.kernel = fused.ownKernel.get();
+        fused.site = {kStepsOfOneOperand, first.site.name, first.site.line};
+        first = std::move(fused);
+    }
+    dropSteps(taken);
+}
+
 void CompiledFunction::fuseElementwiseChains() {
     // The element type of every slot: a constant's own, else the type its step or input declares.
     std::vector<std::optional<DType>> types(constants_.size());

@@ -118,6 +118,12 @@ TEST(InPlaceResults, ValuesStillNeededKeepTheirElements) {
          " tensor<fp32, [4]> d = mul(x = a, y = fp32(1))[name = string(\"d\")];\n"
          " tensor<fp32, [2]> c = add(x = q, y = fp32(1))[name = string(\"c\")];\n } -> (b, c, d);",
          {{"b", {0, 0}}, {"c", {1, 4}}, {"d", mappedFloats(kMixed, twice)}}},
+        {"a half-precision value and its cast to float32, which shares its storage",
+         " tensor<fp16, [4]> h = cast(x = x, dtype = string(\"fp16\"))[name = string(\"h\")];\n"
+         " tensor<fp32, [4]> w = cast(x = h, dtype = string(\"fp32\"))[name = string(\"w\")];\n"
+         " tensor<fp32, [4]> b = relu(x = w)[name = string(\"b\")];\n"
+         " tensor<fp16, [4]> c = mul(x = h, y = fp16(2))[name = string(\"c\")];\n } -> (b, c, w);",
+         {{"b", mappedFloats(kMixed, rectified)}, {"c", mappedFloats(kMixed, twice)}, {"w", kMixed}}},
         {"the caller's input, also through a view of it",
          " tensor<fp32, [2, 2]> v = reshape(x = x, shape = tensor<int32, [2]>([2, 2]))[name = string(\"v\")];\n"
          " tensor<fp32, [2, 2]> b = relu(x = v)[name = string(\"b\")];\n"

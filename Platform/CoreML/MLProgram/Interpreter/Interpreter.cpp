@@ -256,8 +256,10 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
     joinProductsOfOneInput();
     fuseMeansOfSquares();
     fuseElementwiseChains();
+    fuseStepsOfOneOperand();
     planReleases();
     findLengthAxis();
+    findShapeDeterminedSteps();
 }
 
 std::optional<std::vector<Tensor>> CompiledFunction::foldedResults(const Step& step) const {
@@ -368,6 +370,7 @@ std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, 
                                                     const std::set<std::string>& givenUp) const {
     std::vector<Value> values = constants_;
     std::shared_ptr<const StepTypes> types;  // at a length other than the declared one
+    std::int64_t atLength = -1;
     for (const auto& input : function_.inputs) {
         if (input.type.kind == ValueType::Kind::state) continue;
         auto given = inputs.find(input.name);
@@ -383,6 +386,7 @@ std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, 
             if (shapeFits(atDeclared, input.type.shape) && length >= lengthAxis_->shortest && length < lengthAxis_->declared)
                 types = stepTypesAt(length);
             atOtherLength = types != nullptr;
+            if (atOtherLength) atLength = length;
         }
         if (!atOtherLength && !shapeFits(shape, input.type.shape))
             throw MLModelError(MLModelError::Code::featureType, "The program input " + input.name + " has shape " +
@@ -393,13 +397,24 @@ std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, 
         else if (givenUp.contains(input.name)) tensor = tensor.givenUp();
         values[slotByName_.at(input.name)].tensor = std::move(tensor);
     }
+    const bool anyShapeDetermined = std::find(shapeDetermined_.begin(), shapeDetermined_.end(), true) != shapeDetermined_.end();
+    const auto kept = anyShapeDetermined ? shapeDeterminedValuesAt(atLength) : nullptr;
     for (std::size_t index = 0; index < steps_.size(); ++index) {
         const Step& step = steps_[index];
+        const bool shapeDetermined = kept && shapeDetermined_[index];
+        if (shapeDetermined) {
+            if (auto results = kept->resultsOf(index)) {
+                for (std::size_t k = 0; k < results->size(); ++k) values[step.outputSlots[k]].tensor = std::move((*results)[k]);
+                for (auto slot : step.releasedAfter) values[slot].tensor = Tensor();
+                continue;
+            }
+        }
         std::vector<const Tensor*> overwritable;
         for (auto slot : step.overwritable)
             if (values[slot].tensor.holdsStorageAlone()) overwritable.push_back(&values[slot].tensor);
         auto results = runStep(step, values, state, Stage::prediction, std::move(overwritable),
                                types ? &(*types)[index] : nullptr);
+        if (shapeDetermined) kept->keep(index, results);
         for (std::size_t k = 0; k < results.size(); ++k) values[step.outputSlots[k]].tensor = std::move(results[k]);
         for (auto slot : step.releasedAfter) values[slot].tensor = Tensor();
     }

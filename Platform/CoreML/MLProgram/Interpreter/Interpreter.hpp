@@ -103,6 +103,10 @@ private:
     // convolution those that swap its channels and frames, when nothing else reads their
     // values: the product reads and writes those values in place (kFoldedTransposeX, ...).
     void foldTransposesIntoProducts();
+    // Into the pointwise convolution at `k` whose result the transpose at `transposed` now writes
+    // (folded in): the add after it of a value made before the convolution (kFoldedAddend).
+    void foldResidualIntoConvolution(std::size_t k, std::size_t transposed, const std::function<bool(std::size_t)>& readOnce,
+                                     const std::map<std::size_t, std::size_t>& producers, std::vector<bool>& folded);
     // The axis order (each axis counted from the front) by which `step` transposes the value in
     // `slot` (or, with no slot, any value), when it is a transpose by a constant order.
     std::optional<std::vector<std::int64_t>> transposeOrder(const Step& step, std::optional<std::size_t> slot = std::nullopt) const;
@@ -178,6 +182,28 @@ private:
     // typesAtLength along lengthAxis_, kept for the lengths predictions have asked for.
     std::shared_ptr<const StepTypes> stepTypesAt(std::int64_t length) const;
 
+    // Marks the steps whose values follow from the program's constants and its inputs' shapes
+    // alone (a band mask made from the frames' count, the shapes a relative shift folds its
+    // scores through): they are the same at every prediction of one length, so a prediction
+    // takes the values the first one at its length made (ShapeDeterminedValues.cpp). A step of
+    // a random draw, or of a value the function returns, is never one.
+    void findShapeDeterminedSteps();
+    // Runs the binary elementwise float steps that alone read one value, each with a constant
+    // of its own that broadcasts to it, as one step of several results (ElementwiseChain.hpp,
+    // stepsOfOneOperandKernel), where the first of them ran.
+    void fuseStepsOfOneOperand();
+    struct ShapeDeterminedValues {
+        std::optional<std::vector<Tensor>> resultsOf(std::size_t step) const;
+        // Kept unless one of them is large.
+        void keep(std::size_t step, const std::vector<Tensor>& made);
+
+        mutable std::mutex mutex;
+        std::map<std::size_t, std::vector<Tensor>> results;  // by step
+    };
+    // The values kept for the predictions at `length` (the length axis's; -1 for the declared
+    // shapes), for a few lengths.
+    std::shared_ptr<ShapeDeterminedValues> shapeDeterminedValuesAt(std::int64_t length) const;
+
     Function function_;
     std::map<std::string, std::size_t> slotByName_;
     std::map<std::string, ValueType> typeByName_;
@@ -187,6 +213,9 @@ private:
     std::vector<Shape> lengthBaseShapes_;  // every slot's shape at the declared length
     mutable std::mutex lengthTypesMutex_;
     mutable std::map<std::int64_t, std::shared_ptr<const StepTypes>> lengthTypes_;
+    std::vector<bool> shapeDetermined_;  // by step
+    mutable std::mutex shapeDeterminedMutex_;
+    mutable std::map<std::int64_t, std::shared_ptr<ShapeDeterminedValues>> shapeDeterminedValues_;
 };
 
 }  // namespace coreml::mlprogram

@@ -182,6 +182,39 @@ TEST(LengthAxis, ShiftedPositionScoresReadInTheSoftmaxRunAtEveryLength) {
     }
 }
 
+// A band mask made from the frames' count (its shape read off x, filled, banded, scaled) depends on
+// the length alone: the predictions at a length take the mask the first one made there, and
+// every prediction still computes its scores from its own x. Lengths come back in turn, each
+// prediction with other values, against programs written for the length.
+TEST(LengthAxis, ValuesMadeFromShapesAloneServeEveryPredictionAtTheirLength) {
+    const char* const body = R"(func main<ios18>(tensor<fp32, [1, T, 4]> x) {
+ tensor<int32, [3]> size = shape(x = x)[name = string("size")];
+ tensor<int32, [1]> rows = slice_by_index(x = size, begin = tensor<int32, [1]>([1]), end = tensor<int32, [1]>([2]))[name = string("rows")];
+ tensor<int32, [2]> square = concat(values = (rows, rows), axis = int32(0), interleave = bool(false))[name = string("square")];
+ tensor<fp32, [T, T]> ones = fill(shape = square, value = fp32(1))[name = string("ones")];
+ tensor<fp32, [T, T]> band = band_part(x = ones, lower = int32(1), upper = int32(0))[name = string("band")];
+ tensor<fp32, [T, T]> outside = sub(x = band, y = fp32(1))[name = string("outside")];
+ tensor<fp32, [T, T]> bias = mul(x = outside, y = fp32(10000))[name = string("bias")];
+ tensor<fp32, [1, T, T]> scores = matmul(x = x, y = x, transpose_x = bool(false), transpose_y = bool(true))[name = string("scores")];
+ tensor<fp32, [1, T, T]> masked = add(x = scores, y = bias)[name = string("masked")];
+ tensor<fp32, [1, T, T]> y = softmax(x = masked, axis = int32(-1))[name = string("y")];
+ } -> (y);)";
+    const auto program = compiled(body, 7);
+    ASSERT_TRUE(program->lengthAxis());
+    float scale = 1;
+    for (std::int64_t length : {7, 3, 7, 6, 3, 6, 7}) {
+        SCOPED_TRACE(length);
+        Tensor x = frames(length, 4);
+        for (std::size_t k = 0; k < x.count(); ++k) x.mutableFloats()[k] *= scale;
+        scale += 0.5f;
+        const Tensor shorter = program->run({{"x", x}}, nullptr).at("y");
+        const Tensor written = compiled(body, length)->run({{"x", x}}, nullptr).at("y");
+        ASSERT_EQ(shorter.shape(), written.shape());
+        EXPECT_EQ(std::vector<float>(shorter.floats(), shorter.floats() + shorter.count()),
+                  std::vector<float>(written.floats(), written.floats() + written.count()));
+    }
+}
+
 // A reflection of one frame at each end needs two frames: the program is described down to two
 // (a bias holds the features at their size).
 TEST(LengthAxis, TheShortestLengthIsTheShortestEveryOperationTakes) {

@@ -261,11 +261,42 @@ void CompiledFunction::foldTransposesIntoProducts() {
                 product.outputSlots = reader.outputSlots;
                 product.outputTypes = reader.outputTypes;
                 folded[j] = true;
+                if (pointwise) foldResidualIntoConvolution(k, j, readOnce, producers, folded);
             }
             break;
         }
     }
     dropSteps(folded);
+}
+
+void CompiledFunction::foldResidualIntoConvolution(std::size_t k, std::size_t transposed,
+                                                   const std::function<bool(std::size_t)>& readOnce,
+                                                   const std::map<std::size_t, std::size_t>& producers,
+                                                   std::vector<bool>& folded) {
+    // A convolution module's last pointwise convolution, its result transposed back to frames,
+    // then added to the residual stream: the sum is made as the product writes its results. The
+    // residual must be there when the convolution runs (made before it, or an input).
+    Step& product = steps_[k];
+    const std::size_t result = product.outputSlots[0];
+    if (!readOnce(result)) return;
+    for (std::size_t j = transposed + 1; j < steps_.size(); ++j) {
+        const Step& reader = steps_[j];
+        const bool reads = std::any_of(reader.arguments.begin(), reader.arguments.end(), [&](const auto& argument) {
+            return std::count(argument.second.slots.begin(), argument.second.slots.end(), result) > 0;
+        });
+        if (!reads) continue;
+        const auto residual = otherOperandOf(reader, result);
+        if (reader.site.type != "add" || folded[j] || reader.ownKernel || reader.followedBy || !residual || *residual == result ||
+            reader.outputSlots.size() != 1 || reader.outputDTypes[0] != product.outputDTypes[0] ||
+            reader.outputTypes[0].kind != product.outputTypes[0].kind || reader.outputTypes[0].shape != product.outputTypes[0].shape)
+            return;
+        if (const auto maker = producers.find(*residual); maker != producers.end() && maker->second >= k) return;
+        product.arguments[kFoldedAddend] = {{*residual}, false};
+        product.outputSlots = reader.outputSlots;
+        product.outputTypes = reader.outputTypes;
+        folded[j] = true;
+        return;
+    }
 }
 
 std::optional<CompiledFunction::RelativeShift> CompiledFunction::relativeShiftOf(

@@ -20,6 +20,7 @@
 #include "Platform/CoreML/MLProgram/Kernels/ConvolutionKernels.hpp"
 
 #include "Platform/Accelerate/HalfFloat.hpp"
+#include "Platform/CoreML/MLProgram/Kernels/BroadcastRows.hpp"
 #include "Platform/CoreML/MLProgram/Kernels/ChannelAffine.hpp"
 #include "Platform/CoreML/MLProgram/Products/ConvolutionPanels.hpp"
 #include "Platform/CoreML/MLProgram/Products/MatrixProduct.hpp"
@@ -428,7 +429,9 @@ Tensor depthwiseOver(FoldedDepthwise& folded, Tensor& input) {
     return std::move(folded.result);
 }
 
-std::vector<Tensor> conv(const OpInputs& op) {
+// The convolution; `residual` (a sum folded in after it, of its result's shape as written) is
+// added by the road that writes the result by positions as it makes it, which then sets `added`.
+std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& added) {
     Operands operands = readOperands(op);
     // Transposes folded in (foldTransposesIntoProducts): x as the program made it before its
     // transpose, and the order the result is written in. The pointwise road on the kernel's
@@ -580,8 +583,12 @@ std::vector<Tensor> conv(const OpInputs& op) {
         for (std::int64_t g = 0; g < groups; ++g) {
             const float* image = in + (sizeOf(n * channels) + sizeOf(g) * groupChannels) * inputPlane;
             float* planes = out + (sizeOf(n * outChannels) + sizeOf(g) * groupOut) * positions;
+            const bool addsResidual = resultAsPositions && residual && residual->shape() == result.shape();
             const ProductEpilogue groupBias{.rows = bias.empty() ? nullptr : bias.floats() + sizeOf(g) * groupOut,
-                                        .roundToHalf = roundToHalf};
+                                            .roundToHalf = roundToHalf,
+                                            .addend = addsResidual ? residual->floats() : nullptr,
+                                            .addendStride = sizeOf(outChannels)};
+            added = added || addsResidual;
             for (std::size_t first = 0; first < positions; first += span) {
                 const std::size_t length = std::min(span, positions - first);
                 if (onVectors) {
@@ -612,6 +619,18 @@ std::vector<Tensor> conv(const OpInputs& op) {
     if (resultAsPositions) return {result};
     productsRounded = roundToHalf;
     return finished(result);
+}
+
+std::vector<Tensor> conv(const OpInputs& op) {
+    Tensor residual;
+    if (const Tensor* given = op.optionalTensor(kFoldedAddend)) residual = asFloats(*given);
+    bool added = false;
+    std::vector<Tensor> results = convolved(op, residual.empty() ? nullptr : &residual, added);
+    if (residual.empty() || added) return results;
+    // Any other road: the sum after the result is whole, as the add's own kernel makes it.
+    Tensor sum = Tensor::uninitialized(results[0].dtype(), broadcastShapes(op, results[0].shape(), residual.shape()));
+    combineBroadcastFloats(FloatOperation::add, results[0], residual, sum);
+    return {sum};
 }
 
 // The output size of each axis of a transposed convolution and the padding cropped from the

@@ -124,4 +124,45 @@ Kernel elementwiseChainKernel(std::shared_ptr<const ElementwiseChain> chain) {
     };
 }
 
+Kernel stepsOfOneOperandKernel(std::vector<StepOfOneOperand> steps) {
+    return [steps = std::move(steps)](const OpInputs& op) {
+        const Tensor x = asFloats(op.tensor("x"));
+        std::vector<Tensor> others;
+        std::vector<Shape> shapes{x.shape()};
+        std::vector<Tensor> results;
+        bool alike = true;  // every result of x's shape
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            others.push_back(asFloats(op.tensor("y" + std::to_string(k))));
+            shapes.push_back(others.back().shape());
+            const Shape shape = broadcastShapes(op, x.shape(), others.back().shape());
+            alike = alike && shape == x.shape();
+            results.push_back(Tensor::uninitialized(steps[k].roundsToHalf ? DType::float16 : DType::float32, shape));
+        }
+        if (!alike) {
+            // Each step over its own shape, as its kernel would run it.
+            for (std::size_t k = 0; k < steps.size(); ++k)
+                combineBroadcastFloats(steps[k].operation, steps[k].sharedFirst ? x : others[k], steps[k].sharedFirst ? others[k] : x,
+                                       results[k]);
+            return results;
+        }
+        std::vector<float*> outs;
+        for (Tensor& result : results) outs.push_back(result.mutableFloats());
+        const float* shared = x.floats();
+        forEachBroadcastRowOf(x.shape(), shapes, [&](const BroadcastRowOf& row) {
+            const float* a = shared + row.offsets[0];
+            for (std::size_t k = 0; k < steps.size(); ++k) {
+                const float* b = others[k].floats() + row.offsets[k + 1];
+                const bool bRepeated = row.steps[k + 1] == 0;
+                float* to = outs[k] + row.out;
+                if (steps[k].sharedFirst) combineFloats(steps[k].operation, a, false, b, bRepeated, to, row.length);
+                else combineFloats(steps[k].operation, b, bRepeated, a, false, to, row.length);
+                if (steps[k].roundsToHalf) accelerate::roundToHalfPrecision({to, row.length});
+            }
+        });
+        for (std::size_t k = 0; k < steps.size(); ++k)
+            if (steps[k].roundsToHalf) results[k].markRoundedToHalf();
+        return results;
+    };
+}
+
 }  // namespace coreml::mlprogram

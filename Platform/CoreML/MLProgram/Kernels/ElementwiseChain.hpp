@@ -39,4 +39,16 @@ struct ElementwiseChain {
 
 Kernel elementwiseChainKernel(std::shared_ptr<const ElementwiseChain> chain);
 
+// Binary float steps that all read one value and each a value of its own that broadcasts to it
+// (attention's two position biases added to its queries), run as one step over the shared
+// value, argument "x", and the others, "y0", "y1", ...: its results in their order, each element
+// made as the step's own kernel makes it (CompiledFunction::fuseStepsOfOneOperand). One pass
+// reads x once where each step would read it again, in one parallel region.
+struct StepOfOneOperand {
+    FloatOperation operation = FloatOperation::add;
+    bool sharedFirst = true;    // x is the operation's first operand
+    bool roundsToHalf = false;  // the step's value is float16
+};
+Kernel stepsOfOneOperandKernel(std::vector<StepOfOneOperand> steps);
+
 }  // namespace coreml::mlprogram

@@ -785,7 +785,7 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
             if (byVector) {
                 for (std::size_t v = 0; v < count; ++v) {
                     if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({rows + v * rowStride, width});
-                    applyActivation(epilogue, rows + v * rowStride, width);
+                    finishProductResults(epilogue, rows + v * rowStride, row + done + v, column, width);
                 }
                 continue;
             }

@@ -139,8 +139,8 @@ bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k);
 // b is given by its n columns, which `write` puts in `vectors` (n·k floats of the caller's) as
 // rows; each tile's result is written transposed into c (or, by `layout`, as it is made: then
 // c is n×m, its rows the vectors'), its bias added and, with `epilogue.roundToHalf`, rounded on
-// the way, then its activation applied (ProductEpilogue). The writing and the tiles are one
-// parallel region.
+// the way, then its activation applied (ProductEpilogue; by vector, its scale and addend too,
+// finishProductResults). The writing and the tiles are one parallel region.
 enum class ResultLayout {
     byWeightRow,  // c's rows are the weight's rows, cᵀ's the vectors (a convolution's planes)
     byVector,     // c's rows are the vectors: the product's own transpose, written as it is made

@@ -431,6 +431,15 @@ std::optional<std::vector<Shape>> lengthGenericShapes(const std::string& type, c
     if (binaryOperations().count(type)) return elementwiseRule(arguments, {"x", "y"});
     if (type == "select") return elementwiseRule(arguments, {"cond", "a", "b"});
     if (type == kElementwiseChain) return broadcastRule(arguments, arguments.names());
+    if (type == kStepsOfOneOperand) {
+        std::vector<Shape> shapes;
+        for (std::size_t k = 0; k < declared.size(); ++k) {
+            const auto shape = broadcastRule(arguments, {"x", "y" + std::to_string(k)});
+            if (!shape || shape->size() != 1) return std::nullopt;
+            shapes.push_back(shape->front());
+        }
+        return shapes;
+    }
     if (type == "linear") return linearRule(arguments);
     if (type == kJoinedLinear) return joinedLinearRule(arguments);
     if (type == "matmul") return matmulRule(arguments);

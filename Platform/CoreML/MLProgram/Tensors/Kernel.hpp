@@ -68,6 +68,9 @@ inline constexpr const char* kFoldedShiftShapesSuffix = "_shift_shapes";
 // The step that stands for elementwise steps the interpreter runs as one (ElementwiseChain.hpp),
 // its arguments x0, x1, ... the values they read.
 inline constexpr const char* kElementwiseChain = "elementwise_chain";
+// The step that stands for binary elementwise steps of one shared operand, argument x, and each
+// an operand of its own, y0, y1, ... (stepsOfOneOperandKernel): their results in order.
+inline constexpr const char* kStepsOfOneOperand = "steps_of_one_operand";
 // The step that stands for a program's shape of a convolution's result that is folded away: the
 // shape worked out from the convolution's own arguments (its bias aside).
 inline constexpr const char* kConvolutionShape = "folded_conv_shape";

@@ -262,6 +262,13 @@ void Tensor::roundToHalf() {
 
 Tensor Tensor::converted(DType type) const {
     if (type == type_) return *this;
+    if (type == DType::float32 && type_ == DType::float16 && !compact_) {
+        // Half-precision values are kept as floats already: the same storage, seen as float32.
+        Tensor widened = *this;
+        widened.type_ = DType::float32;
+        widened.rounded_ = false;
+        return widened;
+    }
     Tensor result = uninitialized(type, shape_);
     if (isFloating(type)) {
         float* to = result.mutableFloats();

@@ -121,7 +121,9 @@ public:
     void markRoundedToHalf() noexcept { rounded_ = true; }
     // A copy converted to `type` (floats to integers truncate toward zero and clamp to the
     // type's range; NaN becomes 0). Between floating types it is copied, and rounded to half
-    // precision, chunk by chunk in one parallel region (a program's cast of its input and output).
+    // precision, chunk by chunk in one parallel region (a program's cast of its input); from
+    // float16 kept as floats to float32 it shares this tensor's storage (a program's cast of its
+    // output), which no step then writes while this tensor still holds it.
     Tensor converted(DType type) const;
 
 private:

@@ -157,6 +157,8 @@ private:
     static std::optional<std::size_t> singleSlot(const Step& step, const char* name);
     // Of a binary step's x and y, the slot that is not `slot` when the other is it.
     static std::optional<std::size_t> otherOperandOf(const Step& step, std::size_t slot);
+    // The first step after the one at `after` that reads `slot`.
+    std::optional<std::size_t> firstReaderAfter(std::size_t after, std::size_t slot) const;
     // Whether `step` is a depthwise convolution of the result in `slot`, of `type`: its weight a
     // constant of the result's rank, [channels × m, 1, taps...], and its groups the channels.
     bool isDepthwiseOf(const Step& step, std::size_t slot, const ValueType& type) const;

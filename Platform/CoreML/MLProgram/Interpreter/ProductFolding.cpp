@@ -33,6 +33,13 @@ std::optional<std::size_t> CompiledFunction::otherOperandOf(const Step& step, st
     return std::nullopt;
 }
 
+std::optional<std::size_t> CompiledFunction::firstReaderAfter(std::size_t after, std::size_t slot) const {
+    for (std::size_t j = after + 1; j < steps_.size(); ++j)
+        for (const auto& [name, argument] : steps_[j].arguments)
+            if (std::count(argument.slots.begin(), argument.slots.end(), slot) > 0) return j;
+    return std::nullopt;
+}
+
 std::map<std::size_t, std::size_t> CompiledFunction::readCounts() const {
     std::map<std::size_t, std::size_t> reads;
     for (const auto& step : steps_)
@@ -249,21 +256,16 @@ void CompiledFunction::foldTransposesIntoProducts() {
                                                                                             argument.first != kFoldedTransposeX;
                                                                                  }));
         if (!readOnce(result) || !finishedAlone) continue;
-        for (std::size_t j = k + 1; j < steps_.size(); ++j) {
-            const Step& reader = steps_[j];
-            const bool reads = std::any_of(reader.arguments.begin(), reader.arguments.end(), [&](const auto& argument) {
-                return std::count(argument.second.slots.begin(), argument.second.slots.end(), result) > 0;
-            });
-            if (!reads) continue;
-            const auto order = transposeOrder(reader, result);
-            if (order && folds(*order) && reader.outputDTypes[0] == product.outputDTypes[0]) {
-                product.arguments[kFoldedResultTranspose] = reader.arguments.at("perm");
-                product.outputSlots = reader.outputSlots;
-                product.outputTypes = reader.outputTypes;
-                folded[j] = true;
-                if (pointwise) foldResidualIntoConvolution(k, j, readOnce, producers, folded);
-            }
-            break;
+        const auto j = firstReaderAfter(k, result);
+        if (!j) continue;
+        const Step& reader = steps_[*j];
+        const auto order = transposeOrder(reader, result);
+        if (order && folds(*order) && reader.outputDTypes[0] == product.outputDTypes[0]) {
+            product.arguments[kFoldedResultTranspose] = reader.arguments.at("perm");
+            product.outputSlots = reader.outputSlots;
+            product.outputTypes = reader.outputTypes;
+            folded[*j] = true;
+            if (pointwise) foldResidualIntoConvolution(k, *j, readOnce, producers, folded);
         }
     }
     dropSteps(folded);
@@ -279,24 +281,19 @@ void CompiledFunction::foldResidualIntoConvolution(std::size_t k, std::size_t tr
     Step& product = steps_[k];
     const std::size_t result = product.outputSlots[0];
     if (!readOnce(result)) return;
-    for (std::size_t j = transposed + 1; j < steps_.size(); ++j) {
-        const Step& reader = steps_[j];
-        const bool reads = std::any_of(reader.arguments.begin(), reader.arguments.end(), [&](const auto& argument) {
-            return std::count(argument.second.slots.begin(), argument.second.slots.end(), result) > 0;
-        });
-        if (!reads) continue;
-        const auto residual = otherOperandOf(reader, result);
-        if (reader.site.type != "add" || folded[j] || reader.ownKernel || reader.followedBy || !residual || *residual == result ||
-            reader.outputSlots.size() != 1 || reader.outputDTypes[0] != product.outputDTypes[0] ||
-            reader.outputTypes[0].kind != product.outputTypes[0].kind || reader.outputTypes[0].shape != product.outputTypes[0].shape)
-            return;
-        if (const auto maker = producers.find(*residual); maker != producers.end() && maker->second >= k) return;
-        product.arguments[kFoldedAddend] = {{*residual}, false};
-        product.outputSlots = reader.outputSlots;
-        product.outputTypes = reader.outputTypes;
-        folded[j] = true;
+    const auto j = firstReaderAfter(transposed, result);
+    if (!j) return;
+    const Step& reader = steps_[*j];
+    const auto residual = otherOperandOf(reader, result);
+    if (reader.site.type != "add" || folded[*j] || reader.ownKernel || reader.followedBy || !residual || *residual == result ||
+        reader.outputSlots.size() != 1 || reader.outputDTypes[0] != product.outputDTypes[0] ||
+        reader.outputTypes[0].kind != product.outputTypes[0].kind || reader.outputTypes[0].shape != product.outputTypes[0].shape)
         return;
-    }
+    if (const auto maker = producers.find(*residual); maker != producers.end() && maker->second >= k) return;
+    product.arguments[kFoldedAddend] = {{*residual}, false};
+    product.outputSlots = reader.outputSlots;
+    product.outputTypes = reader.outputTypes;
+    folded[*j] = true;
 }
 
 std::optional<CompiledFunction::RelativeShift> CompiledFunction::relativeShiftOf(

@@ -334,11 +334,14 @@ TEST(DesktopApp, WithoutATrayHostTheMenuWindowsRowsAreReadAndPressedByAScreenRea
     QProcessEnvironment reader = QProcessEnvironment::systemEnvironment();
     reader.insert("DBUS_SESSION_BUS_ADDRESS", bus.address);
     reader.insert("AT_SPI_BUS_ADDRESS", accessibilityBus);
-    // The reader prints the rows it found and presses "Quit Quendra" (a failure to find it fails here).
+    // The reader prints the rows it found and presses "Quit Quendra" (a failure to find it fails
+    // here, within the suite's time bound, with the app's log). The rows are there within a second
+    // of the notice once the app is on the accessibility bus.
+    constexpr double readerSeconds = 40;
     const std::string rows = qtdesktop::testing::runProgram(
         "/usr/bin/python3",
-        {QUENDRA_SOURCE_TREE "/Platform/Qt/testing/menu_window_rows.py", "Quit Quendra", QString::number(underLoadSeconds)},
-        reader, {}, underLoadSeconds + 10);
+        {QUENDRA_SOURCE_TREE "/Platform/Qt/testing/menu_window_rows.py", "Quit Quendra", QString::number(readerSeconds)},
+        reader, {}, readerSeconds + 10);
     for (const char* row : {"menu item\tSettings…\t", "menu item\tQuit Quendra\t"})
         EXPECT_NE(rows.find(row), std::string::npos) << row << " not in:\n" << rows << "\n" << session.log();
     EXPECT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10)) << "no quit";

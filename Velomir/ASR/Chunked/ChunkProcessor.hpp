@@ -33,6 +33,10 @@ struct ChunkProcessor {
 
     static constexpr int64_t samplesPerFrame = 1280;
     static constexpr int windowSamples = 240000;
+    // How far either side of its place on the stride's grid a quiet chunk start is looked for.
+    static constexpr int64_t quietStartSearchFrames = 50;
+    // The longest piece of a recording's last chunk (tailPieceSamples): 87 frames, 6.96 s.
+    static constexpr int64_t recordingTailPieceSamples = 87 * samplesPerFrame;
 
     struct ChunkStartDecision {
         int64_t start = 0;
@@ -82,6 +86,10 @@ struct ChunkProcessor {
         int64_t nominalEnd = 0, clippedEnd = 0;
         bool isLastChunk = false;
         std::optional<int> emitFromFrame;
+        // The start of the chunk of the plan's grid this one is (a piece of, tailPieceSamples),
+        // and how much audio fixes that start: with less, more audio may still move it.
+        int64_t chunkStart = 0;
+        int64_t startSettledBy = 0;
     };
 
     // A chunk decoded ahead of the recognition call (while its audio was still being recorded):
@@ -121,6 +129,12 @@ struct ChunkProcessor {
     // a recording whose earlier chunks were decoded while it went on, only what is new is then
     // encoded, and the encoder of that chunk does without the left context the whole window gave.
     bool lastChunkAtOwnLength = false;
+    // With lastChunkAtOwnLength, a last chunk longer than this (0: none) whose start no more audio
+    // can move is decoded in pieces of at most this length, each starting the stride's overlap
+    // before the last one's end, from the chunk's start to the end of the recording. A recording's
+    // pieces that end before the stop are decoded while it goes on (RecordingChunks), so after the
+    // stop at most one piece is left where the whole chunk, up to a window, was.
+    int64_t tailPieceSamples = 0;
 
     // Recognizes all `totalSamples` samples of the source with `recognizer` as worker 0 and the
     // source of configuration, models and text building. The processing time of the result is

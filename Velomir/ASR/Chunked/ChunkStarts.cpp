@@ -15,7 +15,7 @@ namespace {
 
 // Chunks must share at least 6 frames with the next one so the merge has words to align on.
 constexpr int64_t minimumOverlapSamples = 7680;
-constexpr int64_t wideSearchFrames = 50;
+constexpr int64_t wideSearchFrames = ChunkProcessor::quietStartSearchFrames;
 constexpr int64_t narrowSearchFrames = 6;
 constexpr float wideAcceptRatio = 0.05f;
 constexpr float narrowAcceptRatio = 0.35f;

@@ -134,6 +134,42 @@ TEST(ChunkedRecognition, PoolSizeFollowsConfigurationAndLoadedModels) {
     }
 }
 
+// A call that takes chunks decoded ahead makes a peer only for each chunk left beyond the first:
+// after a recording's stop, with one chunk left, none. The tokens taken are the chunks' own.
+TEST(ChunkedRecognition, PoolSizeFollowsTheChunksLeftToDecode) {
+    ChunkProcessor processor = processorOver(noise(size_t(secondsOfSamples(60)), 0.05f));
+    processor.lastChunkAtOwnLength = true;
+    const std::vector<std::string> words = wordsFor(processor.totalSamples);
+    struct Case {
+        const char* name;
+        int left;  // chunks at the end of the plan not decoded ahead
+        int peers;
+    };
+    const Case cases[] = {{"one left", 1, 0}, {"two left", 2, 1}, {"all left", 5, 3}};
+    for (const Case& c : cases) {
+        auto script = std::make_shared<RecognizerScript>();
+        testing::scriptWords(*script, words, 2, 5);
+        const auto plan = [&] {
+            ScriptedRecognizer planner(script);
+            return processor.plannedChunks(planner);
+        }();
+        ASSERT_EQ(plan.size(), 5u);
+        ChunkProcessor::DecodedChunks ahead;
+        for (size_t i = 0; i + size_t(c.left) < plan.size(); ++i) {
+            ScriptedRecognizer decoder(script);
+            auto task = processor.taskOf(plan[i], int(i), decoder.decoderLayerCount(), std::nullopt);
+            auto tokens = ChunkProcessor::transcribeChunkTask(task, decoder).tokens;
+            ahead.push_back({std::move(task), std::move(tokens)});
+        }
+        const int peersBefore = script->peersMade, callsBefore = int(script->calls.size());
+        processor.decodedAhead = &ahead;
+        EXPECT_EQ(recognize(processor, script).text, joined(words)) << c.name;
+        processor.decodedAhead = nullptr;
+        EXPECT_EQ(script->peersMade - peersBefore, c.peers) << c.name;
+        EXPECT_EQ(int(script->calls.size()) - callsBefore, c.left) << c.name;
+    }
+}
+
 TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
     struct Call {
         int globalFrameOffset;
@@ -150,6 +186,7 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
         std::vector<float> samples;
         std::vector<Call> calls;
         bool lastChunkAtOwnLength = false;
+        int64_t tailPieceSamples = 0;
     };
     std::vector<float> soundThenSilence = noise(100000, 0.05f);
     std::fill(soundThenSilence.begin() + 60000, soundThenSilence.end(), 0.0f);
@@ -182,10 +219,24 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
          true},
         {"v3 file, the same samples", AsrModelVersion::v3, false, soundThenHalfASecond,
          {{0, 239360, 0, false, std::nullopt}, {42, 239360, 0, true, 162}}},
+        // In pieces of 87 frames every 62 from the last chunk's start (162, fixed by the 213
+        // frames heard), the last one from its own start to the end of the audio; a chunk still
+        // whole where its start may move or it is no longer than a piece.
+        {"v3 recording in pieces, 400000 samples", AsrModelVersion::v3, false, noise(400000, 0.05f),
+         {{0, 239360, 0, false, std::nullopt}, {162, 111360, 0, false, std::nullopt},
+          {224, 111360, 0, false, std::nullopt}, {286, 33920, 0, true, std::nullopt}},
+         true, ChunkProcessor::recordingTailPieceSamples},
+        {"v3 recording, its last start not fixed, 270000 samples", AsrModelVersion::v3, false, noise(270000, 0.05f),
+         {{0, 239360, 0, false, std::nullopt}, {162, 62640, 0, true, std::nullopt}},
+         true, ChunkProcessor::recordingTailPieceSamples},
+        {"v3 recording, its last chunk no longer than a piece, 310000 samples", AsrModelVersion::v3, false, noise(310000, 0.05f),
+         {{0, 239360, 0, false, std::nullopt}, {162, 102640, 0, true, std::nullopt}},
+         true, ChunkProcessor::recordingTailPieceSamples},
     };
     for (const Case& c : cases) {
         ChunkProcessor processor = processorOver(c.samples);
         processor.lastChunkAtOwnLength = c.lastChunkAtOwnLength;
+        processor.tailPieceSamples = c.tailPieceSamples;
         auto script = std::make_shared<RecognizerScript>();
         script->version = c.version;
         script->usesMelChunkContext = c.usesMel;

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace velomir {
 namespace {
@@ -215,6 +216,47 @@ TEST_F(RecordingChunksTest, AfterTheStopOnlyTheNewTailIsEncodedWithTheFileRoadsT
         for (const auto& token : script) said.push_back(testing::scriptedVocabulary()[std::size_t(token.slot)].first);
         EXPECT_EQ(heard, said);
     }
+}
+
+// A stop that comes while a piece of the last chunk is being decoded: the call waits for that
+// piece and takes it, so after the stop only the piece after it is encoded, with the file road's
+// transcript. 21.5 s of the script above: the second chunk's pieces start at frames 112, 174 and
+// 236; the second ends at 262, a frame before which the audio is handed over once more.
+TEST_F(RecordingChunksTest, AStopWhileAPieceIsDecodedTakesThatPiece) {
+    const std::size_t heard = 344000;  // 268.75 frames
+    std::vector<testing::ScriptedToken> script;
+    for (int frame = 2; frame + 1 < int(heard / 1280); frame += 6) script.push_back({frame, Slot(frame / 6 % 5)});
+    const auto recording = testing::scriptedSamples(heard, script);
+    const auto calls = std::make_shared<EncoderCalls>();
+    AsrManager manager(ASRConfig::defaultConfig(), countingEncoder(modelsOf(), calls));
+    TdtDecoderState fileState(manager.decoderLayerCount());
+    const auto fileRoad = manager.transcribeSamples(recording, fileState);
+    calls->framesSinceLast();
+
+    RecordingChunks chunks(manager);
+    chunks.begin();
+    record(chunks, recording, 328000);  // the first chunk and the first piece of the second
+    EXPECT_EQ(calls->framesSinceLast(), (std::vector<std::int64_t>{87, 187}));
+    {
+        std::lock_guard lock(calls->mutex);
+        calls->heldFrom = calls->count;
+    }
+    chunks.heard(recording);
+    calls->awaitHeld();
+    chunks.end(false);  // the stop, with the second piece in flight
+    std::thread gate([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        calls->open();
+    });
+    const auto decoded = chunks.decoded();
+    gate.join();
+    EXPECT_EQ(decoded->size(), 3u);
+    EXPECT_EQ(calls->framesSinceLast(), (std::vector<std::int64_t>{87}));
+    TdtDecoderState state(manager.decoderLayerCount());
+    const auto result = manager.transcribeSamples(recording, state, std::nullopt, decoded.get());
+    EXPECT_EQ(calls->framesSinceLast(), (std::vector<std::int64_t>{33}));
+    EXPECT_EQ(result.text, fileRoad.text);
+    EXPECT_EQ(result.tokenTimings, fileRoad.tokenTimings);
 }
 
 // A set that asks for silence before every recording plans the chunks decoded while recording

@@ -85,12 +85,14 @@ std::optional<ChunkProcessor::ChunkTask> RecordingChunks::nextTask(const std::sh
         const auto& planned = plan[i];
         if (planned.isLastChunk || planned.nominalEnd + chunked::frameSamples > processor.totalSamples ||
             planned.startSettledBy > processor.totalSamples) {
-            // More audio may move this chunk's start back towards the one before, no nearer than
-            // a frame after it (a piece's with the start of the chunk it is a piece of).
+            // Until the audio fixes it, more audio may move this chunk's start back towards the one
+            // before, no nearer than a frame after it (a piece's with the start of its chunk).
             std::size_t before = i;
             while (before > 0 && plan[before - 1].chunkStart == planned.chunkStart) --before;
             const int64_t earliestStart =
-                before == 0 ? planned.chunkStart : std::min(planned.chunkStart, plan[before - 1].globalStartSample + chunked::frameSamples);
+                before == 0 || planned.startSettledBy <= processor.totalSamples
+                    ? planned.chunkStart
+                    : std::min(planned.chunkStart, plan[before - 1].globalStartSample + chunked::frameSamples);
             int64_t wanted = std::min(planned.nominalEnd, earliestStart + (planned.nominalEnd - planned.chunkStart));
             // A last chunk still whole may be cut in pieces, the first complete once its start is fixed.
             if (planned.isLastChunk && planned.globalStartSample == planned.chunkStart && i + 1 == plan.size())

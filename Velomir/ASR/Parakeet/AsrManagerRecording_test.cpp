@@ -237,6 +237,9 @@ TEST_F(RecordingChunksTest, AStopWhileAPieceIsDecodedTakesThatPiece) {
     chunks.begin();
     record(chunks, recording, 328000);  // the first chunk and the first piece of the second
     EXPECT_EQ(calls->framesSinceLast(), (std::vector<std::int64_t>{87, 187}));
+    // The second piece is wanted once the audio reaches a frame past its end, not before.
+    EXPECT_FALSE(chunks.wants(335359));
+    EXPECT_TRUE(chunks.wants(335360));
     {
         std::lock_guard lock(calls->mutex);
         calls->heldFrom = calls->count;

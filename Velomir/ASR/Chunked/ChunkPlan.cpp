@@ -86,6 +86,7 @@ std::vector<ChunkProcessor::PlannedChunk> ChunkProcessor::plannedChunks(const Ch
                 if (pieceStart > n) part.leadingContextSamples = geometry.melContextSamples;
                 part.readStart = pieceStart - part.leadingContextSamples;
                 part.globalStartSample = pieceStart;
+                part.isPiece = true;
                 plan.push_back(part);
                 if (part.isLastChunk) break;
             }
@@ -113,6 +114,7 @@ ChunkProcessor::ChunkTask ChunkProcessor::taskOf(const PlannedChunk& planned, in
     task.isLastChunk = planned.isLastChunk;
     task.language = language;
     task.emitFromFrame = planned.emitFromFrame;
+    task.isPiece = planned.isPiece;
     task.index = index;
     return task;
 }
@@ -121,7 +123,7 @@ bool ChunkProcessor::sameWork(const ChunkTask& a, const ChunkTask& b) {
     return a.decoderLayers == b.decoderLayers && a.leadingContextSamples == b.leadingContextSamples &&
            a.globalStartSample == b.globalStartSample && a.isLastChunk == b.isLastChunk &&
            a.windowSamples == b.windowSamples && a.language == b.language && a.emitFromFrame == b.emitFromFrame &&
-           a.samples == b.samples;
+           a.isPiece == b.isPiece && a.samples == b.samples;
 }
 
 }  // namespace velomir

@@ -68,6 +68,9 @@ struct ChunkProcessor {
         int windowSamples = ChunkProcessor::windowSamples;
         std::optional<Language> language;
         std::optional<int> emitFromFrame;
+        // A piece of a chunk (tailPieceSamples) is not tried again when it decodes empty: its
+        // chunk is decoded whole instead.
+        bool isPiece = false;
         int index = 0;
         int workerIndex = 0;
     };
@@ -90,6 +93,7 @@ struct ChunkProcessor {
         // and how much audio fixes that start: with less, more audio may still move it.
         int64_t chunkStart = 0;
         int64_t startSettledBy = 0;
+        bool isPiece = false;
     };
 
     // A chunk decoded ahead of the recognition call (while its audio was still being recorded):
@@ -133,7 +137,9 @@ struct ChunkProcessor {
     // can move is decoded in pieces of at most this length, each starting the stride's overlap
     // before the last one's end, from the chunk's start to the end of the recording. A recording's
     // pieces that end before the stop are decoded while it goes on (RecordingChunks), so after the
-    // stop at most one piece is left where the whole chunk, up to a window, was.
+    // stop at most one piece is left where the whole chunk, up to a window, was. When a piece
+    // with speech in it decodes empty (the model reads some speech as blanks, which a piece may
+    // hold alone), the chunk is decoded whole after all, as without pieces.
     int64_t tailPieceSamples = 0;
 
     // Recognizes all `totalSamples` samples of the source with `recognizer` as worker 0 and the

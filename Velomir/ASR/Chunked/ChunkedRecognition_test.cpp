@@ -170,6 +170,38 @@ TEST(ChunkedRecognition, PoolSizeFollowsTheChunksLeftToDecode) {
     }
 }
 
+// A recording's last chunk in pieces keeps its pieces' words while each piece with speech has
+// some; a piece with speech and none (what the model reads as blanks) sends the chunk back to
+// being decoded whole. Pieces are never tried again under other lengths; the whole chunk is.
+TEST(ChunkedRecognition, APieceWithSpeechDecodedEmptyHasItsChunkDecodedWhole) {
+    struct Case {
+        const char* name;
+        int wordsUpToFrame;  // the script's words end here; noise goes on to frame 312
+        std::vector<std::pair<int, int>> calls;  // frame offset and samples of each decode
+    };
+    const Case cases[] = {
+        {"words to the end", 312, {{0, 239360}, {162, 111360}, {224, 111360}, {286, 33920}}},
+        {"the last piece without words", 280, {{0, 239360}, {162, 111360}, {162, 192640}, {224, 111360}, {286, 33920}}},
+    };
+    for (const Case& c : cases) {
+        ChunkProcessor processor = processorOver(noise(400000, 0.05f));
+        processor.lastChunkAtOwnLength = true;
+        processor.tailPieceSamples = ChunkProcessor::recordingTailPieceSamples;
+        auto script = std::make_shared<RecognizerScript>();
+        const std::vector<std::string> words = wordsFor(int64_t(c.wordsUpToFrame) * 1280);
+        testing::scriptWords(*script, words, 2, 5);
+        EXPECT_EQ(recognize(processor, script).text, joined(words)) << c.name;
+        std::vector<std::pair<int, int>> calls;
+        for (const auto& call : script->calls) {
+            calls.push_back({call.request.globalFrameOffset, call.request.unpaddedLength.value_or(-1)});
+            const bool piece = call.request.globalFrameOffset > 162 || call.request.unpaddedLength == 111360;
+            EXPECT_EQ(call.request.retriesEmptyDecode, !piece) << c.name << " at " << call.request.globalFrameOffset;
+        }
+        std::sort(calls.begin(), calls.end());
+        EXPECT_EQ(calls, c.calls) << c.name;
+    }
+}
+
 TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
     struct Call {
         int globalFrameOffset;
@@ -221,10 +253,12 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
          {{0, 239360, 0, false, std::nullopt}, {42, 239360, 0, true, 162}}},
         // In pieces of 87 frames every 62 from the last chunk's start (162, fixed by the 213
         // frames heard), the last one from its own start to the end of the audio; a chunk still
-        // whole where its start may move or it is no longer than a piece.
+        // whole where its start may move or it is no longer than a piece. Noise without words:
+        // the pieces decode empty, so the chunk is decoded whole after them.
         {"v3 recording in pieces, 400000 samples", AsrModelVersion::v3, false, noise(400000, 0.05f),
          {{0, 239360, 0, false, std::nullopt}, {162, 111360, 0, false, std::nullopt},
-          {224, 111360, 0, false, std::nullopt}, {286, 33920, 0, true, std::nullopt}},
+          {162, 192640, 0, true, std::nullopt}, {224, 111360, 0, false, std::nullopt},
+          {286, 33920, 0, true, std::nullopt}},
          true, ChunkProcessor::recordingTailPieceSamples},
         {"v3 recording, its last start not fixed, 270000 samples", AsrModelVersion::v3, false, noise(270000, 0.05f),
          {{0, 239360, 0, false, std::nullopt}, {162, 62640, 0, true, std::nullopt}},
@@ -249,7 +283,9 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
                              call.request.emitFromFrame});
         }
         std::sort(calls.begin(), calls.end(),
-                  [](const Call& a, const Call& b) { return a.globalFrameOffset < b.globalFrameOffset; });
+                  [](const Call& a, const Call& b) {
+                      return std::pair(a.globalFrameOffset, a.unpaddedLength) < std::pair(b.globalFrameOffset, b.unpaddedLength);
+                  });
         EXPECT_EQ(calls, c.calls) << c.name;
         EXPECT_EQ(result.text, "") << c.name;
         EXPECT_FLOAT_EQ(result.confidence, 0.1f) << c.name;

@@ -369,6 +369,7 @@ struct LayerNormCase {
     const char* activation = nullptr;  // after the first product
     std::optional<std::size_t> infiniteRow = std::nullopt;  // a frame holding +inf
     bool shared = true;
+    bool convolution = false;  // the product a pointwise convolution to twice the width, of the frames transposed
 };
 
 // The products of a layer norm of x, the first less the others (a step the interpreter folds
@@ -384,6 +385,11 @@ std::pair<Tensor, std::size_t> productsOfNorm(const LayerNormCase& c, const Tens
         }
         arguments.emplace_back("epsilon", net.real("norm_epsilon", 1e-5));
         const NetworkValue norm = net.op("layer_norm", arguments, "norm", c.input);
+        if (c.convolution) {
+            b.output(net.conv(net.transpose(norm, {0, 2, 1}, "channels"), 2 * width, {1}, {}, "p0").name);
+            if (alsoReturnNorm) b.output(norm.name);
+            return;
+        }
         NetworkValue sum = net.linear(norm, width, "p0", false);
         if (c.activation) sum = net.unary(c.activation, sum, "activated");
         for (std::size_t i = 1; i < c.products; ++i)
@@ -398,10 +404,11 @@ std::pair<Tensor, std::size_t> productsOfNorm(const LayerNormCase& c, const Tens
                                                                      : c.activation ? "activated" : "p0");
 }
 
-// A layer norm whose result only int8 products read is made row by row where they quantize
-// their activations: the same bits as the norm's own step. A row that does not quantize (it
-// holds infinity) is read as floats; a depth below the panels' runs on the rows made whole
-// first; a norm over another axis, or before float weights, stays a step of its own.
+// A layer norm whose result only int8 products read (linears, alone or joined, and a
+// pointwise convolution of its frames) is made row by row where they quantize their
+// activations: the same bits as the norm's own step. A row that does not quantize (it holds
+// infinity) is read as floats; a depth below the panels' runs on the rows made whole first; a
+// norm over another axis, or before fp16 weights, stays a step of its own.
 TEST(FoldedActivations, ALayerNormFoldedIntoItsProductsGivesTheBitsOfItsOwnStep) {
     const std::vector<LayerNormCase> cases = {
         {"fp16, a feed-forward's first linear and its silu", DataType::float16, true, {1, 188, 1024}, 1, -1, true, "silu"},
@@ -413,6 +420,16 @@ TEST(FoldedActivations, ALayerNormFoldedIntoItsProductsGivesTheBitsOfItsOwnStep)
         {"a depth below the panels'", DataType::float16, true, {1, 50, 24}, 1, -1, true, nullptr, std::nullopt, false},
         {"over the frames: apart", DataType::float16, true, {1, 188, 256}, 1, -2, true, nullptr, std::nullopt, false},
         {"fp16 weights: apart", DataType::float16, false, {1, 188, 256}, 1, -1, true, nullptr, std::nullopt, false},
+        {"a convolution module's first pointwise convolution", DataType::float16, true, {1, 188, 512}, 1, -1, true, nullptr,
+         std::nullopt, true, true},
+        {"a pointwise convolution, a frame that does not quantize", DataType::float32, true, {1, 188, 256}, 1, -1, true,
+         nullptr, 5, true, true},
+        {"a pointwise convolution over a 60 s window", DataType::float16, true, {1, 752, 256}, 1, -1, true, nullptr,
+         std::nullopt, true, true},
+        {"a pointwise convolution of a depth below the panels'", DataType::float16, true, {1, 50, 24}, 1, -1, true, nullptr,
+         std::nullopt, false, true},
+        {"a pointwise convolution of fp16 weights: apart", DataType::float16, false, {1, 188, 256}, 1, -1, true, nullptr,
+         std::nullopt, false, true},
     };
     expectFoldedLikeApart(cases, productsOfNorm);
 }

@@ -187,7 +187,9 @@ void CompiledFunction::joinProductsOfOneInput() {
 
 void CompiledFunction::foldNormsIntoProducts() {
     // A layer norm over the last axis whose result one product alone reads as its activations: a
-    // linear by a quantized constant weight, or linears joined. The product makes each row of the
+    // linear by a quantized constant weight, linears joined, or a pointwise convolution by one
+    // that reads the norm's frames in place (its transpose to channels folded in: a convolution
+    // module's first). The product makes each row of the
     // norm where it quantizes its activations (ActivationNorm, MatrixProduct.hpp), and the norm's
     // result is never whole; a norm that any other step reads stays a step of its own.
     const auto reads = readCounts();
@@ -199,10 +201,11 @@ void CompiledFunction::foldNormsIntoProducts() {
     for (Step& product : steps_) {
         const auto x = singleSlot(product, "x");
         const bool linear = product.site.type == "linear", joined = product.site.type == kJoinedLinear;
-        if ((!linear && !joined) || !x || readsOf(reads, *x) != 1 || product.outputDTypes.empty() ||
+        const bool convolution = isPointwiseConvolution(product) && product.arguments.count(kFoldedTransposeX);
+        if ((!linear && !joined && !convolution) || !x || readsOf(reads, *x) != 1 || product.outputDTypes.empty() ||
             product.arguments.count(std::string(kFoldedRowNormPrefix) + "axes"))
             continue;
-        const auto weights = product.arguments.find(linear ? "weight" : "weights");
+        const auto weights = product.arguments.find(joined ? "weights" : "weight");
         if (weights == product.arguments.end() || weights->second.slots.empty() ||
             !std::all_of(weights->second.slots.begin(), weights->second.slots.end(), quantizedConstant))
             continue;

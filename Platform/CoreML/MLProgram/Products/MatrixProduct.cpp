@@ -496,14 +496,6 @@ void normalizeActivationRow(const ActivationNorm& norm, std::size_t row, std::si
     if (norm.roundToHalf) accelerate::roundToHalfPrecision({out, k});
 }
 
-// Every one of a norm's m activation rows into its rows, as the norm's step would make them.
-void normalizeActivations(const ActivationNorm& norm, std::size_t m, std::size_t k) {
-    parallelFor(m, std::max<std::size_t>(kSmallStepElementsPerTask / std::max<std::size_t>(k, 1), 1),
-                [&](std::size_t begin, std::size_t end) {
-                    for (std::size_t row = begin; row < end; ++row) normalizeActivationRow(norm, row, k, norm.rows + row * k);
-                });
-}
-
 // The first phase of a single product on quantized panels (VectorChunks). With a norm, each
 // vector is made from its input row in a buffer of the task's and quantized from there, and
 // written to the activations only when it does not quantize (the tiles then read it as floats).
@@ -758,6 +750,15 @@ constexpr std::size_t kWrittenPerChunk = std::size_t(1) << 15;
 constexpr std::size_t kWrittenBackVectors = 96;
 
 }  // namespace
+
+void normalizeActivationRows(const ActivationNorm& norm, std::size_t first, std::size_t count, std::size_t k, float* out) {
+    for (std::size_t row = 0; row < count; ++row) normalizeActivationRow(norm, first + row, k, out + row * k);
+}
+
+void normalizeActivations(const ActivationNorm& norm, std::size_t m, std::size_t k) {
+    parallelFor(m, std::max<std::size_t>(kSmallStepElementsPerTask / std::max<std::size_t>(k, 1), 1),
+                [&](std::size_t begin, std::size_t end) { normalizeActivationRows(norm, begin, end - begin, k, norm.rows + begin * k); });
+}
 
 bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k) {
     return weightPanelProduct(weight, k, {}).runs();

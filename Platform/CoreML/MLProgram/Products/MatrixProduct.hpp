@@ -123,6 +123,10 @@ struct FoldedRowNorm {
     }
 };
 std::optional<FoldedRowNorm> foldedRowNorm(const OpInputs& op, std::size_t k);
+// Rows [first, first + count) of `norm`'s activations, k values each, into `out` one after another.
+void normalizeActivationRows(const ActivationNorm& norm, std::size_t first, std::size_t count, std::size_t k, float* out);
+// Every one of its m rows into norm.rows, in one parallel region.
+void normalizeActivations(const ActivationNorm& norm, std::size_t m, std::size_t k);
 
 // c[m×n] = op(a) · op(b), all row-major; op transposes when asked (a is then stored k×m, b n×k),
 // plus `epilogue`. With a `norm`, a is its rows (not transposed), made as it says.

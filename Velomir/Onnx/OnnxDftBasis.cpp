@@ -29,12 +29,18 @@ std::vector<float> onesidedDftBasis(const std::vector<float>& window) {
     const auto length = window.size();
     const auto bins = length / 2 + 1;
     std::vector<float> basis(2 * bins * length);
-    for (std::size_t k = 0; k < bins; ++k)
+    for (std::size_t k = 0; k < bins; ++k) {
+        const bool middleBin = k != 0 && 2 * k == length;
         for (std::size_t n = 0; n < length; ++n) {
             const auto [cosine, sine] = unitCircle(k * n, length);
-            basis[k * length + n] = float(cosine * double(window[n]));
-            basis[(bins + k) * length + n] = sine == 0.0 ? 0.0f : float(-sine * double(window[n]));
+            const float real = float(cosine * double(window[n]));
+            basis[k * length + n] = real;
+            // The middle bin's imaginary row is its real row scaled by a power of two, so its
+            // imaginary part is exactly 2^-24 of the real part, of the same sign.
+            const float imaginary = sine == 0.0 ? 0.0f : float(-sine * double(window[n]));
+            basis[(bins + k) * length + n] = middleBin ? std::ldexp(real, -24) : imaginary;
         }
+    }
     return basis;
 }
 

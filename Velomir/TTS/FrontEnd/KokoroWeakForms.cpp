@@ -51,6 +51,34 @@ std::string lowered(std::string_view reading) {
     return unicode::utf8(scalars);
 }
 
+// "thirteen" to "nineteen", their ordinals and plurals, in any case.
+bool isTeenNumeral(std::string_view word) {
+    std::string lower;
+    for (const char c : word) lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    for (const std::string_view end : {"s", "th"})
+        if (lower.ends_with(end)) lower.resize(lower.size() - end.size());
+    if (!lower.ends_with("teen")) return false;
+    lower.resize(lower.size() - 4);
+    for (const std::string_view unit : {"thir", "four", "fif", "six", "seven", "eigh", "nine"})
+        if (lower == unit) return true;
+    return false;
+}
+
+// A -teen numeral's reading with the primary stress on its "teen" and a secondary one on its
+// first vowel ("fˈɪftin" as fˌɪftˈin), as Kokoro's lexicon writes them; absent when the reading
+// has no "tin" after its first vowel.
+std::optional<std::string> teenStressed(std::string_view reading) {
+    std::u32string scalars;
+    for (const auto c : unicode::codePoints(reading))
+        if (c != kPrimary && c != kSecondary) scalars += c;
+    const auto first = std::size_t(std::ranges::find_if(scalars, isVowel) - scalars.begin());
+    const auto teen = scalars.rfind(U"tin");
+    if (first == scalars.size() || teen == std::u32string::npos || teen <= first) return std::nullopt;
+    scalars.insert(teen + 1, 1, kPrimary);
+    scalars.insert(first, 1, kSecondary);
+    return unicode::utf8(scalars);
+}
+
 bool isCapitalizedWord(std::string_view word) {
     const auto scalars = unicode::codePoints(word);
     if (scalars.empty() || !unicode::isUppercase(scalars.front())) return false;
@@ -69,7 +97,9 @@ std::vector<std::optional<std::string>> weakForms(const std::vector<KokoroAneEng
         const auto nextIsVowel = last ? std::nullopt : startsWithVowel(readings[k + 1]);
         const bool nextIsLowerCase = !last && !words[k + 1].word.empty() &&
                                      !unicode::isUppercase(unicode::codePoints(words[k + 1].word).front());
-        if (word == "a" || (word == "A" && clauseStart && nextIsLowerCase)) {
+        if (isTeenNumeral(word)) {
+            if (auto stressed = teenStressed(readings[k]); stressed && *stressed != readings[k]) forms[k] = std::move(stressed);
+        } else if (word == "a" || (word == "A" && clauseStart && nextIsLowerCase)) {
             forms[k] = "ɐ";
         } else if (word == "an" || word == "An") {
             forms[k] = "ɐn";

@@ -6,7 +6,10 @@
 // a primary one (its secondary raised, or one on its first vowel), since a weak first word heard
 // from silence is lost ("Can" heard "Head", "Our new" "How do"); a clause's first "The" with a
 // secondary stress ("The final" was heard "A final"; with a primary one, "That"); a capitalized
-// word inside a clause without any stress with a secondary one. espeak-ng writes the article as ə
+// word inside a clause without any stress with a secondary one; the numerals "thirteen" to
+// "nineteen" and their ordinals with the primary stress on "teen" and a secondary one on their
+// first syllable (fˌɪftˈin, ˌAtˈinθ), as Kokoro's lexicon writes them, where espeak-ng stresses
+// the first syllable alone (ˈAtinθ was heard "tenth"). espeak-ng writes the article as ə
 // and stresses "to" where a clause gives it weight ("asked her tˈu call"); the voices heard ɐ and
 // an unstressed "to" there.
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishPhonemizer.hpp"

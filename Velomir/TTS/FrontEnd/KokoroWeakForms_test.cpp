@@ -1,4 +1,4 @@
-// The article, "to" and a capital's stress in the forms Kokoro's voices were trained on, and the
+// The article, "to", a capital's and a -teen numeral's stress in the forms Kokoro's voices were trained on, and the
 // words that look like them and keep their readings.
 #include "Velomir/TTS/FrontEnd/KokoroWeakForms.hpp"
 
@@ -36,6 +36,12 @@ TEST(KokoroWeakFormsTest, ArticleToAndCapitalStressFollowTheNextSound) {
          {"ðˌə", "", "", "ðˌi", ""}},
         {"a clause's first The read with a primary stress takes a secondary one instead",
          {{"The", "ðˈə"}, {"end", "ˈɛnd"}, {"came.", "kˈAm"}, {"The", "ðˌi"}, {"end", "ˈɛnd"}}, {"ðˌə", "", "", "", ""}},
+        {"a -teen numeral's primary stress on its teen, a secondary on its first vowel",
+         {{"fifteen", "fˈɪftin"}, {"points", "pˈYnts"}, {"Eighteenth", "ˈAtinθ"}, {"century", "sˈɛnʧəɹi"}, {"NINETEENS.", "nˈIntinz"}},
+         {"fˌɪftˈin", "", "ˌAtˈinθ", "", "nˌIntˈinz"}},
+        {"words ending in teen that are no -teen numeral, and a teen already so stressed, stay",
+         {{"canteen", "kæntˈin"}, {"teen", "tˈin"}, {"sixteen", "sˌɪkstˈin"}, {"fifty", "fˈɪfti"}, {"eighty", "ˈATi"}},
+         {"", "", "", "", ""}},
         {"stressed capitals, The and lower case inside a clause stay",
          {{"Plan", "plˈæn"}, {"The", "ðə"}, {"can", "kæn"}, {"NASA", "nˈæsə"}}, {"", "", "", ""}},
     };

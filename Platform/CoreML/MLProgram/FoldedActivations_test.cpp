@@ -358,6 +358,82 @@ TEST(FoldedActivations, FramesTransposedInTheirPointwiseConvolutionsGiveTheBitsO
     expectFoldedLikeApart(cases, pointwiseConvolutions);
 }
 
+struct LayerNormCase {
+    const char* name;
+    DataType type;
+    bool int8Weights;
+    mlbundle::Shape input;  // [1, frames, width]
+    std::size_t products;  // linears of the norm's result, of the input's width (several: joined)
+    std::int64_t axis = -1;  // the axis normalized
+    bool parameters = true;  // gamma and beta given
+    const char* activation = nullptr;  // after the first product
+    std::optional<std::size_t> infiniteRow = std::nullopt;  // a frame holding +inf
+    bool shared = true;
+    bool convolution = false;  // the product a pointwise convolution to twice the width, of the frames transposed
+};
+
+// The products of a layer norm of x, the first less the others (a step the interpreter folds
+// into none of them, so that they join), and the parallel regions it opened; with
+// `alsoReturnNorm`, the norm's result is an output too, so that the norm stays a step of its own.
+std::pair<Tensor, std::size_t> productsOfNorm(const LayerNormCase& c, const Tensor& drawn, bool alsoReturnNorm) {
+    const std::int64_t width = c.input.back();
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& in) {
+        std::vector<mlbundle::Arg> arguments{{"x", in.name}, {"axes", b.integers("norm_axes", {c.axis})}};
+        if (c.parameters) {
+            arguments.emplace_back("gamma", net.weight("norm_gamma", {c.input[std::size_t(c.axis + 3)]}, 0.2, 1).name);
+            arguments.emplace_back("beta", net.weight("norm_beta", {c.input[std::size_t(c.axis + 3)]}, 0.1).name);
+        }
+        arguments.emplace_back("epsilon", net.real("norm_epsilon", 1e-5));
+        const NetworkValue norm = net.op("layer_norm", arguments, "norm", c.input);
+        if (c.convolution) {
+            b.output(net.conv(net.transpose(norm, {0, 2, 1}, "channels"), 2 * width, {1}, {}, "p0").name);
+            if (alsoReturnNorm) b.output(norm.name);
+            return;
+        }
+        NetworkValue sum = net.linear(norm, width, "p0", false);
+        if (c.activation) sum = net.unary(c.activation, sum, "activated");
+        for (std::size_t i = 1; i < c.products; ++i)
+            sum = net.binary("sub", sum, net.linear(norm, width, "p" + std::to_string(i), false), "sum" + std::to_string(i));
+        b.output(sum.name);
+        if (alsoReturnNorm) b.output(norm.name);
+    };
+    Tensor x = drawnInput(c.type, c.input);
+    std::copy_n(drawn.floats(), drawn.count(), x.mutableFloats());
+    if (c.infiniteRow) x.mutableFloats()[*c.infiniteRow * std::size_t(width) + 3] = INFINITY;
+    return runBranch(c.type, c.int8Weights, x, branch, c.products > 1 ? ("sum" + std::to_string(c.products - 1)).c_str()
+                                                                     : c.activation ? "activated" : "p0");
+}
+
+// A layer norm whose result only int8 products read (linears, alone or joined, and a
+// pointwise convolution of its frames) is made row by row where they quantize their
+// activations: the same bits as the norm's own step. A row that does not quantize (it holds
+// infinity) is read as floats; a depth below the panels' runs on the rows made whole first; a
+// norm over another axis, or before fp16 weights, stays a step of its own.
+TEST(FoldedActivations, ALayerNormFoldedIntoItsProductsGivesTheBitsOfItsOwnStep) {
+    const std::vector<LayerNormCase> cases = {
+        {"fp16, a feed-forward's first linear and its silu", DataType::float16, true, {1, 188, 1024}, 1, -1, true, "silu"},
+        {"fp16, three linears joined", DataType::float16, true, {1, 188, 512}, 3},
+        {"float32, an odd width", DataType::float32, true, {1, 188, 333}, 1},
+        {"fp16, no gamma or beta", DataType::float16, true, {1, 188, 256}, 2, -1, false},
+        {"a frame that does not quantize", DataType::float16, true, {1, 188, 256}, 1, -1, true, nullptr, 37},
+        {"joined, a frame that does not quantize", DataType::float32, true, {1, 188, 256}, 3, -1, true, nullptr, 99},
+        {"a depth below the panels'", DataType::float16, true, {1, 50, 24}, 1, -1, true, nullptr, std::nullopt, false},
+        {"over the frames: apart", DataType::float16, true, {1, 188, 256}, 1, -2, true, nullptr, std::nullopt, false},
+        {"fp16 weights: apart", DataType::float16, false, {1, 188, 256}, 1, -1, true, nullptr, std::nullopt, false},
+        {"a convolution module's first pointwise convolution", DataType::float16, true, {1, 188, 512}, 1, -1, true, nullptr,
+         std::nullopt, true, true},
+        {"a pointwise convolution, a frame that does not quantize", DataType::float32, true, {1, 188, 256}, 1, -1, true,
+         nullptr, 5, true, true},
+        {"a pointwise convolution over a 60 s window", DataType::float16, true, {1, 752, 256}, 1, -1, true, nullptr,
+         std::nullopt, true, true},
+        {"a pointwise convolution of a depth below the panels'", DataType::float16, true, {1, 50, 24}, 1, -1, true, nullptr,
+         std::nullopt, false, true},
+        {"a pointwise convolution of fp16 weights: apart", DataType::float16, false, {1, 188, 256}, 1, -1, true, nullptr,
+         std::nullopt, false, true},
+    };
+    expectFoldedLikeApart(cases, productsOfNorm);
+}
+
 struct BiasesCase {
     const char* name;
     DataType type;

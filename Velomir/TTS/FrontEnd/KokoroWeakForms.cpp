@@ -53,14 +53,16 @@ std::string lowered(std::string_view reading) {
 
 // "thirteen" to "nineteen", their ordinals and plurals, in any case.
 bool isTeenNumeral(std::string_view word) {
-    std::string lower;
-    for (const char c : word) lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    std::string lower(word);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    std::string_view stem = lower;
     for (const std::string_view end : {"s", "th"})
-        if (lower.ends_with(end)) lower.resize(lower.size() - end.size());
-    if (!lower.ends_with("teen")) return false;
-    lower.resize(lower.size() - 4);
+        if (stem.ends_with(end)) stem.remove_suffix(end.size());
+    if (!stem.ends_with("teen")) return false;
+    stem.remove_suffix(4);
     for (const std::string_view unit : {"thir", "four", "fif", "six", "seven", "eigh", "nine"})
-        if (lower == unit) return true;
+        if (stem == unit) return true;
     return false;
 }
 

@@ -254,6 +254,7 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
             throw programError(function_.line, "the function returns " + output + ", which it never defines.");
     foldIntoProducts();
     joinProductsOfOneInput();
+    foldNormsIntoProducts();
     fuseMeansOfSquares();
     fuseElementwiseChains();
     fuseStepsOfOneOperand();

@@ -94,6 +94,11 @@ private:
     // the first one's place (kJoinedLinear), which quantizes the input once for all of them and
     // runs their products as one parallel region: the same values as the linears one by one.
     void joinProductsOfOneInput();
+    // Folds each layer norm over the last axis whose result only a linear (or linears joined) by
+    // quantized constant weights reads, or a pointwise convolution by one that reads the norm's
+    // frames in place, into that product (kFoldedRowNormPrefix), which makes the norm's rows as
+    // it quantizes its activations: the same values as the two steps.
+    void foldNormsIntoProducts();
     // Moves a convolution whose result is read first for its shape alone (a mask worked out from
     // it) to just before the step that multiplies it by that mask, when a depthwise convolution
     // follows, so that foldIntoProducts folds them (ProductFolding.cpp).

@@ -45,7 +45,7 @@ bool hasFoldedSteps(const std::map<std::string, ArgumentSlots>& arguments) {
         return argument.first == kFoldedScale || argument.first == kFoldedAddend || argument.first == kFoldedMask ||
                argument.first == kFoldedTransposeX || argument.first == kFoldedTransposeY ||
                argument.first == kFoldedResultTranspose || argument.first.starts_with(kFoldedTermPrefix) ||
-               argument.first.starts_with(kFoldedNormPrefix) ||
+               argument.first.starts_with(kFoldedNormPrefix) || argument.first.starts_with(kFoldedRowNormPrefix) ||
                argument.first.starts_with(kFoldedDepthwisePrefix);
     });
 }
@@ -136,7 +136,7 @@ std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, s
         } else if (it->first.starts_with(kFoldedDepthwisePrefix)) {
             depthwise[it->first.substr(std::string_view(kFoldedDepthwisePrefix).size())] = it->second;
             it = arguments.erase(it);
-        } else if (it->first.starts_with(kFoldedNormPrefix)) {
+        } else if (it->first.starts_with(kFoldedNormPrefix) || it->first.starts_with(kFoldedRowNormPrefix)) {
             it = arguments.erase(it);
         } else {
             ++it;

@@ -185,6 +185,57 @@ void CompiledFunction::joinProductsOfOneInput() {
     dropSteps(dropped);
 }
 
+void CompiledFunction::foldNormsIntoProducts() {
+    // A layer norm over the last axis whose result one product alone reads as its activations: a
+    // linear by a quantized constant weight, linears joined, or a pointwise convolution by one
+    // that reads the norm's frames in place (its transpose to channels folded in: a convolution
+    // module's first). The product makes each row of the
+    // norm where it quantizes its activations (ActivationNorm, MatrixProduct.hpp), and the norm's
+    // result is never whole; a norm that any other step reads stays a step of its own.
+    const auto reads = readCounts();
+    const auto producers = producersOfSlots();
+    const auto quantizedConstant = [&](std::size_t slot) {
+        return isKnownValue(constants_[slot]) && constants_[slot].tensor.quantizedRows() != nullptr;
+    };
+    std::vector<bool> folded(steps_.size(), false);
+    for (Step& product : steps_) {
+        const auto x = singleSlot(product, "x");
+        const bool linear = product.site.type == "linear", joined = product.site.type == kJoinedLinear;
+        const bool convolution = isPointwiseConvolution(product) && product.arguments.count(kFoldedTransposeX);
+        if ((!linear && !joined && !convolution) || !x || readsOf(reads, *x) != 1 || product.outputDTypes.empty() ||
+            product.arguments.count(std::string(kFoldedRowNormPrefix) + "axes"))
+            continue;
+        const auto weights = product.arguments.find(joined ? "weights" : "weight");
+        if (weights == product.arguments.end() || weights->second.slots.empty() ||
+            !std::all_of(weights->second.slots.begin(), weights->second.slots.end(), quantizedConstant))
+            continue;
+        const auto producer = producers.find(*x);
+        if (producer == producers.end() || folded[producer->second]) continue;
+        const Step& norm = steps_[producer->second];
+        const auto input = singleSlot(norm, "x"), axes = singleSlot(norm, "axes");
+        if (norm.site.type != "layer_norm" || norm.ownKernel || norm.followedBy || norm.outputSlots.size() != 1 || !input ||
+            !axes || !isKnownValue(constants_[*axes]) || norm.outputDTypes[0] != product.outputDTypes[0])
+            continue;
+        const Tensor& along = constants_[*axes].tensor;
+        const auto rank = static_cast<double>(norm.outputTypes[0].shape.size());
+        if (rank < 1 || along.count() != 1 || isFloating(along.dtype()) || (along.number(0) != -1 && along.number(0) != rank - 1))
+            continue;
+        bool parameters = true;
+        for (const auto& [name, argument] : norm.arguments) {
+            if (name == "x") continue;
+            const auto slot = singleSlot(norm, name.c_str());
+            parameters = parameters && (name == "axes" || name == "gamma" || name == "beta" || name == "epsilon") && slot &&
+                         isKnownValue(constants_[*slot]);
+        }
+        if (!parameters) continue;
+        product.arguments["x"] = {{*input}, false};
+        for (const auto& [name, argument] : norm.arguments)
+            if (name != "x") product.arguments[kFoldedRowNormPrefix + name] = argument;
+        folded[producer->second] = true;
+    }
+    dropSteps(folded);
+}
+
 std::optional<std::vector<std::int64_t>> CompiledFunction::transposeOrder(const Step& step, std::optional<std::size_t> slot) const {
     const auto x = singleSlot(step, "x"), perm = singleSlot(step, "perm");
     if (step.site.type != "transpose" || step.arguments.size() != 2 || !x || (slot && *x != *slot) || !perm ||

@@ -440,7 +440,7 @@ std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& 
     const std::vector<std::int64_t> inputOrder = op.has(kFoldedTransposeX) ? op.integers(kFoldedTransposeX) : std::vector<std::int64_t>{};
     const std::vector<std::int64_t> resultOrder =
         op.has(kFoldedResultTranspose) ? op.integers(kFoldedResultTranspose) : std::vector<std::int64_t>{};
-    const Tensor stored = operands.x;
+    Tensor stored = operands.x;
     const Shape xShape = inputOrder.empty() ? stored.shape() : permutedAxes(op, stored.shape(), inputOrder).shape;
     checkRanks(op, xShape, operands.weight.shape());
     const Tensor &x = operands.x, &weight = operands.weight;
@@ -484,6 +484,30 @@ std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& 
     const bool finishes = norm || mask || activation;
     const bool direct = (groups == channels && groups > 1) || groupChannels * taps <= kDirectConvDepth;
     bool inputAsStored = !inputOrder.empty();
+    // A pointwise convolution (one tap, stride 1, no padding) reads its image as the columns.
+    const bool pointwise = taps == 1 && h.stride == 1 && w.stride == 1 && h.padBegin == 0 && w.padBegin == 0 &&
+                           h.output == h.input && w.output == w.input;
+    // A layer norm folded in (kFoldedRowNormPrefix: x is the norm's input, the rows of its last
+    // axis normalized) is made as the frames are written as the product's vectors where the
+    // pointwise road on the kernel's panels reads them in place (below); every other road reads
+    // x normalized whole first, as the norm's step made it.
+    const auto rowNorm = stored.rank() > 0 ? foldedRowNorm(op, sizeOf(stored.shape().back())) : std::nullopt;
+    bool normsVectors = false;
+    if (rowNorm) {
+        const MatrixElements kernel = matrixElements(weight);
+        const std::size_t depth = groupChannels * taps;
+        normsVectors = !direct && pointwise && inputAsStored && batch == 1 && groups == 1 &&
+                       (kernel.quantized || groupOut >= kPanelKernelRowsPerPosition * positions) &&
+                       leftWeightRunsOnVectors(kernel, depth) && convolutionTilePositions(depth, groupOut, positions) >= positions;
+        if (!normsVectors) {
+            Tensor normalized = Tensor::uninitialized(type, stored.shape());
+            const std::size_t k = sizeOf(stored.shape().back());
+            normalizeActivations(rowNorm->over(stored.floats(), normalized.mutableFloats(), type == DType::float16),
+                                 k ? stored.count() / k : 0, k);
+            if (type == DType::float16) normalized.markRoundedToHalf();
+            operands.x = stored = normalized;
+        }
+    }
     const auto materializeInput = [&] {
         if (inputAsStored) operands.x = transposedCopy(op, stored, inputOrder), inputAsStored = false;
     };
@@ -531,9 +555,6 @@ std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& 
         return {inResultOrder(result)};
     }
     const auto inputPlane = sizeOf(h.input * w.input);
-    // A pointwise convolution (one tap, stride 1, no padding) reads its image as the columns.
-    const bool pointwise = taps == 1 && h.stride == 1 && w.stride == 1 && h.padBegin == 0 && w.padBegin == 0 &&
-                           h.output == h.input && w.output == w.input;
     const std::size_t columnRows = groupChannels * taps;
     const MatrixElements kernel = matrixElements(weight);
     // A kernel on packed panels multiplies the positions' windows as rows, each of its columnRows
@@ -579,6 +600,7 @@ std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& 
     const float* in = x.floats();
     float* out = result.mutableFloats();
     const bool roundToHalf = result.dtype() == DType::float16 && columnRows > 0;
+    const ActivationNorm vectorNorm = normsVectors ? rowNorm->over(in, nullptr, type == DType::float16) : ActivationNorm{};
     for (std::int64_t n = 0; n < batch; ++n)
         for (std::int64_t g = 0; g < groups; ++g) {
             const float* image = in + (sizeOf(n * channels) + sizeOf(g) * groupChannels) * inputPlane;
@@ -593,6 +615,8 @@ std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& 
                 const std::size_t length = std::min(span, positions - first);
                 if (onVectors) {
                     const auto writeWindows = [&](std::size_t from, std::size_t count, float* rows) {
+                        if (inputAsStored && normsVectors)
+                            return normalizeActivationRows(vectorNorm, first + from, count, columnRows, rows);
                         if (inputAsStored) return std::copy_n(in + (first + from) * columnRows, count * columnRows, rows), void();
                         if (pointwise) return transposeFloats(image + first + from, positions, count, columnRows, rows, columnRows);
                         thread_local std::vector<float> unfolded;

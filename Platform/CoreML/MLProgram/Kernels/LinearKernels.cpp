@@ -6,6 +6,36 @@
 namespace coreml::mlprogram {
 namespace {
 
+// The folded norm's parameter `name` (gamma, beta): k floats, `fallback` each when it is not
+// given (as the norm's step takes them).
+std::vector<float> rowNormParameter(const OpInputs& op, const std::string& name, std::size_t k, float fallback) {
+    const Tensor* given = op.optionalTensor(name);
+    if (!given) return std::vector<float>(k, fallback);
+    const Tensor floats = asFloats(*given);
+    if (floats.rank() != 1 || floats.count() != k)
+        op.fail(name + " must have shape [" + std::to_string(k) + "], not " + shapeText(floats.shape()) + ".");
+    return {floats.floats(), floats.floats() + k};
+}
+
+// The activations of a product step that has a norm folded in: its rows (written as the norm
+// says), else x's own floats.
+struct Activations {
+    std::optional<FoldedRowNorm> parameters;
+    Tensor rows;
+    ActivationNorm norm;
+
+    Activations(const OpInputs& op, const Tensor& x, std::size_t k, bool roundToHalf) : parameters(foldedRowNorm(op, k)) {
+        if (!parameters || k == 0) {
+            parameters.reset();
+            return;
+        }
+        rows = Tensor::uninitialized(DType::float32, x.shape());
+        norm = parameters->over(x.floats(), rows.mutableFloats(), roundToHalf);
+    }
+    const float* floats(const Tensor& x) const { return parameters ? rows.floats() : x.floats(); }
+    const ActivationNorm* folded() const { return parameters ? &norm : nullptr; }
+};
+
 std::vector<Tensor> linear(const OpInputs& op) {
     const Tensor x = asFloats(op.tensor("x"));
     const Tensor weight = asFloats(op.tensor("weight"));
@@ -41,8 +71,9 @@ std::vector<Tensor> linear(const OpInputs& op) {
                                    .scale = scale,
                                    .addend = addendFits ? addend.floats() : nullptr,
                                    .addendStride = outFeatures};
-    multiplyMatrices(x.floats(), false, matrixElements(weight), true, result.mutableFloats(), rows, inFeatures, outFeatures,
-                     inFeatures > 0 ? epilogue : ProductEpilogue{.columns = epilogue.columns});
+    const Activations activations(op, x, inFeatures, result.dtype() == DType::float16);
+    multiplyMatrices(activations.floats(x), false, matrixElements(weight), true, result.mutableFloats(), rows, inFeatures,
+                     outFeatures, inFeatures > 0 ? epilogue : ProductEpilogue{.columns = epilogue.columns}, activations.folded());
     if (roundToHalf) result.markRoundedToHalf();
     if (inFeatures == 0) {
         // A product of depth 0 is its bias alone, rounded before what was folded in reads it.
@@ -121,13 +152,25 @@ std::vector<Tensor> joinedLinear(const OpInputs& op) {
                             .n = static_cast<std::size_t>(weights[i].shape()[0]),
                             .bias = biases.empty() ? nullptr : biases[i].floats(),
                             .c = results[i].mutableFloats()});
-    multiplyRowsByWeights(x.floats(), rows, depth, products, roundToHalf);
+    const Activations activations(op, x, depth, roundToHalf);
+    multiplyRowsByWeights(activations.floats(x), rows, depth, products, roundToHalf, activations.folded());
     if (roundToHalf)
         for (Tensor& result : results) result.markRoundedToHalf();
     return results;
 }
 
 }  // namespace
+
+std::optional<FoldedRowNorm> foldedRowNorm(const OpInputs& op, std::size_t k) {
+    const std::string prefix = kFoldedRowNormPrefix;
+    if (!op.has(prefix + "axes")) return std::nullopt;
+    const std::vector<std::int64_t> axes = op.integers(prefix + "axes");
+    if (axes.size() != 1 || (axes[0] != -1 && axes[0] != std::int64_t(op.tensor("x").rank()) - 1))
+        op.fail("a folded layer norm must normalize the last axis alone.");
+    FoldedRowNorm norm{rowNormParameter(op, prefix + "gamma", k, 1), rowNormParameter(op, prefix + "beta", k, 0),
+                       op.real(prefix + "epsilon", 1e-5)};
+    return norm;
+}
 
 void addLinearKernels(KernelTable& table) {
     table["linear"] = linear;

@@ -101,9 +101,7 @@ std::vector<Tensor> layerNorm(const OpInputs& op) {
     parallelFor(bases.size(), groupsPerTask(size), [&](std::size_t begin, std::size_t end) {
         for (std::size_t g = begin; g < end; ++g) {
             const std::size_t base = bases[g];
-            const Moments moments = momentsOf(in + base, size, epsilon);
-            normalizeFloats(in + base, out + base, size, static_cast<float>(moments.mean),
-                            static_cast<float>(moments.inverse), gamma.data(), beta.data());
+            normalizeRow(in + base, out + base, size, epsilon, gamma.data(), beta.data());
             roundIfHalf(result, out + base, size);
         }
     });

@@ -490,12 +490,20 @@ void multiplyTileOnPanels(const PanelProduct& product, float* out, std::size_t s
                             results);
 }
 
-// The first phase of a single product on quantized panels (VectorChunks).
+// Row `row` of a norm's activations, k values, into `out`.
+void normalizeActivationRow(const ActivationNorm& norm, std::size_t row, std::size_t k, float* out) {
+    normalizeRow(norm.input + row * k, out, k, norm.epsilon, norm.gamma, norm.beta);
+    if (norm.roundToHalf) accelerate::roundToHalfPrecision({out, k});
+}
+
+// The first phase of a single product on quantized panels (VectorChunks). With a norm, each
+// vector is made from its input row in a buffer of the task's and quantized from there, and
+// written to the activations only when it does not quantize (the tiles then read it as floats).
 class PanelQuantizingPhase {
 public:
     PanelQuantizingPhase(const PanelActivations& activations, std::size_t vectors, std::size_t k, ActivationBits bits,
-                         QuantizedActivations& out)
-        : activations_(activations), out_(out), chunks_(vectors, k) {
+                         QuantizedActivations& out, const ActivationNorm* norm = nullptr)
+        : activations_(activations), out_(out), chunks_(vectors, k), norm_(norm) {
         out.resize(vectors, k, bits);
     }
 
@@ -503,7 +511,15 @@ public:
 
     void quantize(std::size_t chunk) noexcept {
         chunks_.run(chunk, [this](std::size_t begin, std::size_t count) {
-            out_.quantize({activations_.base + begin * activations_.stride, activations_.stride}, count, begin);
+            if (!norm_) return out_.quantize({activations_.base + begin * activations_.stride, activations_.stride}, count, begin);
+            const std::size_t k = out_.depth();
+            thread_local std::vector<float> row;
+            row.resize(std::max(row.size(), k));
+            for (std::size_t v = begin; v < begin + count; ++v) {
+                normalizeActivationRow(*norm_, v, k, row.data());
+                out_.quantize({row.data(), k}, 1, v);
+                if (std::isnan(out_.scale(v))) std::copy_n(row.data(), k, norm_->rows + v * activations_.stride);
+            }
         });
     }
 
@@ -517,6 +533,7 @@ private:
     PanelActivations activations_;
     QuantizedActivations& out_;
     VectorChunks chunks_;
+    const ActivationNorm* norm_;
 };
 
 // c[row.., column..] of one tile: op(a) rows [row, row + height) times op(b) columns [column,
@@ -645,8 +662,10 @@ private:
 // floats. With `packRightPerTile` (a matmul's: its right operand computed by the program, or a
 // constant read as stored, without panels kept), float operands run on float panels their tiles
 // pack where they can (packsFloatPanels).
+// A `norm` (of a single product on quantized panels only) makes the activations as they are quantized.
 void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::size_t)>& product, std::size_t strideC,
-                   std::size_t m, std::size_t k, std::size_t n, const ProductEpilogue& epilogue = {}, bool packRightPerTile = false) {
+                   std::size_t m, std::size_t k, std::size_t n, const ProductEpilogue& epilogue = {}, bool packRightPerTile = false,
+                   const ActivationNorm* norm = nullptr) {
     if (count == 0 || m == 0 || n == 0) return;
     const BatchedProduct first = product(0);
     // A weight's first product on panels packs it here, on the caller, before the tiles read it;
@@ -672,7 +691,7 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     std::optional<PanelQuantizingPhase> panelQuantizing;
     if (integers && count == 1) quantizing.emplace(*integers, integers->weightOnTheLeft ? n : m, k, callersVectors);
     if (firstPanels.quantized && count == 1)
-        panelQuantizing.emplace(firstPanels.activations, m, k, firstPanels.quantized->activationBits(), callersActivations);
+        panelQuantizing.emplace(firstPanels.activations, m, k, firstPanels.quantized->activationBits(), callersActivations, norm);
     const std::size_t quantizingTasks = quantizing ? quantizing->tasks() : panelQuantizing ? panelQuantizing->tasks() : 0;
     // Tiles over the batch: the grid's bands cut each product's rows, evened out (bands shared by
     // place are cut as withSharedBands says).
@@ -731,6 +750,15 @@ constexpr std::size_t kWrittenPerChunk = std::size_t(1) << 15;
 constexpr std::size_t kWrittenBackVectors = 96;
 
 }  // namespace
+
+void normalizeActivationRows(const ActivationNorm& norm, std::size_t first, std::size_t count, std::size_t k, float* out) {
+    for (std::size_t row = 0; row < count; ++row) normalizeActivationRow(norm, first + row, k, out + row * k);
+}
+
+void normalizeActivations(const ActivationNorm& norm, std::size_t m, std::size_t k) {
+    parallelFor(m, std::max<std::size_t>(kSmallStepElementsPerTask / std::max<std::size_t>(k, 1), 1),
+                [&](std::size_t begin, std::size_t end) { normalizeActivationRows(norm, begin, end - begin, k, norm.rows + begin * k); });
+}
 
 bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k) {
     return weightPanelProduct(weight, k, {}).runs();
@@ -830,14 +858,20 @@ MatrixElements matrixElements(const Tensor& tensor) {
 }
 
 void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c, std::size_t m,
-                      std::size_t k, std::size_t n, const ProductEpilogue& epilogue) {
+                      std::size_t k, std::size_t n, const ProductEpilogue& epilogue, const ActivationNorm* norm) {
     const StoredMatrix storedA{a, transposeA ? m : k, transposeA}, storedB{b, transposeB ? k : n, transposeB};
+    // A norm is made as the activations are quantized where a single product on quantized panels
+    // quantizes them (multiplyTiled's first phase), else whole before the product.
+    if (norm && (k == 0 || m == 0 || n == 0 || !panelProduct(storedA, storedB, k).quantized)) {
+        if (k > 0 && n > 0) normalizeActivations(*norm, m, k);
+        norm = nullptr;
+    }
     // Float operands on both sides (a float32 weight's linear, the windows of a float kernel's
     // convolution) run on the float panel kernel, each tile packing its columns of b, where its
     // rows are enough for that (packsFloatPanels): on a text encoder's [57, 768] by [768, 768]
     // products they take two thirds of sgemm's time.
     multiplyTiled(1, [&](std::size_t) { return BatchedProduct{storedA, storedB, c}; }, n, m, k, n, epilogue,
-                  b.floats != nullptr);
+                  b.floats != nullptr, norm);
 }
 
 void multiplyStridedMatrices(const float* a, std::size_t strideA, const float* b, std::size_t strideB, float* c,
@@ -857,11 +891,12 @@ bool rowsJoinProducts(std::span<const MatrixElements> weights, std::size_t k) {
 }
 
 void multiplyRowsByWeights(const float* a, std::size_t m, std::size_t k, std::span<const ProductOfSharedRows> products,
-                           bool roundToHalf) {
+                           bool roundToHalf, const ActivationNorm* norm) {
     if (m == 0 || products.empty()) return;
     std::vector<MatrixElements> weights;
     for (const ProductOfSharedRows& product : products) weights.push_back(product.weight);
     if (!rowsJoinProducts(weights, k)) {
+        if (norm && k > 0) normalizeActivations(*norm, m, k);
         for (const ProductOfSharedRows& product : products)
             multiplyMatrices(a, false, product.weight, true, product.c, m, k, product.n,
                              {.columns = product.bias, .roundToHalf = roundToHalf});
@@ -887,7 +922,7 @@ void multiplyRowsByWeights(const float* a, std::size_t m, std::size_t k, std::sp
             strips.push_back({i, column, std::min(tiles.columnBlock, products[i].n - column)});
     }
     QuantizedActivations quantized;  // the products' own while they run, as multiplyTiled's
-    PanelQuantizingPhase quantizing(activations, m, k, panels.front().quantized->activationBits(), quantized);
+    PanelQuantizingPhase quantizing(activations, m, k, panels.front().quantized->activationBits(), quantized, norm);
     const std::size_t bands = ceilingDivision(m, rowBlock);
     runShareByPlace(
         quantizing.tasks(), strips.size(), bands, [&](std::size_t chunk) { quantizing.quantize(chunk); },

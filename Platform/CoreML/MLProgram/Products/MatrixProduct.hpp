@@ -32,6 +32,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace coreml::mlprogram {
 
@@ -95,10 +96,43 @@ struct ProductEpilogue {
 void finishProductResults(const ProductEpilogue& epilogue, float* results, std::size_t row, std::size_t column,
                           std::size_t count);
 
+// A layer norm over each of a product's activation rows (the step before it, folded in by the
+// interpreter): row i of k values is `input`'s row i normalized (normalizeRow, by gamma and beta,
+// either null for 1 and 0) and, with `roundToHalf`, rounded to half precision, the values the
+// norm's step gives. A product whose first phase quantizes its activations for its weight's
+// panels makes each row there and quantizes it at once, writing it into `rows` (m rows of k
+// floats, the product's activations as floats) only when it does not quantize; any other
+// product has every row written into `rows` first and reads them there.
+struct ActivationNorm {
+    const float* input = nullptr;
+    const float* gamma = nullptr;
+    const float* beta = nullptr;
+    double epsilon = 1e-5;
+    bool roundToHalf = false;
+    float* rows = nullptr;
+};
+
+// The parameters of the layer norm folded into a product step's activations (kFoldedRowNormPrefix)
+// for activations of depth k, or nothing when none is; fails the operation when they do not fit.
+struct FoldedRowNorm {
+    std::vector<float> gamma, beta;
+    double epsilon = 1e-5;
+
+    ActivationNorm over(const float* input, float* rows, bool roundToHalf) const {
+        return {input, gamma.data(), beta.data(), epsilon, roundToHalf, rows};
+    }
+};
+std::optional<FoldedRowNorm> foldedRowNorm(const OpInputs& op, std::size_t k);
+// Rows [first, first + count) of `norm`'s activations, k values each, into `out` one after another.
+void normalizeActivationRows(const ActivationNorm& norm, std::size_t first, std::size_t count, std::size_t k, float* out);
+// Every one of its m rows into norm.rows, in one parallel region.
+void normalizeActivations(const ActivationNorm& norm, std::size_t m, std::size_t k);
+
 // c[m×n] = op(a) · op(b), all row-major; op transposes when asked (a is then stored k×m, b n×k),
-// plus `epilogue`.
+// plus `epilogue`. With a `norm`, a is its rows (not transposed), made as it says.
 void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c,
-                      std::size_t m, std::size_t k, std::size_t n, const ProductEpilogue& epilogue = {});
+                      std::size_t m, std::size_t k, std::size_t n, const ProductEpilogue& epilogue = {},
+                      const ActivationNorm* norm = nullptr);
 
 // One of several products of the same rows of activations (multiplyRowsByWeights): its weight's
 // n stored rows of the rows' depth (a linear's, transposed on the right), the bias of its n
@@ -119,9 +153,9 @@ bool rowsJoinProducts(std::span<const MatrixElements> weights, std::size_t k);
 // (consecutive), each result rounded to half precision with `roundToHalf`: the values of as many
 // multiplyMatrices calls. Where rowsJoinProducts, the rows are quantized once for all of them
 // and every product's tiles are one parallel region, shared by place as a single product's are;
-// else they run one after another.
+// else they run one after another. With a `norm`, a is its rows, made as it says.
 void multiplyRowsByWeights(const float* a, std::size_t m, std::size_t k, std::span<const ProductOfSharedRows> products,
-                           bool roundToHalf);
+                           bool roundToHalf, const ActivationNorm* norm = nullptr);
 
 // Writes vectors [first, first + count) of a product's right operand, vector v's k elements
 // consecutive from rows[(v − first) · k] on. Called from pool threads at once for disjoint

@@ -45,6 +45,10 @@ inline constexpr const char* kFoldedAddend = "folded_addend";
 // The arguments of a batch_norm folded into the convolution before it, each batch_norm's own
 // name after this prefix (folded_norm_mean, ...).
 inline constexpr const char* kFoldedNormPrefix = "folded_norm_";
+// The arguments of a layer norm over the last axis folded into the product that alone reads its
+// result, each the norm's own name after this prefix (folded_row_norm_axes, _gamma, ...): the
+// product's x is then the norm's x, and the product normalizes each row as it quantizes it.
+inline constexpr const char* kFoldedRowNormPrefix = "folded_row_norm_";
 // The factor a convolution's result is multiplied by, folded in from the mul after it (a length
 // mask over its positions); it broadcasts to the result's shape.
 inline constexpr const char* kFoldedMask = "folded_mask";

@@ -18,7 +18,12 @@
 // transcripts), encoder_takes_shorter (1 when the encoder's "mel" is described with shorter
 // lengths than the window's), and the decoder's and the joint's share of the wait: their calls
 // in a wait (decoder_steps, joint_calls) and the seconds they took, summed over the threads that
-// made them (decoder_s, joint_s).
+// made them (decoder_s, joint_s). The rest of the wait in parts the same way: the preprocessor's
+// seconds (preprocessor_s), the encoder's calls, seconds and the audio they spanned
+// (encoder_calls, encoder_s, encoded_audio_s: what was left to encode after the stop), and
+// rest_s, the wait less those four (the plan, the chunks decoded ahead waited for, the merge);
+// recording_cpu_per_s is the CPU time the recording took while it was heard (the windows decoded
+// ahead), every thread's, a second of audio.
 // DictationWait_RealWeights runs the same on a real set (the folder in QUENDRA_REAL_PARAKEET_SET,
 // as scripts/real-models makes it; its int8 encoder) and real speech: the sentences of the folder
 // in QUENDRA_REAL_SENTENCES (000.wav, 001.wav, ... at 16 kHz, as scripts/real-models reads them)
@@ -49,6 +54,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -86,15 +92,19 @@ public:
             values.emplace(name, *output->featureValue(name));
         nanoseconds_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         ++calls_;
+        if (const auto mel = input.featureValue("mel"); mel && mel->multiArrayValue())
+            melFrames_ += mel->multiArrayValue()->shape().back();
         return values;
     }
-    void restart() { calls_ = 0, nanoseconds_ = 0; }
+    void restart() { calls_ = 0, nanoseconds_ = 0, melFrames_ = 0; }
     double calls() const { return double(calls_); }
     double seconds() const { return 1e-9 * double(nanoseconds_); }
+    // The seconds of audio the calls' "mel" inputs span (10 ms a frame); 0 for a model without one.
+    double melSeconds() const { return 0.01 * double(melFrames_); }
 
 private:
     std::shared_ptr<coreml::MLModel> model_;
-    std::atomic<std::int64_t> calls_{0}, nanoseconds_{0};
+    std::atomic<std::int64_t> calls_{0}, nanoseconds_{0}, melFrames_{0};
 };
 
 // Where the sets come from: the real-size generated set of a weight form, or the real set.
@@ -105,7 +115,7 @@ struct LoadedSet {
     explicit LoadedSet(SetKind kind)
         : folder(kind == SetKind::real ? std::filesystem::path(std::getenv("QUENDRA_REAL_PARAKEET_SET"))
                                        : bench::scratchFolder("bench-dictation-wait") / (kind == SetKind::generatedInt8 ? "int8" : "fp16")),
-          models(timed(loaded(folder, kind, loadSeconds), decoder, joint)),
+          models(timed(loaded(folder, kind, loadSeconds), {&preprocessor, &encoder, &decoder, &joint})),
           transcriber(kVersion, [this](velomir::AsrModelVersion) { return models; }) {
         transcriber.load();
         fileRoad.initialize(models);
@@ -120,16 +130,19 @@ struct LoadedSet {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return models;
     }
-    static velomir::AsrModels timed(velomir::AsrModels models, std::shared_ptr<TimedModel>& decoder,
-                                    std::shared_ptr<TimedModel>& joint) {
-        decoder = std::make_shared<TimedModel>(models.decoder), joint = std::make_shared<TimedModel>(models.joint);
-        models.decoder = coreml::MLModel::make(decoder, models.decoder->configuration(), models.decoder->name());
-        models.joint = coreml::MLModel::make(joint, models.joint->configuration(), models.joint->name());
+    // The preprocessor, encoder, decoder and joint, in that order, each through a timing wrapper.
+    static velomir::AsrModels timed(velomir::AsrModels models, std::array<std::shared_ptr<TimedModel>*, 4> timers) {
+        std::array<std::shared_ptr<coreml::MLModel>*, 4> parts{&models.preprocessor, &models.encoder, &models.decoder, &models.joint};
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            auto& model = *parts[k];
+            *timers[k] = std::make_shared<TimedModel>(model);
+            model = coreml::MLModel::make(*timers[k], model->configuration(), model->name());
+        }
         return models;
     }
     std::filesystem::path folder;
     double loadSeconds = 0;
-    std::shared_ptr<TimedModel> decoder, joint;
+    std::shared_ptr<TimedModel> preprocessor, encoder, decoder, joint;
     velomir::AsrModels models;
     quendra::Transcriber transcriber;
     velomir::AsrManager fileRoad;  // decodes a recording as a file, nothing decoded ahead
@@ -218,20 +231,34 @@ void waitAfterSpeech(benchmark::State& state, const std::string& row, SetKind ki
     record();
     benchmark::DoNotOptimize(set.transcriber.transcribe(samples));  // warm-up
     std::string text;
-    double cpuSeconds = 0, decoderSteps = 0, decoderSeconds = 0, jointCalls = 0, jointSeconds = 0;
+    double cpuSeconds = 0, recordingCpuSeconds = 0, decoderSteps = 0, decoderSeconds = 0, jointCalls = 0, jointSeconds = 0;
+    double preprocessorSeconds = 0, encoderCalls = 0, encoderSeconds = 0, encodedSeconds = 0, restSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const double recordingCpuBefore = foundation::SystemProcessInfo::shared().cpuSeconds();
         record();
+        recordingCpuSeconds += foundation::SystemProcessInfo::shared().cpuSeconds() - recordingCpuBefore;
         state.ResumeTiming();
-        set.decoder->restart(), set.joint->restart();
+        for (auto* model : {&set.preprocessor, &set.encoder, &set.decoder, &set.joint}) (*model)->restart();
         const double cpuBefore = foundation::SystemProcessInfo::shared().cpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
         text = set.transcriber.transcribe(samples);
+        const double wait = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpuSeconds += foundation::SystemProcessInfo::shared().cpuSeconds() - cpuBefore;
         decoderSteps += set.decoder->calls(), decoderSeconds += set.decoder->seconds();
         jointCalls += set.joint->calls(), jointSeconds += set.joint->seconds();
+        preprocessorSeconds += set.preprocessor->seconds();
+        encoderCalls += set.encoder->calls(), encoderSeconds += set.encoder->seconds(), encodedSeconds += set.encoder->melSeconds();
+        restSeconds += wait - set.preprocessor->seconds() - set.encoder->seconds() - set.decoder->seconds() - set.joint->seconds();
     }
     const double runs = double(state.iterations());
     state.counters["cpu_s"] = cpuSeconds / runs;
+    state.counters["recording_cpu_per_s"] = recordingCpuSeconds / runs / seconds;
+    state.counters["preprocessor_s"] = preprocessorSeconds / runs;
+    state.counters["encoder_calls"] = encoderCalls / runs;
+    state.counters["encoder_s"] = encoderSeconds / runs;
+    state.counters["encoded_audio_s"] = encodedSeconds / runs;
+    state.counters["rest_s"] = restSeconds / runs;
     state.counters["decoder_steps"] = decoderSteps / runs;
     state.counters["decoder_s"] = decoderSeconds / runs;
     state.counters["joint_calls"] = jointCalls / runs;

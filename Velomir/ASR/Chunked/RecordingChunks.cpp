@@ -59,6 +59,9 @@ void RecordingChunks::end(bool cancelled) {
 std::shared_ptr<const ChunkProcessor::DecodedChunks> RecordingChunks::decoded() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !ended_ || !decoding_ || chunkToken_.isCancelled(); });
+    // Once the recording ended and nothing is being decoded, nothing is added to these any more
+    // (the next recording starts a list of its own): they are handed over without a copy.
+    if (ended_ && !decoding_) return decoded_;
     return std::make_shared<const ChunkProcessor::DecodedChunks>(*decoded_);
 }
 

@@ -36,16 +36,6 @@ void markIfHalf(Tensor& result) {
     if (result.dtype() == DType::float16) result.markRoundedToHalf();
 }
 
-// The mean of `count` contiguous values and 1 / √(variance + epsilon), in double.
-struct Moments {
-    double mean = 0, inverse = 0;
-};
-Moments momentsOf(const float* values, std::size_t count, double epsilon) {
-    const double mean = sumOfFloats(values, count) / static_cast<double>(count);
-    const double variance = sumOfSquaredDeviations(values, count, mean) / static_cast<double>(count);
-    return {mean, 1.0 / std::sqrt(variance + epsilon)};
-}
-
 // Normalizes each group g of x (its elements at bases[g] + offsets[i]) to zero mean and unit
 // variance, then writes affine(g, i, normalized) in their places.
 template <typename Affine>

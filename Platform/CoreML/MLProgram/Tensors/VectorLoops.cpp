@@ -420,11 +420,15 @@ VECTOR_CLONES void normalizeFloats(const float* in, float* out, std::size_t coun
         for (std::size_t i = 0; i < count; ++i) out[i] = (in[i] - mean) * scale;
 }
 
+Moments momentsOf(const float* values, std::size_t count, double epsilon) {
+    const double mean = sumOfFloats(values, count) / static_cast<double>(count);
+    const double variance = sumOfSquaredDeviations(values, count, mean) / static_cast<double>(count);
+    return {mean, 1.0 / std::sqrt(variance + epsilon)};
+}
+
 void normalizeRow(const float* in, float* out, std::size_t count, double epsilon, const float* gamma, const float* beta) {
-    const double mean = sumOfFloats(in, count) / static_cast<double>(count);
-    const double variance = sumOfSquaredDeviations(in, count, mean) / static_cast<double>(count);
-    const double inverse = 1.0 / std::sqrt(variance + epsilon);
-    normalizeFloats(in, out, count, static_cast<float>(mean), static_cast<float>(inverse), gamma, beta);
+    const Moments moments = momentsOf(in, count, epsilon);
+    normalizeFloats(in, out, count, static_cast<float>(moments.mean), static_cast<float>(moments.inverse), gamma, beta);
 }
 
 VECTOR_CLONES void shiftAndScaleFloats(const float* in, float* out, std::size_t count, float mean, float scale,

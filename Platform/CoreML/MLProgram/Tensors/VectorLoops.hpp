@@ -75,9 +75,15 @@ std::size_t firstComparing(const float* values, std::size_t count, FloatComparis
 // 0); out may be in.
 void normalizeFloats(const float* in, float* out, std::size_t count, float mean, float scale, const float* gamma,
                      const float* beta);
+// The mean of `count` contiguous values and 1 / √(variance + epsilon), both in double
+// (sumOfFloats, sumOfSquaredDeviations).
+struct Moments {
+    double mean = 0, inverse = 0;
+};
+Moments momentsOf(const float* values, std::size_t count, double epsilon);
 // A layer norm's row: out[i] = (in[i] − mean) · (1 / √(variance + epsilon)) · gamma[i] + beta[i],
-// the mean and variance of the count values taken in double (sumOfFloats, sumOfSquaredDeviations)
-// and the mean and the inverse each rounded to float for normalizeFloats; out may be in.
+// the moments taken in double (momentsOf) and the mean and the inverse each rounded to float for
+// normalizeFloats; out may be in.
 void normalizeRow(const float* in, float* out, std::size_t count, double epsilon, const float* gamma, const float* beta);
 // out[i] = (in[i] − mean) · scale + shift; out may be in.
 void shiftAndScaleFloats(const float* in, float* out, std::size_t count, float mean, float scale, float shift);

@@ -76,8 +76,8 @@ std::vector<ChunkProcessor::PlannedChunk> ChunkProcessor::plannedChunks(const Ch
         if (lastOfRecording && i > 0 && tailPieceSamples > 0 && prefix < 1 && geometry.warmupPrefixSamples < 1 &&
             total >= planned.startSettledBy && planned.readEnd - n > tailPieceSamples) {
             const int64_t piece = floorToFrame(tailPieceSamples);
-            const int64_t step = std::max(floorToFrame(piece - (chunk - stride)), frameSamples);
-            for (int64_t pieceStart = n;; pieceStart += step) {
+            const int64_t overlap = std::min(chunk - stride, piece - frameSamples);
+            for (int64_t pieceStart = n;; pieceStart = quietPieceStart(pieceStart, piece, overlap)) {
                 PlannedChunk part = planned;
                 part.nominalEnd = std::min(pieceStart + piece, planned.nominalEnd);
                 part.isLastChunk = part.nominalEnd >= std::min(total, effectiveEnd);

@@ -68,8 +68,7 @@ struct ChunkProcessor {
         int windowSamples = ChunkProcessor::windowSamples;
         std::optional<Language> language;
         std::optional<int> emitFromFrame;
-        // A piece of a chunk (tailPieceSamples) is not tried again when it decodes empty: its
-        // chunk is decoded whole instead.
+        // A piece of a chunk (tailPieceSamples) is not tried again when it decodes empty.
         bool isPiece = false;
         int index = 0;
         int workerIndex = 0;
@@ -134,12 +133,14 @@ struct ChunkProcessor {
     // encoded, and the encoder of that chunk does without the left context the whole window gave.
     bool lastChunkAtOwnLength = false;
     // With lastChunkAtOwnLength, a last chunk longer than this (0: none) whose start no more audio
-    // can move is decoded in pieces of at most this length, each starting the stride's overlap
-    // before the last one's end, from the chunk's start to the end of the recording. A recording's
+    // can move is decoded in pieces of at most this length, each starting near the stride's
+    // overlap before the last one's end, at a quiet frame where there is one (quietPieceStart), as
+    // the chunks start: a piece that starts inside a sentence may read the rest of it as blanks.
+    // The pieces run from the chunk's start to the end of the recording and are merged as chunks
+    // are. A recording's
     // pieces that end before the stop are decoded while it goes on (RecordingChunks), so after the
-    // stop at most one piece is left where the whole chunk, up to a window, was. When a piece
-    // with speech in it decodes empty (the model reads some speech as blanks, which a piece may
-    // hold alone), the chunk is decoded whole after all, as without pieces.
+    // stop at most one piece is left where the whole chunk, up to a window, was. A piece that
+    // decodes empty is taken as empty, as a chunk is, and is not tried again under other lengths.
     int64_t tailPieceSamples = 0;
 
     // Recognizes all `totalSamples` samples of the source with `recognizer` as worker 0 and the
@@ -167,6 +168,12 @@ struct ChunkProcessor {
     std::vector<ChunkStartDecision> quietChunkStarts(int64_t chunkSamples, int64_t strideSamples,
                                                      bool allowWarmup) const;
     bool speechFollows(int64_t position) const;
+    // Where the piece after the one from `pieceStart` starts (tailPieceSamples): `overlapSamples`
+    // before that one's end, or at the quietest frame up to that much earlier or until the
+    // chunks' least overlap before its end, as a chunk's start is chosen (of equally quiet frames
+    // the one nearest that place). Only the audio before that piece's end decides it, so a
+    // recording fixes it once it has that piece.
+    int64_t quietPieceStart(int64_t pieceStart, int64_t pieceSamples, int64_t overlapSamples) const;
     float meanSquare(int64_t around, int64_t radius) const;
     // The end of the last frame (aligned to the end of the audio) that is not near silence.
     int64_t lastSoundEnd() const;

@@ -6,7 +6,6 @@
 #include "Platform/Foundation/TaskGroup.hpp"
 #include "Velomir/ASR/Chunked/ChunkRecognizer.hpp"
 #include "Velomir/ASR/Chunked/ChunkSignal.hpp"
-#include "Velomir/Foundation/Audio/AudioValidation.hpp"
 
 #include <algorithm>
 #include <deque>
@@ -19,9 +18,6 @@ namespace velomir {
 
 
 namespace {
-
-// The level from which a piece holds speech, as the chunks' starts look for it.
-constexpr float speechRMS = 0.003f;
 
 void returnFreedHeap() {
 #if defined(__GLIBC__)
@@ -110,27 +106,6 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
     while (group.inFlight() > 0) {
         foundation::checkCancellation();
         collectOne();
-    }
-
-    // A chunk in pieces one of which holds speech but decoded empty is decoded whole, as it is
-    // without pieces: a piece may hold alone speech the model reads as blanks, which the whole
-    // chunk's other words carry.
-    const auto firstPiece = std::find_if(plan.begin(), plan.end(), [](const PlannedChunk& p) { return p.isPiece; });
-    if (firstPiece != plan.end()) {
-        const size_t first = size_t(firstPiece - plan.begin());
-        bool emptySpeech = false;
-        for (size_t i = first; i < plan.size() && !emptySpeech; ++i)
-            emptySpeech = results[i] && results[i]->empty() &&
-                          AudioValidation::rms(readSamples(plan[i].readStart, plan[i].readEnd - plan[i].readStart)) >= speechRMS;
-        if (emptySpeech) {
-            foundation::checkCancellation();
-            PlannedChunk whole = plan[first];
-            whole.readEnd = plan.back().readEnd, whole.nominalEnd = plan.back().nominalEnd;
-            whole.clippedEnd = plan.back().clippedEnd, whole.isLastChunk = plan.back().isLastChunk;
-            whole.isPiece = false;
-            results.resize(first + 1);
-            results[first] = transcribeChunkTask(taskOf(whole, int(first), decoderLayers, language), recognizer).tokens;
-        }
     }
 
     std::vector<std::vector<ChunkToken>> lists;

@@ -161,8 +161,9 @@ TEST_F(RecordingChunksTest, ChunksDecodedWhileRecordingGiveTheTranscriptOfDecodi
 // reaching back over the one before to fill a whole window. A word every 6 frames from frame 2, as
 // a dictation speaks; the chunks start in the quiet 50 frames before their places on the grid
 // (frames 112 and 274, each fixed once the audio reaches 50 frames past its place: 213 and 375) and
-// the sound ends a few frames before the recording. The pieces of a chunk start every 62 frames
-// (a 25-frame overlap, as the chunks'); those decoded before the chunk is complete go unused.
+// the sound ends a few frames before the recording. The pieces of a chunk start about every 62
+// frames (a 25-frame overlap, as the chunks'), at the quiet between words nearest that place;
+// those decoded before the chunk is complete go unused.
 TEST_F(RecordingChunksTest, AfterTheStopOnlyTheNewTailIsEncodedWithTheFileRoadsTranscript) {
     using Frames = std::vector<std::int64_t>;
     struct Case {
@@ -179,8 +180,8 @@ TEST_F(RecordingChunksTest, AfterTheStopOnlyTheNewTailIsEncodedWithTheFileRoadsT
         {20, {187, 187}, {87, 187}, {76}},
         // The second chunk reaches the end of the sound but not that of the recording: the file
         // road decodes a third, reaching back a whole window from the end; the recording's is cut
-        // in three pieces, the last (236-299) left for the stop.
-        {24, {187, 187, 187}, {87, 87, 187}, {63}},
+        // in three pieces, the last (235-299) left for the stop.
+        {24, {187, 187, 187}, {87, 87, 187}, {64}},
         {27, {187, 187, 187}, {87, 87, 187, 187}, {64}},
         // 375 frames, the third chunk's start just fixed: its first piece is decoded at the end.
         {30, {187, 187, 187}, {87, 87, 87, 187, 187}, {39}},
@@ -221,7 +222,8 @@ TEST_F(RecordingChunksTest, AfterTheStopOnlyTheNewTailIsEncodedWithTheFileRoadsT
 // A stop that comes while a piece of the last chunk is being decoded: the call waits for that
 // piece and takes it, so after the stop only the piece after it is encoded, with the file road's
 // transcript. 21.5 s of the script above: the second chunk's pieces start at frames 112, 174 and
-// 236; the second ends at 262, a frame before which the audio is handed over once more.
+// 235 (each at the quiet between two words nearest its place); the second ends at 261, a frame
+// after which the audio is handed over once more.
 TEST_F(RecordingChunksTest, AStopWhileAPieceIsDecodedTakesThatPiece) {
     const std::size_t heard = 344000;  // 268.75 frames
     std::vector<testing::ScriptedToken> script;
@@ -257,7 +259,7 @@ TEST_F(RecordingChunksTest, AStopWhileAPieceIsDecodedTakesThatPiece) {
     EXPECT_EQ(calls->framesSinceLast(), (std::vector<std::int64_t>{87}));
     TdtDecoderState state(manager.decoderLayerCount());
     const auto result = manager.transcribeSamples(recording, state, std::nullopt, decoded.get());
-    EXPECT_EQ(calls->framesSinceLast(), (std::vector<std::int64_t>{33}));
+    EXPECT_EQ(calls->framesSinceLast(), (std::vector<std::int64_t>{34}));
     EXPECT_EQ(result.text, fileRoad.text);
     EXPECT_EQ(result.tokenTimings, fileRoad.tokenTimings);
 }

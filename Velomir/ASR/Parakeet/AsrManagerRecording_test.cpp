@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -50,9 +51,14 @@ struct EncoderCalls {
         heldFrom = -1;
         changed.notify_all();
     }
-    void awaitHeld() {
+    // Whether a prediction reached the gate within a bound; when none did the gate opens, so a
+    // stale frame count fails the test instead of leaving it waiting.
+    [[nodiscard]] bool awaitHeld() {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return waiting; });
+        if (changed.wait_for(lock, std::chrono::seconds(20), [&] { return waiting; })) return true;
+        heldFrom = -1;
+        changed.notify_all();
+        return false;
     }
 };
 
@@ -247,7 +253,7 @@ TEST_F(RecordingChunksTest, AStopWhileAPieceIsDecodedTakesThatPiece) {
         calls->heldFrom = calls->count;
     }
     chunks.heard(recording);
-    calls->awaitHeld();
+    ASSERT_TRUE(calls->awaitHeld()) << "no prediction reached the gate";
     chunks.end(false);  // the stop, with the second piece in flight
     std::thread gate([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -316,7 +322,7 @@ TEST_F(RecordingChunksTest, ACancelledDictationLeavesNothingRunningAndItsDecoded
         calls->heldFrom = calls->count;
     }
     chunks.heard(recording);
-    calls->awaitHeld();
+    ASSERT_TRUE(calls->awaitHeld()) << "no prediction reached the gate";
     ASSERT_TRUE(chunks.working());
     chunks.end(true);
     calls->open();

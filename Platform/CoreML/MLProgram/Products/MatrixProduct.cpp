@@ -744,8 +744,12 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
 
 // ---- a weight on the left on its packed panels, the product computed as its transpose
 
-// Vectors a writing task puts in place: some tens of microseconds of copying.
-constexpr std::size_t kWrittenPerChunk = std::size_t(1) << 15;
+// Vectors a writing task puts in place (and quantizes, for quantized panels): some microseconds
+// of work, so that a window's vectors give every one of eight threads several tasks. At 32,768
+// elements a task, the 188 vectors of 1024 of a 15 s window made six tasks for eight threads: two
+// threads waited idle for them and every tile for the slowest, 190-220 µs·thread of the int8
+// layer's two pointwise convolutions each (60-65 at 8,192: both products 10-13 µs shorter).
+constexpr std::size_t kWrittenPerChunk = std::size_t(1) << 13;
 // A tile's vectors multiplied and written back at a time: their block of results stays in cache.
 constexpr std::size_t kWrittenBackVectors = 96;
 

@@ -358,6 +358,89 @@ TEST(FoldedActivations, FramesTransposedInTheirPointwiseConvolutionsGiveTheBitsO
     expectFoldedLikeApart(cases, pointwiseConvolutions);
 }
 
+struct GateCase {
+    const char* name;
+    DataType type;
+    bool int8Weights;
+    mlbundle::Shape input;  // [1, frames, channels]
+    bool inProduct;         // the gate is made inside the product's parallel region
+    std::size_t threads = 4;
+    bool biased = false;
+    // How the program writes it: the split by two equal sizes (else by a count of 2), along the
+    // channels counted from the back; split along the frames instead; the sigmoid of the first
+    // half times the second; the second half returned as well.
+    bool bySizes = false, fromTheBack = false, overFrames = false, sigmoidOfFirst = false, secondReturned = false;
+    std::int64_t declaredFrames = 0;  // the program's, when it is not the input's
+};
+
+// A convolution module's gate as programs write it: the frames [1, T, C] transposed to channels,
+// a pointwise convolution to 2C channels, split in two halves, the first times the sigmoid of the
+// second; and the parallel regions it opened. With `alsoReturnProduct`, the convolution's result
+// is an output too, so that the gate's steps stay steps of their own.
+std::pair<Tensor, std::size_t> gatedConvolution(const GateCase& c, const Tensor& x, bool alsoReturnProduct) {
+    const auto branch = [&](mlbundle::BundleBuilder& b, NetworkWriter& net, const NetworkValue& in) {
+        const std::int64_t C = c.input[2], T = c.declaredFrames ? c.declaredFrames : c.input[1];
+        const NetworkValue channels = net.transpose(in, {0, 2, 1}, "channels");
+        const NetworkValue wide = net.conv(channels, 2 * C, {1}, {}, "wide", c.biased);
+        const mlbundle::Shape half = c.overFrames ? mlbundle::Shape{1, 2 * C, T / 2} : mlbundle::Shape{1, C, T};
+        const std::int64_t axis = c.overFrames ? 2 : c.fromTheBack ? -2 : 1;
+        std::vector<mlbundle::Arg> arguments{{"x", wide.name}, {"axis", b.integer("split_axis", axis)}};
+        if (c.bySizes) arguments.emplace_back("split_sizes", net.integers("split_sizes", {half[1], half[1]}).name);
+        else arguments.emplace_back("num_splits", b.integer("split_count", 2));
+        const auto halves = b.op("split", arguments, std::vector<mlbundle::Output>{{"first", c.type, half}, {"second", c.type, half}});
+        const NetworkValue first{halves[0], half, c.type}, second{halves[1], half, c.type};
+        const NetworkValue gate = net.unary("sigmoid", c.sigmoidOfFirst ? first : second, "gate");
+        b.output(net.binary("mul", c.sigmoidOfFirst ? second : first, gate, "gated").name);
+        if (c.secondReturned) b.output(second.name);
+        if (alsoReturnProduct) b.output(wide.name);
+    };
+    return runBranch(c.type, c.int8Weights, x, branch, "gated", {},
+                     {1, c.declaredFrames ? c.declaredFrames : c.input[1], c.input[2]});
+}
+
+// The gate after a pointwise convolution (split along the channels, the sigmoid of the second
+// half, its product with the first) is made as the convolution writes its planes, each tile
+// from both halves of its channels, on the kernel's panels (int8 and fp16 weights, every half
+// beginning inside a panel where the channels are odd); on any other road from the whole
+// result in a region of its own. The same bits as the steps apart; a split along the frames, the
+// sigmoid of the first half, or a half that another step reads too leave the steps as they were.
+TEST(FoldedActivations, AGateFoldedIntoItsConvolutionGivesTheBitsOfItsOwnSteps) {
+    const std::vector<GateCase> cases = {
+        {"int8 on panels, 188 frames", DataType::float16, true, {1, 188, 512}, true},
+        {"int8 on panels, one thread", DataType::float16, true, {1, 188, 512}, true, 1},
+        {"int8, a window shorter than the program's, at its own length", DataType::float16, true, {1, 126, 256}, true, 4, false,
+         false, false, false, false, false, 188},
+        {"int8, biased, split by sizes from the back", DataType::float16, true, {1, 188, 256}, true, 4, true, true, true},
+        {"int8, odd channels", DataType::float16, true, {1, 188, 333}, true},
+        {"int8 in float32, odd channels, a 60 s window", DataType::float32, true, {1, 752, 131}, true},
+        {"fp16 weights on panels", DataType::float16, false, {1, 188, 512}, true},
+        {"fp16 weights on panels, one thread, biased", DataType::float16, false, {1, 188, 512}, true, 1, true},
+        {"fp16 over a 60 s window, on oneDNN's tiles", DataType::float16, false, {1, 752, 256}, false},
+        {"float32 weights on oneDNN's tiles", DataType::float32, false, {1, 188, 256}, false},
+        {"a second's window, on the caller", DataType::float16, true, {1, 13, 64}, true},
+        {"split along the frames: apart", DataType::float16, true, {1, 188, 256}, false, 4, false, false, false, true},
+        {"the sigmoid of the first half: apart", DataType::float16, true, {1, 188, 256}, false, 4, false, false, false, false, true},
+        {"the second half returned too: apart", DataType::float16, true, {1, 188, 256}, false, 4, false, false, false, false, false,
+         true},
+    };
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t threads = pool.concurrency();
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        pool.setConcurrency(c.threads);
+        const Tensor x = drawnInput(c.type, c.input);
+        const auto [folded, foldedRegions] = gatedConvolution(c, x, false);
+        const auto [apart, apartRegions] = gatedConvolution(c, x, true);
+        expectSameBits(folded, apart);
+        // Made in the product, the gate's own region is gone; elsewhere the regions are as many.
+        if (c.threads > 1 && c.input[1] > 13) {
+            if (c.inProduct) EXPECT_LT(foldedRegions, apartRegions);
+            else EXPECT_EQ(foldedRegions, apartRegions);
+        }
+    }
+    pool.setConcurrency(threads);
+}
+
 struct LayerNormCase {
     const char* name;
     DataType type;

@@ -83,6 +83,32 @@ TEST(ChunkStarts, QuietPointSearch) {
     }
 }
 
+// The piece after one from frame 162 (87 frames, 25 of them shared): at frame 224, or at the
+// quietest frame of 199-243 (up to the overlap earlier, up to the chunks' least overlap of 6 frames
+// before the piece's end) where it stands out, of a pause's silent frames the one nearest 224; a
+// frame's energy is read a frame either side.
+TEST(ChunkStarts, APieceStartsAtAPauseNearItsPlace) {
+    struct Case {
+        const char* name;
+        std::optional<int64_t> pauseFrom;  // five silent frames from here in even noise
+        int64_t startFrame;
+    };
+    const Case cases[] = {
+        {"no pause", std::nullopt, 224},
+        {"a pause before the place", 210, 214},
+        {"a pause after it, within the least overlap", 235, 236},
+        {"a pause in the last 6 frames of the piece before", 245, 224},
+        {"a pause before the search", 190, 224},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> samples = noise(400000, 0.05f);
+        if (c.pauseFrom)
+            std::fill(samples.begin() + *c.pauseFrom * 1280, samples.begin() + (*c.pauseFrom + 5) * 1280, 0.0f);
+        const ChunkProcessor processor = processorOver(std::move(samples));
+        EXPECT_EQ(processor.quietPieceStart(162 * 1280, 87 * 1280, 25 * 1280), c.startFrame * 1280) << c.name;
+    }
+}
+
 TEST(ChunkStarts, WarmupFollowsSpeechAfterTheQuietPoint) {
     // A silent stretch at frame 170 with speech right after it: the chunk gets a warm-up.
     std::vector<float> samples(500000, 0.0f);

@@ -31,10 +31,10 @@ std::vector<ChunkProcessor::PlannedChunk> ChunkProcessor::plannedChunks(const Ch
     const bool usesMel = recognizer.usesMelChunkContext();
     const bool v3Family = version && isV3Family(*version);
     const ChunkGeometry geometry = chunkGeometry(usesMel, version);
+    const bool quietStarts = !usesMel && v3Family;
     const int64_t chunk = geometry.chunkSamples, stride = geometry.strideSamples;
     const std::vector<ChunkStartDecision> decisions =
-        (!usesMel && v3Family) ? quietChunkStarts(chunk, stride, geometry.warmupPrefixSamples > 0)
-                               : regularChunkStarts(stride);
+        quietStarts ? quietChunkStarts(chunk, stride, geometry.warmupPrefixSamples > 0) : regularChunkStarts(stride);
     const bool trim = trimsTrailingSilence(version);
     const int64_t total = totalSamples;
     const int64_t effectiveEnd = trim ? lastSoundEnd() : total;
@@ -66,6 +66,32 @@ std::vector<ChunkProcessor::PlannedChunk> ChunkProcessor::plannedChunks(const Ch
         planned.readStart = n - std::max(prefix, planned.leadingContextSamples);
         planned.globalStartSample = prefix < 1 ? n : n - prefix;
         if (prefix >= 1) planned.emitFromFrame = int(n / frameSamples);
+        planned.chunkStart = n;
+        // A quiet start is the quietest frame within the search frames of its place on the grid,
+        // each frame's energy read a frame either side: fixed once the audio holds all of them.
+        if (quietStarts && i > 0)
+            planned.startSettledBy = (int64_t(i) * stride / frameSamples + quietStartSearchFrames + 1) * frameSamples;
+        const bool lastOfRecording =
+            lastChunkAtOwnLength && planned.nominalEnd >= std::min(total, effectiveEnd);
+        if (lastOfRecording && i > 0 && tailPieceSamples > 0 && prefix < 1 && geometry.warmupPrefixSamples < 1 &&
+            total >= planned.startSettledBy && planned.readEnd - n > tailPieceSamples) {
+            const int64_t piece = floorToFrame(tailPieceSamples);
+            const int64_t overlap = std::min(chunk - stride, piece - frameSamples);
+            for (int64_t pieceStart = n;; pieceStart = quietPieceStart(pieceStart, piece, overlap)) {
+                PlannedChunk part = planned;
+                part.nominalEnd = std::min(pieceStart + piece, planned.nominalEnd);
+                part.isLastChunk = part.nominalEnd >= std::min(total, effectiveEnd);
+                part.clippedEnd = part.isLastChunk ? planned.clippedEnd : part.nominalEnd;
+                part.readEnd = part.isLastChunk ? planned.readEnd : part.nominalEnd;
+                if (pieceStart > n) part.leadingContextSamples = geometry.melContextSamples;
+                part.readStart = pieceStart - part.leadingContextSamples;
+                part.globalStartSample = pieceStart;
+                part.isPiece = true;
+                plan.push_back(part);
+                if (part.isLastChunk) break;
+            }
+            break;
+        }
         plan.push_back(planned);
         // A file's chunks run on to the one that reaches the end of the audio, over a silent
         // tail too (a further one reads only up to the sound's end, so none starts after it). A
@@ -88,6 +114,7 @@ ChunkProcessor::ChunkTask ChunkProcessor::taskOf(const PlannedChunk& planned, in
     task.isLastChunk = planned.isLastChunk;
     task.language = language;
     task.emitFromFrame = planned.emitFromFrame;
+    task.isPiece = planned.isPiece;
     task.index = index;
     return task;
 }
@@ -96,7 +123,7 @@ bool ChunkProcessor::sameWork(const ChunkTask& a, const ChunkTask& b) {
     return a.decoderLayers == b.decoderLayers && a.leadingContextSamples == b.leadingContextSamples &&
            a.globalStartSample == b.globalStartSample && a.isLastChunk == b.isLastChunk &&
            a.windowSamples == b.windowSamples && a.language == b.language && a.emitFromFrame == b.emitFromFrame &&
-           a.samples == b.samples;
+           a.isPiece == b.isPiece && a.samples == b.samples;
 }
 
 }  // namespace velomir

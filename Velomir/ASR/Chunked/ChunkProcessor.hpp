@@ -33,6 +33,10 @@ struct ChunkProcessor {
 
     static constexpr int64_t samplesPerFrame = 1280;
     static constexpr int windowSamples = 240000;
+    // How far either side of its place on the stride's grid a quiet chunk start is looked for.
+    static constexpr int64_t quietStartSearchFrames = 50;
+    // The longest piece of a recording's last chunk (tailPieceSamples): 87 frames, 6.96 s.
+    static constexpr int64_t recordingTailPieceSamples = 87 * samplesPerFrame;
 
     struct ChunkStartDecision {
         int64_t start = 0;
@@ -64,6 +68,8 @@ struct ChunkProcessor {
         int windowSamples = ChunkProcessor::windowSamples;
         std::optional<Language> language;
         std::optional<int> emitFromFrame;
+        // A piece of a chunk (tailPieceSamples) is not tried again when it decodes empty.
+        bool isPiece = false;
         int index = 0;
         int workerIndex = 0;
     };
@@ -82,6 +88,11 @@ struct ChunkProcessor {
         int64_t nominalEnd = 0, clippedEnd = 0;
         bool isLastChunk = false;
         std::optional<int> emitFromFrame;
+        // The start of the chunk of the plan's grid this one is (a piece of, tailPieceSamples),
+        // and how much audio fixes that start: with less, more audio may still move it.
+        int64_t chunkStart = 0;
+        int64_t startSettledBy = 0;
+        bool isPiece = false;
     };
 
     // A chunk decoded ahead of the recognition call (while its audio was still being recorded):
@@ -121,6 +132,16 @@ struct ChunkProcessor {
     // a recording whose earlier chunks were decoded while it went on, only what is new is then
     // encoded, and the encoder of that chunk does without the left context the whole window gave.
     bool lastChunkAtOwnLength = false;
+    // With lastChunkAtOwnLength, a last chunk longer than this (0: none) whose start no more audio
+    // can move is decoded in pieces of at most this length, each starting near the stride's
+    // overlap before the last one's end, at a quiet frame where there is one (quietPieceStart), as
+    // the chunks start: a piece that starts inside a sentence may read the rest of it as blanks.
+    // The pieces run from the chunk's start to the end of the recording and are merged as chunks
+    // are. A recording's
+    // pieces that end before the stop are decoded while it goes on (RecordingChunks), so after the
+    // stop at most one piece is left where the whole chunk, up to a window, was. A piece that
+    // decodes empty is taken as empty, as a chunk is, and is not tried again under other lengths.
+    int64_t tailPieceSamples = 0;
 
     // Recognizes all `totalSamples` samples of the source with `recognizer` as worker 0 and the
     // source of configuration, models and text building. The processing time of the result is
@@ -147,6 +168,12 @@ struct ChunkProcessor {
     std::vector<ChunkStartDecision> quietChunkStarts(int64_t chunkSamples, int64_t strideSamples,
                                                      bool allowWarmup) const;
     bool speechFollows(int64_t position) const;
+    // Where the piece after the one from `pieceStart` starts (tailPieceSamples): `overlapSamples`
+    // before that one's end, or at the quietest frame up to that much earlier or until the
+    // chunks' least overlap before its end, as a chunk's start is chosen (of equally quiet frames
+    // the one nearest that place). Only the audio before that piece's end decides it, so a
+    // recording fixes it once it has that piece.
+    int64_t quietPieceStart(int64_t pieceStart, int64_t pieceSamples, int64_t overlapSamples) const;
     float meanSquare(int64_t around, int64_t radius) const;
     // The end of the last frame (aligned to the end of the audio) that is not near silence.
     int64_t lastSoundEnd() const;

@@ -31,6 +31,7 @@ struct ChunkDecodeRequest {
     std::optional<Language> language;
     std::optional<int> emitFromFrame;      // tokens before this global frame are held back
     std::optional<int> startFrame;         // first window frame to decode
+    bool retriesEmptyDecode = true;        // an empty decode of audible audio is tried again
 };
 
 struct ChunkDecodeResult {

@@ -45,14 +45,25 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
                                   const ProgressHandler& progressHandler,
                                   std::optional<Language> language) const {
     const ASRConfig& config = recognizer.config();
-    WorkerPool pool = makeWorkerPool(recognizer, config.parallelChunkConcurrency);
     const int decoderLayers = recognizer.decoderLayerCount();
 
     if (!plansChunks(recognizer))
-        return transcribeWithArbitration(pool, recognizer, decoderLayers, windowSamples, startTime,
-                                         progressHandler, language);
+        return transcribeWithArbitration(makeWorkerPool(recognizer, config.parallelChunkConcurrency), recognizer,
+                                         decoderLayers, windowSamples, startTime, progressHandler, language);
 
     const std::vector<PlannedChunk> plan = plannedChunks(recognizer);
+    // The chunks decoded ahead that the plan takes, and a worker for each of the others at most:
+    // after a recording's stop often one chunk is left, which needs no peer made.
+    std::vector<const DecodedChunk*> ahead(plan.size(), nullptr);
+    int toDecode = int(plan.size());
+    if (decodedAhead)
+        for (size_t i = 0; i < plan.size(); ++i) {
+            const ChunkTask task = taskOf(plan[i], int(i), decoderLayers, language);
+            for (const DecodedChunk& decoded : *decodedAhead)
+                if (sameWork(decoded.task, task)) ahead[i] = &decoded;
+            if (ahead[i]) --toDecode;
+        }
+    WorkerPool pool = makeWorkerPool(recognizer, std::min(config.parallelChunkConcurrency, std::max(toDecode, 1)));
     const int64_t total = totalSamples;
     std::vector<std::optional<std::vector<ChunkToken>>> results(plan.size());
     std::deque<int> freeWorkers;
@@ -72,14 +83,10 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
     for (size_t i = 0; i < plan.size(); ++i) {
         foundation::checkCancellation();
         const PlannedChunk& planned = plan[i];
-        ChunkTask task = taskOf(planned, int(i), decoderLayers, language);
-        const DecodedChunk* ahead = nullptr;
-        if (decodedAhead)
-            for (const DecodedChunk& decoded : *decodedAhead)
-                if (sameWork(decoded.task, task)) ahead = &decoded;
-        if (ahead) {
-            results[i] = ahead->tokens;
+        if (ahead[i]) {
+            results[i] = ahead[i]->tokens;
         } else {
+            ChunkTask task = taskOf(planned, int(i), decoderLayers, language);
             if (freeWorkers.empty()) collectOne();
             task.workerIndex = freeWorkers.front();
             freeWorkers.pop_front();

@@ -4,10 +4,12 @@
 #include "Velomir/Foundation/Audio/AudioValidation.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace velomir {
 
+using chunked::floorToFrame;
 using chunked::frameSamples;
 using AudioValidation::rms;
 
@@ -15,7 +17,7 @@ namespace {
 
 // Chunks must share at least 6 frames with the next one so the merge has words to align on.
 constexpr int64_t minimumOverlapSamples = 7680;
-constexpr int64_t wideSearchFrames = 50;
+constexpr int64_t wideSearchFrames = ChunkProcessor::quietStartSearchFrames;
 constexpr int64_t narrowSearchFrames = 6;
 constexpr float wideAcceptRatio = 0.05f;
 constexpr float narrowAcceptRatio = 0.35f;
@@ -30,6 +32,33 @@ struct QuietPoint {
     float energy = 0;
     float median = 0;
 };
+
+// The quietest frame position in [m - radius, m + radius] after `prev`, not past `latest` nor the
+// audio's last frame; of equal energies the first wins, or with `nearest` the one nearest frame m.
+// Each frame's energy is read a frame either side of it.
+std::optional<QuietPoint> quietest(const ChunkProcessor& processor, int64_t m, int64_t radius, int64_t prev,
+                                   int64_t latest, bool nearest = false) {
+    const int64_t lastFrame = (processor.totalSamples - 1) / frameSamples;
+    std::vector<float> energies;
+    QuietPoint best{0, std::numeric_limits<float>::infinity(), 0};
+    for (int64_t frame = std::max<int64_t>(1, m - radius); frame <= std::min(m + radius, lastFrame); ++frame) {
+        const int64_t position = frame * frameSamples;
+        if (position <= prev || position > latest) continue;
+        const float energy = processor.meanSquare(position, frameSamples);
+        energies.push_back(energy);
+        if (energy < best.energy ||
+            (nearest && energy == best.energy && std::abs(frame - m) < std::abs(best.position / frameSamples - m)))
+            best = {position, energy, 0};
+    }
+    if (energies.empty()) return std::nullopt;
+    std::sort(energies.begin(), energies.end());
+    best.median = energies[energies.size() / 2];
+    return best;
+}
+
+bool accepted(const QuietPoint& point, float ratio) {
+    return point.median > 0 ? point.energy <= ratio * point.median : !(point.energy > 0);
+}
 
 }  // namespace
 
@@ -64,31 +93,7 @@ std::vector<ChunkProcessor::ChunkStartDecision> ChunkProcessor::quietChunkStarts
     const int64_t total = totalSamples;
     std::vector<ChunkStartDecision> starts{{0, false}};
     if (stride >= total) return starts;
-    const int64_t lastFrame = (total - 1) / frameSamples;
     const auto energyAt = [&](int64_t position) { return meanSquare(position, frameSamples); };
-
-    // The quietest frame position in [m - radius, m + radius] after `prev` and not past
-    // `latest`; the first of equal energies wins.
-    const auto quietest = [&](int64_t m, int64_t radius, int64_t prev,
-                              int64_t latest) -> std::optional<QuietPoint> {
-        std::vector<float> energies;
-        QuietPoint best{0, std::numeric_limits<float>::infinity(), 0};
-        for (int64_t frame = std::max<int64_t>(1, m - radius);
-             frame <= std::min(m + radius, lastFrame); ++frame) {
-            const int64_t position = frame * frameSamples;
-            if (position <= prev || position > latest) continue;
-            const float energy = energyAt(position);
-            energies.push_back(energy);
-            if (energy < best.energy) best = {position, energy, 0};
-        }
-        if (energies.empty()) return std::nullopt;
-        std::sort(energies.begin(), energies.end());
-        best.median = energies[energies.size() / 2];
-        return best;
-    };
-    const auto accepted = [](const QuietPoint& point, float ratio) {
-        return point.median > 0 ? point.energy <= ratio * point.median : !(point.energy > 0);
-    };
 
     int64_t prev = 0;
     for (int64_t nominal = stride; nominal < total; nominal += stride) {
@@ -97,7 +102,7 @@ std::vector<ChunkProcessor::ChunkStartDecision> ChunkProcessor::quietChunkStarts
         const int64_t fallback = std::min(latest, std::max(prev + frameSamples, m * frameSamples));
         int64_t start = fallback;
         bool warmup = false;
-        const auto wide = quietest(m, wideSearchFrames, prev, latest);
+        const auto wide = quietest(*this, m, wideSearchFrames, prev, latest);
         if (wide && accepted(*wide, wideAcceptRatio)) {
             start = wide->position;
             if (allowWarmup) {
@@ -115,7 +120,7 @@ std::vector<ChunkProcessor::ChunkStartDecision> ChunkProcessor::quietChunkStarts
                 }
             }
         } else {
-            const auto narrow = quietest(m, narrowSearchFrames, prev, latest);
+            const auto narrow = quietest(*this, m, narrowSearchFrames, prev, latest);
             if (narrow && accepted(*narrow, narrowAcceptRatio)) start = narrow->position;
         }
         if (start <= prev) start = std::min(total, prev + stride);
@@ -123,6 +128,23 @@ std::vector<ChunkProcessor::ChunkStartDecision> ChunkProcessor::quietChunkStarts
         prev = start;
     }
     return starts;
+}
+
+int64_t ChunkProcessor::quietPieceStart(int64_t pieceStart, int64_t pieceSamples, int64_t overlapSamples) const {
+    const int64_t nominal = floorToFrame(pieceStart + pieceSamples - overlapSamples);
+    const int64_t latest = std::max(nominal, floorToFrame(pieceStart + pieceSamples - minimumOverlapSamples));
+    const int64_t earliest = std::max(pieceStart, nominal - floorToFrame(overlapSamples) - frameSamples);
+    const int64_t m = nominal / frameSamples;
+    const int64_t radius = std::max<int64_t>(1, (latest - earliest) / frameSamples);
+    // As a chunk's start: the quietest frame of the search when it stands out from the rest, else
+    // the quietest near the nominal place when it is quiet enough, else the nominal place; of a
+    // pause's equally quiet frames the one nearest the nominal place, so the pieces stay long.
+    if (const auto wide = quietest(*this, m, radius, earliest, latest, true); wide && accepted(*wide, wideAcceptRatio))
+        return wide->position;
+    if (const auto narrow = quietest(*this, m, narrowSearchFrames, earliest, latest, true);
+        narrow && accepted(*narrow, narrowAcceptRatio))
+        return narrow->position;
+    return nominal;
 }
 
 }  // namespace velomir

@@ -51,6 +51,7 @@ ChunkProcessor::TaskResult ChunkProcessor::transcribeChunkTask(const ChunkTask& 
     request.language = task.language;
     request.emitFromFrame = task.emitFromFrame;
     if (task.emitFromFrame) request.startFrame = 0;
+    request.retriesEmptyDecode = !task.isPiece;
 
     return {task.index, alignedTokens(manager.decodeChunk(request, state)), task.workerIndex};
 }

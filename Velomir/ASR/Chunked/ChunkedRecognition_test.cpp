@@ -134,6 +134,128 @@ TEST(ChunkedRecognition, PoolSizeFollowsConfigurationAndLoadedModels) {
     }
 }
 
+// A call that takes chunks decoded ahead makes a peer only for each chunk left beyond the first:
+// after a recording's stop, with one chunk left, none. The tokens taken are the chunks' own.
+TEST(ChunkedRecognition, PoolSizeFollowsTheChunksLeftToDecode) {
+    ChunkProcessor processor = processorOver(noise(size_t(secondsOfSamples(60)), 0.05f));
+    processor.lastChunkAtOwnLength = true;
+    const std::vector<std::string> words = wordsFor(processor.totalSamples);
+    struct Case {
+        const char* name;
+        int left;  // chunks at the end of the plan not decoded ahead
+        int peers;
+    };
+    const Case cases[] = {{"one left", 1, 0}, {"two left", 2, 1}, {"all left", 5, 3}};
+    for (const Case& c : cases) {
+        auto script = std::make_shared<RecognizerScript>();
+        testing::scriptWords(*script, words, 2, 5);
+        const auto plan = [&] {
+            ScriptedRecognizer planner(script);
+            return processor.plannedChunks(planner);
+        }();
+        ASSERT_EQ(plan.size(), 5u);
+        ChunkProcessor::DecodedChunks ahead;
+        for (size_t i = 0; i + size_t(c.left) < plan.size(); ++i) {
+            ScriptedRecognizer decoder(script);
+            auto task = processor.taskOf(plan[i], int(i), decoder.decoderLayerCount(), std::nullopt);
+            auto tokens = ChunkProcessor::transcribeChunkTask(task, decoder).tokens;
+            ahead.push_back({std::move(task), std::move(tokens)});
+        }
+        const int peersBefore = script->peersMade, callsBefore = int(script->calls.size());
+        processor.decodedAhead = &ahead;
+        EXPECT_EQ(recognize(processor, script).text, joined(words)) << c.name;
+        processor.decodedAhead = nullptr;
+        EXPECT_EQ(script->peersMade - peersBefore, c.peers) << c.name;
+        EXPECT_EQ(int(script->calls.size()) - callsBefore, c.left) << c.name;
+    }
+}
+
+// A recording's last chunk in pieces keeps its pieces' words; a piece that decodes empty is
+// taken as empty, as a chunk is: neither it nor its chunk is decoded again, and pieces are never
+// tried again under other lengths.
+TEST(ChunkedRecognition, APieceThatDecodesEmptyIsTakenAsEmpty) {
+    struct Case {
+        const char* name;
+        int wordsUpToFrame;  // the script's words end here; noise goes on to frame 312
+    };
+    const Case cases[] = {{"words to the end", 312}, {"the last piece without words", 280}};
+    for (const Case& c : cases) {
+        ChunkProcessor processor = processorOver(noise(400000, 0.05f));
+        processor.lastChunkAtOwnLength = true;
+        processor.tailPieceSamples = ChunkProcessor::recordingTailPieceSamples;
+        auto script = std::make_shared<RecognizerScript>();
+        const std::vector<std::string> words = wordsFor(int64_t(c.wordsUpToFrame) * 1280);
+        testing::scriptWords(*script, words, 2, 5);
+        EXPECT_EQ(recognize(processor, script).text, joined(words)) << c.name;
+        std::vector<std::pair<int, int>> calls;
+        for (const auto& call : script->calls) {
+            calls.push_back({call.request.globalFrameOffset, call.request.unpaddedLength.value_or(-1)});
+            EXPECT_EQ(call.request.retriesEmptyDecode, call.request.globalFrameOffset == 0) << c.name << " at " << call.request.globalFrameOffset;
+        }
+        std::sort(calls.begin(), calls.end());
+        const std::vector<std::pair<int, int>> pieces{{0, 239360}, {162, 111360}, {224, 111360}, {286, 33920}};
+        EXPECT_EQ(calls, pieces) << c.name;
+    }
+}
+
+// A model that reads speech as blanks from a start inside a sentence until the next pause, and
+// loses what is said in a window's last 3 frames; the last chunk starts at a pause (frame 162).
+// A piece that started at its place in the sentence (frame 224) would leave the words of 246-259 to nobody, a gap the seam repair decodes a
+// whole window for. Starting at the pause before its place (frame 214), the piece reads the
+// sentence whole and the pieces join with no gap: the words once each, nothing decoded again.
+TEST(ChunkedRecognition, APieceStartedAtAPauseLeavesNoGapAtItsSeam) {
+    std::vector<float> samples = noise(400000, 0.05f);
+    const auto pause = [&](int from, int to) {
+        std::fill(samples.begin() + from * 1280, samples.begin() + to * 1280, 0.0f);
+    };
+    pause(161, 164);  // where the last chunk starts
+    pause(210, 215);
+    pause(260, 264);
+    ChunkProcessor processor = processorOver(samples);
+    processor.lastChunkAtOwnLength = true;
+    processor.tailPieceSamples = ChunkProcessor::recordingTailPieceSamples;
+    auto script = std::make_shared<RecognizerScript>();
+    std::vector<std::string> words;
+    std::vector<int> frames;
+    for (int frame = 2; frame < 312; frame += 5) {
+        if ((frame >= 160 && frame < 165) || (frame >= 209 && frame < 216) || (frame >= 259 && frame < 265))
+            continue;  // nothing said in a pause
+        words.push_back(frame % 20 == 2 ? "the" : "w" + std::to_string(frame));
+        frames.push_back(frame);
+    }
+    testing::scriptWords(*script, words, 0, 1);
+    for (size_t k = 0; k < frames.size(); ++k) script->tokens[k].frame = frames[k];
+    const auto quietAt = [&](int frame) {
+        if (size_t(frame + 1) * 1280 > samples.size()) return false;
+        const auto from = samples.begin() + frame * 1280;
+        return std::all_of(from, from + 1280, [](float v) { return v == 0.0f; });
+    };
+    script->answer = [&](const ChunkDecodeRequest& request) {
+        const int first = request.globalFrameOffset + request.contextFrameAdjustment;
+        const int frames = *request.actualAudioFrames;
+        int heardFrom = first;
+        if (first > 0 && !quietAt(first))
+            while (heardFrom < first + frames && !quietAt(heardFrom)) ++heardFrom;
+        const int end = first + frames - (request.isLastChunk ? 0 : 3);
+        ChunkDecodeResult result;
+        result.encoderFrameCount = frames;
+        for (const auto& t : script->tokens)
+            if (t.frame >= heardFrom && t.frame < end) {
+                result.hypothesis.ySequence.push_back(t.token);
+                result.hypothesis.timestamps.push_back(t.frame);
+                result.hypothesis.tokenConfidences.push_back(t.confidence);
+                result.hypothesis.tokenDurations.push_back(t.duration);
+            }
+        return result;
+    };
+    EXPECT_EQ(recognize(processor, script).text, joined(words));
+    std::vector<std::pair<int, int>> calls;
+    for (const auto& call : script->calls) calls.push_back({call.request.globalFrameOffset, call.request.unpaddedLength.value_or(-1)});
+    std::sort(calls.begin(), calls.end());
+    const std::vector<std::pair<int, int>> pieces{{0, 239360}, {162, 111360}, {214, 111360}, {263, 63360}};
+    EXPECT_EQ(calls, pieces);
+}
+
 TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
     struct Call {
         int globalFrameOffset;
@@ -150,6 +272,7 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
         std::vector<float> samples;
         std::vector<Call> calls;
         bool lastChunkAtOwnLength = false;
+        int64_t tailPieceSamples = 0;
     };
     std::vector<float> soundThenSilence = noise(100000, 0.05f);
     std::fill(soundThenSilence.begin() + 60000, soundThenSilence.end(), 0.0f);
@@ -182,10 +305,26 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
          true},
         {"v3 file, the same samples", AsrModelVersion::v3, false, soundThenHalfASecond,
          {{0, 239360, 0, false, std::nullopt}, {42, 239360, 0, true, 162}}},
+        // In pieces of 87 frames every 62 from the last chunk's start (162, fixed by the 213
+        // frames heard; even noise has no pause to start a piece at), the last one from its own
+        // start to the end of the audio; a chunk still whole where its start may move or it is no
+        // longer than a piece.
+        {"v3 recording in pieces, 400000 samples", AsrModelVersion::v3, false, noise(400000, 0.05f),
+         {{0, 239360, 0, false, std::nullopt}, {162, 111360, 0, false, std::nullopt},
+          {224, 111360, 0, false, std::nullopt},
+          {286, 33920, 0, true, std::nullopt}},
+         true, ChunkProcessor::recordingTailPieceSamples},
+        {"v3 recording, its last start not fixed, 270000 samples", AsrModelVersion::v3, false, noise(270000, 0.05f),
+         {{0, 239360, 0, false, std::nullopt}, {162, 62640, 0, true, std::nullopt}},
+         true, ChunkProcessor::recordingTailPieceSamples},
+        {"v3 recording, its last chunk no longer than a piece, 310000 samples", AsrModelVersion::v3, false, noise(310000, 0.05f),
+         {{0, 239360, 0, false, std::nullopt}, {162, 102640, 0, true, std::nullopt}},
+         true, ChunkProcessor::recordingTailPieceSamples},
     };
     for (const Case& c : cases) {
         ChunkProcessor processor = processorOver(c.samples);
         processor.lastChunkAtOwnLength = c.lastChunkAtOwnLength;
+        processor.tailPieceSamples = c.tailPieceSamples;
         auto script = std::make_shared<RecognizerScript>();
         script->version = c.version;
         script->usesMelChunkContext = c.usesMel;
@@ -198,7 +337,9 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
                              call.request.emitFromFrame});
         }
         std::sort(calls.begin(), calls.end(),
-                  [](const Call& a, const Call& b) { return a.globalFrameOffset < b.globalFrameOffset; });
+                  [](const Call& a, const Call& b) {
+                      return std::pair(a.globalFrameOffset, a.unpaddedLength) < std::pair(b.globalFrameOffset, b.unpaddedLength);
+                  });
         EXPECT_EQ(calls, c.calls) << c.name;
         EXPECT_EQ(result.text, "") << c.name;
         EXPECT_FLOAT_EQ(result.confidence, 0.1f) << c.name;

@@ -75,6 +75,7 @@ std::optional<ChunkProcessor::ChunkTask> RecordingChunks::nextTask(const std::sh
     processor.sampleSource = std::make_shared<ArrayAudioSampleSource>(*samples);
     processor.totalSamples = int64_t(samples->size());
     processor.lastChunkAtOwnLength = true;  // as the recognition call after the end plans it
+    processor.tailPieceSamples = ChunkProcessor::recordingTailPieceSamples;
     if (!processor.plansChunks(*peer_)) {
         wantedSamples_ = SIZE_MAX;  // that road decodes only once it has everything
         return std::nullopt;
@@ -82,13 +83,22 @@ std::optional<ChunkProcessor::ChunkTask> RecordingChunks::nextTask(const std::sh
     const auto plan = processor.plannedChunks(*peer_);
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const auto& planned = plan[i];
-        if (planned.isLastChunk || planned.nominalEnd + chunked::frameSamples > processor.totalSamples) {
-            // More audio may move this chunk's start back towards the one before, no nearer than
-            // a frame after it.
-            const int64_t earliestEnd =
-                i == 0 ? planned.nominalEnd
-                       : plan[i - 1].globalStartSample + chunked::frameSamples + (planned.nominalEnd - planned.globalStartSample);
-            wantedSamples_ = std::size_t(std::min(planned.nominalEnd, earliestEnd) + chunked::frameSamples);
+        if (planned.isLastChunk || planned.nominalEnd + chunked::frameSamples > processor.totalSamples ||
+            planned.startSettledBy > processor.totalSamples) {
+            // Until the audio fixes it, more audio may move this chunk's start back towards the one
+            // before, no nearer than a frame after it (a piece's with the start of its chunk).
+            std::size_t before = i;
+            while (before > 0 && plan[before - 1].chunkStart == planned.chunkStart) --before;
+            const int64_t earliestStart =
+                before == 0 || planned.startSettledBy <= processor.totalSamples
+                    ? planned.chunkStart
+                    : std::min(planned.chunkStart, plan[before - 1].globalStartSample + chunked::frameSamples);
+            int64_t wanted = std::min(planned.nominalEnd, earliestStart + (planned.nominalEnd - planned.chunkStart));
+            // A last chunk still whole may be cut in pieces, the first complete once its start is fixed.
+            if (planned.isLastChunk && planned.globalStartSample == planned.chunkStart && i + 1 == plan.size())
+                wanted = std::min(wanted, std::max(planned.startSettledBy - chunked::frameSamples,
+                                                   earliestStart + processor.tailPieceSamples));
+            wantedSamples_ = std::size_t(wanted + chunked::frameSamples);
             return std::nullopt;
         }
         auto task = processor.taskOf(planned, int(i), peer_->decoderLayerCount(), std::nullopt);

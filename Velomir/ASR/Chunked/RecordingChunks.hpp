@@ -3,10 +3,12 @@
 // one at a time on a thread of their own while the recording goes on, as the chunked road will
 // decode them once it has the whole recording: when the recording ends, only the chunks that
 // reach past what was heard, and the merge, are left (ChunkProcessor::decodedAhead), the one at
-// the end of the sound read at its own length (ChunkProcessor::lastChunkAtOwnLength). A chunk is
-// complete once the audio reaches a frame past its end and the chunk does not reach the end of
-// the sound: its start and its samples are then what the whole recording's plan gives, and the
-// recognition call checks that they are (ChunkProcessor::sameWork) before it takes its tokens.
+// the end of the sound read at its own length (ChunkProcessor::lastChunkAtOwnLength), or its last
+// piece once it is planned in pieces (ChunkProcessor::tailPieceSamples). A chunk or piece is
+// complete once the audio reaches a frame past its end, the audio fixes its start and it does not
+// reach the end of the sound: its start and its samples are then what the whole recording's plan
+// gives, and the recognition call checks that they are (ChunkProcessor::sameWork) before it takes
+// its tokens.
 // Every call is quick and may come from any thread; the decoding thread is joined on destruction.
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 

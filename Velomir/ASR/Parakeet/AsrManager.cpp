@@ -167,7 +167,7 @@ ChunkDecodeResult AsrManager::decodeChunk(const ChunkDecodeRequest& request, Tdt
     auto [hypothesis, encoderLength] = runInferencePassWithRecovery(
         request.samples, request.unpaddedLength, request.actualAudioFrames, state,
         {request.contextFrameAdjustment, request.isLastChunk, request.globalFrameOffset,
-         request.language, request.emitFromFrame, request.startFrame});
+         request.language, request.emitFromFrame, request.startFrame, request.retriesEmptyDecode});
     return {std::move(hypothesis), encoderLength};
 }
 

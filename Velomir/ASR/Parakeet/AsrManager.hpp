@@ -55,6 +55,8 @@ struct InferenceWindow {
     std::optional<Language> language = std::nullopt;
     std::optional<int> suppressBeforeFrame = std::nullopt;
     std::optional<int> startFrame = std::nullopt;
+    // An empty decode of audible audio is tried again under the other length policies.
+    bool retriesEmptyDecode = true;
 };
 
 // One live-stream window's tokens after the seam with what the stream holds so far.

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace velomir {
 namespace {
@@ -49,9 +51,14 @@ struct EncoderCalls {
         heldFrom = -1;
         changed.notify_all();
     }
-    void awaitHeld() {
+    // Whether a prediction reached the gate within a bound; when none did the gate opens, so a
+    // stale frame count fails the test instead of leaving it waiting.
+    [[nodiscard]] bool awaitHeld() {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return waiting; });
+        if (changed.wait_for(lock, std::chrono::seconds(20), [&] { return waiting; })) return true;
+        heldFrom = -1;
+        changed.notify_all();
+        return false;
     }
 };
 
@@ -87,12 +94,21 @@ std::vector<float> dictation() {
     return testing::scriptedSamples(672000, tokens);
 }
 
-// Hands the recording over as a recorder fills it, every half second, as far as `upTo`, and waits
-// for what that lets the chunks decode.
+// The recording's own plan decoded whole after the stop, nothing taken from while it was recorded.
+ASRResult recordingRoad(AsrManager& manager, const std::vector<float>& samples) {
+    const ChunkProcessor::DecodedChunks none;
+    TdtDecoderState state(manager.decoderLayerCount());
+    return manager.transcribeSamples(samples, state, std::nullopt, &none);
+}
+
+// Hands the recording over as a recorder fills it, every half second, as far as `upTo`, each time
+// waiting for what that lets the chunks decode (as if they took less time than the audio), so what
+// is decoded while recording does not depend on how the threads run.
 void record(RecordingChunks& chunks, const std::vector<float>& samples, std::size_t upTo) {
-    for (std::size_t heard = 8000; heard <= upTo; heard += 8000)
+    for (std::size_t heard = 8000; heard <= upTo; heard += 8000) {
         if (chunks.wants(heard)) chunks.heard({samples.begin(), samples.begin() + std::ptrdiff_t(heard)});
-    while (chunks.working()) std::this_thread::yield();
+        while (chunks.working()) std::this_thread::yield();
+    }
 }
 
 // The chunks complete before the stop are decoded while recording; the call after the stop takes
@@ -123,30 +139,37 @@ TEST_F(RecordingChunksTest, ChunksDecodedWhileRecordingGiveTheTranscriptOfDecodi
         AsrManager manager(ASRConfig::defaultConfig(), countingEncoder(modelsOf(), calls));
         TdtDecoderState plainState(manager.decoderLayerCount());
         const auto plain = manager.transcribeSamples(final, plainState);
-        const int plainCalls = calls->made();
+        const int fileCalls = calls->made();
+        recordingRoad(manager, final);
+        const int plainCalls = calls->made() - fileCalls;
 
         RecordingChunks chunks(manager);
         chunks.begin();
         record(chunks, recording, c.heardBeforeTheStop);
         chunks.end(false);
         const auto decoded = chunks.decoded();
-        const int whileRecording = calls->made() - plainCalls;
+        const int whileRecording = calls->made() - fileCalls - plainCalls;
         TdtDecoderState state(manager.decoderLayerCount());
         const auto result = manager.transcribeSamples(final, state, std::nullopt, decoded.get());
         EXPECT_EQ(result.text, plain.text);
         EXPECT_EQ(result.tokenTimings, plain.tokenTimings);
         EXPECT_EQ(int(decoded->size()), whileRecording);
-        // Nothing is decoded twice: the call decodes what the plain one did, less what it took.
-        EXPECT_EQ(calls->made() - plainCalls - whileRecording, plainCalls - int(c.taken));
+        // Nothing is decoded twice: the call decodes what the recording's plan holds, less what it
+        // took.
+        EXPECT_EQ(calls->made() - fileCalls - plainCalls - whileRecording, plainCalls - int(c.taken));
     }
 }
 
 // After the stop only what is new is encoded: the chunk at the end of the sound from its own start
-// to the end of the recording, a chunk that was not complete at the stop once. The transcript and its
+// to the end of the recording, a chunk that was not complete at the stop once, or, once that chunk
+// is longer than a piece (87 frames) and its start fixed, its last piece. The transcript and its
 // timings are those of the file road, which decodes everything after the stop with its last chunk
 // reaching back over the one before to fill a whole window. A word every 6 frames from frame 2, as
 // a dictation speaks; the chunks start in the quiet 50 frames before their places on the grid
-// (frames 112 and 274) and the sound ends a few frames before the recording.
+// (frames 112 and 274, each fixed once the audio reaches 50 frames past its place: 213 and 375) and
+// the sound ends a few frames before the recording. The pieces of a chunk start about every 62
+// frames (a 25-frame overlap, as the chunks'), at the quiet between words nearest that place;
+// those decoded before the chunk is complete go unused.
 TEST_F(RecordingChunksTest, AfterTheStopOnlyTheNewTailIsEncodedWithTheFileRoadsTranscript) {
     using Frames = std::vector<std::int64_t>;
     struct Case {
@@ -156,13 +179,18 @@ TEST_F(RecordingChunksTest, AfterTheStopOnlyTheNewTailIsEncodedWithTheFileRoadsT
     const Case cases[] = {
         {10, {125}, {}, {125}},  // one window: nothing to chunk
         {16, {187, 187}, {187}, {88}},
-        {20, {187, 187}, {187}, {138}},
+        // 212 frames: the second chunk's start may still move, so it is not cut in pieces.
+        {17, {187, 187}, {187}, {101}},
+        // Its start fixed: the first piece (112-199) is decoded while recording, the second left.
+        {18, {187, 187}, {87, 187}, {51}},
+        {20, {187, 187}, {87, 187}, {76}},
         // The second chunk reaches the end of the sound but not that of the recording: the file
-        // road decodes a third, reaching back a whole window from the end; the recording's, complete
-        // only with sound after it, is left for the stop and decoded once.
-        {24, {187, 187, 187}, {187}, {187}},
-        {27, {187, 187, 187}, {187, 187}, {64}},
-        {30, {187, 187, 187}, {187, 187}, {101}},
+        // road decodes a third, reaching back a whole window from the end; the recording's is cut
+        // in three pieces, the last (235-299) left for the stop.
+        {24, {187, 187, 187}, {87, 87, 187}, {64}},
+        {27, {187, 187, 187}, {87, 87, 187, 187}, {64}},
+        // 375 frames, the third chunk's start just fixed: its first piece is decoded at the end.
+        {30, {187, 187, 187}, {87, 87, 87, 187, 187}, {39}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(int(c.seconds)) + " s");
@@ -197,6 +225,51 @@ TEST_F(RecordingChunksTest, AfterTheStopOnlyTheNewTailIsEncodedWithTheFileRoadsT
     }
 }
 
+// A stop that comes while a piece of the last chunk is being decoded: the call waits for that
+// piece and takes it, so after the stop only the piece after it is encoded, with the file road's
+// transcript. 21.5 s of the script above: the second chunk's pieces start at frames 112, 174 and
+// 235 (each at the quiet between two words nearest its place); the second ends at 261, a frame
+// after which the audio is handed over once more.
+TEST_F(RecordingChunksTest, AStopWhileAPieceIsDecodedTakesThatPiece) {
+    const std::size_t heard = 344000;  // 268.75 frames
+    std::vector<testing::ScriptedToken> script;
+    for (int frame = 2; frame + 1 < int(heard / 1280); frame += 6) script.push_back({frame, Slot(frame / 6 % 5)});
+    const auto recording = testing::scriptedSamples(heard, script);
+    const auto calls = std::make_shared<EncoderCalls>();
+    AsrManager manager(ASRConfig::defaultConfig(), countingEncoder(modelsOf(), calls));
+    TdtDecoderState fileState(manager.decoderLayerCount());
+    const auto fileRoad = manager.transcribeSamples(recording, fileState);
+    calls->framesSinceLast();
+
+    RecordingChunks chunks(manager);
+    chunks.begin();
+    record(chunks, recording, 328000);  // the first chunk and the first piece of the second
+    EXPECT_EQ(calls->framesSinceLast(), (std::vector<std::int64_t>{87, 187}));
+    // The second piece is wanted once the audio reaches a frame past its end, not before.
+    EXPECT_FALSE(chunks.wants(335359));
+    EXPECT_TRUE(chunks.wants(335360));
+    {
+        std::lock_guard lock(calls->mutex);
+        calls->heldFrom = calls->count;
+    }
+    chunks.heard(recording);
+    ASSERT_TRUE(calls->awaitHeld()) << "no prediction reached the gate";
+    chunks.end(false);  // the stop, with the second piece in flight
+    std::thread gate([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        calls->open();
+    });
+    const auto decoded = chunks.decoded();
+    gate.join();
+    EXPECT_EQ(decoded->size(), 3u);
+    EXPECT_EQ(calls->framesSinceLast(), (std::vector<std::int64_t>{87}));
+    TdtDecoderState state(manager.decoderLayerCount());
+    const auto result = manager.transcribeSamples(recording, state, std::nullopt, decoded.get());
+    EXPECT_EQ(calls->framesSinceLast(), (std::vector<std::int64_t>{34}));
+    EXPECT_EQ(result.text, fileRoad.text);
+    EXPECT_EQ(result.tokenTimings, fileRoad.tokenTimings);
+}
+
 // A set that asks for silence before every recording plans the chunks decoded while recording
 // as it plans the recognition after the stop: all of them are taken.
 TEST_F(RecordingChunksTest, ASetAskingForSilenceTakesTheChunksDecodedWhileRecording) {
@@ -222,7 +295,8 @@ TEST_F(RecordingChunksTest, ASetAskingForSilenceTakesTheChunksDecodedWhileRecord
     const auto result = manager.transcribeSamples(recording, state, std::nullopt, decoded.get());
     EXPECT_EQ(result.text, plain.text);
     EXPECT_EQ(result.tokenTimings, plain.tokenTimings);
-    EXPECT_EQ(calls->made() - plainCalls - whileRecording, plainCalls - int(decoded->size()));
+    // Only the chunk at the end of the sound is left.
+    EXPECT_EQ(calls->made() - plainCalls - whileRecording, 1);
 }
 
 // A dictation cancelled while a chunk is being decoded: that chunk stops and is thrown away,
@@ -234,18 +308,21 @@ TEST_F(RecordingChunksTest, ACancelledDictationLeavesNothingRunningAndItsDecoded
     AsrManager manager(ASRConfig::defaultConfig(), countingEncoder(modelsOf(), calls));
     TdtDecoderState plainState(manager.decoderLayerCount());
     const auto plain = manager.transcribeSamples(recording, plainState);
-    const int plainCalls = calls->made();
+    const int fileCalls = calls->made();
+    recordingRoad(manager, recording);
+    const int plainCalls = calls->made();  // the file road's and the recording's own plan's
+    const int recordingCalls = plainCalls - fileCalls;
 
     RecordingChunks chunks(manager);
     chunks.begin();
-    record(chunks, recording, 300000);  // the first chunk
+    record(chunks, recording, 270000);  // the first chunk; the second's start is not fixed yet
     ASSERT_EQ(calls->made(), plainCalls + 1);
     {
         std::lock_guard lock(calls->mutex);
         calls->heldFrom = calls->count;
     }
     chunks.heard(recording);
-    calls->awaitHeld();
+    ASSERT_TRUE(calls->awaitHeld()) << "no prediction reached the gate";
     ASSERT_TRUE(chunks.working());
     chunks.end(true);
     calls->open();
@@ -260,7 +337,7 @@ TEST_F(RecordingChunksTest, ACancelledDictationLeavesNothingRunningAndItsDecoded
     TdtDecoderState state(manager.decoderLayerCount());
     const auto kept = manager.transcribeSamples(recording, state, std::nullopt, decoded.get());
     EXPECT_EQ(kept.tokenTimings, plain.tokenTimings);
-    EXPECT_EQ(calls->made(), plainCalls + 2 + plainCalls - 1);
+    EXPECT_EQ(calls->made(), plainCalls + 2 + recordingCalls - 1);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ AsrManager::InferenceResult AsrManager::runInferencePassWithRecovery(const std::
     const int validLength = validSampleCount.value_or(int(samples.size()));
     const int audible = std::min(int(samples.size()), validLength);
     std::optional<TdtDecoderState> snapshot;
-    if (asrModels_ && isV3Family(asrModels_->version) && hasSpeechEnergy(samples, audible))
+    if (window.retriesEmptyDecode && asrModels_ && isV3Family(asrModels_->version) && hasSpeechEnergy(samples, audible))
         snapshot = TdtDecoderState::copying(decoderState);
 
     auto first = runPass(samples, validSampleCount, validFrameCount, DecodeLengthPolicy(), decoderState, window);

@@ -45,6 +45,7 @@ TEST_F(RecoveryTest, EmptyDecodesThatAreNotWorthARetryComeBackAsTheyAre) {
         AsrModelVersion version;
         std::vector<float> samples;
         int validSamples;
+        bool retries = true;  // the window's own say
     };
     const Row rows[] = {
         {"silence", AsrModelVersion::v3, std::vector<float>(ASRConstants::maxModelSamples, 0.0f), 48000},
@@ -52,13 +53,14 @@ TEST_F(RecoveryTest, EmptyDecodesThatAreNotWorthARetryComeBackAsTheyAre) {
         {"under two seconds", AsrModelVersion::v3, speechWindow(), 31999},
         {"v2 set", AsrModelVersion::v2, speechWindow(), 48000},
         {"tdtJa set", AsrModelVersion::tdtJa, speechWindow(), 48000},
+        {"a window that asks for no retry", AsrModelVersion::v3, speechWindow(), 48000, false},
     };
     for (const auto& row : rows) {
         AsrManager manager(ASRConfig::defaultConfig(), modelsOf(row.version));
         testing::LogCapture log("ASR");
         TdtDecoderState state(2);
-        const auto [hypothesis, encoderLength] =
-            manager.runInferencePassWithRecovery(row.samples, row.validSamples, std::nullopt, state);
+        const auto [hypothesis, encoderLength] = manager.runInferencePassWithRecovery(
+            row.samples, row.validSamples, std::nullopt, state, {.retriesEmptyDecode = row.retries});
         EXPECT_THAT(hypothesis.ySequence, IsEmpty()) << row.name;
         EXPECT_EQ(encoderLength, 0) << row.name;
         EXPECT_THAT(log.messages(), IsEmpty()) << row.name;

@@ -153,6 +153,7 @@ ASRResult AsrManager::processChunks(std::shared_ptr<const AudioSampleSource> sou
     processor.totalSamples = totalSamples;
     processor.decodedAhead = decodedAhead;
     processor.lastChunkAtOwnLength = decodedAhead != nullptr;  // a recording's: only its new tail is left
+    if (decodedAhead) processor.tailPieceSamples = ChunkProcessor::recordingTailPieceSamples;
     processor.logger = AppLogger("ChunkProcessor");
     processor.overlapSeconds = 2.0;
     processor.melContextSamples = 1280;

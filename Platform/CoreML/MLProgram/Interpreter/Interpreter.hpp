@@ -89,6 +89,10 @@ private:
     // (one parallel region, not several), with the same values as the steps run one after
     // another.
     void foldIntoProducts();
+    // Whether the steps after `product`, the convolution at `k`, are a gated linear unit of its
+    // result alone (split in two halves along the channels, the sigmoid of the second, its
+    // product with the first), which foldIntoProducts folds into it (kFoldedGate).
+    bool foldsGate(const Step& product, std::size_t k, std::map<std::size_t, std::size_t>& reads) const;
     // Joins the linears that read the same input by quantized constant weights of its depth, with
     // nothing folded into them (attention's query, key and value projections) into one step in
     // the first one's place (kJoinedLinear), which quantizes the input once for all of them and

@@ -44,7 +44,8 @@ bool hasFoldedSteps(const std::map<std::string, ArgumentSlots>& arguments) {
     return std::any_of(arguments.begin(), arguments.end(), [](const auto& argument) {
         return argument.first == kFoldedScale || argument.first == kFoldedAddend || argument.first == kFoldedMask ||
                argument.first == kFoldedTransposeX || argument.first == kFoldedTransposeY ||
-               argument.first == kFoldedResultTranspose || argument.first.starts_with(kFoldedTermPrefix) ||
+               argument.first == kFoldedResultTranspose || argument.first == kFoldedGate ||
+               argument.first.starts_with(kFoldedTermPrefix) ||
                argument.first.starts_with(kFoldedNormPrefix) || argument.first.starts_with(kFoldedRowNormPrefix) ||
                argument.first.starts_with(kFoldedDepthwisePrefix);
     });
@@ -101,6 +102,13 @@ std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, s
     };
     const auto addend = take(kFoldedAddend), mask = take(kFoldedMask);
     take(kFoldedScale);
+    // A gate folded in halves the convolution's channels (nothing else is folded in with it).
+    if (take(kFoldedGate)) {
+        auto shapes = foldedProductShapes(type, arguments, values, declared);
+        if (!shapes || shapes->size() != 1 || shapes->front().size() < 2 || shapes->front()[1] % 2 != 0) return std::nullopt;
+        shapes->front()[1] /= 2;
+        return shapes;
+    }
     // A matmul's operands read transposed stand as the transposes' results, values of their own;
     // its result is transposed after its rule.
     ScratchValues scratch(values);

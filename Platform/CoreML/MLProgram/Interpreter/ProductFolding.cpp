@@ -477,6 +477,41 @@ void CompiledFunction::foldElementwiseIntoSoftmax() {
     dropSteps(folded);
 }
 
+bool CompiledFunction::foldsGate(const Step& product, std::size_t k, std::map<std::size_t, std::size_t>& reads) const {
+    if (k + 3 >= steps_.size()) return false;
+    const Step &split = steps_[k + 1], &sigmoid = steps_[k + 2], &mul = steps_[k + 3];
+    const std::size_t result = product.outputSlots[0];
+    const Shape& shape = product.outputTypes[0].shape;
+    const DType type = product.outputDTypes[0];
+    // The split: of the result alone, in two along axis 1, by count or by two equal sizes.
+    const auto axis = singleSlot(split, "axis"), count = singleSlot(split, "num_splits"), sizes = singleSlot(split, "split_sizes");
+    if (split.site.type != "split" || singleSlot(split, "x") != result || reads[result] != 1 || shape.size() < 3 ||
+        shape[1] <= 0 || shape[1] % 2 != 0 || !axis || !isKnownValue(constants_[*axis]) || split.arguments.size() != 3 ||
+        (count.has_value() == sizes.has_value()) || split.outputSlots.size() != 2)
+        return false;
+    const Tensor& along = constants_[*axis].tensor;
+    const auto rank = static_cast<double>(shape.size());
+    if (along.count() != 1 || isFloating(along.dtype()) || (along.number(0) != 1 && along.number(0) != 1 - rank)) return false;
+    const Tensor* parts = count && isKnownValue(constants_[*count]) ? &constants_[*count].tensor
+                          : sizes && isKnownValue(constants_[*sizes]) ? &constants_[*sizes].tensor
+                                                                       : nullptr;
+    if (!parts || isFloating(parts->dtype())) return false;
+    const double halfChannels = double(shape[1] / 2);
+    if (count ? parts->count() != 1 || parts->number(0) != 2
+              : parts->count() != 2 || parts->number(0) != halfChannels || parts->number(1) != halfChannels)
+        return false;
+    for (std::size_t i = 0; i < 2; ++i)
+        if (split.outputDTypes[i] != type || reads[split.outputSlots[i]] != 1) return false;
+    // The sigmoid of the second half, then the first half times it.
+    const std::size_t first = split.outputSlots[0], second = split.outputSlots[1];
+    if (sigmoid.site.type != "sigmoid" || sigmoid.arguments.size() != 1 || singleSlot(sigmoid, "x") != second ||
+        sigmoid.outputSlots.size() != 1 || sigmoid.outputDTypes[0] != type || reads[sigmoid.outputSlots[0]] != 1)
+        return false;
+    return mul.site.type == "mul" && otherOperandOf(mul, sigmoid.outputSlots[0]) == first && mul.outputSlots.size() == 1 &&
+           mul.outputDTypes[0] == type && mul.outputTypes[0].kind == split.outputTypes[0].kind &&
+           mul.outputTypes[0].shape == split.outputTypes[0].shape;
+}
+
 void CompiledFunction::foldIntoProducts() {
     const auto& activations = foldedActivations();
     deferConvolutionsToTheirMasks();
@@ -505,6 +540,17 @@ void CompiledFunction::foldIntoProducts() {
             product.outputDTypes = next.outputDTypes;
             ++k;
         };
+        // A gated linear unit of a convolution's result (a convolution module's, after its first
+        // pointwise convolution): the result split in two halves along the channels, the sigmoid
+        // of the second, its product with the first, each read by the next step alone. The
+        // product makes the gate's channels from both halves as it writes them, and nothing
+        // else is folded in after it.
+        if (convolution && foldsGate(product, k, reads)) {
+            product.arguments[kFoldedGate] = steps_[k + 1].arguments.at("axis");
+            k += 2;
+            takeResultOf(steps_[k + 1]);
+            continue;
+        }
         // A batch_norm of constant statistics, one of each a channel, over a convolution's result.
         if (convolution && k + 1 < steps_.size() && steps_[k + 1].site.type == "batch_norm") {
             const Step& next = steps_[k + 1];

@@ -429,9 +429,43 @@ Tensor depthwiseOver(FoldedDepthwise& folded, Tensor& input) {
     return std::move(folded.result);
 }
 
+// The gated linear unit of a convolution's result `full` [N, 2C, ...] (kFoldedGate): [N, C, ...],
+// channel c the first half's c times the sigmoid of the second half's c, each step's values
+// rounded for a half-precision result as its own step rounds them.
+Tensor gatedHalves(const OpInputs& op, const Tensor& full) {
+    const Shape& shape = full.shape();
+    if (shape.size() < 2 || shape[1] % 2 != 0)
+        op.fail("a gate folded in needs two halves of channels; the convolution made " + shapeText(shape) + ".");
+    Shape halved = shape;
+    halved[1] /= 2;
+    Tensor result = Tensor::uninitialized(full.dtype(), halved);
+    const std::size_t channels = sizeOf(halved[1]), plane = channels ? result.count() / (sizeOf(halved[0]) * channels) : 0;
+    const bool half = full.dtype() == DType::float16;
+    const float* in = full.floats();
+    float* out = result.mutableFloats();
+    parallelFor(sizeOf(halved[0]) * channels, std::max<std::size_t>(1, kSmallStepElementsPerTask / std::max<std::size_t>(plane, 1)),
+                [&](std::size_t begin, std::size_t end) {
+        thread_local std::vector<float> gates;
+        gates.resize(plane);
+        for (std::size_t index = begin; index < end; ++index) {
+            const std::size_t item = index / channels, channel = index % channels;
+            const float* first = in + (item * 2 * channels + channel) * plane;
+            float* to = out + index * plane;
+            applyFloatFunction(FloatFunction::sigmoid, first + channels * plane, gates.data(), plane);
+            if (half) accelerate::roundToHalfPrecision({gates.data(), plane});
+            combineFloats(FloatOperation::mul, first, false, gates.data(), false, to, plane);
+            if (half) accelerate::roundToHalfPrecision({to, plane});
+        }
+    });
+    if (half) result.markRoundedToHalf();
+    return result;
+}
+
 // The convolution; `residual` (a sum folded in after it, of its result's shape as written) is
-// added by the road that writes the result by positions as it makes it, which then sets `added`.
-std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& added) {
+// added by the road that writes the result by positions as it makes it, which then sets `added`;
+// a gate folded in (kFoldedGate) is made by the road on the kernel's panels that writes whole
+// planes, which then sets `gated` (any other road leaves it to the caller, over the whole result).
+std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& added, bool& gated) {
     Operands operands = readOperands(op);
     // Transposes folded in (foldTransposesIntoProducts): x as the program made it before its
     // transpose, and the order the result is written in. The pointwise road on the kernel's
@@ -590,7 +624,12 @@ std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& 
     const bool asPositions = pointwise && batch == 1 && groups == 1 && !tiled;
     if (!asPositions) materializeInput();
     const bool resultAsPositions = asPositions && onVectors && !resultOrder.empty() && !finishes && !depthwise;
-    makeResult(resultAsPositions ? permutedAxes(op, shape, resultOrder).shape : shape);
+    // The gate folded in, made as the planes are written (nothing else is folded in with it).
+    const bool gatesPlanes = op.has(kFoldedGate) && asPositions && onVectors && !resultAsPositions && !finishes && !depthwise &&
+                             resultOrder.empty() && outChannels % 2 == 0;
+    Shape gatedShape = shape;
+    gatedShape[1] /= 2;
+    makeResult(resultAsPositions ? permutedAxes(op, shape, resultOrder).shape : gatesPlanes ? gatedShape : shape);
     // Every element of the scratch is written before it is read. It comes from the process's
     // recycler, as a tensor's storage: the heap would map some megabytes afresh for each call.
     Tensor columnScratch =
@@ -609,8 +648,10 @@ std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& 
             const ProductEpilogue groupBias{.rows = bias.empty() ? nullptr : bias.floats() + sizeOf(g) * groupOut,
                                             .roundToHalf = roundToHalf,
                                             .addend = addsResidual ? residual->floats() : nullptr,
-                                            .addendStride = sizeOf(outChannels)};
+                                            .addendStride = sizeOf(outChannels),
+                                            .gate = gatesPlanes};
             added = added || addsResidual;
+            gated = gatesPlanes;
             for (std::size_t first = 0; first < positions; first += span) {
                 const std::size_t length = std::min(span, positions - first);
                 if (onVectors) {
@@ -648,8 +689,11 @@ std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& 
 std::vector<Tensor> conv(const OpInputs& op) {
     Tensor residual;
     if (const Tensor* given = op.optionalTensor(kFoldedAddend)) residual = asFloats(*given);
-    bool added = false;
-    std::vector<Tensor> results = convolved(op, residual.empty() ? nullptr : &residual, added);
+    // The gate's argument (the split's axis, checked by the fold) says only that it is folded in.
+    const bool gate = op.optionalTensor(kFoldedGate) != nullptr;
+    bool added = false, gated = false;
+    std::vector<Tensor> results = convolved(op, residual.empty() ? nullptr : &residual, added, gated);
+    if (gate && !gated) results[0] = gatedHalves(op, results[0]);
     if (residual.empty() || added) return results;
     // Any other road: the sum after the result is whole, as the add's own kernel makes it.
     Tensor sum = Tensor::uninitialized(results[0].dtype(), broadcastShapes(op, results[0].shape(), residual.shape()));

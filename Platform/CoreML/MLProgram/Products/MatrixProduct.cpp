@@ -780,11 +780,14 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
     if (!panels.runs())
         throw MLModelError(MLModelError::Code::generic, "A product of " + std::to_string(m) + "×" + std::to_string(k) +
                                                             " has no packed weight to run on.");
-    // The transposed product's grid: its rows are b's vectors, its columns the weight's rows.
-    const TileGrid tiles = tileGrid(n, k, m, panels.halves ? kHalfPanelReads : packedCosts(false, true));
+    // The transposed product's grid: its rows are b's vectors, its columns the weight's rows
+    // (of a gate, the pairs of rows of its halves: a tile multiplies both of each pair).
+    const bool gated = epilogue.gate && layout == ResultLayout::byWeightRow;
+    const std::size_t columns = gated ? m / 2 : m;
+    const TileGrid tiles = tileGrid(n, k, columns, panels.halves ? kHalfPanelReads : packedCosts(false, true));
     const TileGrid grid = foundation::ComputePool::shared().concurrency() > 1
-                              ? withSharedBands(panels.quantized ? inWideStrips(tiles, m) : tiles, n)
-                          : panels.halves ? inWholeHeightStrips(tiles, n, m)
+                              ? withSharedBands(panels.quantized ? inWideStrips(tiles, columns) : tiles, n)
+                          : panels.halves ? inWholeHeightStrips(tiles, n, columns)
                                           : tiles;
     const std::size_t perChunk = std::max<std::size_t>(1, kWrittenPerChunk / k);
     const std::size_t writingTasks = ceilingDivision(n, perChunk);
@@ -801,19 +804,40 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
         // Tiles of one strip of the weight's rows come one after another, so that a strip read
         // from memory serves every band of vectors while it is in cache.
         const std::size_t row = tile % grid.rowTiles * grid.rowBlock, column = tile / grid.rowTiles * grid.columnBlock;
-        const std::size_t height = std::min(grid.rowBlock, n - row), width = std::min(grid.columnBlock, m - column);
+        const std::size_t height = std::min(grid.rowBlock, n - row), width = std::min(grid.columnBlock, columns - column);
         thread_local std::vector<float> block;
         const bool byVector = layout == ResultLayout::byVector;
-        if (!byVector) block.resize(std::min(height, kWrittenBackVectors) * width);
+        const std::size_t blockSize = std::min(height, kWrittenBackVectors) * width;
+        if (!byVector) block.resize((gated ? 2 : 1) * blockSize);
+        // The results of weight rows [first, first + width) for vectors [from, from + count), a
+        // vector a row of `rows`, `rowStride` apart.
+        const auto multiplyRows = [&](float* rows, std::size_t rowStride, std::size_t from, std::size_t count,
+                                      std::size_t first) {
+            for (std::size_t v = 0; v < count; ++v)
+                if (epilogue.rows) std::copy_n(epilogue.rows + first, width, rows + v * rowStride);
+                else std::fill_n(rows + v * rowStride, width, 0.0f);
+            multiplyTileOnPanels(panels, rows, rowStride, from, count, first, width);
+        };
         for (std::size_t done = 0; done < height; done += kWrittenBackVectors) {
             const std::size_t count = std::min(kWrittenBackVectors, height - done);
             // The kernel's results for these vectors, a vector a row: c's own rows by vector.
             float* const rows = byVector ? c + (row + done) * strideC + column : block.data();
             const std::size_t rowStride = byVector ? strideC : width;
-            for (std::size_t v = 0; v < count; ++v)
-                if (epilogue.rows) std::copy_n(epilogue.rows + column, width, rows + v * rowStride);
-                else std::fill_n(rows + v * rowStride, width, 0.0f);
-            multiplyTileOnPanels(panels, rows, rowStride, row + done, count, column, width);
+            multiplyRows(rows, rowStride, row + done, count, column);
+            if (gated) {
+                // The second half's rows of the same columns beside them, then the gate, each
+                // step's values rounded as its own step rounds them.
+                float* const gates = block.data() + blockSize;
+                multiplyRows(gates, width, row + done, count, columns + column);
+                const std::size_t values = count * width;
+                if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({rows, values}), accelerate::roundToHalfPrecision({gates, values});
+                applyFloatFunction(FloatFunction::sigmoid, gates, gates, values);
+                if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({gates, values});
+                combineFloats(FloatOperation::mul, rows, false, gates, false, rows, values);
+                if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({rows, values});
+                transposeFloats(block.data(), width, width, count, c + column * strideC + row + done, strideC);
+                continue;
+            }
             if (byVector) {
                 for (std::size_t v = 0; v < count; ++v) {
                     if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({rows + v * rowStride, width});

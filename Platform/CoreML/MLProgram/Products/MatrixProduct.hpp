@@ -78,7 +78,11 @@ MatrixElements matrixElements(const Tensor& tensor);
 // that and, with an `addend` (the result's shape, its rows `addendStride` apart), adds the
 // addend's value at the same row and column, each rounded again for a half-precision result
 // (the scaling and the sum of a residual branch, folded in as well). For products of depth 1 or
-// more; a scale and an addend for single products only (multiplyMatrices).
+// more; a scale and an addend for single products only (multiplyMatrices). With `gate` (for
+// multiplyWeightByVectors by weight row alone, with none of the activation, scale and addend):
+// the weight's m rows are two halves, and the result's m / 2 rows are a gated linear unit's, row
+// i the first half's row i (biased and rounded) times the sigmoid of the second half's row i,
+// the sigmoid and the product each rounded again for a half-precision result.
 struct ProductEpilogue {
     const float* columns = nullptr;
     const float* rows = nullptr;
@@ -87,6 +91,7 @@ struct ProductEpilogue {
     std::optional<float> scale = std::nullopt;
     const float* addend = nullptr;
     std::size_t addendStride = 0;
+    bool gate = false;
 
     bool finishesResults() const { return activation || scale || addend; }
 };
@@ -174,7 +179,9 @@ bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k);
 // rows; each tile's result is written transposed into c (or, by `layout`, as it is made: then
 // c is n×m, its rows the vectors'), its bias added and, with `epilogue.roundToHalf`, rounded on
 // the way, then its activation applied (ProductEpilogue; by vector, its scale and addend too,
-// finishProductResults). The writing and the tiles are one parallel region.
+// finishProductResults). The writing and the tiles are one parallel region. With `epilogue.gate`
+// (by weight row only), c has m / 2 rows, each tile's results made from both halves' rows of
+// its columns as it writes them.
 enum class ResultLayout {
     byWeightRow,  // c's rows are the weight's rows, cᵀ's the vectors (a convolution's planes)
     byVector,     // c's rows are the vectors: the product's own transpose, written as it is made

@@ -52,6 +52,10 @@ inline constexpr const char* kFoldedRowNormPrefix = "folded_row_norm_";
 // The factor a convolution's result is multiplied by, folded in from the mul after it (a length
 // mask over its positions); it broadcasts to the result's shape.
 inline constexpr const char* kFoldedMask = "folded_mask";
+// A gated linear unit folded into the convolution before it (split in two halves along the
+// channels, the sigmoid of the second, its product with the first: a convolution module's):
+// the split's axis; the convolution's result is then the gate's, half its channels.
+inline constexpr const char* kFoldedGate = "folded_gate";
 // The arguments of a depthwise convolution folded into the convolution whose result it alone
 // reads, each its own name after this prefix (folded_depthwise_weight, ...).
 inline constexpr const char* kFoldedDepthwisePrefix = "folded_depthwise_";

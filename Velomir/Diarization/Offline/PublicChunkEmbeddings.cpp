@@ -1,5 +1,8 @@
 #include "Velomir/Diarization/Offline/PublicChunkEmbeddings.hpp"
 
+#include <string>
+#include <utility>
+
 namespace velomir {
 
 std::vector<ChunkEmbedding> buildPublicChunkEmbeddings(const std::vector<TimedEmbedding>& timedEmbeddings,
@@ -15,7 +18,9 @@ std::vector<ChunkEmbedding> buildPublicChunkEmbeddings(const std::vector<TimedEm
     out.reserve(labels.size());
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const auto& timed = timedEmbeddings[i];
-        out.push_back({"S" + std::to_string(labels[i] + 1), timed.chunkIndex, timed.speakerIndex,
+        std::string speaker = "S";
+        speaker += std::to_string(labels[i] + 1);
+        out.push_back({std::move(speaker), timed.chunkIndex, timed.speakerIndex,
                        timed.startTime, timed.endTime, timed.embedding256, timed.rho128});
     }
     return out;

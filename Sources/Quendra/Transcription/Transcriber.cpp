@@ -4,7 +4,6 @@
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
 #include "Velomir/ASR/ASRConfig.hpp"
-#include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
 #include "Velomir/ASR/Chunked/RecordingChunks.hpp"
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
@@ -83,7 +82,7 @@ std::pair<std::string, std::optional<HeardScores>> Transcriber::transcribeScored
     auto asr = recognizer();
     auto state = velomir::TdtDecoderState::make(asr->decoderLayerCount());
     std::shared_ptr<const velomir::ChunkProcessor::DecodedChunks> decodedAhead;
-    if (samples.size() > std::size_t(velomir::ASRConstants::maxModelSamples)) {
+    if (asr->decodesInChunks(samples.size())) {
         std::shared_ptr<velomir::RecordingChunks> recording;
         {
             std::lock_guard lock(mutex_);

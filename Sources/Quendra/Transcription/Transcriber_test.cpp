@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
 
+#include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Transcription/ModelCompare.hpp"
@@ -12,7 +13,10 @@
 #include <atomic>
 #include <cmath>
 #include <future>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace quendra {
 namespace {
@@ -55,6 +59,76 @@ TEST_F(TranscriberTest, ScriptedSamplesGiveTheirTextAndScores) {
     EXPECT_FALSE(scores->dictionaryChanged);
     EXPECT_EQ(transcriber.transcribe(samples), "Hello world.");  // a fresh decoder state each call
     EXPECT_EQ(loads, 1);
+}
+
+// A dictation just under a window long on a set that asks for 0.48 s of silence before it: with
+// that silence the recognizer decodes it in chunks, so the chunks decoded while it was recorded
+// are taken and only the one at the end of the sound is left after the stop, read at its own
+// length, with the transcript of decoding it all after the stop. The encoder's predictions are
+// counted with their frames (187 a whole window).
+TEST_F(TranscriberTest, ADictationChunkedOnlyWithItsLeadingSilenceTakesWhatWasDecodedWhileRecording) {
+    struct Case {
+        const char* label;
+        std::size_t samples;
+        int lastWordFrame;
+        std::vector<std::int64_t> whileRecording, afterTheStop;
+    };
+    const Case cases[] = {
+        // The first window complete before the stop; the second chunk from its own start (frame
+        // 112 of the 191 heard with the silence) to the end.
+        {"speech to the end", 236800, 184, {187}, {79}},
+        // The sound ends inside the first window: that window is the whole plan.
+        {"the sound ending inside the first window", 240000, 140, {}, {187}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::mutex mutex;
+        std::vector<std::int64_t> frames;
+        const auto taken = [&] {
+            std::lock_guard lock(mutex);
+            return std::exchange(frames, {});
+        };
+        const fs::path folder = home.root() / "silence-led";
+        fs::remove_all(folder);
+        mlbundle::writeRecognizerBundles(folder, velomir::testing::scriptedLayout());
+        velomir::testing::askForLeadingSilence(folder, "0.48");
+        const Transcriber::ModelLoader loader = [&](AsrModelVersion version) {
+            auto models = velomir::testing::loadModelSet(folder, version);
+            const auto encoder = models.encoder;
+            models.encoder = coreml::MLModel::make(coreml::makeFunctionBackend(
+                encoder->modelDescription(), [&, encoder](const coreml::MLFeatureProvider& input, coreml::MLState*) {
+                    {
+                        std::lock_guard lock(mutex);
+                        frames.push_back(input.featureValue("mel")->multiArrayValue()->shape().back());
+                    }
+                    const auto output = encoder->prediction(input);
+                    std::map<std::string, coreml::MLFeatureValue> values;
+                    for (const auto& name : output->featureNames()) values.emplace(name, *output->featureValue(name));
+                    return values;
+                }));
+            return models;
+        };
+        std::vector<velomir::testing::ScriptedToken> script;
+        for (int frame = 2; frame <= c.lastWordFrame; frame += 6) script.push_back({frame, Slot(frame / 6 % 5)});
+        const auto samples = velomir::testing::scriptedSamples(c.samples, script);
+
+        Transcriber transcriber(AsrModelVersion::v3, loader);
+        const std::string fileRoad = transcriber.transcribe(samples);  // no recording: decoded whole
+        ASSERT_EQ(taken(), (std::vector<std::int64_t>{187, 187}));
+        // Handed over every half second as a recorder fills it, and whole at the stop.
+        transcriber.recordingStarted();
+        for (std::size_t heard = 8000;; heard = std::min(heard + 8000, samples.size())) {
+            if (transcriber.recordingWants(heard))
+                transcriber.recordingHeard({samples.begin(), samples.begin() + std::ptrdiff_t(heard)});
+            while (transcriber.recordingBusy()) std::this_thread::yield();
+            if (heard == samples.size()) break;
+        }
+        transcriber.recordingEnded(false);
+        EXPECT_EQ(taken(), c.whileRecording);
+        EXPECT_EQ(transcriber.transcribe(samples), fileRoad);
+        EXPECT_EQ(taken(), c.afterTheStop);
+        EXPECT_FALSE(fileRoad.empty());
+    }
 }
 
 TEST_F(TranscriberTest, ConcurrentCallersShareOneLoadAndAFailureLetsTheNextCallTryAgain) {

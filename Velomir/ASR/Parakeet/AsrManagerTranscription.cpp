@@ -47,11 +47,15 @@ ASRResult AsrManager::withProgress(bool isLong, Work&& work) {
     }
 }
 
+bool AsrManager::decodesInChunks(std::size_t sampleCount) const {
+    return sampleCount + size_t(leadingSilence_.load()) > size_t(ASRConstants::maxModelSamples);
+}
+
 ASRResult AsrManager::transcribeSamples(const std::vector<float>& samples, TdtDecoderState& decoderState,
                                         std::optional<Language> language,
                                         const ChunkProcessor::DecodedChunks* decodedAhead) {
-    const bool isLong = samples.size() + size_t(leadingSilence_.load()) > size_t(ASRConstants::maxModelSamples);
-    return withProgress(isLong, [&] { return transcribeCore(samples, decoderState, language, decodedAhead); });
+    return withProgress(decodesInChunks(samples.size()),
+                        [&] { return transcribeCore(samples, decoderState, language, decodedAhead); });
 }
 
 ASRResult AsrManager::transcribeBuffer(const avfoundation::AVAudioPCMBuffer& buffer, TdtDecoderState& decoderState,

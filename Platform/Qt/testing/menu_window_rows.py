@@ -59,7 +59,13 @@ while time.monotonic() < deadline:
                 role, name = named(row)
                 print(f"{role}\t{name}\t{','.join(actions(row))}", flush=True)
             row = next(row for row in rows if named(row)[1] == wanted)
-            row.do_action(0)
+            try:
+                row.do_action(0)
+            except GLib.Error as error:
+                # A row that quits the app may end it before its reply comes back; whether the
+                # press was taken is then for the caller to see from the app's exit.
+                if "disconnected" not in str(error):
+                    raise
             sys.exit(0)
     time.sleep(0.2)
 print(f"menu_window_rows: no Quendra window with a menu row named {wanted!r}", file=sys.stderr)

@@ -3,7 +3,8 @@
 // real size (the 8× subsampling front and 24 Conformer blocks of width 1024 with drawn weights,
 // see realSizeEncoderLayout) in int8 and in fp16, on 8 and on 2 interpreter threads (a laptop).
 // Its encoder runs a short recording at its own length. A recording over 15 s goes the chunked
-// road in overlapping windows; the windows complete before the end of speech are decoded while it
+// road in overlapping windows, one over 6.96 s in pieces of that length (the chunk at the end of
+// the sound cut so); the windows and pieces complete before the end of speech are decoded while it
 // is recorded (Transcriber::recordingHeard, the recording handed over every half second as the
 // dictation's live checks do, each window waited for as the speech's own seconds would give it;
 // not timed), so the wait is the chunk at the end of the sound (from its own start), any window
@@ -29,7 +30,7 @@
 // in QUENDRA_REAL_SENTENCES (000.wav, 001.wav, ... at 16 kHz, as scripts/real-models reads them)
 // in their order, a quarter of a second apart, as many as fit in the stop time, then silence up
 // to it; registered only when both are set. DictationWait_RealSweep does so at every stop time
-// from 10 to 40 s, each dictation from another sentence on (7 × the stop's seconds, counted round
+// from 5 to 40 s, each dictation from another sentence on (7 × the stop's seconds, counted round
 // the folder), so that the last chunk's start falls in other words at every stop.
 // With QUENDRA_WAIT_TRANSCRIPTS naming a file, every row appends a line to it: the row's name, the
 // sentences it spoke (their files, comma-separated), the file road's transcript (the whole
@@ -304,8 +305,8 @@ void waitAfterSpeech(benchmark::State& state, const std::string& row, SetKind ki
 }();
 
 // The stop-time sweep: the wait at every second from 10 to 40 s on the generated int8 set, where a
-// stop just before a window completes once left the most to encode, and on the real set with real
-// speech when one is given. Run it interleaved, with --benchmark_filter=StopSweep (RealSweep)
+// stop just before a window completes once left the most to encode, and from 5 to 40 s on the real
+// set with real speech when one is given (the stops inside the first window, in pieces from 7 s). Run it interleaved, with --benchmark_filter=StopSweep (RealSweep)
 // --benchmark_enable_random_interleaving=true.
 [[maybe_unused]] const bool sweepRegistered = [] {
     const auto add = [](const std::string& name, SetKind kind, int seconds, int threads, int firstSentence) {
@@ -316,9 +317,9 @@ void waitAfterSpeech(benchmark::State& state, const std::string& row, SetKind ki
             ->Iterations(3);
     };
     const bool real = std::getenv("QUENDRA_REAL_PARAKEET_SET") && std::getenv("QUENDRA_REAL_SENTENCES");
-    for (int seconds = 10; seconds <= 40; ++seconds)
+    for (int seconds = 5; seconds <= 40; ++seconds)
         for (const int threads : {8, 2}) {
-            add("DictationWait_StopSweep/int8", SetKind::generatedInt8, seconds, threads, 0);
+            if (seconds >= 10) add("DictationWait_StopSweep/int8", SetKind::generatedInt8, seconds, threads, 0);
             if (real) add("DictationWait_RealSweep/int8", SetKind::real, seconds, threads, 7 * seconds);
         }
     return true;

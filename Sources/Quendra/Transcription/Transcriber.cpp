@@ -82,7 +82,8 @@ std::pair<std::string, std::optional<HeardScores>> Transcriber::transcribeScored
     auto asr = recognizer();
     auto state = velomir::TdtDecoderState::make(asr->decoderLayerCount());
     std::shared_ptr<const velomir::ChunkProcessor::DecodedChunks> decodedAhead;
-    if (asr->decodesInChunks(samples.size())) {
+    {
+        // The recognizer takes those of its own plan: none for a recording it decodes whole.
         std::shared_ptr<velomir::RecordingChunks> recording;
         {
             std::lock_guard lock(mutex_);

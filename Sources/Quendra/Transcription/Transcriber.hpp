@@ -57,8 +57,8 @@ public:
 
     // The dictation being recorded. Once the recognizer is loaded, the chunks of the recording
     // that are complete before it ends are decoded while it goes on (velomir::RecordingChunks), and
-    // a recognition of more than one window takes those that are its own, so only the rest is
-    // left after the end. None of these loads anything; all are quick.
+    // a recognition of more than one piece (6.96 s, velomir::ChunkProcessor) takes those that are
+    // its own, so only the rest is left after the end. None of these loads anything; all are quick.
     void recordingStarted();
     // Whether handing over a recording of `recordedSamples` now lets a chunk be decoded.
     bool recordingWants(std::size_t recordedSamples) const;

@@ -61,24 +61,28 @@ TEST_F(TranscriberTest, ScriptedSamplesGiveTheirTextAndScores) {
     EXPECT_EQ(loads, 1);
 }
 
-// A dictation just under a window long on a set that asks for 0.48 s of silence before it: with
-// that silence the recognizer decodes it in chunks, so the chunks decoded while it was recorded
-// are taken and only the one at the end of the sound is left after the stop, read at its own
-// length, with the transcript of decoding it all after the stop. The encoder's predictions are
-// counted with their frames (187 a whole window).
+// A dictation on a set that asks for 0.48 s of silence before it: with that silence one just under
+// a window long is decoded in chunks and one just under a piece (87 frames) long is not, so the
+// chunks and pieces decoded while it was recorded are taken and only the one at the end of the
+// sound is left after the stop, read at its own length, with the transcript of decoding it all
+// after the stop. The encoder's predictions are counted with their frames (187 a whole window).
 TEST_F(TranscriberTest, ADictationChunkedOnlyWithItsLeadingSilenceTakesWhatWasDecodedWhileRecording) {
     struct Case {
         const char* label;
         std::size_t samples;
         int lastWordFrame;
-        std::vector<std::int64_t> whileRecording, afterTheStop;
+        std::vector<std::int64_t> fileRoad, whileRecording, afterTheStop;
     };
     const Case cases[] = {
         // The first window complete before the stop; the second chunk from its own start (frame
         // 112 of the 191 heard with the silence) to the end.
-        {"speech to the end", 236800, 184, {187}, {79}},
-        // The sound ends inside the first window: that window is the whole plan.
-        {"the sound ending inside the first window", 240000, 140, {}, {187}},
+        {"speech to the end", 236800, 184, {187, 187}, {87, 87, 187}, {79}},
+        // The sound ends inside the first window: that window is the whole plan, in pieces; the
+        // one reaching the end of the sound (from frame 62) reads on to the window's end, the
+        // silence after the sound included.
+        {"the sound ending inside the first window", 240000, 140, {187, 187}, {87}, {126}},
+        // With the silence no longer than a piece: decoded once, whole.
+        {"shorter than a piece", 102400, 76, {86}, {}, {86}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -114,7 +118,7 @@ TEST_F(TranscriberTest, ADictationChunkedOnlyWithItsLeadingSilenceTakesWhatWasDe
 
         Transcriber transcriber(AsrModelVersion::v3, loader);
         const std::string fileRoad = transcriber.transcribe(samples);  // no recording: decoded whole
-        ASSERT_EQ(taken(), (std::vector<std::int64_t>{187, 187}));
+        ASSERT_EQ(taken(), c.fileRoad);
         // Handed over every half second as a recorder fills it, and whole at the stop.
         transcriber.recordingStarted();
         for (std::size_t heard = 8000;; heard = std::min(heard + 8000, samples.size())) {

@@ -73,7 +73,9 @@ std::vector<ChunkProcessor::PlannedChunk> ChunkProcessor::plannedChunks(const Ch
             planned.startSettledBy = (int64_t(i) * stride / frameSamples + quietStartSearchFrames + 1) * frameSamples;
         const bool lastOfRecording =
             lastChunkAtOwnLength && planned.nominalEnd >= std::min(total, effectiveEnd);
-        if (lastOfRecording && i > 0 && tailPieceSamples > 0 && prefix < 1 && geometry.warmupPrefixSamples < 1 &&
+        // The first chunk too, while it is the recording's last: a recording inside its first
+        // window is decoded in the same pieces as a longer one's last chunk.
+        if (lastOfRecording && tailPieceSamples > 0 && prefix < 1 && geometry.warmupPrefixSamples < 1 &&
             total >= planned.startSettledBy && planned.readEnd - n > tailPieceSamples) {
             const int64_t piece = floorToFrame(tailPieceSamples);
             const int64_t overlap = std::min(chunk - stride, piece - frameSamples);

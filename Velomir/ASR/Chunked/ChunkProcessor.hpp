@@ -137,9 +137,10 @@ struct ChunkProcessor {
     // overlap before the last one's end, at a quiet frame where there is one (quietPieceStart), as
     // the chunks start: a piece that starts inside a sentence may read the rest of it as blanks.
     // The pieces run from the chunk's start to the end of the recording and are merged as chunks
-    // are. A recording's
-    // pieces that end before the stop are decoded while it goes on (RecordingChunks), so after the
-    // stop at most one piece is left where the whole chunk, up to a window, was. A piece that
+    // are; the first chunk is cut so too while it is the last, so a recording inside its first
+    // window longer than a piece is decoded in pieces. A recording's pieces that end before the
+    // stop are decoded while it goes on (RecordingChunks), so after the stop at most one piece is
+    // left where the whole chunk, up to a window, was. A piece that
     // decodes empty is taken as empty, as a chunk is, and is not tried again under other lengths.
     int64_t tailPieceSamples = 0;
 

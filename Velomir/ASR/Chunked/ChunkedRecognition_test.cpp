@@ -320,6 +320,15 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
         {"v3 recording, its last chunk no longer than a piece, 310000 samples", AsrModelVersion::v3, false, noise(310000, 0.05f),
          {{0, 239360, 0, false, std::nullopt}, {162, 102640, 0, true, std::nullopt}},
          true, ChunkProcessor::recordingTailPieceSamples},
+        // A recording inside its first window is that window's last chunk: in the same pieces
+        // from frame 0 (which no audio can move), the last to the end of the recording.
+        {"v3 recording inside one window, 200000 samples", AsrModelVersion::v3, false, noise(200000, 0.05f),
+         {{0, 111360, 0, false, std::nullopt}, {62, 111360, 0, false, std::nullopt},
+          {124, 41280, 0, true, std::nullopt}},
+         true, ChunkProcessor::recordingTailPieceSamples},
+        {"v3 recording no longer than a piece, 111360 samples", AsrModelVersion::v3, false, noise(111360, 0.05f),
+         {{0, 111360, 0, true, std::nullopt}},
+         true, ChunkProcessor::recordingTailPieceSamples},
     };
     for (const Case& c : cases) {
         ChunkProcessor processor = processorOver(c.samples);

@@ -36,7 +36,8 @@ bool RecordingChunks::wants(std::size_t recordedSamples) const {
     std::lock_guard lock(mutex_);
     // Planned as the recognition plans it: after the silence the recognizer hears first.
     recordedSamples += std::size_t(peer_->leadingSilenceSamples());
-    return !ended_ && recordedSamples >= wantedSamples_ && recordedSamples > std::size_t(ChunkProcessor::windowSamples);
+    return !ended_ && recordedSamples >= wantedSamples_ &&
+           recordedSamples > std::size_t(ChunkProcessor::recordingTailPieceSamples);
 }
 
 void RecordingChunks::heard(std::vector<float> samples) {

@@ -4,7 +4,8 @@
 // decode them once it has the whole recording: when the recording ends, only the chunks that
 // reach past what was heard, and the merge, are left (ChunkProcessor::decodedAhead), the one at
 // the end of the sound read at its own length (ChunkProcessor::lastChunkAtOwnLength), or its last
-// piece once it is planned in pieces (ChunkProcessor::tailPieceSamples). A chunk or piece is
+// piece once it is planned in pieces (ChunkProcessor::tailPieceSamples; a recording inside its
+// first window is so once it is longer than a piece, from its start). A chunk or piece is
 // complete once the audio reaches a frame past its end, the audio fixes its start and it does not
 // reach the end of the sound: its start and its samples are then what the whole recording's plan
 // gives, and the recognition call checks that they are (ChunkProcessor::sameWork) before it takes

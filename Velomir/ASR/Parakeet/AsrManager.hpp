@@ -118,11 +118,15 @@ public:
     // 16 kHz samples. Up to one window is decoded with the caller's state; longer audio goes to
     // the chunk processor, reporting progress on the progress stream. With `decodedAhead` the
     // samples are a recording's (RecordingChunks.hpp): the processor takes the chunks it holds
-    // where they are its own and reads the chunk at the end of the sound at its own length.
+    // where they are its own and reads the chunk at the end of the sound at its own length, and a
+    // recording longer than a piece (ChunkProcessor::recordingTailPieceSamples) goes to it too.
     // Whether transcribeSamples takes `sampleCount` samples to the chunk processor: more than one
     // window with the silence the set asks for before them (so a recording just under a window
-    // may be chunked, and the chunks decoded while it was recorded are then wanted).
+    // may be chunked).
     bool decodesInChunks(std::size_t sampleCount) const;
+    // The same for a recording's samples (with `decodedAhead`): also more than one piece, where
+    // the processor plans its chunks.
+    bool decodesRecordingInChunks(std::size_t sampleCount) const;
     ASRResult transcribeSamples(const std::vector<float>& samples, TdtDecoderState& decoderState,
                                 std::optional<Language> language = std::nullopt,
                                 const ChunkProcessor::DecodedChunks* decodedAhead = nullptr);

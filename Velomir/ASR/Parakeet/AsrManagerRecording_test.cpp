@@ -162,9 +162,10 @@ TEST_F(RecordingChunksTest, ChunksDecodedWhileRecordingGiveTheTranscriptOfDecodi
 
 // After the stop only what is new is encoded: the chunk at the end of the sound from its own start
 // to the end of the recording, a chunk that was not complete at the stop once, or, once that chunk
-// is longer than a piece (87 frames) and its start fixed, its last piece. The transcript and its
-// timings are those of the file road, which decodes everything after the stop with its last chunk
-// reaching back over the one before to fill a whole window. A word every 6 frames from frame 2, as
+// is longer than a piece (87 frames) and its start fixed, its last piece; a recording inside its
+// first window is cut so from its start, one no longer than a piece decoded once. The transcript
+// and its timings are those of the file road, which decodes a window whole and everything after
+// the stop, its last chunk reaching back over the one before to fill a whole window. A word every 6 frames from frame 2, as
 // a dictation speaks; the chunks start in the quiet 50 frames before their places on the grid
 // (frames 112 and 274, each fixed once the audio reaches 50 frames past its place: 213 and 375) and
 // the sound ends a few frames before the recording. The pieces of a chunk start about every 62
@@ -177,20 +178,25 @@ TEST_F(RecordingChunksTest, AfterTheStopOnlyTheNewTailIsEncodedWithTheFileRoadsT
         Frames fileRoad, whileRecording, afterTheStop;  // frames of each encoder prediction
     };
     const Case cases[] = {
-        {10, {125}, {}, {125}},  // one window: nothing to chunk
-        {16, {187, 187}, {187}, {88}},
+        {6, {75}, {}, {75}},  // no longer than a piece: one window, decoded once
+        // One window in pieces from frame 0, 62 and 124 (even quiet between words everywhere:
+        // each at its place), those complete before the stop decoded while recording.
+        {10, {125}, {87}, {64}},
+        {15, {187}, {87, 87}, {63}},
+        // Past the first window, that window's pieces decoded before it was complete go unused.
+        {16, {187, 187}, {87, 87, 187}, {88}},
         // 212 frames: the second chunk's start may still move, so it is not cut in pieces.
-        {17, {187, 187}, {187}, {101}},
+        {17, {187, 187}, {87, 87, 187}, {101}},
         // Its start fixed: the first piece (112-199) is decoded while recording, the second left.
-        {18, {187, 187}, {87, 187}, {51}},
-        {20, {187, 187}, {87, 187}, {76}},
+        {18, {187, 187}, {87, 87, 87, 187}, {51}},
+        {20, {187, 187}, {87, 87, 87, 187}, {76}},
         // The second chunk reaches the end of the sound but not that of the recording: the file
         // road decodes a third, reaching back a whole window from the end; the recording's is cut
         // in three pieces, the last (235-299) left for the stop.
-        {24, {187, 187, 187}, {87, 87, 187}, {64}},
-        {27, {187, 187, 187}, {87, 87, 187, 187}, {64}},
+        {24, {187, 187, 187}, {87, 87, 87, 87, 187}, {64}},
+        {27, {187, 187, 187}, {87, 87, 87, 87, 187, 187}, {64}},
         // 375 frames, the third chunk's start just fixed: its first piece is decoded at the end.
-        {30, {187, 187, 187}, {87, 87, 87, 187, 187}, {39}},
+        {30, {187, 187, 187}, {87, 87, 87, 87, 87, 187, 187}, {39}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(int(c.seconds)) + " s");
@@ -243,8 +249,9 @@ TEST_F(RecordingChunksTest, AStopWhileAPieceIsDecodedTakesThatPiece) {
 
     RecordingChunks chunks(manager);
     chunks.begin();
-    record(chunks, recording, 328000);  // the first chunk and the first piece of the second
-    EXPECT_EQ(calls->framesSinceLast(), (std::vector<std::int64_t>{87, 187}));
+    // The first chunk (and two pieces of it, while it was the last) and the first piece of the second.
+    record(chunks, recording, 328000);
+    EXPECT_EQ(calls->framesSinceLast(), (std::vector<std::int64_t>{87, 87, 87, 187}));
     // The second piece is wanted once the audio reaches a frame past its end, not before.
     EXPECT_FALSE(chunks.wants(335359));
     EXPECT_TRUE(chunks.wants(335360));
@@ -261,7 +268,7 @@ TEST_F(RecordingChunksTest, AStopWhileAPieceIsDecodedTakesThatPiece) {
     });
     const auto decoded = chunks.decoded();
     gate.join();
-    EXPECT_EQ(decoded->size(), 3u);
+    EXPECT_EQ(decoded->size(), 5u);
     EXPECT_EQ(calls->framesSinceLast(), (std::vector<std::int64_t>{87}));
     TdtDecoderState state(manager.decoderLayerCount());
     const auto result = manager.transcribeSamples(recording, state, std::nullopt, decoded.get());
@@ -315,8 +322,10 @@ TEST_F(RecordingChunksTest, ACancelledDictationLeavesNothingRunningAndItsDecoded
 
     RecordingChunks chunks(manager);
     chunks.begin();
-    record(chunks, recording, 270000);  // the first chunk; the second's start is not fixed yet
-    ASSERT_EQ(calls->made(), plainCalls + 1);
+    // The first chunk, and two pieces of it while it was the last; the second's start is not
+    // fixed yet.
+    record(chunks, recording, 270000);
+    ASSERT_EQ(calls->made(), plainCalls + 3);
     {
         std::lock_guard lock(calls->mutex);
         calls->heldFrom = calls->count;
@@ -331,13 +340,13 @@ TEST_F(RecordingChunksTest, ACancelledDictationLeavesNothingRunningAndItsDecoded
     EXPECT_FALSE(chunks.working());
     EXPECT_FALSE(chunks.wants(recording.size()));
     const auto decoded = chunks.decoded();
-    EXPECT_EQ(decoded->size(), 1u);
-    EXPECT_EQ(calls->made(), plainCalls + 2);
+    EXPECT_EQ(decoded->size(), 3u);
+    EXPECT_EQ(calls->made(), plainCalls + 4);
 
     TdtDecoderState state(manager.decoderLayerCount());
     const auto kept = manager.transcribeSamples(recording, state, std::nullopt, decoded.get());
     EXPECT_EQ(kept.tokenTimings, plain.tokenTimings);
-    EXPECT_EQ(calls->made(), plainCalls + 2 + recordingCalls - 1);
+    EXPECT_EQ(calls->made(), plainCalls + 4 + recordingCalls - 1);
 }
 
 }  // namespace

@@ -51,10 +51,18 @@ bool AsrManager::decodesInChunks(std::size_t sampleCount) const {
     return sampleCount + size_t(leadingSilence_.load()) > size_t(ASRConstants::maxModelSamples);
 }
 
+bool AsrManager::decodesRecordingInChunks(std::size_t sampleCount) const {
+    // A recording inside one window but longer than a piece is planned as the chunk processor
+    // plans a longer one's last chunk: in pieces, those before the stop decoded while recording.
+    return decodesInChunks(sampleCount) ||
+           (sampleCount + size_t(leadingSilence_.load()) > size_t(ChunkProcessor::recordingTailPieceSamples) &&
+            ChunkProcessor().plansChunks(*this));
+}
+
 ASRResult AsrManager::transcribeSamples(const std::vector<float>& samples, TdtDecoderState& decoderState,
                                         std::optional<Language> language,
                                         const ChunkProcessor::DecodedChunks* decodedAhead) {
-    return withProgress(decodesInChunks(samples.size()),
+    return withProgress(decodedAhead ? decodesRecordingInChunks(samples.size()) : decodesInChunks(samples.size()),
                         [&] { return transcribeCore(samples, decoderState, language, decodedAhead); });
 }
 
@@ -109,8 +117,9 @@ ASRResult AsrManager::transcribeCore(const std::vector<float>& samples, TdtDecod
     if (int64_t(samples.size()) < ASRConstants::minimumSampleCount(config_.sampleRate))
         throw ASRError::invalidAudioData();
     const auto startTime = std::chrono::system_clock::now();
+    const bool chunked = decodedAhead ? decodesRecordingInChunks(samples.size()) : decodesInChunks(samples.size());
     const auto recognize = [&](const std::vector<float>& heard) {
-        if (heard.size() > size_t(ASRConstants::maxModelSamples))
+        if (chunked)
             return processChunks(std::make_shared<ArrayAudioSampleSource>(heard), int64_t(heard.size()), startTime,
                                  language, decodedAhead);
         return transcribeWindow(heard, decoderState, language, startTime);

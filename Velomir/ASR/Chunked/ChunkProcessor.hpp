@@ -205,7 +205,8 @@ struct ChunkProcessor {
     std::vector<ChunkToken> dropRepeatedSeamWords(const std::vector<ChunkToken>& tokens,
                                                   const TokenVocabulary& vocabulary) const;
 
-    // Seam-gap repair (SeamGapRepair.cpp).
+    // Seam-gap repair (SeamGapRepair.cpp): speech between two tokens that no list holds is
+    // decoded again as a window; with `fromTheStart`, speech before the first token too.
     float speechLevelThreshold() const;
     double speechSeconds(int64_t from, int64_t to, float threshold) const;
     std::vector<ChunkToken> seamRepair(std::vector<ChunkToken> tokens, ChunkRecognizer& manager,
@@ -213,7 +214,7 @@ struct ChunkProcessor {
                                        const WordBoundaryTokenIds& wordBoundaryTokenIds,
                                        const TokenVocabulary& vocabulary,
                                        std::optional<Language> language, double minGapSeconds,
-                                       float speechLevel) const;
+                                       float speechLevel, bool fromTheStart = false) const;
 
     // The sequential run that probes three plans of chunk starts (DualDecodeArbitration.cpp).
     ASRResult transcribeWithArbitration(const WorkerPool& pool, ChunkRecognizer& recognizer,

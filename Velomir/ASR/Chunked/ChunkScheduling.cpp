@@ -120,11 +120,14 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
         tokens = dropRepeatedSeamWords(
             enforceMonotonicTimestamps(mergeChunkLists(std::move(lists), boundaries, caseFold)),
             vocabulary);
-        if (tokens.size() > 1 && config.seamGapRepair) {
+        // A first window decoded in pieces: speech before the first token is a gap too (a piece
+        // cut inside a word may lose a sentence before it, which no other piece holds).
+        const bool fromTheStart = plan.front().isPiece;
+        if (tokens.size() > (fromTheStart ? 0u : 1u) && config.seamGapRepair) {
             const float level = speechLevelThreshold();
             tokens = seamRepair(std::move(tokens), *pool.workers.front(), decoderLayers,
                                 windowSamples, boundaries, vocabulary, language,
-                                config.seamGapRepairMinGapSeconds, level);
+                                config.seamGapRepairMinGapSeconds, level, fromTheStart);
         }
     }
     return assembleResult(recognizer, tokens, startTime);

@@ -83,7 +83,7 @@ double ChunkProcessor::speechSeconds(int64_t from, int64_t to, float threshold) 
 std::vector<ChunkToken> ChunkProcessor::seamRepair(
     std::vector<ChunkToken> tokens, ChunkRecognizer& manager, int decoderLayers,
     int windowSamples, const WordBoundaryTokenIds& boundaries, const TokenVocabulary& vocabulary,
-    std::optional<Language> language, double minGapSeconds, float speechLevel) const {
+    std::optional<Language> language, double minGapSeconds, float speechLevel, bool fromTheStart) const {
     const int minGapFrames = std::max(int(minGapSeconds / 0.08), 2);
     const int64_t windowLength =
         std::max<int64_t>((windowSamples - 160) / frameSamples * frameSamples, frameSamples);
@@ -124,20 +124,26 @@ std::vector<ChunkToken> ChunkProcessor::seamRepair(
     int attempts = 0;
     for (int pass = 0; pass < maximumPasses; ++pass) {
         Tokens recovered;
-        for (size_t j = 0; j + 1 < tokens.size(); ++j) {
+        // The gap before token k: after token k - 1, or with fromTheStart, for the first, from
+        // the start of the audio (frame -1 standing for the frame before it).
+        for (size_t k = fromTheStart ? 0 : 1; k < tokens.size(); ++k) {
             if (attempts >= maximumAttempts) break;
-            const int gapStart = tokens[j].timestamp + std::max(tokens[j].duration, 1);
-            const int gapEnd = tokens[j + 1].timestamp;
+            const bool leading = k == 0;
+            const int gapStart = leading ? -1 : tokens[k - 1].timestamp + std::max(tokens[k - 1].duration, 1);
+            const int gapEnd = tokens[k].timestamp;
             if (gapEnd - gapStart < minGapFrames || attemptedGapStarts.contains(gapStart)) continue;
-            const int64_t from = int64_t(gapStart) * frameSamples;
+            const int64_t from = int64_t(std::max(gapStart, 0)) * frameSamples;
             const int64_t to = std::min(totalSamples, int64_t(gapEnd) * frameSamples);
             if (from >= to || speechSeconds(from, to, speechLevel) < minimumSpeechSeconds) continue;
 
             attemptedGapStarts.insert(gapStart);
             ++attempts;
-            size_t left = j;
-            while (left > 0 && !readsAsWord(vocabulary, tokens[left])) --left;
-            size_t right = j + 1;
+            std::optional<size_t> left;
+            if (!leading) {
+                left = k - 1;
+                while (*left > 0 && !readsAsWord(vocabulary, tokens[*left])) --*left;
+            }
+            size_t right = k;
             while (right + 1 < tokens.size() && !readsAsWord(vocabulary, tokens[right])) ++right;
 
             for (const int64_t candidate : {from, (from + to) / 2 - windowLength / 2}) {
@@ -149,14 +155,14 @@ std::vector<ChunkToken> ChunkProcessor::seamRepair(
                 auto first = found.begin(), last = found.end();
                 if (boundaries)
                     while (first != last && !inBoundaries(*first)) ++first;
-                while (first != last && repeats(vocabulary, *first, tokens[left])) ++first;
+                while (left && first != last && repeats(vocabulary, *first, tokens[*left])) ++first;
                 while (first != last && repeats(vocabulary, *(last - 1), tokens[right])) --last;
                 if (boundaries)
                     while (first != last && !(inBoundaries(*first) && readsAsWord(vocabulary, *first)))
                         ++first;
                 if (first == last) continue;
                 logger.info("Seam-gap repair: recovered " + std::to_string(last - first) +
-                            " tokens in " + secondsText(gapStart) + "\u2013" + secondsText(gapEnd) +
+                            " tokens in " + secondsText(std::max(gapStart, 0)) + "\u2013" + secondsText(gapEnd) +
                             " gap");
                 recovered.insert(recovered.end(), first, last);
                 break;

@@ -92,6 +92,36 @@ TEST(SeamGapRepair, RecoveredTokensAreTrimmedAtTheAnchors) {
     }
 }
 
+// Speech before the first token is a gap only when asked (a first window decoded in pieces): then
+// the window from the start is decoded and what it places before the first token is taken, the
+// first token's repeat dropped.
+TEST(SeamGapRepair, SpeechBeforeTheFirstTokenIsAGapWhenAsked) {
+    struct Case {
+        const char* name;
+        bool fromTheStart;
+        Tokens tokens, decoded, repaired;
+        size_t windowDecodes;
+    };
+    const Tokens heard{T(3, 4), T(4, 12), T(10, 24), T(2, 40), T(13, 44)};
+    const Case cases[] = {
+        {"not asked", false, {T(2, 40), T(13, 44)}, heard, {T(2, 40), T(13, 44)}, 0},
+        {"asked", true, {T(2, 40), T(13, 44)}, heard, heard, 1},
+        {"a first token within the least gap", true, {T(2, 16), T(13, 30)}, heard, {T(2, 16), T(13, 30)}, 0},
+        // Nothing but the first token again: both candidate windows are decoded, nothing taken.
+        {"only a repeat of the first token", true, {T(2, 36), T(13, 44)}, {T(2, 33)}, {T(2, 36), T(13, 44)}, 2},
+    };
+    const ChunkProcessor processor = processorOver(noise(200000, 0.05f));
+    for (const Case& c : cases) {
+        auto script = answering(c.decoded);
+        ScriptedRecognizer recognizer(script);
+        const Tokens repaired = processor.seamRepair(c.tokens, recognizer, 2, 240000,
+                                                     ChunkProcessor::wordBoundaryTokenIds(script->vocabulary),
+                                                     script->vocabulary, std::nullopt, 1.5, 0.008f, c.fromTheStart);
+        EXPECT_EQ(repaired, c.repaired) << c.name;
+        EXPECT_EQ(script->calls.size(), c.windowDecodes) << c.name;
+    }
+}
+
 TEST(SeamGapRepair, OnlyLongGapsWithSpeechAreDecoded) {
     struct Case {
         const char* name;

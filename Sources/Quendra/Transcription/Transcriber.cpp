@@ -87,7 +87,7 @@ std::pair<std::string, std::optional<HeardScores>> Transcriber::transcribeScored
         std::shared_ptr<velomir::RecordingChunks> recording;
         {
             std::lock_guard lock(mutex_);
-            recording = recording_;
+            if (!recordingUnderWay_ || asr->decodesInChunks(samples.size())) recording = recording_;
         }
         if (recording) decodedAhead = recording->decoded();
     }
@@ -98,6 +98,7 @@ std::pair<std::string, std::optional<HeardScores>> Transcriber::transcribeScored
 
 void Transcriber::recordingStarted() {
     std::lock_guard lock(mutex_);
+    recordingUnderWay_ = true;
     if (!asr_) return;
     if (!recording_) recording_ = std::make_shared<velomir::RecordingChunks>(*asr_);
     recording_->begin();
@@ -120,6 +121,7 @@ bool Transcriber::recordingBusy() const {
 
 void Transcriber::recordingEnded(bool discarded) {
     std::lock_guard lock(mutex_);
+    recordingUnderWay_ = false;
     if (recording_) recording_->end(discarded);
 }
 

@@ -57,8 +57,9 @@ public:
 
     // The dictation being recorded. Once the recognizer is loaded, the chunks of the recording
     // that are complete before it ends are decoded while it goes on (velomir::RecordingChunks), and
-    // a recognition of more than one piece (6.96 s, velomir::ChunkProcessor) takes those that are
-    // its own, so only the rest is left after the end. None of these loads anything; all are quick.
+    // a recognition after its end of more than one piece (6.96 s, velomir::ChunkProcessor), or
+    // while it goes on of more than one window, takes those that are its own, so only the rest is
+    // left after the end. None of these loads anything; all are quick.
     void recordingStarted();
     // Whether handing over a recording of `recordedSamples` now lets a chunk be decoded.
     bool recordingWants(std::size_t recordedSamples) const;
@@ -80,6 +81,9 @@ private:
     std::shared_ptr<velomir::AsrManager> asr_;  // set once a load succeeded, never cleared
     std::shared_future<std::shared_ptr<velomir::AsrManager>> loading_;  // the load under way
     std::shared_ptr<velomir::RecordingChunks> recording_;  // made with the first recording after the load
+    // From recordingStarted to recordingEnded: a recognition then of no more than a window is of
+    // the recording heard so far or of its last seconds (the live checks'), decoded whole.
+    bool recordingUnderWay_ = false;
 };
 
 }  // namespace quendra

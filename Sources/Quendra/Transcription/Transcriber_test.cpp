@@ -65,24 +65,28 @@ TEST_F(TranscriberTest, ScriptedSamplesGiveTheirTextAndScores) {
 // a window long is decoded in chunks and one just under a piece (87 frames) long is not, so the
 // chunks and pieces decoded while it was recorded are taken and only the one at the end of the
 // sound is left after the stop, read at its own length, with the transcript of decoding it all
-// after the stop. The encoder's predictions are counted with their frames (187 a whole window).
+// after the stop. A recognition while the recording goes on (the live checks', here of all of it)
+// takes them only when it is longer than a window: one no longer is decoded whole. The encoder's
+// predictions are counted with their frames (187 a whole window).
 TEST_F(TranscriberTest, ADictationChunkedOnlyWithItsLeadingSilenceTakesWhatWasDecodedWhileRecording) {
     struct Case {
         const char* label;
         std::size_t samples;
         int lastWordFrame;
-        std::vector<std::int64_t> fileRoad, whileRecording, afterTheStop;
+        std::vector<std::int64_t> fileRoad, whileRecording, whileItGoesOn, afterTheStop;
     };
     const Case cases[] = {
         // The first window complete before the stop; the second chunk from its own start (frame
         // 112 of the 191 heard with the silence) to the end.
-        {"speech to the end", 236800, 184, {187, 187}, {87, 87, 187}, {79}},
+        {"speech to the end", 236800, 184, {187, 187}, {87, 87, 187}, {79}, {79}},
         // The sound ends inside the first window: that window is the whole plan, in pieces; the
         // one reaching the end of the sound (from frame 62) reads on to the window's end, the
         // silence after the sound included.
-        {"the sound ending inside the first window", 240000, 140, {187, 187}, {87}, {126}},
+        {"the sound ending inside the first window", 240000, 140, {187, 187}, {87}, {126}, {126}},
         // With the silence no longer than a piece: decoded once, whole.
-        {"shorter than a piece", 102400, 76, {86}, {}, {86}},
+        {"shorter than a piece", 102400, 76, {86}, {}, {86}, {86}},
+        // Inside a window but longer than a piece: in pieces only once it ended.
+        {"ten seconds", 160000, 120, {131}, {87}, {131}, {70}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -127,8 +131,10 @@ TEST_F(TranscriberTest, ADictationChunkedOnlyWithItsLeadingSilenceTakesWhatWasDe
             while (transcriber.recordingBusy()) std::this_thread::yield();
             if (heard == samples.size()) break;
         }
-        transcriber.recordingEnded(false);
         EXPECT_EQ(taken(), c.whileRecording);
+        EXPECT_EQ(transcriber.transcribe(samples), fileRoad);
+        EXPECT_EQ(taken(), c.whileItGoesOn);
+        transcriber.recordingEnded(false);
         EXPECT_EQ(transcriber.transcribe(samples), fileRoad);
         EXPECT_EQ(taken(), c.afterTheStop);
         EXPECT_FALSE(fileRoad.empty());

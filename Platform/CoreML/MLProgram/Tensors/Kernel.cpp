@@ -76,7 +76,42 @@ std::optional<std::string> OpInputs::unreadArgument() const {
 const Value& OpInputs::single(const std::string& name) const {
     const ArgumentSlots& found = argument(name);
     if (found.isTuple || found.slots.size() != 1) fail("the argument " + name + " must be one value.");
-    return slots_[found.slots[0]];
+    return valueAt(found.slots[0]);
+}
+
+const Value& OpInputs::valueAt(std::size_t slot) const {
+    if (constants_) {
+        const Value& known = (*constants_)[slot];
+        if (isKnownValue(known) || known.stateName) return known;
+    }
+    return slots_[slot];
+}
+
+bool OpInputs::constantArguments(std::initializer_list<const char*> names) const {
+    if (!memo_ || !constants_) return false;
+    for (const char* name : names) {
+        auto found = find(name);
+        if (found == arguments_.end()) continue;
+        for (auto slot : found->second.slots)
+            if (!isKnownValue((*constants_)[slot])) return false;
+    }
+    for (const char* name : names)
+        if (has(name)) argument(name);
+    return true;
+}
+
+std::shared_ptr<const void> StepMemo::find(const std::string& key, std::size_t count) const {
+    const std::lock_guard lock(mutex_);
+    for (const auto& entry : entries_)
+        if (entry.count == count && entry.key == key) return entry.value;
+    return nullptr;
+}
+
+void StepMemo::keep(const std::string& key, std::size_t count, std::shared_ptr<const void> value) {
+    const std::lock_guard lock(mutex_);
+    for (const auto& entry : entries_)
+        if (entry.count == count && entry.key == key) return;
+    if (entries_.size() < kMostEntries) entries_.push_back({key, count, std::move(value)});
 }
 
 const Tensor& OpInputs::tensor(const std::string& name) const {
@@ -92,8 +127,9 @@ const Tensor* OpInputs::optionalTensor(const std::string& name) const {
 std::vector<const Tensor*> OpInputs::tensors(const std::string& name) const {
     std::vector<const Tensor*> result;
     for (auto slot : argument(name).slots) {
-        if (slots_[slot].tensor.empty()) fail("every value of " + name + " must be a tensor.");
-        result.push_back(&slots_[slot].tensor);
+        const Value& value = valueAt(slot);
+        if (value.tensor.empty()) fail("every value of " + name + " must be a tensor.");
+        result.push_back(&value.tensor);
     }
     return result;
 }

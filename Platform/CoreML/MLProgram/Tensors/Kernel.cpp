@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLModelError.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace coreml::mlprogram {
@@ -62,14 +63,15 @@ OpInputs OpInputs::folded(const std::string& prefix) const {
 const ArgumentSlots& OpInputs::argument(const std::string& name) const {
     auto found = find(name);
     if (found == arguments_.end()) fail("the argument " + prefix_ + name + " is missing.");
-    (viewed_ ? viewed_ : this)->read_[static_cast<std::size_t>(std::distance(arguments_.begin(), found))] = true;
+    auto& read = (viewed_ ? viewed_ : this)->read_;
+    if (std::find(read.begin(), read.end(), &found->second) == read.end()) read.push_back(&found->second);
     return found->second;
 }
 
 std::optional<std::string> OpInputs::unreadArgument() const {
-    std::size_t index = 0;
+    if (read_.size() == arguments_.size()) return std::nullopt;
     for (const auto& entry : arguments_)
-        if (!read_[index++]) return entry.first;
+        if (std::find(read_.begin(), read_.end(), &entry.second) == read_.end()) return entry.first;
     return std::nullopt;
 }
 

@@ -201,7 +201,7 @@ private:
         return prefix_.empty() ? arguments_.find(name) : arguments_.find(prefix_ + name);
     }
 
-    mutable std::vector<bool> read_ = std::vector<bool>(arguments_.size());
+    mutable std::vector<const ArgumentSlots*> read_;  // the arguments read, each once
     std::string prefix_;                // of every name a view looks up (folded)
     const OpInputs* viewed_ = nullptr;  // a view's: the inputs whose reads it marks
 };

@@ -262,6 +262,9 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
     findLengthAxis();
     findShapeDeterminedSteps();
     for (Step& step : steps_) step.memo = std::make_shared<StepMemo>();
+    knownSlots_.resize(constants_.size());
+    for (std::size_t slot = 0; slot < constants_.size(); ++slot)
+        knownSlots_[slot] = isKnownValue(constants_[slot]) || constants_[slot].stateName;
 }
 
 std::optional<std::vector<Tensor>> CompiledFunction::foldedResults(const Step& step) const {
@@ -337,9 +340,10 @@ void CompiledFunction::planReleases() {
 
 std::vector<Tensor> CompiledFunction::runStep(const Step& step, const std::vector<Value>& values, MLState* state,
                                               Stage stage, std::vector<const Tensor*> overwritable,
-                                              const std::vector<ValueType>* types, const std::vector<Value>* constants) {
+                                              const std::vector<ValueType>* types, const std::vector<Value>* constants,
+                                              const std::vector<char>* known) {
     const OpInputs op(step.site, step.arguments, values, step.outputDTypes, state, std::move(overwritable), step.followedBy,
-                      constants, constants ? step.memo.get() : nullptr);
+                      constants, known, constants ? step.memo.get() : nullptr);
     std::vector<Tensor> results;
     try {
         results = (*step.kernel)(op);
@@ -417,7 +421,7 @@ std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, 
         for (auto slot : step.overwritable)
             if (values[slot].tensor.holdsStorageAlone()) overwritable.push_back(&values[slot].tensor);
         auto results = runStep(step, values, state, Stage::prediction, std::move(overwritable),
-                               types ? &(*types)[index] : nullptr, &constants_);
+                               types ? &(*types)[index] : nullptr, &constants_, &knownSlots_);
         if (shapeDetermined) kept->keep(index, results);
         for (std::size_t k = 0; k < results.size(); ++k) values[step.outputSlots[k]].tensor = std::move(results[k]);
         for (auto slot : step.releasedAfter) values[slot].tensor = Tensor();
@@ -425,7 +429,7 @@ std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, 
     std::map<std::string, Tensor> outputs;
     for (const auto& name : function_.outputs) {
         const std::size_t slot = slotByName_.at(name);
-        outputs[name] = (isKnownValue(constants_[slot]) ? constants_[slot] : values[slot]).tensor;
+        outputs[name] = (knownSlots_[slot] ? constants_[slot] : values[slot]).tensor;
     }
     return outputs;
 }

@@ -184,7 +184,8 @@ private:
     static std::vector<Tensor> runStep(const Step& step, const std::vector<Value>& values, MLState* state,
                                        Stage stage, std::vector<const Tensor*> overwritable = {},
                                        const std::vector<ValueType>* types = nullptr,
-                                       const std::vector<Value>* constants = nullptr);
+                                       const std::vector<Value>* constants = nullptr,
+                                       const std::vector<char>* known = nullptr);
 
     // Every step's output types with input `input` (of function_.inputs) at `length` along
     // `axis` (LengthAxis.cpp), or nothing where an operation's meaning may depend on that length.
@@ -224,6 +225,7 @@ private:
     std::map<std::string, std::size_t> slotByName_;
     std::map<std::string, ValueType> typeByName_;
     std::vector<Value> constants_;  // the initial value of every slot
+    std::vector<char> knownSlots_;  // by slot: whether constants_ holds its value (a constant, a state)
     std::vector<Step> steps_;
     std::optional<LengthAxis> lengthAxis_;
     std::vector<Shape> lengthBaseShapes_;  // every slot's shape at the declared length

@@ -82,20 +82,16 @@ const Value& OpInputs::single(const std::string& name) const {
 }
 
 const Value& OpInputs::valueAt(std::size_t slot) const {
-    if (constants_) {
-        const Value& known = (*constants_)[slot];
-        if (isKnownValue(known) || known.stateName) return known;
-    }
-    return slots_[slot];
+    return known_ && (*known_)[slot] ? (*constants_)[slot] : slots_[slot];
 }
 
 bool OpInputs::constantArguments(std::initializer_list<const char*> names) const {
-    if (!memo_ || !constants_) return false;
+    if (!memo_ || !known_) return false;
     for (const char* name : names) {
         auto found = find(name);
         if (found == arguments_.end()) continue;
         for (auto slot : found->second.slots)
-            if (!isKnownValue((*constants_)[slot])) return false;
+            if (!(*known_)[slot] || !isKnownValue((*constants_)[slot])) return false;
     }
     for (const char* name : names)
         if (has(name)) argument(name);

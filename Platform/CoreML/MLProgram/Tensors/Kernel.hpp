@@ -120,11 +120,14 @@ public:
     OpInputs(const OperationSite& site, const std::map<std::string, ArgumentSlots>& arguments,
              const std::vector<Value>& slots, const std::vector<DType>& outputTypes, MLState* state,
              std::vector<const Tensor*> overwritable = {}, std::optional<FloatFunction> followedBy = std::nullopt,
-             const std::vector<Value>* constants = nullptr, StepMemo* memo = nullptr)
+             const std::vector<Value>* constants = nullptr, const std::vector<char>* known = nullptr,
+             StepMemo* memo = nullptr)
         : site_(site), arguments_(arguments), slots_(slots), outputTypes_(outputTypes), state_(state),
-          overwritable_(std::move(overwritable)), followedBy_(followedBy), constants_(constants), memo_(memo) {}
-    // With `constants`, a slot whose value is known there (a constant, a state) is read there, and
-    // `slots` holds the prediction's own values; `memo` keeps what fromConstants makes.
+          overwritable_(std::move(overwritable)), followedBy_(followedBy), constants_(constants), known_(known),
+          memo_(memo) {}
+    // With `constants` and `known` (by slot, whether its value is known there: a constant, a
+    // state), a known slot is read there, and `slots` holds the prediction's own values; `memo`
+    // keeps what fromConstants makes.
 
     // Whether the argument is given; does not count as reading it.
     bool has(const std::string& name) const { return find(name) != arguments_.end(); }
@@ -195,6 +198,7 @@ private:
     mutable std::vector<const Tensor*> overwritable_;  // each cleared once handed out
     std::optional<FloatFunction> followedBy_;
     const std::vector<Value>* constants_ = nullptr;
+    const std::vector<char>* known_ = nullptr;
     StepMemo* memo_ = nullptr;
     // The argument named `name` after the view's prefix.
     std::map<std::string, ArgumentSlots>::const_iterator find(const std::string& name) const {

@@ -26,10 +26,12 @@ struct Step {
         arguments["beta"] = {{1}, false};
         constants[1].tensor = scalar(2);
         (gammaInPrediction ? values : constants)[0].tensor = scalar(3);
+        known = {!gammaInPrediction, true};
     }
     OperationSite site{"norm", "n", 1};
     std::map<std::string, ArgumentSlots> arguments;
     std::vector<Value> constants = std::vector<Value>(2), values = std::vector<Value>(2);
+    std::vector<char> known;
     std::vector<DType> outputs{DType::float32};
     StepMemo memo;
 };
@@ -54,7 +56,7 @@ TEST(StepMemo, KeepsWhatConstantsAloneMakeForTheirCount) {
         int made = 0;
         for (std::size_t count : c.counts) {
             const OpInputs op(step.site, step.arguments, step.values, step.outputs, nullptr, {}, std::nullopt,
-                              &step.constants, c.withMemo ? &step.memo : nullptr);
+                              &step.constants, &step.known, c.withMemo ? &step.memo : nullptr);
             const auto value = op.fromConstants<float>("sum", count, {"gamma", "beta"}, [&] {
                 ++made;
                 return op.tensor("gamma").floats()[0] + op.tensor("beta").floats()[0] + float(count);
@@ -72,7 +74,7 @@ TEST(StepMemo, KeepsNothingWhenMakingFails) {
     int calls = 0;
     const auto call = [&](bool fails) {
         const OpInputs op(step.site, step.arguments, step.values, step.outputs, nullptr, {}, std::nullopt, &step.constants,
-                          &step.memo);
+                          &step.known, &step.memo);
         return *op.fromConstants<int>("k", 1, {"gamma"}, [&] {
             ++calls;
             if (fails) throw std::runtime_error("no");

@@ -12,5 +12,7 @@ void futexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected);
 
 // Wakes one thread asleep on `word`.
 void futexWakeOne(std::atomic<std::uint32_t>& word);
+// Wakes every thread asleep on `word`.
+void futexWakeAll(std::atomic<std::uint32_t>& word);
 
 }  // namespace foundation

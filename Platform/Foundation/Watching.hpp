@@ -5,9 +5,11 @@
 
 namespace foundation {
 
-// Whether `holds()` came true within `watch`; it is asked at least once.
+// Whether `holds()` came true within `watch`; it is asked at least once, the first time before
+// the clock is read (a condition that holds already costs no clock read).
 template <typename Condition>
 bool watchFor(std::chrono::microseconds watch, Condition&& holds) {
+    if (holds()) return true;
     const auto until = std::chrono::steady_clock::now() + watch;
     for (unsigned polls = 1; !holds(); ++polls) {
 #if defined(__x86_64__) || defined(__i386__)

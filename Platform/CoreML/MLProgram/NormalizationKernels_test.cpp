@@ -174,6 +174,35 @@ TEST(NormalizationKernels, FaultsNameTheOperationAndTheCause) {
     expectFaults(faults);
 }
 
+// Parameters a step makes from its constants are kept from its first prediction; ones made in
+// the prediction (here the function's inputs) are read anew every time.
+TEST(NormalizationKernels, ParametersGivenByThePredictionAreReadEachTime) {
+    for (const char* op : {"layer_norm", "batch_norm"}) {
+        SCOPED_TRACE(op);
+        const bool layer = std::string(op) == "layer_norm";
+        const DescribedFunction function(
+            [&](BundleBuilder& b) {
+                std::vector<mlbundle::Arg> arguments{{"x", b.input("x", mlbundle::DataType::float32, {1, 2, 2})},
+                                                     {"gamma", b.input("gamma", mlbundle::DataType::float32, {2})}};
+                if (layer) arguments.push_back({"axes", b.integers("axes", {-1})});
+                else {
+                    arguments.push_back({"mean", b.constant("mean", mlbundle::DataType::float32, {2}, {0, 0})});
+                    arguments.push_back({"variance", b.constant("variance", mlbundle::DataType::float32, {2}, {1, 1})});
+                }
+                b.output(b.op(op, arguments, {"z", mlbundle::DataType::float32, {1, 2, 2}}));
+            },
+            bothOpsets().back());
+        const Tensor x = floatTensor({1, 2, 2}, {1, 3, -2, 2});
+        const Tensor once = function.run({{"x", x}, {"gamma", floatTensor({2}, {1, 1})}}).at("z");
+        const Tensor scaled = function.run({{"x", x}, {"gamma", floatTensor({2}, {2, -3})}}).at("z");
+        for (std::size_t i = 0; i < 4; ++i) {
+            // layer_norm's gamma goes by the last axis, batch_norm's by the channel (axis 1).
+            const float gamma = (layer ? i % 2 : i / 2) == 0 ? 2.0f : -3.0f;
+            EXPECT_FLOAT_EQ(scaled.floats()[i], gamma * once.floats()[i]) << i;
+        }
+    }
+}
+
 struct LrnCase {
     const char* name;
     Shape x;

@@ -261,6 +261,10 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
     planReleases();
     findLengthAxis();
     findShapeDeterminedSteps();
+    for (Step& step : steps_) step.memo = std::make_shared<StepMemo>();
+    knownSlots_.resize(constants_.size());
+    for (std::size_t slot = 0; slot < constants_.size(); ++slot)
+        knownSlots_[slot] = isKnownValue(constants_[slot]) || constants_[slot].stateName;
 }
 
 std::optional<std::vector<Tensor>> CompiledFunction::foldedResults(const Step& step) const {
@@ -336,8 +340,10 @@ void CompiledFunction::planReleases() {
 
 std::vector<Tensor> CompiledFunction::runStep(const Step& step, const std::vector<Value>& values, MLState* state,
                                               Stage stage, std::vector<const Tensor*> overwritable,
-                                              const std::vector<ValueType>* types) {
-    const OpInputs op(step.site, step.arguments, values, step.outputDTypes, state, std::move(overwritable), step.followedBy);
+                                              const std::vector<ValueType>* types, const std::vector<Value>* constants,
+                                              const std::vector<char>* known) {
+    const OpInputs op(step.site, step.arguments, values, step.outputDTypes, state, std::move(overwritable), step.followedBy,
+                      constants, known, constants ? step.memo.get() : nullptr);
     std::vector<Tensor> results;
     try {
         results = (*step.kernel)(op);
@@ -369,7 +375,8 @@ std::vector<Tensor> CompiledFunction::runStep(const Step& step, const std::vecto
 
 std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, Tensor>& inputs, MLState* state,
                                                     const std::set<std::string>& givenUp) const {
-    std::vector<Value> values = constants_;
+    // The prediction's own values; the steps read the constants where they are.
+    std::vector<Value> values(constants_.size());
     std::shared_ptr<const StepTypes> types;  // at a length other than the declared one
     std::int64_t atLength = -1;
     for (const auto& input : function_.inputs) {
@@ -414,13 +421,16 @@ std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, 
         for (auto slot : step.overwritable)
             if (values[slot].tensor.holdsStorageAlone()) overwritable.push_back(&values[slot].tensor);
         auto results = runStep(step, values, state, Stage::prediction, std::move(overwritable),
-                               types ? &(*types)[index] : nullptr);
+                               types ? &(*types)[index] : nullptr, &constants_, &knownSlots_);
         if (shapeDetermined) kept->keep(index, results);
         for (std::size_t k = 0; k < results.size(); ++k) values[step.outputSlots[k]].tensor = std::move(results[k]);
         for (auto slot : step.releasedAfter) values[slot].tensor = Tensor();
     }
     std::map<std::string, Tensor> outputs;
-    for (const auto& name : function_.outputs) outputs[name] = values[slotByName_.at(name)].tensor;
+    for (const auto& name : function_.outputs) {
+        const std::size_t slot = slotByName_.at(name);
+        outputs[name] = (knownSlots_[slot] ? constants_[slot] : values[slot]).tensor;
+    }
     return outputs;
 }
 

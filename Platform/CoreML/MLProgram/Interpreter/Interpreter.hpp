@@ -73,6 +73,9 @@ private:
         std::optional<FloatFunction> followedBy;
         // The kernel made for this step alone (an elementwise chain's), which `kernel` points to.
         std::shared_ptr<const Kernel> ownKernel;
+        // What its kernel works out from its constants, kept across predictions (made once the
+        // steps are final, so that no two steps share one).
+        std::shared_ptr<StepMemo> memo;
     };
 
     explicit CompiledFunction(Function function) : function_(std::move(function)) {}
@@ -176,10 +179,13 @@ private:
     // rounding them. At load a result over the tensor limit is rethrown as TensorTooLargeError
     // for the caller to name; in a prediction it fails the operation.
     enum class Stage { load, prediction };
-    // `types`, when given, stands for the step's declared output types.
+    // `types`, when given, stands for the step's declared output types; `constants`, when given,
+    // holds the values known before the prediction, which `values` then leaves out.
     static std::vector<Tensor> runStep(const Step& step, const std::vector<Value>& values, MLState* state,
                                        Stage stage, std::vector<const Tensor*> overwritable = {},
-                                       const std::vector<ValueType>* types = nullptr);
+                                       const std::vector<ValueType>* types = nullptr,
+                                       const std::vector<Value>* constants = nullptr,
+                                       const std::vector<char>* known = nullptr);
 
     // Every step's output types with input `input` (of function_.inputs) at `length` along
     // `axis` (LengthAxis.cpp), or nothing where an operation's meaning may depend on that length.
@@ -219,6 +225,7 @@ private:
     std::map<std::string, std::size_t> slotByName_;
     std::map<std::string, ValueType> typeByName_;
     std::vector<Value> constants_;  // the initial value of every slot
+    std::vector<char> knownSlots_;  // by slot: whether constants_ holds its value (a constant, a state)
     std::vector<Step> steps_;
     std::optional<LengthAxis> lengthAxis_;
     std::vector<Shape> lengthBaseShapes_;  // every slot's shape at the declared length

@@ -23,16 +23,20 @@ void ChannelAffine::apply(std::size_t channel, const float* in, float* out, std:
     shiftAndScaleFloats(in, out, count, mean[channel], scale[channel], shift[channel]);
 }
 
-ChannelAffine batchNormAffine(const OpInputs& op, std::size_t channels, const std::string& prefix) {
-    ChannelAffine affine;
-    affine.mean = channelValues(op, prefix + "mean", channels, true, 0);
-    const auto variance = channelValues(op, prefix + "variance", channels, true, 1);
-    const auto gamma = channelValues(op, prefix + "gamma", channels, false, 1);
-    affine.shift = channelValues(op, prefix + "beta", channels, false, 0);
-    const double epsilon = op.real(prefix + "epsilon", 1e-5);
-    affine.scale.resize(channels);
-    for (std::size_t c = 0; c < channels; ++c) affine.scale[c] = static_cast<float>(gamma[c] / std::sqrt(double(variance[c]) + epsilon));
-    return affine;
+std::shared_ptr<const ChannelAffine> batchNormAffine(const OpInputs& op, std::size_t channels, const std::string& prefix) {
+    const OpInputs norm = op.folded(prefix);  // a view: its reads are the step's
+    return norm.fromConstants<ChannelAffine>("affine", channels, {"mean", "variance", "gamma", "beta", "epsilon"}, [&] {
+        ChannelAffine affine;
+        affine.mean = channelValues(norm, "mean", channels, true, 0);
+        const auto variance = channelValues(norm, "variance", channels, true, 1);
+        const auto gamma = channelValues(norm, "gamma", channels, false, 1);
+        affine.shift = channelValues(norm, "beta", channels, false, 0);
+        const double epsilon = norm.real("epsilon", 1e-5);
+        affine.scale.resize(channels);
+        for (std::size_t c = 0; c < channels; ++c)
+            affine.scale[c] = static_cast<float>(gamma[c] / std::sqrt(double(variance[c]) + epsilon));
+        return affine;
+    });
 }
 
 }  // namespace coreml::mlprogram

@@ -5,6 +5,7 @@
 #include "Platform/CoreML/MLProgram/Tensors/Kernel.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct ChannelAffine {
 // The affine form of op's batch_norm arguments over `channels` channels: mean and variance (one
 // value a channel, required), gamma (1) and beta (0) and epsilon (1e-5), each named `prefix`
 // followed by its name.
-ChannelAffine batchNormAffine(const OpInputs& op, std::size_t channels, const std::string& prefix = {});
+// Made once a step when they are constants (OpInputs::fromConstants).
+std::shared_ptr<const ChannelAffine> batchNormAffine(const OpInputs& op, std::size_t channels, const std::string& prefix = {});
 
 }  // namespace coreml::mlprogram

@@ -498,9 +498,8 @@ std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& 
     // plane as the steps would, in the result's type: the convolution's values rounded (for a
     // half-precision result, unless its products rounded them as they wrote them), normalized,
     // rounded, multiplied, rounded, activated, rounded.
-    const std::optional<ChannelAffine> norm =
-        op.has(std::string(kFoldedNormPrefix) + "mean") ? std::optional(batchNormAffine(op, sizeOf(outChannels), kFoldedNormPrefix))
-                                                        : std::nullopt;
+    const std::shared_ptr<const ChannelAffine> norm =
+        op.has(std::string(kFoldedNormPrefix) + "mean") ? batchNormAffine(op, sizeOf(outChannels), kFoldedNormPrefix) : nullptr;
     const std::optional<PlaneFactor> mask =
         op.has(kFoldedMask) ? std::optional<PlaneFactor>(std::in_place, op, op.tensor(kFoldedMask), shape) : std::nullopt;
     const std::optional<FloatFunction> activation = op.followedBy();
@@ -525,7 +524,7 @@ std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& 
     // axis normalized) is made as the frames are written as the product's vectors where the
     // pointwise road on the kernel's panels reads them in place (below); every other road reads
     // x normalized whole first, as the norm's step made it.
-    const auto rowNorm = stored.rank() > 0 ? foldedRowNorm(op, sizeOf(stored.shape().back())) : std::nullopt;
+    const auto rowNorm = stored.rank() > 0 ? foldedRowNorm(op, sizeOf(stored.shape().back())) : nullptr;
     bool normsVectors = false;
     if (rowNorm) {
         const MatrixElements kernel = matrixElements(weight);

@@ -20,7 +20,7 @@ std::vector<float> rowNormParameter(const OpInputs& op, const std::string& name,
 // The activations of a product step that has a norm folded in: its rows (written as the norm
 // says), else x's own floats.
 struct Activations {
-    std::optional<FoldedRowNorm> parameters;
+    std::shared_ptr<const FoldedRowNorm> parameters;
     Tensor rows;
     ActivationNorm norm;
 
@@ -161,15 +161,17 @@ std::vector<Tensor> joinedLinear(const OpInputs& op) {
 
 }  // namespace
 
-std::optional<FoldedRowNorm> foldedRowNorm(const OpInputs& op, std::size_t k) {
+std::shared_ptr<const FoldedRowNorm> foldedRowNorm(const OpInputs& op, std::size_t k) {
     const std::string prefix = kFoldedRowNormPrefix;
-    if (!op.has(prefix + "axes")) return std::nullopt;
+    if (!op.has(prefix + "axes")) return nullptr;
     const std::vector<std::int64_t> axes = op.integers(prefix + "axes");
     if (axes.size() != 1 || (axes[0] != -1 && axes[0] != std::int64_t(op.tensor("x").rank()) - 1))
         op.fail("a folded layer norm must normalize the last axis alone.");
-    FoldedRowNorm norm{rowNormParameter(op, prefix + "gamma", k, 1), rowNormParameter(op, prefix + "beta", k, 0),
-                       op.real(prefix + "epsilon", 1e-5)};
-    return norm;
+    const OpInputs norm = op.folded(prefix);
+    return norm.fromConstants<FoldedRowNorm>("parameters", k, {"gamma", "beta", "epsilon"}, [&] {
+        return FoldedRowNorm{rowNormParameter(norm, "gamma", k, 1), rowNormParameter(norm, "beta", k, 0),
+                             norm.real("epsilon", 1e-5)};
+    });
 }
 
 void addLinearKernels(KernelTable& table) {

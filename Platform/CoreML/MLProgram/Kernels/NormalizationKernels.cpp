@@ -6,6 +6,7 @@
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace coreml::mlprogram {
@@ -75,22 +76,35 @@ std::vector<Tensor> layerNorm(const OpInputs& op) {
         if (normalized[k]) normalizedShape.push_back(x.shape()[k]);
         kept[k] = !normalized[k];
     }
-    const auto gamma = parameterOr(op, "gamma", normalizedShape, 1), beta = parameterOr(op, "beta", normalizedShape, 0);
+    // Constant parameters are made once for the step, per normalized shape.
+    struct Parameters {
+        std::vector<float> gamma, beta;
+    };
+    const auto parameters = op.fromConstants<Parameters>("parameters " + shapeText(normalizedShape), 0, {"gamma", "beta"}, [&] {
+        return Parameters{parameterOr(op, "gamma", normalizedShape, 1), parameterOr(op, "beta", normalizedShape, 0)};
+    });
+    const std::vector<float>&gamma = parameters->gamma, &beta = parameters->beta;
     const double epsilon = op.real("epsilon", 1e-5);
     Tensor result = Tensor::uninitialized(floatingResultType(op), x.shape());
-    const auto bases = axisOffsets(x.shape(), kept), offsets = axisOffsets(x.shape(), normalized);
-    if (!sideBySide(offsets)) {
-        normalizeGroups(x, result, bases, offsets, epsilon,
-                        [&](std::size_t, std::size_t i, double value) { return value * gamma[i] + beta[i]; });
-        return {result};
+    // Normalized axes that are the last ones make each group a row, the rows one after another.
+    const bool lastAxes = std::is_partitioned(normalized.begin(), normalized.end(), [](bool axis) { return !axis; });
+    const std::size_t size = elementCount(normalizedShape), groups = size ? x.count() / size : 0;
+    std::vector<std::size_t> bases;
+    if (!lastAxes || size == 0) {
+        bases = axisOffsets(x.shape(), kept);
+        const auto offsets = axisOffsets(x.shape(), normalized);
+        if (!sideBySide(offsets)) {
+            normalizeGroups(x, result, bases, offsets, epsilon,
+                            [&](std::size_t, std::size_t i, double value) { return value * gamma[i] + beta[i]; });
+            return {result};
+        }
     }
-    // The normalized axes are the last ones: each group is a row.
     const float* in = x.floats();
     float* out = result.mutableFloats();
-    const std::size_t size = offsets.size();
-    parallelFor(bases.size(), groupsPerTask(size), [&](std::size_t begin, std::size_t end) {
+    const std::size_t rows = bases.empty() ? groups : bases.size();
+    parallelFor(rows, groupsPerTask(size), [&](std::size_t begin, std::size_t end) {
         for (std::size_t g = begin; g < end; ++g) {
-            const std::size_t base = bases[g];
+            const std::size_t base = bases.empty() ? g * size : bases[g];
             normalizeRow(in + base, out + base, size, epsilon, gamma.data(), beta.data());
             roundIfHalf(result, out + base, size);
         }
@@ -128,7 +142,8 @@ std::vector<Tensor> batchNorm(const OpInputs& op) {
     const Tensor x = asFloats(op.tensor("x"));
     if (x.rank() < 2) op.fail("x needs a channel axis.");
     const AxisSplit split = splitAt(x.shape(), 1);
-    const ChannelAffine affine = batchNormAffine(op, split.extent);
+    const auto made = batchNormAffine(op, split.extent);
+    const ChannelAffine& affine = *made;
     Tensor result = Tensor::uninitialized(floatingResultType(op), x.shape());
     const float* in = x.floats();
     float* out = result.mutableFloats();

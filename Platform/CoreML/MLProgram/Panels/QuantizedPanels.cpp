@@ -393,7 +393,7 @@ void QuantizedActivations::resize(std::size_t vectors, std::size_t depth, Activa
     depth_ = depth, bits_ = bits, paddedDepth_ = panelDepth(depth, QuantizedPanels::depthsTogetherFor(bits));
     if (bits == ActivationBits::eight) bytes_.reserve(vectors * paddedDepth_);
     else values_.reserve(vectors * paddedDepth_);
-    if (scales_.size() < vectors) scales_.resize(vectors), zeros_.resize(vectors), sums_.resize(vectors);
+    if (terms_.size() < vectors) terms_.resize(vectors);
 }
 
 void QuantizedActivations::quantize(const PanelActivations& from, std::size_t count, std::size_t first) {
@@ -407,16 +407,16 @@ void QuantizedActivations::quantize(const PanelActivations& from, std::size_t co
             float lowest = 0, highest = 0;
             kernels.valueRange(a, depth_, lowest, highest, finite);
             const double range = double(highest) - double(lowest);
-            zeros_[first + v] = 0, sums_[first + v] = 0;
+            terms_[first + v].zero = 0, terms_[first + v].sum = 0;
             if (!finite || range == 0) {
                 std::fill_n(u, depth_, std::uint8_t(0));
-                scales_[first + v] = finite ? 0.0 : std::nan("");
+                terms_[first + v].scale = finite ? 0.0 : std::nan("");
                 continue;
             }
             const double inverse = kLargestByte / range;
             const auto zero = static_cast<std::int32_t>(std::clamp(std::nearbyint(-double(lowest) * inverse), 0.0, double(kLargestByte)));
-            scales_[first + v] = range / kLargestByte, zeros_[first + v] = zero;
-            sums_[first + v] = kernels.byteLevels(a, depth_, inverse, zero, u) - std::int64_t(depth_) * zero;
+            terms_[first + v].scale = range / kLargestByte, terms_[first + v].zero = zero;
+            terms_[first + v].sum = kernels.byteLevels(a, depth_, inverse, zero, u) - std::int64_t(depth_) * zero;
         }
         return;
     }
@@ -428,12 +428,12 @@ void QuantizedActivations::quantize(const PanelActivations& from, std::size_t co
         const float largest = kernels.largestMagnitude(a, depth_, finite);
         if (!finite || largest == 0) {
             std::fill_n(q, depth_, std::int16_t(0));
-            scales_[first + v] = finite ? 0.0 : std::nan("");
-            sums_[first + v] = 0, zeros_[first + v] = 0;
+            terms_[first + v].scale = finite ? 0.0 : std::nan("");
+            terms_[first + v].sum = 0, terms_[first + v].zero = 0;
             continue;
         }
-        scales_[first + v] = double(largest) / kLargestLevel, zeros_[first + v] = 0;
-        sums_[first + v] = kernels.quantizedLevels(a, depth_, kLargestLevel / double(largest), q);
+        terms_[first + v].scale = double(largest) / kLargestLevel, terms_[first + v].zero = 0;
+        terms_[first + v].sum = kernels.quantizedLevels(a, depth_, kLargestLevel / double(largest), q);
     }
 }
 

@@ -144,19 +144,23 @@ public:
     // Its bytes at eight, panelDepth(depth(), 4) of them.
     const std::uint8_t* bytes(std::size_t v) const noexcept { return bytes_.data() + v * paddedDepth_; }
     // Its scale: NaN when the vector holds a value that is not finite (its integers are zeros).
-    double scale(std::size_t v) const noexcept { return scales_[v]; }
+    double scale(std::size_t v) const noexcept { return terms_[v].scale; }
     // Its zero point (0 at sixteen bits).
-    std::int64_t zero(std::size_t v) const noexcept { return zeros_[v]; }
+    std::int64_t zero(std::size_t v) const noexcept { return terms_[v].zero; }
     // Σ of its integers less the zero point's: Σ (u − z) over the depth (Σ q at sixteen bits).
-    std::int64_t sum(std::size_t v) const noexcept { return sums_[v]; }
+    std::int64_t sum(std::size_t v) const noexcept { return terms_[v].sum; }
 
 private:
     std::size_t depth_ = 0, paddedDepth_ = 0;
     ActivationBits bits_ = ActivationBits::sixteen;
     RecycledArray<std::int16_t> values_;
     RecycledArray<std::uint8_t> bytes_;
-    std::vector<double> scales_;
-    std::vector<std::int64_t> zeros_, sums_;
+    // A vector's scale, zero point and sum, side by side (one allocation a product).
+    struct VectorTerms {
+        double scale = 0;
+        std::int64_t zero = 0, sum = 0;
+    };
+    std::vector<VectorTerms> terms_;
 };
 
 // out[v · outStride + w] += Σ_i activation(v, i) · weight(firstRow + w, i) for every vector

@@ -30,7 +30,11 @@ void runShareByPlace(std::size_t preparing, std::size_t strips, std::size_t band
         for (std::size_t t = 0; t < tiles; ++t) tile(t);
         return;
     }
-    const std::unique_ptr<PlaceRun[]> runs(new PlaceRun[places]);
+    // A pool of up to kPlacesOnStack threads keeps its runs on the caller's stack.
+    constexpr std::size_t kPlacesOnStack = 16;
+    PlaceRun onStack[kPlacesOnStack];
+    const std::unique_ptr<PlaceRun[]> onHeap(places > kPlacesOnStack ? new PlaceRun[places] : nullptr);
+    PlaceRun* const runs = onHeap ? onHeap.get() : onStack;
     // Whole strips a place where there are enough of them, else runs of tiles (strip-major).
     const bool byStrips = strips >= places;
     const auto firstTile = [&](std::size_t place) {

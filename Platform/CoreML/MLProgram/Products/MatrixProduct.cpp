@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/Panels/FloatPanels.hpp"
 #include "Platform/CoreML/MLProgram/Panels/PanelPacking.hpp"
+#include "Platform/CoreML/MLProgram/Parallel/ChunkBarrier.hpp"
 #include "Platform/CoreML/MLProgram/Parallel/ProductShares.hpp"
 #include "Platform/CoreML/MLProgram/Storage/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/StridedCopy.hpp"
@@ -44,8 +45,6 @@ constexpr std::size_t kRowGranule = 16;  // rows of a tile are a multiple of thi
 // one of five), these took 0.6-1.4 % less of the fp16 layer's time on eight threads, 5 % of the
 // int8 one's; bands whose last group was short (27 or 32 rows) took more.
 constexpr std::size_t kSharedBandRows = 24;
-// How long a tile watches for its product's first phase to end before it sleeps (PhaseBarrier).
-constexpr std::chrono::microseconds kWatchForPhase{200};
 
 // One operand as the GEMM reads it: a row-major matrix `rows`×`columns` of stored elements
 // `leading` apart per row, read transposed when `transposed`.
@@ -381,58 +380,28 @@ bool multiplyTileOnIntegers(const IntegerProduct& product, const StoredMatrix& a
     return true;
 }
 
-// The end of the first phase of a product's region (its operand prepared by the region's first
-// tasks): tile tasks, numbered after every preparing one, wait for them all to end (the one
-// barrier of the region). Tasks are claimed in the order of their numbers, so when a tile waits
-// every preparing task is claimed and running on a thread that waits for nothing; and no
-// preparing task throws, so none is skipped by a failure. The wait watches the count for up to
-// kWatchForPhase and only then sleeps in the kernel (std::atomic::wait): the preparing tasks are
-// some microseconds each, and a tile that slept on them (libstdc++'s brief spin, a few yields)
-// woke by a system call each way, after them by tens of microseconds on a busy host; a third of
-// an eight-thread int8 layer's futex calls were those.
-class PhaseBarrier {
-public:
-    explicit PhaseBarrier(std::size_t tasks) : tasks_(tasks) {}
-
-    void arrive() noexcept {
-        if (ended_.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks_) ended_.notify_all();
-    }
-
-    void await() const noexcept {
-        if (foundation::watchFor(kWatchForPhase, [this] { return ended_.load(std::memory_order_acquire) >= tasks_; })) return;
-        for (std::size_t seen = ended_.load(std::memory_order_acquire); seen < tasks_;
-             seen = ended_.load(std::memory_order_acquire))
-            ended_.wait(seen, std::memory_order_acquire);
-    }
-
-private:
-    std::size_t tasks_;
-    std::atomic<std::size_t> ended_{0};
-};
-
 // A single product's activation vectors quantized once, chunk by chunk, by the first tasks of
-// its region (about kQuantizedPerChunk elements a chunk); its tiles wait for every chunk
-// (PhaseBarrier).
+// its region (about kQuantizedPerChunk elements a chunk); its tiles wait for the chunks of their
+// own vectors, or for every chunk (ChunkBarrier).
 class VectorChunks {
 public:
-    VectorChunks(std::size_t vectors, std::size_t k)
-        : vectors_(vectors), perChunk_(std::max<std::size_t>(1, kQuantizedPerChunk / k)), chunks_(ceilingDivision(vectors, perChunk_)),
-          ended_(chunks_) {}
+    VectorChunks(std::size_t vectors, std::size_t k) : vectors_(vectors), ended_(vectors, kQuantizedPerChunk / std::max<std::size_t>(k, 1)) {}
 
-    std::size_t tasks() const { return chunks_; }
+    std::size_t tasks() const { return ended_.chunks(); }
 
     // quantize(first, count) over chunk `chunk`'s vectors, then the chunk's end.
     template <typename Quantize> void run(std::size_t chunk, Quantize&& quantize) noexcept {
-        const std::size_t begin = chunk * perChunk_;
-        quantize(begin, std::min(perChunk_, vectors_ - begin));
-        ended_.arrive();
+        const std::size_t begin = chunk * ended_.perChunk();
+        quantize(begin, std::min(ended_.perChunk(), vectors_ - begin));
+        ended_.arrive(chunk);
     }
 
+    void await(std::size_t first, std::size_t count) const noexcept { ended_.await(first, count); }
     void await() const noexcept { ended_.await(); }
 
 private:
-    std::size_t vectors_, perChunk_, chunks_;
-    PhaseBarrier ended_;
+    std::size_t vectors_;
+    ChunkBarrier ended_;
 };
 
 // ---- products of half-precision and quantized weights on their packed panels
@@ -523,9 +492,9 @@ public:
         });
     }
 
-    // After every chunk has ended: the vectors.
-    const QuantizedActivations* awaitVectors() const {
-        chunks_.await();
+    // After the chunks of vectors [first, first + count) have ended: the vectors.
+    const QuantizedActivations* awaitVectors(std::size_t first, std::size_t count) const {
+        chunks_.await(first, count);
         return &out_;
     }
 
@@ -713,7 +682,7 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
         if (onFloatPanels) multiplyTileOnFloatPanels(p, strideC, k, epilogue, row, height, column, width);
         else
             multiplyTile(p.a, p.b, own, p.c, strideC, k, epilogue, row, height, column, width,
-                         panelQuantizing ? panelQuantizing->awaitVectors() : nullptr);
+                         panelQuantizing ? panelQuantizing->awaitVectors(row, height) : nullptr);
         finishTile(epilogue, p.c, strideC, row, height, column, width);
     };
     const auto run = [&](std::size_t begin, std::size_t end) {
@@ -789,22 +758,21 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
                               ? withSharedBands(panels.quantized ? inWideStrips(tiles, columns) : tiles, n)
                           : panels.halves ? inWholeHeightStrips(tiles, n, columns)
                                           : tiles;
-    const std::size_t perChunk = std::max<std::size_t>(1, kWrittenPerChunk / k);
-    const std::size_t writingTasks = ceilingDivision(n, perChunk);
-    PhaseBarrier written(writingTasks);
+    ChunkBarrier written(n, kWrittenPerChunk / std::max<std::size_t>(k, 1));
+    const std::size_t perChunk = written.perChunk(), writingTasks = written.chunks();
     const auto writeVectors = [&](std::size_t chunk) noexcept {
         const std::size_t first = chunk * perChunk;
         const std::size_t count = std::min(perChunk, n - first);
         write(first, count, vectors + first * k);
         if (panels.quantized) quantized.quantize({vectors + first * k, k}, count, first);
-        written.arrive();
+        written.arrive(chunk);
     };
     const auto multiplyTile = [&](std::size_t tile) {
-        written.await();
         // Tiles of one strip of the weight's rows come one after another, so that a strip read
         // from memory serves every band of vectors while it is in cache.
         const std::size_t row = tile % grid.rowTiles * grid.rowBlock, column = tile / grid.rowTiles * grid.columnBlock;
         const std::size_t height = std::min(grid.rowBlock, n - row), width = std::min(grid.columnBlock, columns - column);
+        written.await(row, height);
         thread_local std::vector<float> block;
         const bool byVector = layout == ResultLayout::byVector;
         const std::size_t blockSize = std::min(height, kWrittenBackVectors) * width;
@@ -958,7 +926,7 @@ void multiplyRowsByWeights(const float* a, std::size_t m, std::size_t k, std::sp
             const Strip& strip = strips[tile / bands];
             const std::size_t row = tile % bands * rowBlock, height = std::min(rowBlock, m - row);
             PanelProduct product = panels[strip.product];
-            product.quantizedActivations = quantizing.awaitVectors();
+            product.quantizedActivations = quantizing.awaitVectors(row, height);
             const ProductOfSharedRows& of = products[strip.product];
             multiplyTileOnPanels(product, of.c + row * of.n + strip.column, of.n, row, height, strip.column, strip.width,
                                  {.startsFromOut = false, .startRow = of.bias ? of.bias + strip.column : nullptr,

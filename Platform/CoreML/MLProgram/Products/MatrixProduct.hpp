@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -118,7 +119,8 @@ struct ActivationNorm {
 };
 
 // The parameters of the layer norm folded into a product step's activations (kFoldedRowNormPrefix)
-// for activations of depth k, or nothing when none is; fails the operation when they do not fit.
+// for activations of depth k, or null when none is; fails the operation when they do not fit.
+// Constant parameters are made once a step (OpInputs::fromConstants).
 struct FoldedRowNorm {
     std::vector<float> gamma, beta;
     double epsilon = 1e-5;
@@ -127,7 +129,7 @@ struct FoldedRowNorm {
         return {input, gamma.data(), beta.data(), epsilon, roundToHalf, rows};
     }
 };
-std::optional<FoldedRowNorm> foldedRowNorm(const OpInputs& op, std::size_t k);
+std::shared_ptr<const FoldedRowNorm> foldedRowNorm(const OpInputs& op, std::size_t k);
 // Rows [first, first + count) of `norm`'s activations, k values each, into `out` one after another.
 void normalizeActivationRows(const ActivationNorm& norm, std::size_t first, std::size_t count, std::size_t k, float* out);
 // Every one of its m rows into norm.rows, in one parallel region.

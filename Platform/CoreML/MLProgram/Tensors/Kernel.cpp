@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLModelError.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace coreml::mlprogram {
@@ -62,21 +63,53 @@ OpInputs OpInputs::folded(const std::string& prefix) const {
 const ArgumentSlots& OpInputs::argument(const std::string& name) const {
     auto found = find(name);
     if (found == arguments_.end()) fail("the argument " + prefix_ + name + " is missing.");
-    (viewed_ ? viewed_ : this)->read_[static_cast<std::size_t>(std::distance(arguments_.begin(), found))] = true;
+    auto& read = (viewed_ ? viewed_ : this)->read_;
+    if (std::find(read.begin(), read.end(), &found->second) == read.end()) read.push_back(&found->second);
     return found->second;
 }
 
 std::optional<std::string> OpInputs::unreadArgument() const {
-    std::size_t index = 0;
+    if (read_.size() == arguments_.size()) return std::nullopt;
     for (const auto& entry : arguments_)
-        if (!read_[index++]) return entry.first;
+        if (std::find(read_.begin(), read_.end(), &entry.second) == read_.end()) return entry.first;
     return std::nullopt;
 }
 
 const Value& OpInputs::single(const std::string& name) const {
     const ArgumentSlots& found = argument(name);
     if (found.isTuple || found.slots.size() != 1) fail("the argument " + name + " must be one value.");
-    return slots_[found.slots[0]];
+    return valueAt(found.slots[0]);
+}
+
+const Value& OpInputs::valueAt(std::size_t slot) const {
+    return known_ && (*known_)[slot] ? (*constants_)[slot] : slots_[slot];
+}
+
+bool OpInputs::constantArguments(std::initializer_list<const char*> names) const {
+    if (!memo_ || !known_) return false;
+    for (const char* name : names) {
+        auto found = find(name);
+        if (found == arguments_.end()) continue;
+        for (auto slot : found->second.slots)
+            if (!(*known_)[slot] || !isKnownValue((*constants_)[slot])) return false;
+    }
+    for (const char* name : names)
+        if (has(name)) argument(name);
+    return true;
+}
+
+std::shared_ptr<const void> StepMemo::find(const std::string& key, std::size_t count) const {
+    const std::lock_guard lock(mutex_);
+    for (const auto& entry : entries_)
+        if (entry.count == count && entry.key == key) return entry.value;
+    return nullptr;
+}
+
+void StepMemo::keep(const std::string& key, std::size_t count, std::shared_ptr<const void> value) {
+    const std::lock_guard lock(mutex_);
+    for (const auto& entry : entries_)
+        if (entry.count == count && entry.key == key) return;
+    if (entries_.size() < kMostEntries) entries_.push_back({key, count, std::move(value)});
 }
 
 const Tensor& OpInputs::tensor(const std::string& name) const {
@@ -92,8 +125,9 @@ const Tensor* OpInputs::optionalTensor(const std::string& name) const {
 std::vector<const Tensor*> OpInputs::tensors(const std::string& name) const {
     std::vector<const Tensor*> result;
     for (auto slot : argument(name).slots) {
-        if (slots_[slot].tensor.empty()) fail("every value of " + name + " must be a tensor.");
-        result.push_back(&slots_[slot].tensor);
+        const Value& value = valueAt(slot);
+        if (value.tensor.empty()) fail("every value of " + name + " must be a tensor.");
+        result.push_back(&value.tensor);
     }
     return result;
 }

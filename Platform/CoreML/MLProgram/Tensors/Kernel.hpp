@@ -6,7 +6,10 @@
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +91,26 @@ inline constexpr const char* kConvolutionShape = "folded_conv_shape";
 // result a weight in their order.
 inline constexpr const char* kJoinedLinear = "joined_linear";
 
+// What a step's kernel worked out from its constant arguments alone (a norm's parameters as
+// floats, a batch_norm's scales), kept with the step for the predictions after the first: a
+// handful of entries by key and by the count the value was made for.
+class StepMemo {
+public:
+    std::shared_ptr<const void> find(const std::string& key, std::size_t count) const;
+    // Kept unless the step holds kMostEntries already.
+    void keep(const std::string& key, std::size_t count, std::shared_ptr<const void> value);
+    static constexpr std::size_t kMostEntries = 8;
+
+private:
+    struct Entry {
+        std::string key;
+        std::size_t count = 0;
+        std::shared_ptr<const void> value;
+    };
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
 // Every argument an operation is given must be read by its kernel (a kernel that does not
 // handle an input or option must not drop it silently); `unreadArgument` tells which was not.
 // `overwritable` are the argument values the interpreter lets this operation write over: read
@@ -96,9 +119,15 @@ class OpInputs {
 public:
     OpInputs(const OperationSite& site, const std::map<std::string, ArgumentSlots>& arguments,
              const std::vector<Value>& slots, const std::vector<DType>& outputTypes, MLState* state,
-             std::vector<const Tensor*> overwritable = {}, std::optional<FloatFunction> followedBy = std::nullopt)
+             std::vector<const Tensor*> overwritable = {}, std::optional<FloatFunction> followedBy = std::nullopt,
+             const std::vector<Value>* constants = nullptr, const std::vector<char>* known = nullptr,
+             StepMemo* memo = nullptr)
         : site_(site), arguments_(arguments), slots_(slots), outputTypes_(outputTypes), state_(state),
-          overwritable_(std::move(overwritable)), followedBy_(followedBy) {}
+          overwritable_(std::move(overwritable)), followedBy_(followedBy), constants_(constants), known_(known),
+          memo_(memo) {}
+    // With `constants` and `known` (by slot, whether its value is known there: a constant, a
+    // state), a known slot is read there, and `slots` holds the prediction's own values; `memo`
+    // keeps what fromConstants makes.
 
     // Whether the argument is given; does not count as reading it.
     bool has(const std::string& name) const { return find(name) != arguments_.end(); }
@@ -132,6 +161,22 @@ public:
     MLState& state() const;
     const std::string& stateName(const std::string& argument) const;
 
+    // What make() works out from the arguments `names` alone (each given or not; the view's
+    // names), for `count` (a size the value depends on beside them): when every one given holds
+    // constants only and the step has a memo, made at its first call and kept for later ones,
+    // else made now. The arguments given count as read either way; a make() that fails keeps
+    // nothing.
+    template <class T, class Make>
+    std::shared_ptr<const T> fromConstants(const std::string& key, std::size_t count, std::initializer_list<const char*> names,
+                                           Make make) const {
+        if (!constantArguments(names)) return std::make_shared<const T>(make());
+        const std::string fullKey = prefix_ + key;
+        if (auto kept = memo_->find(fullKey, count)) return std::static_pointer_cast<const T>(kept);
+        auto made = std::make_shared<const T>(make());
+        memo_->keep(fullKey, count, made);
+        return made;
+    }
+
     [[noreturn]] void fail(const std::string& reason) const;
     // The first argument given that the kernel never read, if any.
     std::optional<std::string> unreadArgument() const;
@@ -139,6 +184,10 @@ public:
 private:
     const ArgumentSlots& argument(const std::string& name) const;
     const Value& single(const std::string& name) const;
+    const Value& valueAt(std::size_t slot) const;
+    // Whether the step has a memo and each of these arguments that is given holds constants
+    // alone (each then marked read).
+    bool constantArguments(std::initializer_list<const char*> names) const;
     std::int64_t integerAt(const std::string& name, const Tensor& value, std::size_t index) const;
 
     const OperationSite& site_;
@@ -148,12 +197,15 @@ private:
     MLState* state_;
     mutable std::vector<const Tensor*> overwritable_;  // each cleared once handed out
     std::optional<FloatFunction> followedBy_;
+    const std::vector<Value>* constants_ = nullptr;
+    const std::vector<char>* known_ = nullptr;
+    StepMemo* memo_ = nullptr;
     // The argument named `name` after the view's prefix.
     std::map<std::string, ArgumentSlots>::const_iterator find(const std::string& name) const {
         return prefix_.empty() ? arguments_.find(name) : arguments_.find(prefix_ + name);
     }
 
-    mutable std::vector<bool> read_ = std::vector<bool>(arguments_.size());
+    mutable std::vector<const ArgumentSlots*> read_;  // the arguments read, each once
     std::string prefix_;                // of every name a view looks up (folded)
     const OpInputs* viewed_ = nullptr;  // a view's: the inputs whose reads it marks
 };

@@ -5,7 +5,6 @@
 #include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 #include "Velomir/ASR/Chunked/LeadingSilence.hpp"
-#include "Velomir/ASR/Parakeet/DecodeLengthPolicy.hpp"
 #include "Velomir/ASR/StrayPunctuation.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Audio/AudioSourceFactory.hpp"
@@ -119,18 +118,10 @@ ASRResult AsrManager::transcribeCore(const std::vector<float>& samples, TdtDecod
         throw ASRError::invalidAudioData();
     const auto startTime = std::chrono::system_clock::now();
     const bool chunked = decodedAhead ? decodesRecordingInChunks(samples.size()) : decodesInChunks(samples.size());
-    // A recording inside one window is chunked only to be decoded in pieces while it is recorded,
-    // and a piece takes an empty decode as empty. Where every piece did and the audio has speech,
-    // the window is decoded whole, as a shorter recording is, with its retries.
-    const bool inPiecesOnly = chunked && !decodesInChunks(samples.size());
     const auto recognize = [&](const std::vector<float>& heard) {
-        if (!chunked) return transcribeWindow(heard, decoderState, language, startTime);
-        ASRResult result = processChunks(std::make_shared<ArrayAudioSampleSource>(heard), int64_t(heard.size()),
-                                         startTime, language, decodedAhead);
-        if (!inPiecesOnly || !unicode::trimmedWhitespace(result.text).empty() ||
-            !hasSpeechEnergy(heard, int64_t(heard.size())))
-            return result;
-        logger_.info("A recording's pieces decoded empty: its window decoded whole");
+        if (chunked)
+            return processChunks(std::make_shared<ArrayAudioSampleSource>(heard), int64_t(heard.size()), startTime,
+                                 language, decodedAhead);
         return transcribeWindow(heard, decoderState, language, startTime);
     };
     if (!silence) return recognize(samples);

@@ -141,7 +141,9 @@ struct ChunkProcessor {
     // window longer than a piece is decoded in pieces. A recording's pieces that end before the
     // stop are decoded while it goes on (RecordingChunks), so after the stop at most one piece is
     // left where the whole chunk, up to a window, was. A piece that
-    // decodes empty is taken as empty, as a chunk is, and is not tried again under other lengths.
+    // decodes empty is taken as empty, as a chunk is, and is not tried again under other lengths
+    // (where every piece of a recording inside its first window gave no token, process decodes the
+    // window whole as a chunk).
     int64_t tailPieceSamples = 0;
 
     // Recognizes all `totalSamples` samples of the source with `recognizer` as worker 0 and the

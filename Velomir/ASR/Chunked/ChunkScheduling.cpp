@@ -130,6 +130,21 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
                                 config.seamGapRepairMinGapSeconds, level, fromTheStart);
         }
     }
+    // A recording inside its first window decoded in pieces that gave no token at all: a piece
+    // takes an empty decode as empty, so the window is decoded whole as a chunk, as a recording no
+    // longer than a piece is, with the retries under other lengths the recognizer gives an empty
+    // chunk of audible speech.
+    if (tokens.empty() && !plan.empty() && plan.front().isPiece) {
+        PlannedChunk whole = plan.back();
+        whole.readStart = plan.front().readStart;
+        whole.leadingContextSamples = plan.front().leadingContextSamples;
+        whole.globalStartSample = plan.front().globalStartSample;
+        whole.chunkStart = plan.front().chunkStart;
+        whole.isPiece = false;
+        logger.info("A recording's pieces gave no token: its window decoded whole");
+        tokens = enforceMonotonicTimestamps(
+            transcribeChunkTask(taskOf(whole, 0, decoderLayers, language), *pool.workers.front()).tokens);
+    }
     return assembleResult(recognizer, tokens, startTime);
 }
 

@@ -321,9 +321,10 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
          {{0, 239360, 0, false, std::nullopt}, {162, 102640, 0, true, std::nullopt}},
          true, ChunkProcessor::recordingTailPieceSamples},
         // A recording inside its first window is that window's last chunk: in the same pieces
-        // from frame 0 (which no audio can move), the last to the end of the recording.
+        // from frame 0 (which no audio can move), the last to the end of the recording; where
+        // they give no token (as the script's never do), the window whole after them.
         {"v3 recording inside one window, 200000 samples", AsrModelVersion::v3, false, noise(200000, 0.05f),
-         {{0, 111360, 0, false, std::nullopt}, {62, 111360, 0, false, std::nullopt},
+         {{0, 111360, 0, false, std::nullopt}, {0, 200000, 0, true, std::nullopt}, {62, 111360, 0, false, std::nullopt},
           {124, 41280, 0, true, std::nullopt}},
          true, ChunkProcessor::recordingTailPieceSamples},
         {"v3 recording no longer than a piece, 111360 samples", AsrModelVersion::v3, false, noise(111360, 0.05f),

@@ -81,5 +81,28 @@ TEST_F(RecoveryTest, TokensSetAsideBeforeTheSuppressionFrameMakeADecodeNotEmpty)
     EXPECT_THAT(log.messages(), IsEmpty());
 }
 
+// A recording inside one window but longer than a piece is decoded in pieces while it is recorded,
+// and a piece takes an empty decode as empty. Where every piece gave no token on audible speech,
+// the window is decoded whole with the retries of an empty chunk, so the words a shorter
+// recording's window would recover are not lost; a quiet one stays empty.
+TEST_F(RecoveryTest, ARecordingWhosePiecesGaveNoTokenIsDecodedWholeWithItsRetries) {
+    AsrManager manager(ASRConfig::defaultConfig(), modelsOf(AsrModelVersion::v3));
+    const auto speech = testing::scriptedSamples(160000, {{10, Slot::hel}, {40, Slot::lo}, {90, Slot::world}});
+    TdtDecoderState windowState(2);
+    const auto window = manager.transcribeSamples(speech, windowState);
+    ASSERT_EQ(window.text, "Hello world");
+    const ChunkProcessor::DecodedChunks none;
+    {
+        testing::LogCapture log("ChunkProcessor");
+        TdtDecoderState state(2);
+        const auto recording = manager.transcribeSamples(speech, state, std::nullopt, &none);
+        EXPECT_EQ(recording.text, window.text);
+        EXPECT_THAT(log.messages(), ::testing::Contains("A recording's pieces gave no token: its window decoded whole"));
+    }
+    TdtDecoderState state(2);
+    const auto quiet = manager.transcribeSamples(std::vector<float>(160000, 0.002f), state, std::nullopt, &none);
+    EXPECT_EQ(quiet.text, "");
+}
+
 }  // namespace
 }  // namespace velomir

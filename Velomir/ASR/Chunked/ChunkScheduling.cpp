@@ -139,7 +139,6 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
         whole.readStart = plan.front().readStart;
         whole.leadingContextSamples = plan.front().leadingContextSamples;
         whole.globalStartSample = plan.front().globalStartSample;
-        whole.chunkStart = plan.front().chunkStart;
         whole.isPiece = false;
         logger.info("A recording's pieces gave no token: its window decoded whole");
         tokens = enforceMonotonicTimestamps(

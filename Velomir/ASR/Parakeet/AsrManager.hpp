@@ -140,9 +140,11 @@ public:
     // A long file through a private temporary sample file, removed on every way out.
     ASRResult transcribeDiskBacked(const std::filesystem::path& url,
                                    std::optional<Language> language = std::nullopt);
-    // The body of transcribeSamples: preconditions, then one window or the chunk processor.
+    // The body of transcribeSamples: preconditions, then one window or, with `chunked`, the chunk
+    // processor.
     ASRResult transcribeCore(const std::vector<float>& samples, TdtDecoderState& decoderState,
-                             std::optional<Language> language, const ChunkProcessor::DecodedChunks* decodedAhead);
+                             std::optional<Language> language, const ChunkProcessor::DecodedChunks* decodedAhead,
+                             bool chunked);
 
     // One window of a live stream. With earlier tokens and their global frames the decoder is
     // restarted and re-reads the window from just before the last word already written; the

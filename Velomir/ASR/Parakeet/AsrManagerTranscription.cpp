@@ -62,8 +62,8 @@ bool AsrManager::decodesRecordingInChunks(std::size_t sampleCount) const {
 ASRResult AsrManager::transcribeSamples(const std::vector<float>& samples, TdtDecoderState& decoderState,
                                         std::optional<Language> language,
                                         const ChunkProcessor::DecodedChunks* decodedAhead) {
-    return withProgress(decodedAhead ? decodesRecordingInChunks(samples.size()) : decodesInChunks(samples.size()),
-                        [&] { return transcribeCore(samples, decoderState, language, decodedAhead); });
+    const bool chunked = decodedAhead ? decodesRecordingInChunks(samples.size()) : decodesInChunks(samples.size());
+    return withProgress(chunked, [&] { return transcribeCore(samples, decoderState, language, decodedAhead, chunked); });
 }
 
 ASRResult AsrManager::transcribeBuffer(const avfoundation::AVAudioPCMBuffer& buffer, TdtDecoderState& decoderState,
@@ -107,7 +107,7 @@ ASRResult AsrManager::transcribeDiskBacked(const std::filesystem::path& url, std
 
 ASRResult AsrManager::transcribeCore(const std::vector<float>& samples, TdtDecoderState& decoderState,
                                      std::optional<Language> language,
-                                     const ChunkProcessor::DecodedChunks* decodedAhead) {
+                                     const ChunkProcessor::DecodedChunks* decodedAhead, bool chunked) {
     std::int64_t silence = 0;
     {
         std::lock_guard lock(mutex_);
@@ -117,7 +117,6 @@ ASRResult AsrManager::transcribeCore(const std::vector<float>& samples, TdtDecod
     if (int64_t(samples.size()) < ASRConstants::minimumSampleCount(config_.sampleRate))
         throw ASRError::invalidAudioData();
     const auto startTime = std::chrono::system_clock::now();
-    const bool chunked = decodedAhead ? decodesRecordingInChunks(samples.size()) : decodesInChunks(samples.size());
     const auto recognize = [&](const std::vector<float>& heard) {
         if (chunked)
             return processChunks(std::make_shared<ArrayAudioSampleSource>(heard), int64_t(heard.size()), startTime,

@@ -4,9 +4,11 @@
 // scaled from those sums in zmm, and the quantizing of their activations (to 16 bits or to bytes)
 // 16 values at a time.
 // GCC 12 takes the undefined start of some AVX-512 intrinsics (_mm512_cvtps_epi32,
-// _mm512_max_epi32, ...) for an uninitialized value; it is overwritten in every lane.
+// _mm512_cvtepi32_pd, _mm512_castsi512_si256, ...) for an uninitialized value, for certain where
+// the byte kernel inlines them; it is overwritten in every lane.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include "Platform/CoreML/MLProgram/Panels/PanelKernel.hpp"
 #include "Platform/Accelerate/InstructionRegion.hpp"

@@ -1,9 +1,11 @@
 // The avx512Vnni road's kernels (PanelRoads.hpp): the avx512 road's, the 8-bit panels' pairs by
 // AVX-512 VNNI's vpdpwssd on zmm and their quads by its vpdpbusd (WidePanelKernel.hpp).
-// GCC 12 takes the undefined start of some AVX-512 intrinsics (_mm512_cvtps_pd, ...) for an
-// uninitialized value; it is overwritten in every lane.
+// GCC 12 takes the undefined start of some AVX-512 intrinsics (_mm512_cvtps_epi32,
+// _mm512_cvtepi32_pd, _mm512_castsi512_si256, ...) for an uninitialized value, for certain where
+// the byte kernel inlines them; it is overwritten in every lane.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include "Platform/CoreML/MLProgram/Panels/PanelKernel.hpp"
 #include "Platform/Accelerate/InstructionRegion.hpp"

@@ -68,19 +68,23 @@ using ByteGroupSums = void (*)(const QuantizedPanels& weight, std::size_t firstP
                                const std::uint8_t* const* group, std::size_t groupVectors, double* groupSums, bool firstReading);
 // How a group's byte sums become its results (ByteGroupResults), as multiplyQuantizedPanels
 // scales them: vector r's result for the weight's stored row w (w from firstPanel's first row on)
-// is start(r, w) + float((scales[w] · activationScales[r]) · ((Σ u · q − levelSums[w] ·
+// is start(r, w) + float((scales[w] · activationScales[r]) · (double(Σ u · q − levelSums[w] ·
 // activationZeros[r]) − zeros[w] · activationSums[r])) in double, each step the scalar form's,
-// rounded to half precision when `round`; written to out[r · outStride + w − the first row].
-// start(r, w) is start[r · startStride + (w − the first row) / 16 · startPanelStep + w % 16]: the
-// results themselves, a row of biases (startStride 0) or sixteen zeros (both steps 0). Every
-// scale of the group's vectors is a number (they all quantized).
+// rounded to half precision when `round`; written to out[r · outStride + w − the first row]. The
+// integer Σ (u − z) · q is exact in int32 (its size at most 255 · 128 a depth, below 2^31 up to
+// kDeepestByteResultsDepth), so its int32 arithmetic modulo 2^32 gives it, the level sums' low
+// 32 bits serving for theirs; as a double it is the very value the scalar form's subtraction of
+// doubles gives. The weight's terms are QuantizedPanels' wideScales, wideZeros and
+// narrowLevelSums. start(r, w) is start[r · startStride + (w − the first row) / 16 ·
+// startPanelStep + w % 16]: the results themselves, a row of biases (startStride 0) or sixteen
+// zeros (both steps 0). Every scale of the group's vectors is a number (they all quantized).
 struct ByteGroupScaling {
-    const float* scales;
-    const float* zeros;
-    const std::int64_t* levelSums;
+    const double* scales;
+    const double* zeros;
+    const std::int32_t* levelSums;
     bool zeroPoints;  // whether any of `zeros` is not 0: else that step is left out (it adds ±0)
     const double* activationScales;
-    const double* activationZeros;
+    const std::int32_t* activationZeros;
     const double* activationSums;
     float* out;
     std::size_t outStride;
@@ -98,6 +102,7 @@ using ByteGroupResults = void (*)(const QuantizedPanels& weight, std::size_t fir
 // The deepest weight whose byte sums stay in int32 over the whole depth: 64 depth blocks of 1024
 // (64 · 1024 · 255 · 128 is below 2^31).
 inline constexpr std::size_t kDeepestByteResultsDepth = std::size_t(64) * 1024;
+static_assert(kDeepestByteResultsDepth * 255 * 128 < (std::size_t(1) << 31));
 // A vector's range: lowest = min(0, min a[i]), highest = max(0, max a[i]) over i < count,
 // `finite` cleared by a value that is not finite.
 using ValueRange = void (*)(const float* a, std::size_t count, float& lowest, float& highest, bool& finite);

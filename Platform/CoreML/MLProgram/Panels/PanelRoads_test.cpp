@@ -301,11 +301,12 @@ void expectByteResultsAreTheScaledSums(const PanelRoadKernels& kernels, const By
     const std::size_t padded = panelDepth(s.depth, QuantizedPanels::kDepthsTogetherOfBytes);
     std::vector<std::vector<std::uint8_t>> vectors(s.vectors, std::vector<std::uint8_t>(padded, 0));
     const std::uint8_t* group[kPanelGroupVectors] = {};
-    double activationScales[kPanelGroupVectors], activationZeros[kPanelGroupVectors], activationSums[kPanelGroupVectors];
+    double activationScales[kPanelGroupVectors], activationSums[kPanelGroupVectors];
+    std::int32_t activationZeros[kPanelGroupVectors];
     for (std::size_t r = 0; r < s.vectors; ++r) {
         std::int64_t sum = 0;
         for (std::size_t p = 0; p < s.depth; ++p) sum += vectors[r][p] = static_cast<std::uint8_t>(byte(generator));
-        activationScales[r] = 1.0 / (300 + 7 * double(r)), activationZeros[r] = double(40 + 30 * r);
+        activationScales[r] = 1.0 / (300 + 7 * double(r)), activationZeros[r] = std::int32_t(40 + 30 * r);
         activationSums[r] = s.zeroPoints ? double(sum - std::int64_t(s.depth) * (40 + 30 * std::int64_t(r))) : 0.0;
         group[r] = vectors[r].data();
     }
@@ -322,13 +323,13 @@ void expectByteResultsAreTheScaledSums(const PanelRoadKernels& kernels, const By
             const float start = s.start == Start::fromOut ? before[r * stride + w] : s.start == Start::fromBias ? bias[w] : 0.0f;
             float& result = expected[r * stride + w];
             result = start + static_cast<float>((double(panels.scales()[row]) * activationScales[r]) *
-                                                ((exact - double(panels.levelSums()[row]) * activationZeros[r]) -
+                                                ((exact - double(panels.levelSums()[row]) * double(activationZeros[r])) -
                                                  double(panels.zeros()[row]) * activationSums[r]));
             if (s.round) accelerate::roundToHalfPrecision({&result, 1});
         }
     for (const bool firstReading : {true, false}) {
         std::vector<float> out = before;
-        ByteGroupScaling scaling{panels.scales(), panels.zeros(), panels.levelSums(), panels.hasZeros(), activationScales,
+        ByteGroupScaling scaling{panels.wideScales(), panels.wideZeros(), panels.narrowLevelSums(), panels.hasZeros(), activationScales,
                                  activationZeros, activationSums, out.data(), stride, kSixteenZerosForTests, 0, 0, s.round};
         if (s.start == Start::fromOut) scaling.start = out.data(), scaling.startStride = stride, scaling.startPanelStep = kRowsPerPanel;
         if (s.start == Start::fromBias) scaling.start = bias.data(), scaling.startPanelStep = kRowsPerPanel;

@@ -113,17 +113,18 @@ bool multiplyByteGroupInOnePass(const PanelRoadKernels& kernels, const Quantized
                                 std::size_t endPanel, const QuantizedActivations& quantized, std::size_t firstVector,
                                 std::size_t groupVectors, float* out, std::size_t outStride, const PanelResults& results,
                                 bool firstReading) {
-    double scales[panelkernel::kGroupVectors], zeros[panelkernel::kGroupVectors], sums[panelkernel::kGroupVectors];
+    double scales[panelkernel::kGroupVectors], sums[panelkernel::kGroupVectors];
+    std::int32_t zeros[panelkernel::kGroupVectors];
     const std::uint8_t* group[panelkernel::kGroupVectors];
     for (std::size_t r = 0; r < groupVectors; ++r) {
         const std::size_t vector = firstVector + r;
         if (std::isnan(scales[r] = quantized.scale(vector))) return false;
-        zeros[r] = static_cast<double>(quantized.zero(vector));
+        zeros[r] = static_cast<std::int32_t>(quantized.zero(vector));  // within [0, 255]
         sums[r] = weight.hasZeros() ? static_cast<double>(quantized.sum(vector)) : 0.0;
         group[r] = quantized.bytes(vector);
     }
-    ByteGroupScaling scaling{weight.scales(), weight.zeros(), weight.levelSums(), weight.hasZeros(), scales, zeros, sums, out, outStride,
-                             panelkernel::kSixteenZeros, 0, 0, results.roundToHalf};
+    ByteGroupScaling scaling{weight.wideScales(), weight.wideZeros(), weight.narrowLevelSums(), weight.hasZeros(), scales, zeros, sums,
+                             out, outStride, panelkernel::kSixteenZeros, 0, 0, results.roundToHalf};
     if (results.startsFromOut) scaling.start = out, scaling.startStride = outStride, scaling.startPanelStep = kRowsPerPanel;
     else if (results.startRow) scaling.start = results.startRow, scaling.startPanelStep = kRowsPerPanel;
     kernels.byteGroupResults(weight, firstPanel, endPanel, group, groupVectors, scaling, firstReading);
@@ -370,6 +371,14 @@ QuantizedPanels::QuantizedPanels(const QuantizedRows& rows, ActivationBits bits)
         for (std::size_t r = 0; r < rows_; ++r)
             ownLevelSums_[r] = std::accumulate(rows.values + r * depth_, rows.values + (r + 1) * depth_, std::int64_t(0));
         levelSums_ = ownLevelSums_.get();
+    }
+    if (bits == ActivationBits::eight) {
+        wideScales_.reset(new double[std::max<std::size_t>(1, padded)]());
+        wideZeros_.reset(new double[std::max<std::size_t>(1, padded)]());
+        narrowLevelSums_.reset(new std::int32_t[std::max<std::size_t>(1, padded)]());
+        for (std::size_t r = 0; r < rows_; ++r)
+            wideScales_[r] = scales_[r], wideZeros_[r] = zeros_[r],
+            narrowLevelSums_[r] = static_cast<std::int32_t>(static_cast<std::uint32_t>(levelSums_[r]));
     }
     hasZeros_ = std::any_of(rows.zeros.begin(), rows.zeros.end(), [](float zero) { return zero != 0; });
     quantizedPanelPackings.fetch_add(1, std::memory_order_relaxed);

@@ -78,6 +78,14 @@ public:
     // Σ_p q(row, p) of each stored row, what an activation's zero point adds: for 8-bit
     // activations only (nullptr for 16-bit ones).
     const std::int64_t* levelSums() const noexcept { return levelSums_; }
+    // For 8-bit activations (nullptr for 16-bit ones), what the one-pass scaling of byte sums
+    // reads (PanelRoads.hpp's ByteGroupScaling), made at packing so that no row converts them:
+    // the scales and zero points as doubles and the level sums as int32 (their low 32 bits: what
+    // int32 arithmetic of the exact sums needs), each over the rows padded to whole panels
+    // (zeros past the weight's rows).
+    const double* wideScales() const noexcept { return wideScales_.get(); }
+    const double* wideZeros() const noexcept { return wideZeros_.get(); }
+    const std::int32_t* narrowLevelSums() const noexcept { return narrowLevelSums_.get(); }
     // Whether any row's zero point is not 0 (the activations' sums are needed then).
     bool hasZeros() const noexcept { return hasZeros_; }
 
@@ -92,6 +100,8 @@ private:
     std::unique_ptr<float[]> scales_, zeros_;
     const std::int64_t* levelSums_ = nullptr;  // the rows' own sums, or ownLevelSums_
     std::unique_ptr<std::int64_t[]> ownLevelSums_;
+    std::unique_ptr<double[]> wideScales_, wideZeros_;
+    std::unique_ptr<std::int32_t[]> narrowLevelSums_;
     bool hasZeros_ = false;
 };
 

@@ -17,9 +17,13 @@
 // road's step (vpdpbusd, or vpmaddwd of the bytes widened), the accumulators carried in int32
 // from one depth block to the next (loaded and stored whole) and flushed to doubles only every
 // kBlocksPerByteFlush blocks: a flush of 16 lanes to doubles each block cost about a fifth of the
-// kernel's time. Its results may be made from those int32 sums at once (byteGroupResults), 8
-// lanes of doubles at a time, without a buffer of doubles between: the scaling and the buffer's
-// clearing, flushing and reading had taken about an eighth of the int8 layer's time.
+// kernel's time. The first block (and the first after a flush) starts its accumulators from zero
+// in registers, and the last hands them on from registers (sumQuadsByPanels' `End`), so a group
+// by weights of one block never stores its sums at all: the clearing of the int32 buffer before
+// each group had taken 3 % of the eight-thread int8 layer. Its results may be made from those
+// int32 sums at once (byteGroupResults), without a buffer of doubles between: Σ (u − z) · q in
+// int32 (exact to kDeepestByteResultsDepth), then each step of the scalar form in doubles, 8 lanes
+// at a time, from the weight's scales kept as doubles; 16 results added and rounded at once.
 //
 // Built twice: natively for the library, and by the test program over SIMD Everywhere's portable
 // intrinsics (QUENDRA_EMULATED_ROADS), so that a processor without AVX-512 still checks the
@@ -402,20 +406,116 @@ constexpr std::size_t kBlocksPerByteFlush = 64;
 static_assert(kBlocksPerByteFlush * panelkernel::kDepthBlock * 255 * 128 < (std::size_t(1) << 31));
 static_assert(kBlocksPerByteFlush * panelkernel::kDepthBlock == kDeepestByteResultsDepth);
 
+// Eight int32 widened to doubles (vcvtdq2pd zmm), and eight doubles narrowed to floats
+// (vcvtpd2ps zmm); over SIMD Everywhere, which lacks them, from their 256-bit halves.
+[[gnu::always_inline]] inline __m512d widenedToDoubles(__m256i values) {
+#if defined(QUENDRA_EMULATED_ROADS)
+    const __m256d low = _mm256_cvtepi32_pd(_mm256_castsi256_si128(values)), high = _mm256_cvtepi32_pd(_mm256_extracti128_si256(values, 1));
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1);
+#else
+    return _mm512_cvtepi32_pd(values);
+#endif
+}
+[[gnu::always_inline]] inline __m256 narrowedToFloats(__m512d values) {
+#if defined(QUENDRA_EMULATED_ROADS)
+    const __m128 low = _mm256_cvtpd_ps(_mm512_castpd512_pd256(values)), high = _mm256_cvtpd_ps(_mm512_extractf64x4_pd(values, 1));
+    return _mm256_set_m128(high, low);
+#else
+    return _mm512_cvtpd_ps(values);
+#endif
+}
+// Sixteen floats from two eights, the first the low half.
+[[gnu::always_inline]] inline __m512 joinedFloats(__m256 low, __m256 high) {
+    return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
+}
+
+// 16 floats rounded to half precision: to half floats and back by the conversion instructions
+// (to nearest, ties to even: the 256-bit kernel's rounding, accelerate::roundToHalfPrecision's
+// results), NaN kept as it is.
+[[gnu::always_inline]] inline __m512 roundedToHalf(__m512 values) {
+#if defined(QUENDRA_EMULATED_ROADS)
+    const auto half = [](__m256 eight) { return _mm256_cvtph_ps(_mm256_cvtps_ph(eight, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)); };
+    const __m256 low = _mm512_castps512_ps256(values);
+    const __m256 high = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(values), 1));
+    const __m512 converted = joinedFloats(half(low), half(high));
+#else
+    // The zero-masked forms with every lane kept: the same instructions, and no undefined
+    // operand for GCC 12 to warn of.
+    constexpr __mmask16 all = 0xFFFF;
+    const __m512 converted = _mm512_maskz_cvtph_ps(all, _mm512_maskz_cvtps_ph(all, values, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+#endif
+    return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(values, values, _CMP_ORD_Q), values, converted);
+}
+
+// Where a depth block's int32 sums of a group against consecutive panels go from the kernel's
+// registers (sumQuadsByPanels' `End`): end(j, r, lanes) takes vector r's 16 against the j-th
+// panel of a run of up to kPanelsTogether, end.at(first) the End of the run that starts at the
+// group's panel `first` (from its first panel on).
+//
+// A block before the last: kept in int32 for the next, at sums[j · kGroupVectors · 16 + r · 16].
+struct KeptByteSums {
+    std::int32_t* sums;
+    [[gnu::always_inline]] void operator()(std::size_t j, std::size_t r, __m512i lanes) const {
+        _mm512_storeu_si512(sums + (j * kGroupVectors + r) * kRowsPerPanel, lanes);
+    }
+};
+
+// The last block's: added, as doubles, to the group's sums (ByteGroupSums's layout).
+struct AddedToDoubles {
+    double* groupSums;
+    AddedToDoubles at(std::size_t first) const { return {groupSums + first * kGroupVectors * kRowsPerPanel}; }
+    [[gnu::always_inline]] void operator()(std::size_t j, std::size_t r, __m512i lanes) const {
+        double* to = groupSums + (j * kGroupVectors + r) * kRowsPerPanel;
+        _mm512_storeu_pd(to, _mm512_add_pd(_mm512_loadu_pd(to), widenedToDoubles(_mm512_castsi512_si256(lanes))));
+        _mm512_storeu_pd(to + 8, _mm512_add_pd(_mm512_loadu_pd(to + 8), widenedToDoubles(_mm512_extracti64x4_epi64(lanes, 1))));
+    }
+};
+
+// The last block's made the group's results (PanelRoads.hpp's ByteGroupScaling), 16 rows of a
+// vector at once: Σ (u − z) · q in int32 (exact, ByteGroupScaling), widened to doubles eight at
+// a time for the scalar form's operations in double, narrowed, added to the start and rounded.
+struct ScaledByteResults {
+    const ByteGroupScaling* scaling;
+    std::size_t firstRow;  // the weight row of the group's first panel
+    std::size_t first;     // the group's panel this run starts at
+    ScaledByteResults at(std::size_t run) const { return {scaling, firstRow, run}; }
+    [[gnu::always_inline]] void operator()(std::size_t j, std::size_t r, __m512i lanes) const {
+        const ByteGroupScaling& s = *scaling;
+        const std::size_t panel = first + j, column = panel * kRowsPerPanel, row = firstRow + column;
+        const __m512i levelSums = _mm512_loadu_si512(s.levelSums + row);
+        const __m512i exact = _mm512_sub_epi32(lanes, _mm512_mullo_epi32(levelSums, _mm512_set1_epi32(s.activationZeros[r])));
+        __m512d low = widenedToDoubles(_mm512_castsi512_si256(exact)), high = widenedToDoubles(_mm512_extracti64x4_epi64(exact, 1));
+        if (s.zeroPoints) {
+            const __m512d sum = _mm512_set1_pd(s.activationSums[r]);
+            low = _mm512_sub_pd(low, _mm512_mul_pd(_mm512_loadu_pd(s.zeros + row), sum));
+            high = _mm512_sub_pd(high, _mm512_mul_pd(_mm512_loadu_pd(s.zeros + row + 8), sum));
+        }
+        const __m512d scale = _mm512_set1_pd(s.activationScales[r]);
+        low = _mm512_mul_pd(_mm512_mul_pd(_mm512_loadu_pd(s.scales + row), scale), low);
+        high = _mm512_mul_pd(_mm512_mul_pd(_mm512_loadu_pd(s.scales + row + 8), scale), high);
+        const __m512 total = _mm512_add_ps(_mm512_loadu_ps(s.start + r * s.startStride + panel * s.startPanelStep),
+                                           joinedFloats(narrowedToFloats(low), narrowedToFloats(high)));
+        _mm512_storeu_ps(s.out + r * s.outStride + column, s.round ? roundedToHalf(total) : total);
+    }
+};
+
 // `Vectors` byte vectors' `quads` quads of depths (at most a depth block's) by `Panels`
-// consecutive panels (panel j's quads from panel + j · panelStride on): sums[j · kGroupVectors ·
-// 16 + r · 16 + row] += the sums, in int32; with `Prefetch`, the panels prefetched as they are
-// read.
-template <std::size_t Vectors, std::size_t Panels, typename Step, bool Prefetch>
-inline void sumQuadsByPanels(std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel, std::size_t panelStride,
-                             std::int32_t* sums) {
+// consecutive panels (panel j's quads from panel + j · panelStride on), in int32: vector r's
+// lanes against panel j start from zero when `FromZero`, else from sums[j · kGroupVectors · 16 +
+// r · 16] (the blocks before), and go, the quads' sums added, to end(j, r, lanes); with
+// `Prefetch`, the panels prefetched as they are read.
+// Never inlined: where GCC inlined it into sumBytesInBlocks it spilled accumulators in the loop.
+template <std::size_t Vectors, std::size_t Panels, typename Step, bool Prefetch, bool FromZero, typename End>
+[[gnu::noinline]] void sumQuadsByPanels(std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel, std::size_t panelStride,
+                             const std::int32_t* sums, const End& end) {
     static_assert(Vectors >= 1 && Vectors <= kGroupVectors && Panels >= 1 && Panels <= kPanelsTogether);
     constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
     __m512i lanes[Vectors][Panels];
 #pragma GCC unroll 6
     for (std::size_t r = 0; r < Vectors; ++r)
 #pragma GCC unroll 4
-        for (std::size_t j = 0; j < Panels; ++j) lanes[r][j] = _mm512_loadu_si512(sums + j * kPanelSums + r * kRowsPerPanel);
+        for (std::size_t j = 0; j < Panels; ++j)
+            lanes[r][j] = FromZero ? _mm512_setzero_si512() : _mm512_loadu_si512(sums + j * kPanelSums + r * kRowsPerPanel);
     for (std::size_t at = 0; at < quads; ++at) {
         __m512i rows[Panels];
 #pragma GCC unroll 4
@@ -436,46 +536,49 @@ inline void sumQuadsByPanels(std::size_t quads, const std::uint8_t* const* vecto
 #pragma GCC unroll 6
     for (std::size_t r = 0; r < Vectors; ++r)
 #pragma GCC unroll 4
-        for (std::size_t j = 0; j < Panels; ++j) _mm512_storeu_si512(sums + j * kPanelSums + r * kRowsPerPanel, lanes[r][j]);
+        for (std::size_t j = 0; j < Panels; ++j) end(j, r, lanes[r][j]);
 }
 
-template <std::size_t Panels, typename Step, bool Prefetch>
+template <std::size_t Panels, typename Step, bool Prefetch, bool FromZero, typename End>
 inline void sumQuadsOfSize(std::size_t count, std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel,
-                           std::size_t panelStride, std::int32_t* sums) {
+                           std::size_t panelStride, const std::int32_t* sums, const End& end) {
     switch (count) {
-    case 6: return sumQuadsByPanels<6, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
-    case 5: return sumQuadsByPanels<5, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
-    case 4: return sumQuadsByPanels<4, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
-    case 3: return sumQuadsByPanels<3, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
-    case 2: return sumQuadsByPanels<2, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
-    default: return sumQuadsByPanels<1, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, sums);
+    case 6: return sumQuadsByPanels<6, Panels, Step, Prefetch, FromZero>(quads, vectors, panel, panelStride, sums, end);
+    case 5: return sumQuadsByPanels<5, Panels, Step, Prefetch, FromZero>(quads, vectors, panel, panelStride, sums, end);
+    case 4: return sumQuadsByPanels<4, Panels, Step, Prefetch, FromZero>(quads, vectors, panel, panelStride, sums, end);
+    case 3: return sumQuadsByPanels<3, Panels, Step, Prefetch, FromZero>(quads, vectors, panel, panelStride, sums, end);
+    case 2: return sumQuadsByPanels<2, Panels, Step, Prefetch, FromZero>(quads, vectors, panel, panelStride, sums, end);
+    default: return sumQuadsByPanels<1, Panels, Step, Prefetch, FromZero>(quads, vectors, panel, panelStride, sums, end);
     }
 }
 
 // The group's int32 sums `partial` (its vectors' rows of each panel's) added to `groupSums` as
-// doubles, and cleared.
-inline void flushByteSums(std::int32_t* partial, std::size_t panels, std::size_t groupVectors, double* groupSums) {
+// doubles; the next block starts from zero, so they are left as they are.
+inline void flushByteSums(const std::int32_t* partial, std::size_t panels, std::size_t groupVectors, double* groupSums) {
     constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
     for (std::size_t at = 0; at < panels * kPanelSums; at += kPanelSums)
-        for (std::size_t i = at; i < at + groupVectors * kRowsPerPanel; ++i) groupSums[i] += double(partial[i]), partial[i] = 0;
+        for (std::size_t i = at; i < at + groupVectors * kRowsPerPanel; ++i) groupSums[i] += double(partial[i]);
 }
 
 // The group's byte sums over the weight's whole depth on this road's `Step`, depth block by
-// depth block, the panels kPanelsTogether at a time, into `partial` (int32, this thread's own,
-// laid out as ByteGroupSums's sums), handed to flush(partial) before every kBlocksPerByteFlush
-// blocks past the first run; what the last blocks summed is left in `partial`.
-template <typename Step, typename Flush>
+// depth block, the panels kPanelsTogether at a time, in int32: a block's kept in `partial` (this
+// thread's own, laid out as ByteGroupSums's sums) for the next, the first block, and the first
+// after a flush, starting from zero in registers (nothing in `partial` is cleared); handed to
+// flush(partial) after every kBlocksPerByteFlush blocks but the last, and the last block's,
+// straight from the kernel's registers, to end.at(the run's first panel of the group's).
+template <typename Step, typename Flush, typename End>
 void sumBytesInBlocks(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel, const std::uint8_t* const* group,
-                      std::size_t groupVectors, bool firstReading, std::int32_t* partial, Flush&& flush) {
+                      std::size_t groupVectors, bool firstReading, std::int32_t* partial, Flush&& flush, const End& end) {
     constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
     const std::size_t depth = weight.depth();
     const std::size_t panelStride = kRowsPerPanel * panelDepth(depth, weight.depthsTogether());
-    std::fill_n(partial, (endPanel - firstPanel) * kPanelSums, 0);
-    std::size_t blocks = 0;
+    std::size_t blocks = 0;  // summed into `partial` since it was last flushed
     for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
-        if (blocks++ == kBlocksPerByteFlush) flush(partial), blocks = 1;
+        if (blocks == kBlocksPerByteFlush) flush(partial), blocks = 0;
+        const bool fromZero = blocks++ == 0;
         // Blocks start at multiples of 4; the last quad of a ragged depth holds padding zeros.
         const std::size_t blockDepth = depth - depthBegin < panelkernel::kDepthBlock ? depth - depthBegin : panelkernel::kDepthBlock;
+        const bool last = depthBegin + blockDepth == depth;
         const std::size_t quads = (blockDepth + 3) / 4;
         const std::uint8_t* block[kGroupVectors];
         for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
@@ -483,15 +586,22 @@ void sumBytesInBlocks(const QuantizedPanels& weight, std::size_t firstPanel, std
             const std::size_t together = endPanel - panel < kPanelsTogether ? endPanel - panel : kPanelsTogether;
             const std::int8_t* values = weight.panel(panel) + depthBegin * kRowsPerPanel;
             std::int32_t* sums = partial + (panel - firstPanel) * kPanelSums;
-            const auto withPanels = [&]<bool Prefetch>() {
+            const auto withPanels = [&]<bool Prefetch, bool FromZero, typename To>(const To& to) {
                 switch (together) {
-                case 4: return sumQuadsOfSize<4, Step, Prefetch>(groupVectors, quads, block, values, panelStride, sums);
-                case 3: return sumQuadsOfSize<3, Step, Prefetch>(groupVectors, quads, block, values, panelStride, sums);
-                case 2: return sumQuadsOfSize<2, Step, Prefetch>(groupVectors, quads, block, values, panelStride, sums);
-                default: return sumQuadsOfSize<1, Step, Prefetch>(groupVectors, quads, block, values, panelStride, sums);
+                case 4: return sumQuadsOfSize<4, Step, Prefetch, FromZero>(groupVectors, quads, block, values, panelStride, sums, to);
+                case 3: return sumQuadsOfSize<3, Step, Prefetch, FromZero>(groupVectors, quads, block, values, panelStride, sums, to);
+                case 2: return sumQuadsOfSize<2, Step, Prefetch, FromZero>(groupVectors, quads, block, values, panelStride, sums, to);
+                default: return sumQuadsOfSize<1, Step, Prefetch, FromZero>(groupVectors, quads, block, values, panelStride, sums, to);
                 }
             };
-            firstReading ? withPanels.template operator()<true>() : withPanels.template operator()<false>();
+            const auto withStart = [&]<bool Prefetch, typename To>(const To& to) {
+                fromZero ? withPanels.template operator()<Prefetch, true>(to) : withPanels.template operator()<Prefetch, false>(to);
+            };
+            const auto withEnd = [&]<bool Prefetch>() {
+                last ? withStart.template operator()<Prefetch>(end.at(panel - firstPanel))
+                     : withStart.template operator()<Prefetch>(KeptByteSums{sums});
+            };
+            firstReading ? withEnd.template operator()<true>() : withEnd.template operator()<false>();
         }
     }
 }
@@ -509,74 +619,19 @@ void sumByteGroup(const QuantizedPanels& weight, std::size_t firstPanel, std::si
                   std::size_t groupVectors, double* groupSums, bool firstReading) {
     const std::size_t panels = endPanel - firstPanel;
     std::int32_t* const partial = partialSumsOfThisThread(panels);
-    const auto flush = [&](std::int32_t* sums) { flushByteSums(sums, panels, groupVectors, groupSums); };
-    sumBytesInBlocks<Step>(weight, firstPanel, endPanel, group, groupVectors, firstReading, partial, flush);
-    flush(partial);
-}
-
-// Eight int32 widened to doubles (vcvtdq2pd zmm), and eight doubles narrowed to floats
-// (vcvtpd2ps zmm); over SIMD Everywhere, which lacks them, from their 256-bit halves.
-[[gnu::always_inline]] inline __m512d widenedToDoubles(__m256i values) {
-#if defined(QUENDRA_EMULATED_ROADS)
-    const __m256d low = _mm256_cvtepi32_pd(_mm256_castsi256_si128(values)), high = _mm256_cvtepi32_pd(_mm256_extracti128_si256(values, 1));
-    return _mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1);
-#else
-    return _mm512_cvtepi32_pd(values);
-#endif
-}
-[[gnu::always_inline]] inline __m512d widenedToDoubles(__m256 values) {
-#if defined(QUENDRA_EMULATED_ROADS)
-    const __m256d low = _mm256_cvtps_pd(_mm256_castps256_ps128(values)), high = _mm256_cvtps_pd(_mm256_extractf128_ps(values, 1));
-    return _mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1);
-#else
-    return _mm512_cvtps_pd(values);
-#endif
-}
-[[gnu::always_inline]] inline __m256 narrowedToFloats(__m512d values) {
-#if defined(QUENDRA_EMULATED_ROADS)
-    const __m128 low = _mm256_cvtpd_ps(_mm512_castpd512_pd256(values)), high = _mm256_cvtpd_ps(_mm512_extractf64x4_pd(values, 1));
-    return _mm256_set_m128(high, low);
-#else
-    return _mm512_cvtpd_ps(values);
-#endif
+    const auto flush = [&](const std::int32_t* sums) { flushByteSums(sums, panels, groupVectors, groupSums); };
+    sumBytesInBlocks<Step>(weight, firstPanel, endPanel, group, groupVectors, firstReading, partial, flush, AddedToDoubles{groupSums});
 }
 
 // PanelRoads.hpp's ByteGroupResults on this road's `Step`: the sums as sumByteGroup takes them,
-// then each panel's 16 results per vector scaled from the int32 sums in zmm doubles, eight rows
-// at a time, by the very operations of the scalar form.
+// the last block's made each panel's 16 results per vector straight from the kernel's registers
+// (ScaledByteResults).
 template <typename Step>
 void byteGroupResults(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel, const std::uint8_t* const* group,
                       std::size_t groupVectors, const ByteGroupScaling& scaling, bool firstReading) {
-    constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
-    const std::size_t panels = endPanel - firstPanel;
-    std::int32_t* const partial = partialSumsOfThisThread(panels);
-    sumBytesInBlocks<Step>(weight, firstPanel, endPanel, group, groupVectors, firstReading, partial, [](std::int32_t*) {});
-    const std::size_t firstRow = firstPanel * kRowsPerPanel;
-    for (std::size_t r = 0; r < groupVectors; ++r) {
-        const __m512d scale = _mm512_set1_pd(scaling.activationScales[r]), zero = _mm512_set1_pd(scaling.activationZeros[r]);
-        const __m512d sum = _mm512_set1_pd(scaling.activationSums[r]);
-        float* const out = scaling.out + r * scaling.outStride;
-        const float* const start = scaling.start + r * scaling.startStride;
-        for (std::size_t j = 0; j < panels; ++j) {
-            const std::int32_t* sums = partial + j * kPanelSums + r * kRowsPerPanel;
-            const std::size_t row = firstRow + j * kRowsPerPanel;
-            __m256 results[2];
-#pragma GCC unroll 2
-            for (std::size_t half = 0; half < 2; ++half) {
-                const std::size_t at = row + 8 * half;
-                const __m256i levelSums = _mm512_cvtepi64_epi32(_mm512_loadu_si512(scaling.levelSums + at));
-                __m512d exact = _mm512_sub_pd(widenedToDoubles(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 8 * half))),
-                                              _mm512_mul_pd(widenedToDoubles(levelSums), zero));
-                if (scaling.zeroPoints) exact = _mm512_sub_pd(exact, _mm512_mul_pd(widenedToDoubles(_mm256_loadu_ps(scaling.zeros + at)), sum));
-                const __m512d scaled = _mm512_mul_pd(_mm512_mul_pd(widenedToDoubles(_mm256_loadu_ps(scaling.scales + at)), scale), exact);
-                results[half] = narrowedToFloats(scaled);
-            }
-            const float* from = start + j * scaling.startPanelStep;
-            float* to = out + j * kRowsPerPanel;
-            if (scaling.round) panelkernel::addEight<true>(from, to, results[0]), panelkernel::addEight<true>(from + 8, to + 8, results[1]);
-            else panelkernel::addEight<false>(from, to, results[0]), panelkernel::addEight<false>(from + 8, to + 8, results[1]);
-        }
-    }
+    std::int32_t* const partial = partialSumsOfThisThread(endPanel - firstPanel);
+    sumBytesInBlocks<Step>(weight, firstPanel, endPanel, group, groupVectors, firstReading, partial, [](const std::int32_t*) {},
+                           ScaledByteResults{&scaling, firstPanel * kRowsPerPanel, 0});
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // layout (depths in pairs, odd depths, ragged last panels), the activations' 16-bit quantizing,
 // products against a float64 loop over the widened weight at every edge of the blocking, zero
 // points off zero, a weight on the left by vectors its caller writes, the exact integer sums bit
-// for bit (levels at their extremes past the int32 flush), vectors that do not quantize, the
+// for bit (levels at their extremes past the int32 flush; byte sums at the depths where int32
+// ends), vectors that do not quantize, the
 // products the kernel does not serve left to integers or widening, one packing per weight kept
 // with its tensor across products and predictions, the same bits on any number of cores, and a
 // product's quantized activations handed back to the storage recycler when it ends.
@@ -342,6 +343,51 @@ TEST(QuantizedPanels, ProductsAreTheExactIntegerSumsBitForBit) {
                     << " against " << expected;
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(left[w * c.vectors + v]), std::bit_cast<std::uint32_t>(expected))
                     << c.name << ": on the left, at vector " << v << ", weight row " << w;
+            }
+    }
+}
+
+// Byte vectors of the largest |u − z| (255) by levels at an extreme (127 or −128), whole panels,
+// at depths around where Σ (u − z) · q leaves int32: the deepest weight whose group goes from
+// its int32 sums to its results in one pass (kDeepestByteResultsDepth), and depths just under and
+// just past 2^31 in that sum's size (the sums then flushed to doubles). Each result is the exact
+// sum's, bit for bit, on whatever road the process runs.
+TEST(QuantizedPanels, ByteSumsAtTheEdgeOfInt32AreExact) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const struct {
+        const char* name;
+        std::size_t depth;
+        std::int8_t level;
+        float activation;  // every value of every vector: u = 255, z = 0 above zero; u = 0, z = 255 below
+    } cases[] = {
+        {"the one-pass depth, 255 by 127", kDeepestByteResultsDepth, 127, 1.0f},
+        {"the one-pass depth, -255 by -128", kDeepestByteResultsDepth, -128, -1.0f},
+        {"255 by 127 just under 2^31", 66308, 127, 1.0f},
+        {"255 by 127 just past 2^31", 66316, 127, 1.0f},
+        {"-255 by -128 just under 2^31", 65792, -128, -1.0f},
+        {"-255 by -128 just past 2^31", 65796, -128, -1.0f},
+    };
+    constexpr std::size_t kVectors = 7, kRows = 32;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int8_t> levels(kRows * c.depth, c.level);
+        QuantizedRows rows;
+        rows.values = levels.data(), rows.rows = kRows, rows.columns = c.depth;
+        for (std::size_t r = 0; r < kRows; ++r) rows.scales.push_back(float(0.001 * (1 + double(r % 5)))), rows.zeros.push_back(0.0f);
+        const QuantizedPanels panels(rows, ActivationBits::eight);
+        const std::vector<float> x(kVectors * c.depth, c.activation);
+        QuantizedActivations quantized;
+        quantized.resize(kVectors, c.depth, ActivationBits::eight);
+        quantized.quantize({x.data(), c.depth}, kVectors, 0);
+        ASSERT_EQ(int(quantized.bytes(0)[0]) - quantized.zero(0), c.activation > 0 ? 255 : -255);
+        std::vector<float> out(kVectors * kRows, 0.0f);
+        multiplyQuantizedPanels(panels, 0, kRows, quantized, 0, {x.data(), c.depth}, kVectors, out.data(), kRows);
+        for (std::size_t v = 0; v < kVectors; ++v)
+            for (std::size_t w = 0; w < kRows; ++w) {
+                const float exact =
+                    0.0f + testing::quantizedPanelProduct(quantized, v, [&](std::size_t) { return c.level; }, rows.scales[w], 0.0f);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(out[v * kRows + w]), std::bit_cast<std::uint32_t>(exact))
+                    << "vector " << v << ", row " << w << ": " << out[v * kRows + w] << " against " << exact;
             }
     }
 }

@@ -3,10 +3,10 @@
 // products against a float64 loop over the widened weight at every edge of the blocking, zero
 // points off zero, a weight on the left by vectors its caller writes, the exact integer sums bit
 // for bit (levels at their extremes past the int32 flush; byte sums at the depths where int32
-// ends), vectors that do not quantize, the
-// products the kernel does not serve left to integers or widening, one packing per weight kept
-// with its tensor across products and predictions, the same bits on any number of cores, and a
-// product's quantized activations handed back to the storage recycler when it ends.
+// ends), vectors that do not quantize, the products the kernel does not serve left to integers
+// or widening, one packing per weight kept with its tensor across products and predictions, the
+// same bits on any number of cores, and a product's quantized activations handed back to the
+// storage recycler when it ends.
 #include "Platform/CoreML/MLProgram/Products/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
 #include "Platform/CoreML/MLProgram/Panels/QuantizedPanels.hpp"

@@ -16,7 +16,7 @@
 //
 // The kernels (PanelKernel.hpp, WidePanelKernel.hpp) are HalfPanels' in shape: 6 vectors by
 // panels of 16 weight rows (a last group of fewer vectors multiplied at its own size), the depth
-// cut in blocks of 1024; a tile's first group, which reads its panels from memory, prefetches
+// cut in blocks of 1024 (the 512-bit byte sums' in spans that int32 holds); a tile's first group, which reads its panels from memory, prefetches
 // them. Every sum is exact (int32 flushed to doubles before it could overflow), and each result is
 // then, in double, s_w · s_a · (Σ (u − z_a) · q − z_w · Σ (u − z_a)) (the row's scale s_w and zero
 // point z_w, the vector's scale s_a and zero point z_a, 0 at sixteen bits; Σ (u − z_a) · q taken as

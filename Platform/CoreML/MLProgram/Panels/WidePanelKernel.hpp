@@ -14,16 +14,16 @@
 // bits (vpmovsxbw zmm: the 16 rows' pair in one register), by the road's `Step` (vpmaddwd and
 // vpaddd, or vpdpwssd), in int32 flushed to doubles every kPairsPerFlush pairs: the exact sums.
 // By 8-bit activations it sums quads of depths, a panel's 16 rows' quad one zmm as packed, by the
-// road's step (vpdpbusd, or vpmaddwd of the bytes widened), the accumulators carried in int32
-// from one depth block to the next (loaded and stored whole) and flushed to doubles only every
-// kBlocksPerByteFlush blocks: a flush of 16 lanes to doubles each block cost about a fifth of the
-// kernel's time. The first block (and the first after a flush) starts its accumulators from zero
-// in registers, and the last hands them on from registers (sumQuadsByPanels' `End`), so a group
-// by weights of one block never stores its sums at all: the clearing of the int32 buffer before
-// each group had taken 3 % of the eight-thread int8 layer. Its results may be made from those
-// int32 sums at once (byteGroupResults), without a buffer of doubles between: Σ (u − z) · q in
-// int32 (exact to kDeepestByteResultsDepth), then each step of the scalar form in doubles, 8 lanes
-// at a time, from the weight's scales kept as doubles; 16 results added and rounded at once.
+// road's step (vpdpbusd, or vpmaddwd of the bytes widened), in int32 from zero in registers over
+// as much of the depth as int32 holds (kDeepestByteResultsDepth, 65,536 depths) rather than
+// depth block by depth block: a group's six byte vectors take
+// 6 KB a thousand depths, so the deep weights' whole depth stays in the first-level cache (24 KB
+// at 4096), and the sums leave the registers only when done, flushed to doubles (sumByteGroup) or
+// made the results at once (byteGroupResults: Σ (u − z) · q in int32, then each step of the
+// scalar form in doubles, 8 lanes at a time, from the weight's scales kept as doubles; 16 results
+// added and rounded at once). Carried in int32 from block to block instead, the buffer of sums
+// cleared before each group had taken 3 % of the eight-thread int8 layer; flushed to doubles every
+// block, a fifth of the kernel's time.
 //
 // Built twice: natively for the library, and by the test program over SIMD Everywhere's portable
 // intrinsics (QUENDRA_EMULATED_ROADS), so that a processor without AVX-512 still checks the
@@ -401,10 +401,6 @@ struct MultiplyAddQuads {
     }
 };
 
-// Depth blocks whose byte sums int32 holds: 64 · 1024 depths of 255 · 128 at most is below 2^31.
-constexpr std::size_t kBlocksPerByteFlush = 64;
-static_assert(kBlocksPerByteFlush * panelkernel::kDepthBlock * 255 * 128 < (std::size_t(1) << 31));
-static_assert(kBlocksPerByteFlush * panelkernel::kDepthBlock == kDeepestByteResultsDepth);
 
 // Eight int32 widened to doubles (vcvtdq2pd zmm), and eight doubles narrowed to floats
 // (vcvtpd2ps zmm); over SIMD Everywhere, which lacks them, from their 256-bit halves.
@@ -447,20 +443,12 @@ static_assert(kBlocksPerByteFlush * panelkernel::kDepthBlock == kDeepestByteResu
     return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(values, values, _CMP_ORD_Q), values, converted);
 }
 
-// Where a depth block's int32 sums of a group against consecutive panels go from the kernel's
+// Where a span's int32 sums of a group against consecutive panels go from the kernel's
 // registers (sumQuadsByPanels' `End`): end(j, r, lanes) takes vector r's 16 against the j-th
 // panel of a run of up to kPanelsTogether, end.at(first) the End of the run that starts at the
 // group's panel `first` (from its first panel on).
 //
-// A block before the last: kept in int32 for the next, at sums[j · kGroupVectors · 16 + r · 16].
-struct KeptByteSums {
-    std::int32_t* sums;
-    [[gnu::always_inline]] void operator()(std::size_t j, std::size_t r, __m512i lanes) const {
-        _mm512_storeu_si512(sums + (j * kGroupVectors + r) * kRowsPerPanel, lanes);
-    }
-};
-
-// The last block's: added, as doubles, to the group's sums (ByteGroupSums's layout).
+// Added, as doubles, to the group's sums (ByteGroupSums's layout).
 struct AddedToDoubles {
     double* groupSums;
     AddedToDoubles at(std::size_t first) const { return {groupSums + first * kGroupVectors * kRowsPerPanel}; }
@@ -471,7 +459,7 @@ struct AddedToDoubles {
     }
 };
 
-// The last block's made the group's results (PanelRoads.hpp's ByteGroupScaling), 16 rows of a
+// The sums of the whole depth made the group's results (PanelRoads.hpp's ByteGroupScaling), 16 rows of a
 // vector at once: Σ (u − z) · q in int32 (exact, ByteGroupScaling), widened to doubles eight at
 // a time for the scalar form's operations in double, narrowed, added to the start and rounded.
 struct ScaledByteResults {
@@ -499,23 +487,20 @@ struct ScaledByteResults {
     }
 };
 
-// `Vectors` byte vectors' `quads` quads of depths (at most a depth block's) by `Panels`
-// consecutive panels (panel j's quads from panel + j · panelStride on), in int32: vector r's
-// lanes against panel j start from zero when `FromZero`, else from sums[j · kGroupVectors · 16 +
-// r · 16] (the blocks before), and go, the quads' sums added, to end(j, r, lanes); with
-// `Prefetch`, the panels prefetched as they are read.
-// Never inlined: where GCC inlined it into sumBytesInBlocks it spilled accumulators in the loop.
-template <std::size_t Vectors, std::size_t Panels, typename Step, bool Prefetch, bool FromZero, typename End>
-[[gnu::noinline]] void sumQuadsByPanels(std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel, std::size_t panelStride,
-                             const std::int32_t* sums, const End& end) {
+// `Vectors` byte vectors' `quads` quads of depths (at most kDeepestByteResultsDepth / 4: their sums int32 holds) by `Panels`
+// consecutive panels (panel j's quads from panel + j · panelStride on), in int32 from zero: vector
+// r's lanes against panel j go to end(j, r, lanes); with `Prefetch`, the panels prefetched as they
+// are read.
+// Never inlined: where GCC inlined it into its caller it spilled accumulators in the loop.
+template <std::size_t Vectors, std::size_t Panels, typename Step, bool Prefetch, typename End>
+[[gnu::noinline]] void sumQuadsByPanels(std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel,
+                                        std::size_t panelStride, const End& end) {
     static_assert(Vectors >= 1 && Vectors <= kGroupVectors && Panels >= 1 && Panels <= kPanelsTogether);
-    constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
     __m512i lanes[Vectors][Panels];
 #pragma GCC unroll 6
     for (std::size_t r = 0; r < Vectors; ++r)
 #pragma GCC unroll 4
-        for (std::size_t j = 0; j < Panels; ++j)
-            lanes[r][j] = FromZero ? _mm512_setzero_si512() : _mm512_loadu_si512(sums + j * kPanelSums + r * kRowsPerPanel);
+        for (std::size_t j = 0; j < Panels; ++j) lanes[r][j] = _mm512_setzero_si512();
     for (std::size_t at = 0; at < quads; ++at) {
         __m512i rows[Panels];
 #pragma GCC unroll 4
@@ -539,99 +524,66 @@ template <std::size_t Vectors, std::size_t Panels, typename Step, bool Prefetch,
         for (std::size_t j = 0; j < Panels; ++j) end(j, r, lanes[r][j]);
 }
 
-template <std::size_t Panels, typename Step, bool Prefetch, bool FromZero, typename End>
+template <std::size_t Panels, typename Step, bool Prefetch, typename End>
 inline void sumQuadsOfSize(std::size_t count, std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel,
-                           std::size_t panelStride, const std::int32_t* sums, const End& end) {
+                           std::size_t panelStride, const End& end) {
     switch (count) {
-    case 6: return sumQuadsByPanels<6, Panels, Step, Prefetch, FromZero>(quads, vectors, panel, panelStride, sums, end);
-    case 5: return sumQuadsByPanels<5, Panels, Step, Prefetch, FromZero>(quads, vectors, panel, panelStride, sums, end);
-    case 4: return sumQuadsByPanels<4, Panels, Step, Prefetch, FromZero>(quads, vectors, panel, panelStride, sums, end);
-    case 3: return sumQuadsByPanels<3, Panels, Step, Prefetch, FromZero>(quads, vectors, panel, panelStride, sums, end);
-    case 2: return sumQuadsByPanels<2, Panels, Step, Prefetch, FromZero>(quads, vectors, panel, panelStride, sums, end);
-    default: return sumQuadsByPanels<1, Panels, Step, Prefetch, FromZero>(quads, vectors, panel, panelStride, sums, end);
+    case 6: return sumQuadsByPanels<6, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, end);
+    case 5: return sumQuadsByPanels<5, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, end);
+    case 4: return sumQuadsByPanels<4, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, end);
+    case 3: return sumQuadsByPanels<3, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, end);
+    case 2: return sumQuadsByPanels<2, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, end);
+    default: return sumQuadsByPanels<1, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, end);
     }
 }
 
-// The group's int32 sums `partial` (its vectors' rows of each panel's) added to `groupSums` as
-// doubles; the next block starts from zero, so they are left as they are.
-inline void flushByteSums(const std::int32_t* partial, std::size_t panels, std::size_t groupVectors, double* groupSums) {
-    constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
-    for (std::size_t at = 0; at < panels * kPanelSums; at += kPanelSums)
-        for (std::size_t i = at; i < at + groupVectors * kRowsPerPanel; ++i) groupSums[i] += double(partial[i]);
-}
-
-// The group's byte sums over the weight's whole depth on this road's `Step`, depth block by
-// depth block, the panels kPanelsTogether at a time, in int32: a block's kept in `partial` (this
-// thread's own, laid out as ByteGroupSums's sums) for the next, the first block, and the first
-// after a flush, starting from zero in registers (nothing in `partial` is cleared); handed to
-// flush(partial) after every kBlocksPerByteFlush blocks but the last, and the last block's,
-// straight from the kernel's registers, to end.at(the run's first panel of the group's).
-template <typename Step, typename Flush, typename End>
-void sumBytesInBlocks(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel, const std::uint8_t* const* group,
-                      std::size_t groupVectors, bool firstReading, std::int32_t* partial, Flush&& flush, const End& end) {
-    constexpr std::size_t kPanelSums = kGroupVectors * kRowsPerPanel;
+// The group's byte sums over the weight's whole depth on this road's `Step`, the panels
+// kPanelsTogether at a time, each run of them over a span of the depth that int32 holds (the
+// whole depth of a weight no deeper than kDeepestByteResultsDepth) in registers from zero, its
+// sums handed to end.at(the run's first panel of the group's).
+template <typename Step, typename End>
+void sumBytesInSpans(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel, const std::uint8_t* const* group,
+                     std::size_t groupVectors, bool firstReading, const End& end) {
     const std::size_t depth = weight.depth();
     const std::size_t panelStride = kRowsPerPanel * panelDepth(depth, weight.depthsTogether());
-    std::size_t blocks = 0;  // summed into `partial` since it was last flushed
-    for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += panelkernel::kDepthBlock) {
-        if (blocks == kBlocksPerByteFlush) flush(partial), blocks = 0;
-        const bool fromZero = blocks++ == 0;
-        // Blocks start at multiples of 4; the last quad of a ragged depth holds padding zeros.
-        const std::size_t blockDepth = depth - depthBegin < panelkernel::kDepthBlock ? depth - depthBegin : panelkernel::kDepthBlock;
-        const bool last = depthBegin + blockDepth == depth;
-        const std::size_t quads = (blockDepth + 3) / 4;
-        const std::uint8_t* block[kGroupVectors];
-        for (std::size_t r = 0; r < groupVectors; ++r) block[r] = group[r] + depthBegin;
+    for (std::size_t spanBegin = 0; spanBegin < depth; spanBegin += kDeepestByteResultsDepth) {
+        // Spans start at multiples of 4; the last quad of a ragged depth holds padding zeros.
+        const std::size_t spanDepth = depth - spanBegin < kDeepestByteResultsDepth ? depth - spanBegin : kDeepestByteResultsDepth;
+        const std::size_t quads = (spanDepth + 3) / 4;
+        const std::uint8_t* span[kGroupVectors];
+        for (std::size_t r = 0; r < groupVectors; ++r) span[r] = group[r] + spanBegin;
         for (std::size_t panel = firstPanel; panel < endPanel; panel += kPanelsTogether) {
             const std::size_t together = endPanel - panel < kPanelsTogether ? endPanel - panel : kPanelsTogether;
-            const std::int8_t* values = weight.panel(panel) + depthBegin * kRowsPerPanel;
-            std::int32_t* sums = partial + (panel - firstPanel) * kPanelSums;
-            const auto withPanels = [&]<bool Prefetch, bool FromZero, typename To>(const To& to) {
+            const std::int8_t* values = weight.panel(panel) + spanBegin * kRowsPerPanel;
+            const End to = end.at(panel - firstPanel);
+            const auto withPanels = [&]<bool Prefetch>() {
                 switch (together) {
-                case 4: return sumQuadsOfSize<4, Step, Prefetch, FromZero>(groupVectors, quads, block, values, panelStride, sums, to);
-                case 3: return sumQuadsOfSize<3, Step, Prefetch, FromZero>(groupVectors, quads, block, values, panelStride, sums, to);
-                case 2: return sumQuadsOfSize<2, Step, Prefetch, FromZero>(groupVectors, quads, block, values, panelStride, sums, to);
-                default: return sumQuadsOfSize<1, Step, Prefetch, FromZero>(groupVectors, quads, block, values, panelStride, sums, to);
+                case 4: return sumQuadsOfSize<4, Step, Prefetch>(groupVectors, quads, span, values, panelStride, to);
+                case 3: return sumQuadsOfSize<3, Step, Prefetch>(groupVectors, quads, span, values, panelStride, to);
+                case 2: return sumQuadsOfSize<2, Step, Prefetch>(groupVectors, quads, span, values, panelStride, to);
+                default: return sumQuadsOfSize<1, Step, Prefetch>(groupVectors, quads, span, values, panelStride, to);
                 }
             };
-            const auto withStart = [&]<bool Prefetch, typename To>(const To& to) {
-                fromZero ? withPanels.template operator()<Prefetch, true>(to) : withPanels.template operator()<Prefetch, false>(to);
-            };
-            const auto withEnd = [&]<bool Prefetch>() {
-                last ? withStart.template operator()<Prefetch>(end.at(panel - firstPanel))
-                     : withStart.template operator()<Prefetch>(KeptByteSums{sums});
-            };
-            firstReading ? withEnd.template operator()<true>() : withEnd.template operator()<false>();
+            firstReading ? withPanels.template operator()<true>() : withPanels.template operator()<false>();
         }
     }
-}
-
-// This thread's int32 sums for a group against `panels` panels.
-inline std::int32_t* partialSumsOfThisThread(std::size_t panels) {
-    thread_local std::vector<std::int32_t> partial;
-    if (partial.size() < panels * kGroupVectors * kRowsPerPanel) partial.resize(panels * kGroupVectors * kRowsPerPanel);
-    return partial.data();
 }
 
 // PanelRoads.hpp's ByteGroupSums on this road's `Step`.
 template <typename Step>
 void sumByteGroup(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel, const std::uint8_t* const* group,
                   std::size_t groupVectors, double* groupSums, bool firstReading) {
-    const std::size_t panels = endPanel - firstPanel;
-    std::int32_t* const partial = partialSumsOfThisThread(panels);
-    const auto flush = [&](const std::int32_t* sums) { flushByteSums(sums, panels, groupVectors, groupSums); };
-    sumBytesInBlocks<Step>(weight, firstPanel, endPanel, group, groupVectors, firstReading, partial, flush, AddedToDoubles{groupSums});
+    sumBytesInSpans<Step>(weight, firstPanel, endPanel, group, groupVectors, firstReading, AddedToDoubles{groupSums});
 }
 
 // PanelRoads.hpp's ByteGroupResults on this road's `Step`: the sums as sumByteGroup takes them,
-// the last block's made each panel's 16 results per vector straight from the kernel's registers
-// (ScaledByteResults).
+// over the whole depth, made each panel's 16 results per vector straight from the kernel's
+// registers (ScaledByteResults).
 template <typename Step>
 void byteGroupResults(const QuantizedPanels& weight, std::size_t firstPanel, std::size_t endPanel, const std::uint8_t* const* group,
                       std::size_t groupVectors, const ByteGroupScaling& scaling, bool firstReading) {
-    std::int32_t* const partial = partialSumsOfThisThread(endPanel - firstPanel);
-    sumBytesInBlocks<Step>(weight, firstPanel, endPanel, group, groupVectors, firstReading, partial, [](const std::int32_t*) {},
-                           ScaledByteResults{&scaling, firstPanel * kRowsPerPanel, 0});
+    sumBytesInSpans<Step>(weight, firstPanel, endPanel, group, groupVectors, firstReading,
+                          ScaledByteResults{&scaling, firstPanel * kRowsPerPanel, 0});
 }
 
 }  // namespace

@@ -550,8 +550,14 @@ void sumBytesInSpans(const QuantizedPanels& weight, std::size_t firstPanel, std:
         // Spans start at multiples of 4; the last quad of a ragged depth holds padding zeros.
         const std::size_t spanDepth = depth - spanBegin < kDeepestByteResultsDepth ? depth - spanBegin : kDeepestByteResultsDepth;
         const std::size_t quads = (spanDepth + 3) / 4;
-        const std::uint8_t* span[kGroupVectors];
-        for (std::size_t r = 0; r < groupVectors; ++r) span[r] = group[r] + spanBegin;
+        // The group's own pointers for the first span. Copied with the span's offset, GCC read
+        // them four at a time (one 32-byte load) straight after the caller's 8-byte stores had
+        // written them, a load no store forwards to: perf put 3 % of the eight-thread int8 layer
+        // on it, and the layer took 5 % less time without it (a copy of one pointer at a time
+        // measured the same).
+        const std::uint8_t* later[kGroupVectors];
+        for (std::size_t r = 0; spanBegin != 0 && r < groupVectors; ++r) later[r] = group[r] + spanBegin;
+        const std::uint8_t* const* span = spanBegin == 0 ? group : later;
         for (std::size_t panel = firstPanel; panel < endPanel; panel += kPanelsTogether) {
             const std::size_t together = endPanel - panel < kPanelsTogether ? endPanel - panel : kPanelsTogether;
             const std::int8_t* values = weight.panel(panel) + spanBegin * kRowsPerPanel;

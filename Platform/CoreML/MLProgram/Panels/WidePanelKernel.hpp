@@ -15,15 +15,15 @@
 // vpaddd, or vpdpwssd), in int32 flushed to doubles every kPairsPerFlush pairs: the exact sums.
 // By 8-bit activations it sums quads of depths, a panel's 16 rows' quad one zmm as packed, by the
 // road's step (vpdpbusd, or vpmaddwd of the bytes widened), in int32 from zero in registers over
-// as much of the depth as int32 holds (kDeepestByteResultsDepth, 65,536 depths) rather than
-// depth block by depth block: a group's six byte vectors take
-// 6 KB a thousand depths, so the deep weights' whole depth stays in the first-level cache (24 KB
-// at 4096), and the sums leave the registers only when done, flushed to doubles (sumByteGroup) or
-// made the results at once (byteGroupResults: Σ (u − z) · q in int32, then each step of the
-// scalar form in doubles, 8 lanes at a time, from the weight's scales kept as doubles; 16 results
-// added and rounded at once). Carried in int32 from block to block instead, the buffer of sums
-// cleared before each group had taken 3 % of the eight-thread int8 layer; flushed to doubles every
-// block, a fifth of the kernel's time.
+// as much of the depth as int32 holds (kDeepestByteResultsDepth, 65,536 depths) rather than depth
+// block by depth block: a group's six byte vectors take 6 KB a thousand depths, so the deep
+// weights' whole depth stays in the first-level cache (24 KB at 4096), and the sums leave the
+// registers only when done, flushed to doubles (sumByteGroup) or made the results at once
+// (byteGroupResults: Σ (u − z) · q in int32, then each step of the scalar form in doubles, 8
+// lanes at a time, from the weight's scales kept as doubles; 16 results added and rounded at
+// once). Carried in int32 from block to block instead, the buffer of sums cleared before each
+// group had taken 3 % of the eight-thread int8 layer; flushed to doubles every block, a fifth of
+// the kernel's time.
 //
 // Built twice: natively for the library, and by the test program over SIMD Everywhere's portable
 // intrinsics (QUENDRA_EMULATED_ROADS), so that a processor without AVX-512 still checks the
@@ -35,7 +35,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 // Internal to each source that includes it: every road's source builds these for its own
 // instructions.
@@ -401,7 +400,6 @@ struct MultiplyAddQuads {
     }
 };
 
-
 // Eight int32 widened to doubles (vcvtdq2pd zmm), and eight doubles narrowed to floats
 // (vcvtpd2ps zmm); over SIMD Everywhere, which lacks them, from their 256-bit halves.
 [[gnu::always_inline]] inline __m512d widenedToDoubles(__m256i values) {
@@ -459,9 +457,10 @@ struct AddedToDoubles {
     }
 };
 
-// The sums of the whole depth made the group's results (PanelRoads.hpp's ByteGroupScaling), 16 rows of a
-// vector at once: Σ (u − z) · q in int32 (exact, ByteGroupScaling), widened to doubles eight at
-// a time for the scalar form's operations in double, narrowed, added to the start and rounded.
+// Made the group's results (PanelRoads.hpp's ByteGroupScaling: the sums of its whole depth), 16
+// rows of a vector at once: Σ (u − z) · q in int32 (exact, ByteGroupScaling), widened to doubles
+// eight at a time for the scalar form's operations in double, narrowed, added to the start and
+// rounded.
 struct ScaledByteResults {
     const ByteGroupScaling* scaling;
     std::size_t firstRow;  // the weight row of the group's first panel
@@ -487,10 +486,10 @@ struct ScaledByteResults {
     }
 };
 
-// `Vectors` byte vectors' `quads` quads of depths (at most kDeepestByteResultsDepth / 4: their sums int32 holds) by `Panels`
-// consecutive panels (panel j's quads from panel + j · panelStride on), in int32 from zero: vector
-// r's lanes against panel j go to end(j, r, lanes); with `Prefetch`, the panels prefetched as they
-// are read.
+// `Vectors` byte vectors' `quads` quads of depths (at most kDeepestByteResultsDepth / 4, whose
+// sums int32 holds) by `Panels` consecutive panels (panel j's quads from panel + j · panelStride
+// on), in int32 from zero: vector r's lanes against panel j go to end(j, r, lanes); with
+// `Prefetch`, the panels prefetched as they are read.
 // Never inlined: where GCC inlined it into its caller it spilled accumulators in the loop.
 template <std::size_t Vectors, std::size_t Panels, typename Step, bool Prefetch, typename End>
 [[gnu::noinline]] void sumQuadsByPanels(std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel,

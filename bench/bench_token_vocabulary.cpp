@@ -35,7 +35,7 @@ std::string vocabularyText(VocabularyShape shape) {
     text.reserve(bound);
     for (std::size_t id = 0; id < count; ++id) {
         if (id) text += ',';
-        if (shape == VocabularyShape::manyPiecesByKey) text += "\"" + std::to_string(id) + "\":";
+        if (shape == VocabularyShape::manyPiecesByKey) text.append("\"").append(std::to_string(id)).append("\":");
         text += '"';
         text.append(pieceLength, char('a' + id % 26));
         text += '"';

@@ -31,7 +31,7 @@ struct ChainedStep {
     std::vector<std::size_t> operands;
 };
 
-bool hasExactly(const std::map<std::string, ArgumentSlots>& arguments, std::initializer_list<const char*> names) {
+bool hasExactly(const ArgumentMap& arguments, std::initializer_list<const char*> names) {
     if (arguments.size() != names.size()) return false;
     for (const char* name : names) {
         const auto found = arguments.find(name);

@@ -42,7 +42,7 @@ double twiceNegativePart(double v) { return std::min(2 * v, 0.0); }
 
 TEST(InPlaceResults, OpInputsHandOverOnlyWhatTheInterpreterAllows) {
     const OperationSite site{"relu", "y", 1};
-    const std::map<std::string, ArgumentSlots> arguments{{"x", {{0}, false}}, {"z", {{1}, false}}};
+    const ArgumentMap arguments{{"x", {{0}, false}}, {"z", {{1}, false}}};
     std::vector<Value> values(2);
     values[0].tensor = tensorOf(kMixed);
     values[1].tensor = tensorOf(kMixed);

@@ -56,7 +56,7 @@ private:
     struct Step {
         const Kernel* kernel = nullptr;
         OperationSite site;
-        std::map<std::string, ArgumentSlots> arguments;
+        ArgumentMap arguments;
         std::vector<std::size_t> outputSlots;
         std::vector<ValueType> outputTypes;
         std::vector<DType> outputDTypes;

@@ -40,7 +40,7 @@ ValueType withOpenShape(ValueType type) {
     return type;
 }
 
-bool hasFoldedSteps(const std::map<std::string, ArgumentSlots>& arguments) {
+bool hasFoldedSteps(const ArgumentMap& arguments) {
     return std::any_of(arguments.begin(), arguments.end(), [](const auto& argument) {
         return argument.first == kFoldedScale || argument.first == kFoldedAddend || argument.first == kFoldedMask ||
                argument.first == kFoldedTransposeX || argument.first == kFoldedTransposeY ||
@@ -60,7 +60,7 @@ bool hasFoldedSteps(const std::map<std::string, ArgumentSlots>& arguments) {
 // `shape` transposed by the axis order in slot `order`; nothing when that is unknown or does not
 // fit the shape.
 std::optional<Shape> transposedShape(const Shape& shape, std::size_t order, const std::vector<LengthValue>& values) {
-    const std::map<std::string, ArgumentSlots> arguments{{"perm", {{order}, false}}};
+    const ArgumentMap arguments{{"perm", {{order}, false}}};
     const auto axes = LengthArguments(arguments, values).integers("perm");
     if (!axes || axes->size() != shape.size()) return std::nullopt;
     Shape transposed;
@@ -91,7 +91,7 @@ private:
     std::size_t first_;
 };
 
-std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, std::map<std::string, ArgumentSlots> arguments,
+std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, ArgumentMap arguments,
                                                       std::vector<LengthValue>& values, const std::vector<Shape>& declared) {
     const auto take = [&](const char* name) -> std::optional<std::size_t> {
         const auto found = arguments.find(name);
@@ -132,7 +132,7 @@ std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, s
         if (!shape) return std::nullopt;
         return std::vector<Shape>{*shape};
     }
-    std::map<std::string, ArgumentSlots> depthwise;
+    ArgumentMap depthwise;
     std::vector<std::size_t> terms;  // a softmax's folded steps' other operands
     std::vector<std::size_t> shiftedTerms;  // position scores read through the relative shift
     for (auto it = arguments.begin(); it != arguments.end();) {
@@ -154,7 +154,7 @@ std::optional<std::vector<Shape>> foldedProductShapes(const std::string& type, s
     if (!shapes || (!addend && !mask && depthwise.empty() && terms.empty() && shiftedTerms.empty())) return shapes;
     if (shapes->size() != 1) return std::nullopt;
     if (addend && values[*addend].shape != shapes->front()) return std::nullopt;
-    const auto over = [&](std::map<std::string, ArgumentSlots> next, const char* operand, const std::string& nextType) {
+    const auto over = [&](ArgumentMap next, const char* operand, const std::string& nextType) {
         LengthValue result;
         result.shape = result.declaredShape = shapes->front();
         result.varies = true;

@@ -10,14 +10,20 @@ namespace coreml::mlprogram {
 namespace {
 // Elements one task handles.
 constexpr std::size_t kSoftmaxElementsPerTask = 1 << 14;
+// Elements one task of softmaxOfRows handles: half a small step's. Attention's 1504 rows of 188
+// came in 35 tasks of 43 rows, some 20 µs each on eight threads, and the region's threads ran out
+// of them up to a task apart, idle meanwhile (19 µs from the first to the last, a fifth of the
+// step); in 72 tasks that spread is halved and the step takes 6 µs less.
+constexpr std::size_t kSoftmaxRowElementsPerTask = kSmallStepElementsPerTask / 2;
 }  // namespace
 
 void softmaxOfRows(const SoftmaxRowInput& input, float* out, std::size_t rows, std::size_t extent, bool logarithm,
                    bool roundToHalf) {
     if (extent == 0) return;
-    // Chunks of a small step's size: with the softmax's own, attention's 1504 rows of 188 made
-    // from three steps' operands came in 17 chunks for 8 threads and took a fifth longer.
-    parallelFor(rows, std::max<std::size_t>(1, kSmallStepElementsPerTask / extent), [&](std::size_t begin, std::size_t end) {
+    // Chunks of half a small step's size: with the softmax's own, attention's 1504 rows of 188
+    // made from three steps' operands came in 17 chunks for 8 threads and took a fifth longer.
+    // Each row's result is its own, whatever the chunks.
+    parallelFor(rows, std::max<std::size_t>(1, kSoftmaxRowElementsPerTask / extent), [&](std::size_t begin, std::size_t end) {
         for (std::size_t r = begin; r < end; ++r) {
             input(r, out + r * extent);
             softmaxRow(out + r * extent, out + r * extent, extent, logarithm);

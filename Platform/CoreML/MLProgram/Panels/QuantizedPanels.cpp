@@ -400,9 +400,9 @@ const QuantizedPanels* LazyQuantizedPanels::panels(std::size_t depth) const {
 
 void QuantizedActivations::resize(std::size_t vectors, std::size_t depth, ActivationBits bits) {
     depth_ = depth, bits_ = bits, paddedDepth_ = panelDepth(depth, QuantizedPanels::depthsTogetherFor(bits));
-    if (bits == ActivationBits::eight) bytes_.reserve(vectors * paddedDepth_);
-    else values_.reserve(vectors * paddedDepth_);
-    if (terms_.size() < vectors) terms_.resize(vectors);
+    const std::size_t integerBytes = vectors * paddedDepth_ * (bits == ActivationBits::eight ? sizeof(std::uint8_t) : sizeof(std::int16_t));
+    termsAt_ = (integerBytes + alignof(VectorTerms) - 1) / alignof(VectorTerms) * alignof(VectorTerms);
+    block_.reserve(termsAt_ + vectors * sizeof(VectorTerms));
 }
 
 void QuantizedActivations::quantize(const PanelActivations& from, std::size_t count, std::size_t first) {
@@ -410,39 +410,39 @@ void QuantizedActivations::quantize(const PanelActivations& from, std::size_t co
     if (bits_ == ActivationBits::eight) {
         for (std::size_t v = 0; v < count; ++v) {
             const float* a = from.base + v * from.stride;
-            std::uint8_t* u = bytes_.data() + (first + v) * paddedDepth_;
+            std::uint8_t* u = reinterpret_cast<std::uint8_t*>(block_.data()) + (first + v) * paddedDepth_;
             std::fill(u + depth_, u + paddedDepth_, std::uint8_t(0));
             bool finite = true;
             float lowest = 0, highest = 0;
             kernels.valueRange(a, depth_, lowest, highest, finite);
             const double range = double(highest) - double(lowest);
-            terms_[first + v].zero = 0, terms_[first + v].sum = 0;
+            terms()[first + v].zero = 0, terms()[first + v].sum = 0;
             if (!finite || range == 0) {
                 std::fill_n(u, depth_, std::uint8_t(0));
-                terms_[first + v].scale = finite ? 0.0 : std::nan("");
+                terms()[first + v].scale = finite ? 0.0 : std::nan("");
                 continue;
             }
             const double inverse = kLargestByte / range;
             const auto zero = static_cast<std::int32_t>(std::clamp(std::nearbyint(-double(lowest) * inverse), 0.0, double(kLargestByte)));
-            terms_[first + v].scale = range / kLargestByte, terms_[first + v].zero = zero;
-            terms_[first + v].sum = kernels.byteLevels(a, depth_, inverse, zero, u) - std::int64_t(depth_) * zero;
+            terms()[first + v].scale = range / kLargestByte, terms()[first + v].zero = zero;
+            terms()[first + v].sum = kernels.byteLevels(a, depth_, inverse, zero, u) - std::int64_t(depth_) * zero;
         }
         return;
     }
     for (std::size_t v = 0; v < count; ++v) {
         const float* a = from.base + v * from.stride;
-        std::int16_t* q = values_.data() + (first + v) * paddedDepth_;
+        std::int16_t* q = reinterpret_cast<std::int16_t*>(block_.data()) + (first + v) * paddedDepth_;
         std::fill(q + depth_, q + paddedDepth_, std::int16_t(0));
         bool finite = true;
         const float largest = kernels.largestMagnitude(a, depth_, finite);
         if (!finite || largest == 0) {
             std::fill_n(q, depth_, std::int16_t(0));
-            terms_[first + v].scale = finite ? 0.0 : std::nan("");
-            terms_[first + v].sum = 0, terms_[first + v].zero = 0;
+            terms()[first + v].scale = finite ? 0.0 : std::nan("");
+            terms()[first + v].sum = 0, terms()[first + v].zero = 0;
             continue;
         }
-        terms_[first + v].scale = double(largest) / kLargestLevel, terms_[first + v].zero = 0;
-        terms_[first + v].sum = kernels.quantizedLevels(a, depth_, kLargestLevel / double(largest), q);
+        terms()[first + v].scale = double(largest) / kLargestLevel, terms()[first + v].zero = 0;
+        terms()[first + v].sum = kernels.quantizedLevels(a, depth_, kLargestLevel / double(largest), q);
     }
 }
 

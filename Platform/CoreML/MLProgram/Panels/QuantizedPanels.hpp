@@ -150,27 +150,36 @@ public:
     std::size_t depth() const noexcept { return depth_; }
     ActivationBits bits() const noexcept { return bits_; }
     // Vector v's integers at sixteen bits, panelDepth(depth(), 2) of them.
-    const std::int16_t* values(std::size_t v) const noexcept { return values_.data() + v * paddedDepth_; }
+    const std::int16_t* values(std::size_t v) const noexcept {
+        return reinterpret_cast<const std::int16_t*>(block_.data()) + v * paddedDepth_;
+    }
     // Its bytes at eight, panelDepth(depth(), 4) of them.
-    const std::uint8_t* bytes(std::size_t v) const noexcept { return bytes_.data() + v * paddedDepth_; }
+    const std::uint8_t* bytes(std::size_t v) const noexcept {
+        return reinterpret_cast<const std::uint8_t*>(block_.data()) + v * paddedDepth_;
+    }
     // Its scale: NaN when the vector holds a value that is not finite (its integers are zeros).
-    double scale(std::size_t v) const noexcept { return terms_[v].scale; }
+    double scale(std::size_t v) const noexcept { return terms()[v].scale; }
     // Its zero point (0 at sixteen bits).
-    std::int64_t zero(std::size_t v) const noexcept { return terms_[v].zero; }
+    std::int64_t zero(std::size_t v) const noexcept { return terms()[v].zero; }
     // Σ of its integers less the zero point's: Σ (u − z) over the depth (Σ q at sixteen bits).
-    std::int64_t sum(std::size_t v) const noexcept { return terms_[v].sum; }
+    std::int64_t sum(std::size_t v) const noexcept { return terms()[v].sum; }
 
 private:
     std::size_t depth_ = 0, paddedDepth_ = 0;
     ActivationBits bits_ = ActivationBits::sixteen;
-    RecycledArray<std::int16_t> values_;
-    RecycledArray<std::uint8_t> bytes_;
-    // A vector's scale, zero point and sum, side by side (one allocation a product).
+    // A vector's scale, zero point and sum, side by side; each written as its vector is quantized.
     struct VectorTerms {
-        double scale = 0;
-        std::int64_t zero = 0, sum = 0;
+        double scale;
+        std::int64_t zero, sum;
     };
-    std::vector<VectorTerms> terms_;
+    // Every vector's integers and then their terms, in one block of the recycler: a product's
+    // activations took a block for the integers and a heap allocation for the terms (of some
+    // kilobytes, whose malloc and free consolidated the heap's small chunks each time), both on
+    // the product's caller before its region opened.
+    RecycledArray<std::byte> block_;
+    std::size_t termsAt_ = 0;  // where the terms start in the block, in bytes
+    VectorTerms* terms() noexcept { return reinterpret_cast<VectorTerms*>(block_.data() + termsAt_); }
+    const VectorTerms* terms() const noexcept { return reinterpret_cast<const VectorTerms*>(block_.data() + termsAt_); }
 };
 
 // out[v · outStride + w] += Σ_i activation(v, i) · weight(firstRow + w, i) for every vector

@@ -31,7 +31,7 @@ struct LengthValue {
 // One operation's arguments as the analysis sees them.
 class LengthArguments {
 public:
-    LengthArguments(const std::map<std::string, ArgumentSlots>& arguments, const std::vector<LengthValue>& values)
+    LengthArguments(const ArgumentMap& arguments, const std::vector<LengthValue>& values)
         : arguments_(arguments), values_(values) {}
 
     bool has(const std::string& name) const { return arguments_.count(name) != 0; }
@@ -46,7 +46,7 @@ public:
     bool othersVary(std::initializer_list<const char*> except) const;
 
 private:
-    const std::map<std::string, ArgumentSlots>& arguments_;
+    const ArgumentMap& arguments_;
     const std::vector<LengthValue>& values_;
 };
 

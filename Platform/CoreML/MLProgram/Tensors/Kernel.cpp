@@ -60,9 +60,19 @@ OpInputs OpInputs::folded(const std::string& prefix) const {
     return view;
 }
 
-const ArgumentSlots& OpInputs::argument(const std::string& name) const {
+ArgumentMap::const_iterator OpInputs::findWithPrefix(std::string_view name) const {
+    // The prefix and the name side by side on the stack: a folded step's arguments are read at
+    // every prediction, and their names are longer than a string holds without the heap.
+    char joined[128];
+    if (prefix_.size() + name.size() > sizeof joined) return arguments_.find(prefix_ + std::string(name));
+    prefix_.copy(joined, prefix_.size());
+    name.copy(joined + prefix_.size(), name.size());
+    return arguments_.find(std::string_view(joined, prefix_.size() + name.size()));
+}
+
+const ArgumentSlots& OpInputs::argument(std::string_view name) const {
     auto found = find(name);
-    if (found == arguments_.end()) fail("the argument " + prefix_ + name + " is missing.");
+    if (found == arguments_.end()) fail("the argument " + prefix_ + std::string(name) + " is missing.");
     auto& read = (viewed_ ? viewed_ : this)->read_;
     if (std::find(read.begin(), read.end(), &found->second) == read.end()) read.push_back(&found->second);
     return found->second;
@@ -75,9 +85,9 @@ std::optional<std::string> OpInputs::unreadArgument() const {
     return std::nullopt;
 }
 
-const Value& OpInputs::single(const std::string& name) const {
+const Value& OpInputs::single(std::string_view name) const {
     const ArgumentSlots& found = argument(name);
-    if (found.isTuple || found.slots.size() != 1) fail("the argument " + name + " must be one value.");
+    if (found.isTuple || found.slots.size() != 1) fail("the argument " + std::string(name) + " must be one value.");
     return valueAt(found.slots[0]);
 }
 
@@ -112,66 +122,66 @@ void StepMemo::keep(const std::string& key, std::size_t count, std::shared_ptr<c
     if (entries_.size() < kMostEntries) entries_.push_back({key, count, std::move(value)});
 }
 
-const Tensor& OpInputs::tensor(const std::string& name) const {
+const Tensor& OpInputs::tensor(std::string_view name) const {
     const Value& value = single(name);
-    if (value.tensor.empty()) fail("the argument " + name + " must be a tensor.");
+    if (value.tensor.empty()) fail("the argument " + std::string(name) + " must be a tensor.");
     return value.tensor;
 }
 
-const Tensor* OpInputs::optionalTensor(const std::string& name) const {
+const Tensor* OpInputs::optionalTensor(std::string_view name) const {
     return has(name) ? &tensor(name) : nullptr;
 }
 
-std::vector<const Tensor*> OpInputs::tensors(const std::string& name) const {
+std::vector<const Tensor*> OpInputs::tensors(std::string_view name) const {
     std::vector<const Tensor*> result;
     for (auto slot : argument(name).slots) {
         const Value& value = valueAt(slot);
-        if (value.tensor.empty()) fail("every value of " + name + " must be a tensor.");
+        if (value.tensor.empty()) fail("every value of " + std::string(name) + " must be a tensor.");
         result.push_back(&value.tensor);
     }
     return result;
 }
 
-std::string OpInputs::text(const std::string& name, std::optional<std::string> fallback) const {
+std::string OpInputs::text(std::string_view name, std::optional<std::string> fallback) const {
     if (!has(name) && fallback) return *fallback;
     const Value& value = single(name);
-    if (!value.text) fail("the argument " + name + " must be a text.");
+    if (!value.text) fail("the argument " + std::string(name) + " must be a text.");
     return *value.text;
 }
 
-std::int64_t OpInputs::integer(const std::string& name, std::optional<std::int64_t> fallback) const {
+std::int64_t OpInputs::integer(std::string_view name, std::optional<std::int64_t> fallback) const {
     if (!has(name) && fallback) return *fallback;
     const Tensor& value = tensor(name);
-    if (value.count() != 1) fail("the argument " + name + " must be a single number.");
+    if (value.count() != 1) fail("the argument " + std::string(name) + " must be a single number.");
     return integerAt(name, value, 0);
 }
 
-std::vector<std::int64_t> OpInputs::integers(const std::string& name) const {
+std::vector<std::int64_t> OpInputs::integers(std::string_view name) const {
     const Tensor& value = tensor(name);
     std::vector<std::int64_t> result(value.count());
     for (std::size_t i = 0; i < result.size(); ++i) result[i] = integerAt(name, value, i);
     return result;
 }
 
-std::int64_t OpInputs::integerAt(const std::string& name, const Tensor& value, std::size_t index) const {
+std::int64_t OpInputs::integerAt(std::string_view name, const Tensor& value, std::size_t index) const {
     // Sizes, axes and counts are int32 in a program; a float argument outside that range (or
     // NaN) has no integer meaning, and converting it would be undefined.
     const double number = value.number(index);
     constexpr double lowest = std::numeric_limits<std::int32_t>::min();
     constexpr double highest = std::numeric_limits<std::int32_t>::max();
     if (!(number >= lowest && number <= highest))
-        fail("the argument " + name + " holds " + numberText(number) + ", which is not an int32 value.");
+        fail("the argument " + std::string(name) + " holds " + numberText(number) + ", which is not an int32 value.");
     return static_cast<std::int64_t>(number);
 }
 
-double OpInputs::real(const std::string& name, std::optional<double> fallback) const {
+double OpInputs::real(std::string_view name, std::optional<double> fallback) const {
     if (!has(name) && fallback) return *fallback;
     const Tensor& value = tensor(name);
-    if (value.count() != 1) fail("the argument " + name + " must be a single number.");
+    if (value.count() != 1) fail("the argument " + std::string(name) + " must be a single number.");
     return value.number(0);
 }
 
-bool OpInputs::flag(const std::string& name, std::optional<bool> fallback) const {
+bool OpInputs::flag(std::string_view name, std::optional<bool> fallback) const {
     return real(name, fallback ? std::optional<double>(*fallback ? 1.0 : 0.0) : std::nullopt) != 0;
 }
 
@@ -203,9 +213,9 @@ MLState& OpInputs::state() const {
     return *state_;
 }
 
-const std::string& OpInputs::stateName(const std::string& argument) const {
+const std::string& OpInputs::stateName(std::string_view argument) const {
     const Value& value = single(argument);
-    if (!value.stateName) fail("the argument " + argument + " must be a state.");
+    if (!value.stateName) fail("the argument " + std::string(argument) + " must be a state.");
     return *value.stateName;
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace coreml {
@@ -34,6 +35,10 @@ struct ArgumentSlots {
     std::vector<std::size_t> slots;
     bool isTuple = false;
 };
+
+// An operation's arguments by name, looked up by any string's characters without making a string
+// of them (a kernel names its arguments by literals, a folded step's with a prefix).
+using ArgumentMap = std::map<std::string, ArgumentSlots, std::less<>>;
 
 struct OperationSite {
     std::string type;
@@ -117,7 +122,7 @@ private:
 // by nothing after it and held by nothing else.
 class OpInputs {
 public:
-    OpInputs(const OperationSite& site, const std::map<std::string, ArgumentSlots>& arguments,
+    OpInputs(const OperationSite& site, const ArgumentMap& arguments,
              const std::vector<Value>& slots, const std::vector<DType>& outputTypes, MLState* state,
              std::vector<const Tensor*> overwritable = {}, std::optional<FloatFunction> followedBy = std::nullopt,
              const std::vector<Value>* constants = nullptr, const std::vector<char>* known = nullptr,
@@ -130,18 +135,18 @@ public:
     // keeps what fromConstants makes.
 
     // Whether the argument is given; does not count as reading it.
-    bool has(const std::string& name) const { return find(name) != arguments_.end(); }
+    bool has(std::string_view name) const { return find(name) != arguments_.end(); }
     // The arguments of a step folded into this one under `prefix` (kFoldedDepthwisePrefix), by
     // their own names; reading one there reads it here. The view must not outlive this.
     OpInputs folded(const std::string& prefix) const;
-    const Tensor& tensor(const std::string& name) const;
-    const Tensor* optionalTensor(const std::string& name) const;
-    std::vector<const Tensor*> tensors(const std::string& name) const;  // a tuple
-    std::string text(const std::string& name, std::optional<std::string> fallback = std::nullopt) const;
-    std::int64_t integer(const std::string& name, std::optional<std::int64_t> fallback = std::nullopt) const;
-    std::vector<std::int64_t> integers(const std::string& name) const;
-    double real(const std::string& name, std::optional<double> fallback = std::nullopt) const;
-    bool flag(const std::string& name, std::optional<bool> fallback = std::nullopt) const;
+    const Tensor& tensor(std::string_view name) const;
+    const Tensor* optionalTensor(std::string_view name) const;
+    std::vector<const Tensor*> tensors(std::string_view name) const;  // a tuple
+    std::string text(std::string_view name, std::optional<std::string> fallback = std::nullopt) const;
+    std::int64_t integer(std::string_view name, std::optional<std::int64_t> fallback = std::nullopt) const;
+    std::vector<std::int64_t> integers(std::string_view name) const;
+    double real(std::string_view name, std::optional<double> fallback = std::nullopt) const;
+    bool flag(std::string_view name, std::optional<bool> fallback = std::nullopt) const;
     DType outputType(std::size_t index) const;
 
     // Where a kernel puts a result of `type` and the shape of `input` (an argument as tensor()
@@ -159,7 +164,7 @@ public:
 
     // The state a state operation names, under the prediction's lock.
     MLState& state() const;
-    const std::string& stateName(const std::string& argument) const;
+    const std::string& stateName(std::string_view argument) const;
 
     // What make() works out from the arguments `names` alone (each given or not; the view's
     // names), for `count` (a size the value depends on beside them): when every one given holds
@@ -170,7 +175,8 @@ public:
     std::shared_ptr<const T> fromConstants(const std::string& key, std::size_t count, std::initializer_list<const char*> names,
                                            Make make) const {
         if (!constantArguments(names)) return std::make_shared<const T>(make());
-        const std::string fullKey = prefix_ + key;
+        const std::string prefixed = prefix_.empty() ? std::string() : prefix_ + key;
+        const std::string& fullKey = prefix_.empty() ? key : prefixed;
         if (auto kept = memo_->find(fullKey, count)) return std::static_pointer_cast<const T>(kept);
         auto made = std::make_shared<const T>(make());
         memo_->keep(fullKey, count, made);
@@ -182,16 +188,16 @@ public:
     std::optional<std::string> unreadArgument() const;
 
 private:
-    const ArgumentSlots& argument(const std::string& name) const;
-    const Value& single(const std::string& name) const;
+    const ArgumentSlots& argument(std::string_view name) const;
+    const Value& single(std::string_view name) const;
     const Value& valueAt(std::size_t slot) const;
     // Whether the step has a memo and each of these arguments that is given holds constants
     // alone (each then marked read).
     bool constantArguments(std::initializer_list<const char*> names) const;
-    std::int64_t integerAt(const std::string& name, const Tensor& value, std::size_t index) const;
+    std::int64_t integerAt(std::string_view name, const Tensor& value, std::size_t index) const;
 
     const OperationSite& site_;
-    const std::map<std::string, ArgumentSlots>& arguments_;
+    const ArgumentMap& arguments_;
     const std::vector<Value>& slots_;
     const std::vector<DType>& outputTypes_;
     MLState* state_;
@@ -201,9 +207,10 @@ private:
     const std::vector<char>* known_ = nullptr;
     StepMemo* memo_ = nullptr;
     // The argument named `name` after the view's prefix.
-    std::map<std::string, ArgumentSlots>::const_iterator find(const std::string& name) const {
-        return prefix_.empty() ? arguments_.find(name) : arguments_.find(prefix_ + name);
+    ArgumentMap::const_iterator find(std::string_view name) const {
+        return prefix_.empty() ? arguments_.find(name) : findWithPrefix(name);
     }
+    ArgumentMap::const_iterator findWithPrefix(std::string_view name) const;
 
     mutable std::vector<const ArgumentSlots*> read_;  // the arguments read, each once
     std::string prefix_;                // of every name a view looks up (folded)

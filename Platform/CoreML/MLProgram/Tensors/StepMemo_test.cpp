@@ -29,7 +29,7 @@ struct Step {
         known = {!gammaInPrediction, true};
     }
     OperationSite site{"norm", "n", 1};
-    std::map<std::string, ArgumentSlots> arguments;
+    ArgumentMap arguments;
     std::vector<Value> constants = std::vector<Value>(2), values = std::vector<Value>(2);
     std::vector<char> known;
     std::vector<DType> outputs{DType::float32};

@@ -1,0 +1,213 @@
+#include "Platform/CoreML/MLProgram/Tensors/ProductFinishing.hpp"
+
+#include "Platform/Accelerate/HalfFloat.hpp"
+#include "Platform/Accelerate/InstructionRegion.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+namespace coreml::mlprogram {
+namespace {
+
+// 16 floats, and their bits, in the compiler's vector types: the widest registers of the region
+// that builds the loops (two halves on AVX2, four on baseline x86-64).
+using Floats16 = float __attribute__((vector_size(64)));
+using Int32s16 = std::int32_t __attribute__((vector_size(64)));
+constexpr std::size_t kLanes = 16;
+
+// The arithmetic steps of one loop: with `first` the given values rounded; times `scale`; times
+// factors[i] (a gate's sigmoids, rounded first with `rounded`); plus addend[i]; each step's
+// values rounded with `rounded`.
+struct LinearSteps {
+    bool first = false;
+    std::optional<float> scale = std::nullopt;
+    const float* factors = nullptr;
+    const float* addend = nullptr;
+    bool rounded = false;
+};
+
+// One block of 16 values `x` through the steps, the factors and addend of its own values from
+// `factors` and `addend` on. `round` rounds a block in registers.
+template <bool first, bool scaled, bool multiplied, bool added, bool rounded, typename Round>
+[[gnu::always_inline]] inline void stepBlock(Floats16& x, const Floats16& scale, const float* factors, const float* addend,
+                                             Round round) {
+    if constexpr (first) round(x);
+    if constexpr (scaled) {
+        x = x * scale;
+        if constexpr (rounded) round(x);
+    }
+    if constexpr (multiplied) {
+        Floats16 factor;
+        std::memcpy(&factor, factors, sizeof factor);
+        if constexpr (rounded) round(factor);
+        x = x * factor;
+        if constexpr (rounded) round(x);
+    }
+    if constexpr (added) {
+        Floats16 term;
+        std::memcpy(&term, addend, sizeof term);
+        x = x + term;
+        if constexpr (rounded) round(x);
+    }
+}
+
+// values[i] through the steps for i < count, a block at a time; the last values (fewer than a
+// block) in a block padded with zeros, which nothing stores.
+template <bool first, bool scaled, bool multiplied, bool added, bool rounded, typename Round>
+[[gnu::always_inline]] inline void stepLoop(const LinearSteps& steps, float* values, std::size_t count, Round round) {
+    Floats16 scale = Floats16{} + (steps.scale ? *steps.scale : 1.0f), x;
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        std::memcpy(&x, values + i, sizeof x);
+        stepBlock<first, scaled, multiplied, added, rounded>(x, scale, multiplied ? steps.factors + i : nullptr,
+                                                             added ? steps.addend + i : nullptr, round);
+        std::memcpy(values + i, &x, sizeof x);
+    }
+    if (i == count) return;
+    const std::size_t length = count - i;
+    float tail[kLanes] = {}, factors[kLanes] = {}, addend[kLanes] = {};
+    std::memcpy(tail, values + i, length * sizeof(float));
+    if (multiplied) std::memcpy(factors, steps.factors + i, length * sizeof(float));
+    if (added) std::memcpy(addend, steps.addend + i, length * sizeof(float));
+    std::memcpy(&x, tail, sizeof x);
+    stepBlock<first, scaled, multiplied, added, rounded>(x, scale, factors, addend, round);
+    std::memcpy(tail, &x, sizeof x);
+    std::memcpy(values + i, tail, length * sizeof(float));
+}
+
+// The loop for these steps, rounding by `round`.
+template <typename Round>
+[[gnu::always_inline]] inline void linearSteps(const LinearSteps& s, float* values, std::size_t count, Round round) {
+    if (s.factors)
+        return s.rounded ? stepLoop<true, false, true, false, true>(s, values, count, round)
+                         : stepLoop<false, false, true, false, false>(s, values, count, round);
+    const int shape = (s.first && s.rounded ? 4 : 0) | (s.scale ? 2 : 0) | (s.addend ? 1 : 0);
+    if (s.rounded) switch (shape) {
+        case 1: return stepLoop<false, false, false, true, true>(s, values, count, round);
+        case 2: return stepLoop<false, true, false, false, true>(s, values, count, round);
+        case 3: return stepLoop<false, true, false, true, true>(s, values, count, round);
+        case 4: return stepLoop<true, false, false, false, true>(s, values, count, round);
+        case 5: return stepLoop<true, false, false, true, true>(s, values, count, round);
+        case 6: return stepLoop<true, true, false, false, true>(s, values, count, round);
+        case 7: return stepLoop<true, true, false, true, true>(s, values, count, round);
+        default: return;
+        }
+    switch (shape) {
+    case 1: return stepLoop<false, false, false, true, false>(s, values, count, round);
+    case 2: return stepLoop<false, true, false, false, false>(s, values, count, round);
+    case 3: return stepLoop<false, true, false, true, false>(s, values, count, round);
+    default: return;
+    }
+}
+
+// The rounding in place's integer arithmetic on a block (HalfFloat.hpp), or where that is not
+// built, the scalar conversion lane by lane.
+[[gnu::always_inline]] inline void roundBlockByBits(Floats16& x) {
+#if defined(__x86_64__) || defined(__i386__)
+    Int32s16 bits = (Int32s16)x;
+    accelerate::detail::roundBitsToHalf<Int32s16, Floats16>(bits);
+    x = (Floats16)bits;
+#else
+    float lanes[kLanes];
+    std::memcpy(lanes, &x, sizeof x);
+    accelerate::detail::roundToHalf(lanes, kLanes);
+    std::memcpy(&x, lanes, sizeof x);
+#endif
+}
+
+void linearStepsPortable(const LinearSteps& steps, float* values, std::size_t count) {
+    linearSteps(steps, values, count, [](Floats16& x) { roundBlockByBits(x); });
+}
+
+}  // namespace
+
+#if defined(__x86_64__)
+QUENDRA_ROAD_BEGIN("avx2")
+namespace {
+void linearStepsOnAvx2(const LinearSteps& steps, float* values, std::size_t count) {
+    linearSteps(steps, values, count, [](Floats16& x) { roundBlockByBits(x); });
+}
+}  // namespace
+QUENDRA_ROAD_END
+
+QUENDRA_ROAD_BEGIN("avx512f")
+namespace {
+// To half precision and back by the conversion instructions (to nearest, ties to even), NaN kept
+// as it is where the conversion would quiet it: WideHalfRounding.cpp's rounding in registers.
+void linearStepsOnAvx512(const LinearSteps& steps, float* values, std::size_t count) {
+    linearSteps(steps, values, count, [](Floats16& x) {
+        const __m512 given = (__m512)x;
+        constexpr __mmask16 all = 0xFFFF;
+        const __m512 converted =
+            _mm512_maskz_cvtph_ps(all, _mm512_maskz_cvtps_ph(all, given, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+        x = (Floats16)_mm512_mask_blend_ps(_mm512_cmp_ps_mask(given, given, _CMP_ORD_Q), given, converted);
+    });
+}
+}  // namespace
+QUENDRA_ROAD_END
+#endif
+
+namespace {
+
+FinishingRoad widestRoad() {
+#if defined(__x86_64__)
+    if (accelerate::detail::hasAVX512()) return FinishingRoad::avx512;
+    if (accelerate::detail::hasAVX2()) return FinishingRoad::avx2;
+#endif
+    return FinishingRoad::portable;
+}
+
+void runLinearSteps(const LinearSteps& steps, float* values, std::size_t count, FinishingRoad road) {
+#if defined(__x86_64__)
+    if (road == FinishingRoad::avx512) return linearStepsOnAvx512(steps, values, count);
+    if (road == FinishingRoad::avx2) return linearStepsOnAvx2(steps, values, count);
+#endif
+    (void)road;
+    linearStepsPortable(steps, values, count);
+}
+
+}  // namespace
+
+bool finishingRoadRuns(FinishingRoad road) {
+    switch (road) {
+    case FinishingRoad::portable: return true;
+#if defined(__x86_64__)
+    case FinishingRoad::avx2: return accelerate::detail::hasAVX2();
+    case FinishingRoad::avx512: return accelerate::detail::hasAVX512();
+#else
+    default: return false;
+#endif
+    }
+    return false;
+}
+
+void finishFloats(const FinishingSteps& steps, float* values, std::size_t count, FinishingRoad road) {
+    const bool round = steps.roundToHalf;
+    bool first = round && steps.roundsGiven;
+    if (steps.activation) {
+        if (first) accelerate::roundToHalfPrecision({values, count});
+        applyFloatFunction(*steps.activation, values, values, count, steps.parameters);
+        if (round) accelerate::roundToHalfPrecision({values, count});
+        first = false;
+    }
+    if (first || steps.scale || steps.addend)
+        runLinearSteps({.first = first, .scale = steps.scale, .addend = steps.addend, .rounded = round}, values, count, road);
+}
+
+void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf, FinishingRoad road) {
+    if (roundToHalf) accelerate::roundToHalfPrecision({gates, count});
+    applyFloatFunction(FloatFunction::sigmoid, gates, gates, count);
+    runLinearSteps({.first = roundToHalf, .factors = gates, .rounded = roundToHalf}, values, count, road);
+}
+
+void finishFloats(const FinishingSteps& steps, float* values, std::size_t count) {
+    static const FinishingRoad road = widestRoad();
+    finishFloats(steps, values, count, road);
+}
+
+void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf) {
+    static const FinishingRoad road = widestRoad();
+    gateFloats(values, gates, count, roundToHalf, road);
+}
+
+}  // namespace coreml::mlprogram

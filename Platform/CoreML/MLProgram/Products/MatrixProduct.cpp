@@ -468,8 +468,8 @@ void multiplyTileOnPanels(const PanelProduct& product, float* out, std::size_t s
 
 // Row `row` of a norm's activations, k values, into `out`.
 void normalizeActivationRow(const ActivationNorm& norm, std::size_t row, std::size_t k, float* out) {
-    normalizeRow(norm.input + row * k, out, k, norm.epsilon, norm.gamma, norm.beta);
-    if (norm.roundToHalf) accelerate::roundToHalfPrecision({out, k});
+    if (norm.roundToHalf) normalizeRowToHalf(norm.input + row * k, out, k, norm.epsilon, norm.gamma, norm.beta);
+    else normalizeRow(norm.input + row * k, out, k, norm.epsilon, norm.gamma, norm.beta);
 }
 
 // The first phase of a single product on quantized panels (VectorChunks). With a norm, each

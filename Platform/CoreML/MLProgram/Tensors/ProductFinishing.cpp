@@ -100,6 +100,60 @@ template <typename Round>
     }
 }
 
+// A norm's row: out[i] = (in[i] − mean) · scale · gamma[i] + beta[i] (gamma and beta with
+// `scaled` and `shifted`), rounded; normalizeFloats' arithmetic in its order.
+template <bool scaled, bool shifted, typename Round>
+[[gnu::always_inline]] inline void normalizeLoop(const float* in, float* out, std::size_t count, float mean, float scale,
+                                                 const float* gamma, const float* beta, Round round) {
+    const Floats16 means = Floats16{} + mean, scales = Floats16{} + scale;
+    const auto block = [&](Floats16& x, const float* g, const float* b) __attribute__((always_inline)) {
+        x = (x - means) * scales;
+        if constexpr (scaled) {
+            Floats16 factor;
+            std::memcpy(&factor, g, sizeof factor);
+            x = x * factor;
+        }
+        if constexpr (shifted) {
+            Floats16 term;
+            std::memcpy(&term, b, sizeof term);
+            x = x + term;
+        }
+        round(x);
+    };
+    Floats16 x;
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        std::memcpy(&x, in + i, sizeof x);
+        block(x, scaled ? gamma + i : nullptr, shifted ? beta + i : nullptr);
+        std::memcpy(out + i, &x, sizeof x);
+    }
+    if (i == count) return;
+    const std::size_t length = count - i;
+    float tail[kLanes] = {}, factors[kLanes] = {}, terms[kLanes] = {};
+    std::memcpy(tail, in + i, length * sizeof(float));
+    if (scaled) std::memcpy(factors, gamma + i, length * sizeof(float));
+    if (shifted) std::memcpy(terms, beta + i, length * sizeof(float));
+    std::memcpy(&x, tail, sizeof x);
+    block(x, factors, terms);
+    std::memcpy(tail, &x, sizeof x);
+    std::memcpy(out + i, tail, length * sizeof(float));
+}
+
+// A norm's row rounded by `round`, the loop for its gamma and beta.
+struct NormRow {
+    const float* in;
+    float* out;
+    std::size_t count;
+    float mean, scale;
+    const float *gamma, *beta;
+};
+template <typename Round> [[gnu::always_inline]] inline void normalizeRounded(const NormRow& r, Round round) {
+    if (r.gamma && r.beta) return normalizeLoop<true, true>(r.in, r.out, r.count, r.mean, r.scale, r.gamma, r.beta, round);
+    if (r.gamma) return normalizeLoop<true, false>(r.in, r.out, r.count, r.mean, r.scale, r.gamma, r.beta, round);
+    if (r.beta) return normalizeLoop<false, true>(r.in, r.out, r.count, r.mean, r.scale, r.gamma, r.beta, round);
+    normalizeLoop<false, false>(r.in, r.out, r.count, r.mean, r.scale, r.gamma, r.beta, round);
+}
+
 // The rounding in place's integer arithmetic on a block (HalfFloat.hpp), or where that is not
 // built, the scalar conversion lane by lane.
 [[gnu::always_inline]] inline void roundBlockByBits(Floats16& x) {
@@ -118,6 +172,9 @@ template <typename Round>
 void linearStepsPortable(const LinearSteps& steps, float* values, std::size_t count) {
     linearSteps(steps, values, count, [](Floats16& x) { roundBlockByBits(x); });
 }
+void normalizePortable(const NormRow& row) {
+    normalizeRounded(row, [](Floats16& x) { roundBlockByBits(x); });
+}
 
 }  // namespace
 
@@ -127,6 +184,9 @@ namespace {
 void linearStepsOnAvx2(const LinearSteps& steps, float* values, std::size_t count) {
     linearSteps(steps, values, count, [](Floats16& x) { roundBlockByBits(x); });
 }
+void normalizeOnAvx2(const NormRow& row) {
+    normalizeRounded(row, [](Floats16& x) { roundBlockByBits(x); });
+}
 }  // namespace
 QUENDRA_ROAD_END
 
@@ -134,14 +194,18 @@ QUENDRA_ROAD_BEGIN("avx512f")
 namespace {
 // To half precision and back by the conversion instructions (to nearest, ties to even), NaN kept
 // as it is where the conversion would quiet it: WideHalfRounding.cpp's rounding in registers.
+[[gnu::always_inline]] inline void roundBlockByConversion(Floats16& x) {
+    const __m512 given = (__m512)x;
+    constexpr __mmask16 all = 0xFFFF;
+    const __m512 converted =
+        _mm512_maskz_cvtph_ps(all, _mm512_maskz_cvtps_ph(all, given, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+    x = (Floats16)_mm512_mask_blend_ps(_mm512_cmp_ps_mask(given, given, _CMP_ORD_Q), given, converted);
+}
 void linearStepsOnAvx512(const LinearSteps& steps, float* values, std::size_t count) {
-    linearSteps(steps, values, count, [](Floats16& x) {
-        const __m512 given = (__m512)x;
-        constexpr __mmask16 all = 0xFFFF;
-        const __m512 converted =
-            _mm512_maskz_cvtph_ps(all, _mm512_maskz_cvtps_ph(all, given, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
-        x = (Floats16)_mm512_mask_blend_ps(_mm512_cmp_ps_mask(given, given, _CMP_ORD_Q), given, converted);
-    });
+    linearSteps(steps, values, count, [](Floats16& x) { roundBlockByConversion(x); });
+}
+void normalizeOnAvx512(const NormRow& row) {
+    normalizeRounded(row, [](Floats16& x) { roundBlockByConversion(x); });
 }
 }  // namespace
 QUENDRA_ROAD_END
@@ -203,6 +267,24 @@ void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf
 void finishFloats(const FinishingSteps& steps, float* values, std::size_t count) {
     static const FinishingRoad road = widestRoad();
     finishFloats(steps, values, count, road);
+}
+
+void normalizeRowToHalf(const float* in, float* out, std::size_t count, double epsilon, const float* gamma,
+                        const float* beta, FinishingRoad road) {
+    const Moments moments = momentsOf(in, count, epsilon);
+    const NormRow row{in, out, count, static_cast<float>(moments.mean), static_cast<float>(moments.inverse), gamma, beta};
+#if defined(__x86_64__)
+    if (road == FinishingRoad::avx512) return normalizeOnAvx512(row);
+    if (road == FinishingRoad::avx2) return normalizeOnAvx2(row);
+#endif
+    (void)road;
+    normalizePortable(row);
+}
+
+void normalizeRowToHalf(const float* in, float* out, std::size_t count, double epsilon, const float* gamma,
+                        const float* beta) {
+    static const FinishingRoad road = widestRoad();
+    normalizeRowToHalf(in, out, count, epsilon, gamma, beta, road);
 }
 
 void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf) {

@@ -1,5 +1,5 @@
-// A product's finishing steps in one loop, rounding in registers, on every road the processor
-// runs, against the same steps made one at a time and each rounded by
+// A product's finishing steps and a norm's row in one loop, rounding in registers, on every road
+// the processor runs, against the same steps made one at a time and each rounded by
 // accelerate::roundToHalfPrecision: every bit the same, over values at the rounding's turns
 // (ties to even, the largest half float and the tie above it, the subnormal halves and the ties
 // between them, infinities, NaN payloads) and lengths that end inside, at and just past a block
@@ -164,6 +164,31 @@ TEST(ProductFinishing, GatesRoundEachStepAsTheStepsDidOnEveryRoad) {
                 std::vector<float> gated = given, gatesLeft = gates;
                 gateFloats(gated.data(), gatesLeft.data(), length, roundToHalf, road);
                 expectSameBits(gated, expected);
+            }
+}
+
+TEST(ProductFinishing, NormRowsRoundedAsMadeMatchTheNormThenTheRoundingOnEveryRoad) {
+    std::mt19937 generator(41);
+    std::uniform_real_distribution<float> uniform(-3, 3);
+    const auto drawn = [&](std::size_t count) {
+        std::vector<float> values(count);
+        for (float& value : values) value = uniform(generator);
+        return values;
+    };
+    for (const auto& [roadName, road] : roadsToTest())
+        for (const std::size_t length : kLengths)
+            for (int parameters = 0; parameters < 4; ++parameters) {  // gamma, beta, both or neither
+                SCOPED_TRACE(std::string(roadName) + " length " + std::to_string(length) + " parameters " + std::to_string(parameters));
+                const std::vector<float> in = drawn(length), gamma = drawn(length), beta = drawn(length);
+                const float* g = parameters & 1 ? gamma.data() : nullptr;
+                const float* b = parameters & 2 ? beta.data() : nullptr;
+                std::vector<float> expected(length), rounded(length, -1.0f), inPlace = in;
+                normalizeRow(in.data(), expected.data(), length, 1e-5, g, b);
+                roundAll(expected);
+                normalizeRowToHalf(in.data(), rounded.data(), length, 1e-5, g, b, road);
+                expectSameBits(rounded, expected);
+                normalizeRowToHalf(inPlace.data(), inPlace.data(), length, 1e-5, g, b, road);
+                expectSameBits(inPlace, expected);
             }
 }
 

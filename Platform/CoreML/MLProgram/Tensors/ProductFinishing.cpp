@@ -100,6 +100,29 @@ template <typename Round>
     }
 }
 
+// values[i] = values[i] / divisor, rounded: a softmax row's last step.
+template <typename Round>
+[[gnu::always_inline]] inline void divideRounded(float* values, std::size_t count, float divisor, Round round) {
+    const Floats16 divisors = Floats16{} + divisor;
+    Floats16 x;
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        std::memcpy(&x, values + i, sizeof x);
+        x = x / divisors;
+        round(x);
+        std::memcpy(values + i, &x, sizeof x);
+    }
+    if (i == count) return;
+    const std::size_t length = count - i;
+    float tail[kLanes] = {};
+    std::memcpy(tail, values + i, length * sizeof(float));
+    std::memcpy(&x, tail, sizeof x);
+    x = x / divisors;
+    round(x);
+    std::memcpy(tail, &x, sizeof x);
+    std::memcpy(values + i, tail, length * sizeof(float));
+}
+
 // A norm's row: out[i] = (in[i] − mean) · scale · gamma[i] + beta[i] (gamma and beta with
 // `scaled` and `shifted`), rounded; normalizeFloats' arithmetic in its order.
 template <bool scaled, bool shifted, typename Round>
@@ -175,6 +198,9 @@ void linearStepsPortable(const LinearSteps& steps, float* values, std::size_t co
 void normalizePortable(const NormRow& row) {
     normalizeRounded(row, [](Floats16& x) { roundBlockByBits(x); });
 }
+void dividePortable(float* values, std::size_t count, float divisor) {
+    divideRounded(values, count, divisor, [](Floats16& x) { roundBlockByBits(x); });
+}
 
 }  // namespace
 
@@ -186,6 +212,9 @@ void linearStepsOnAvx2(const LinearSteps& steps, float* values, std::size_t coun
 }
 void normalizeOnAvx2(const NormRow& row) {
     normalizeRounded(row, [](Floats16& x) { roundBlockByBits(x); });
+}
+void divideOnAvx2(float* values, std::size_t count, float divisor) {
+    divideRounded(values, count, divisor, [](Floats16& x) { roundBlockByBits(x); });
 }
 }  // namespace
 QUENDRA_ROAD_END
@@ -206,6 +235,9 @@ void linearStepsOnAvx512(const LinearSteps& steps, float* values, std::size_t co
 }
 void normalizeOnAvx512(const NormRow& row) {
     normalizeRounded(row, [](Floats16& x) { roundBlockByConversion(x); });
+}
+void divideOnAvx512(float* values, std::size_t count, float divisor) {
+    divideRounded(values, count, divisor, [](Floats16& x) { roundBlockByConversion(x); });
 }
 }  // namespace
 QUENDRA_ROAD_END
@@ -285,6 +317,22 @@ void normalizeRowToHalf(const float* in, float* out, std::size_t count, double e
                         const float* beta) {
     static const FinishingRoad road = widestRoad();
     normalizeRowToHalf(in, out, count, epsilon, gamma, beta, road);
+}
+
+void softmaxRowToHalf(const float* in, float* out, std::size_t count, FinishingRoad road) {
+    if (count == 0) return;
+    const float sum = softmaxTerms(in, out, count);
+#if defined(__x86_64__)
+    if (road == FinishingRoad::avx512) return divideOnAvx512(out, count, sum);
+    if (road == FinishingRoad::avx2) return divideOnAvx2(out, count, sum);
+#endif
+    (void)road;
+    dividePortable(out, count, sum);
+}
+
+void softmaxRowToHalf(const float* in, float* out, std::size_t count) {
+    static const FinishingRoad road = widestRoad();
+    softmaxRowToHalf(in, out, count, road);
 }
 
 void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf) {

@@ -1,11 +1,11 @@
 #pragma once
 // The steps that finish a row of a product's results after its sums (an activation, a scale, an
-// addend; a gate's product) and the norm of a row of its activations, each step's values rounded
-// to half precision as the step on its own would round them (accelerate::roundToHalfPrecision),
-// but the arithmetic steps made together in one loop, each rounding done in registers: 16 values
-// at a time on AVX-512 by its conversion instructions, on AVX2 and baseline x86-64 by the same
-// integer arithmetic as the rounding in place (HalfFloat.hpp). The same values as the steps one
-// after another, bit for bit.
+// addend; a gate's product), the norm of a row of its activations and a softmax row, each step's
+// values rounded to half precision as the step on its own would round them
+// (accelerate::roundToHalfPrecision), but the arithmetic steps made together in one loop, each
+// rounding done in registers: 16 values at a time on AVX-512 by its conversion instructions, on
+// AVX2 and baseline x86-64 by the same integer arithmetic as the rounding in place
+// (HalfFloat.hpp). The same values as the steps one after another, bit for bit.
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 
 #include <cstddef>
@@ -39,6 +39,9 @@ void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf
 void normalizeRowToHalf(const float* in, float* out, std::size_t count, double epsilon, const float* gamma,
                         const float* beta);
 
+// softmaxRow's row (not the logarithm) rounded to half precision as its division makes it.
+void softmaxRowToHalf(const float* in, float* out, std::size_t count);
+
 // The ways of rounding in registers, each where the processor has its instructions; finishFloats
 // and gateFloats take the widest, a test any that runs.
 enum class FinishingRoad { portable, avx2, avx512 };
@@ -47,5 +50,6 @@ void finishFloats(const FinishingSteps& steps, float* values, std::size_t count,
 void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf, FinishingRoad road);
 void normalizeRowToHalf(const float* in, float* out, std::size_t count, double epsilon, const float* gamma,
                         const float* beta, FinishingRoad road);
+void softmaxRowToHalf(const float* in, float* out, std::size_t count, FinishingRoad road);
 
 }  // namespace coreml::mlprogram

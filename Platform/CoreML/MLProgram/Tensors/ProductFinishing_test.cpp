@@ -1,9 +1,9 @@
-// A product's finishing steps and a norm's row in one loop, rounding in registers, on every road
-// the processor runs, against the same steps made one at a time and each rounded by
-// accelerate::roundToHalfPrecision: every bit the same, over values at the rounding's turns
-// (ties to even, the largest half float and the tie above it, the subnormal halves and the ties
-// between them, infinities, NaN payloads) and lengths that end inside, at and just past a block
-// of 16.
+// A product's finishing steps, a norm's row and a softmax row in one loop, rounding in
+// registers, on every road the processor runs, against the same steps made one at a time and
+// each rounded by accelerate::roundToHalfPrecision: every bit the same, over values at the
+// rounding's turns (ties to even, the largest half float and the tie above it, the subnormal
+// halves and the ties between them, infinities, NaN payloads) and lengths that end inside, at
+// and just past a block of 16.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/ProductFinishing.hpp"
 
@@ -190,6 +190,23 @@ TEST(ProductFinishing, NormRowsRoundedAsMadeMatchTheNormThenTheRoundingOnEveryRo
                 normalizeRowToHalf(inPlace.data(), inPlace.data(), length, 1e-5, g, b, road);
                 expectSameBits(inPlace, expected);
             }
+}
+
+TEST(ProductFinishing, SoftmaxRowsRoundedAsDividedMatchTheRowThenTheRoundingOnEveryRoad) {
+    for (const auto& [roadName, road] : roadsToTest())
+        for (const std::size_t length : kLengths) {
+            SCOPED_TRACE(std::string(roadName) + " length " + std::to_string(length));
+            // Scores over a wide range, so the terms run from 1 down through the subnormal halves.
+            std::vector<float> scores(length);
+            for (std::size_t i = 0; i < length; ++i) scores[i] = float(std::sin(double(i) * 0.37) * 12.0 - 4.0);
+            std::vector<float> expected(length), rounded(length, -1.0f), inPlace = scores;
+            softmaxRow(scores.data(), expected.data(), length, false);
+            roundAll(expected);
+            softmaxRowToHalf(scores.data(), rounded.data(), length, road);
+            expectSameBits(rounded, expected);
+            softmaxRowToHalf(inPlace.data(), inPlace.data(), length, road);
+            expectSameBits(inPlace, expected);
+        }
 }
 
 }  // namespace

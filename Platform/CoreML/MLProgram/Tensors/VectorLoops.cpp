@@ -457,16 +457,21 @@ VECTOR_CLONES void splitPhases(const float* in, std::size_t count, std::size_t s
 
 VECTOR_CLONES void softmaxRow(const float* in, float* out, std::size_t count, bool logarithm) {
     if (count == 0) return;
-    const float peak = laneBest<true>(in, count, -INFINITY);
     if (logarithm) {
+        const float peak = laneBest<true>(in, count, -INFINITY);
         const double sum = laneSum(in, count, [peak](float v) { return double(exponential(v - peak)); });
         const auto logarithmOfSum = static_cast<float>(std::log(sum));
         for (std::size_t i = 0; i < count; ++i) out[i] = (in[i] - peak) - logarithmOfSum;
         return;
     }
-    for (std::size_t i = 0; i < count; ++i) out[i] = exponential(in[i] - peak);
-    const auto sum = static_cast<float>(laneSum(out, count, [](float v) { return double(v); }));
+    const float sum = softmaxTerms(in, out, count);
     for (std::size_t i = 0; i < count; ++i) out[i] = out[i] / sum;
+}
+
+VECTOR_CLONES float softmaxTerms(const float* in, float* out, std::size_t count) {
+    const float peak = laneBest<true>(in, count, -INFINITY);
+    for (std::size_t i = 0; i < count; ++i) out[i] = exponential(in[i] - peak);
+    return static_cast<float>(laneSum(out, count, [](float v) { return double(v); }));
 }
 
 }  // namespace coreml::mlprogram

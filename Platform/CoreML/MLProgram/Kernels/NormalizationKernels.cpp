@@ -3,7 +3,7 @@
 // across neighbouring channels.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Kernels/ChannelAffine.hpp"
-#include "Platform/CoreML/MLProgram/Tensors/ProductFinishing.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/HalfRoundedSteps.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 

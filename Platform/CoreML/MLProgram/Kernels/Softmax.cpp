@@ -1,7 +1,7 @@
 #include "Platform/CoreML/MLProgram/Kernels/Softmax.hpp"
 
 #include "Platform/Accelerate/HalfFloat.hpp"
-#include "Platform/CoreML/MLProgram/Tensors/ProductFinishing.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/HalfRoundedSteps.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "Platform/CoreML/MLProgram/Parallel/ChunkBarrier.hpp"
 #include "Platform/CoreML/MLProgram/Parallel/ProductShares.hpp"
 #include "Platform/CoreML/MLProgram/Storage/CheckedSize.hpp"
-#include "Platform/CoreML/MLProgram/Tensors/ProductFinishing.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/HalfRoundedSteps.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 #include "Platform/Foundation/ComputePool.hpp"

@@ -1,11 +1,11 @@
-// A product's finishing steps, a norm's row and a softmax row in one loop, rounding in
-// registers, on every road the processor runs, against the same steps made one at a time and
-// each rounded by accelerate::roundToHalfPrecision: every bit the same, over values at the
-// rounding's turns (ties to even, the largest half float and the tie above it, the subnormal
-// halves and the ties between them, infinities, NaN payloads) and lengths that end inside, at
-// and just past a block of 16.
+// Steps rounding their half-precision values in registers (a product's finishing steps, a norm's
+// row, a softmax row, a combination of two operands) on every road the processor runs, against
+// the same steps made one at a time and each rounded by accelerate::roundToHalfPrecision: every
+// bit the same, over values at the rounding's turns (ties to even, the largest half float and
+// the tie above it, the subnormal halves and the ties between them, infinities, NaN payloads)
+// and lengths that end inside, at and just past a block of 16.
 #include "Platform/Accelerate/HalfFloat.hpp"
-#include "Platform/CoreML/MLProgram/Tensors/ProductFinishing.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/HalfRoundedSteps.hpp"
 
 #include <gtest/gtest.h>
 
@@ -76,12 +76,12 @@ void expectSameBits(const std::vector<float>& got, const std::vector<float>& exp
 }
 
 // Every road this processor runs, by name.
-std::vector<std::pair<const char*, FinishingRoad>> roadsToTest() {
-    std::vector<std::pair<const char*, FinishingRoad>> roads;
-    for (const auto& [name, road] : {std::pair{"portable", FinishingRoad::portable}, std::pair{"avx2", FinishingRoad::avx2},
-                                     std::pair{"avx512", FinishingRoad::avx512}}) {
-        if (finishingRoadRuns(road)) roads.emplace_back(name, road);
-        else std::printf("[ skipped  ] the %s finishing road: this processor lacks its instructions\n", name);
+std::vector<std::pair<const char*, RoundingRoad>> roadsToTest() {
+    std::vector<std::pair<const char*, RoundingRoad>> roads;
+    for (const auto& [name, road] : {std::pair{"portable", RoundingRoad::portable}, std::pair{"avx2", RoundingRoad::avx2},
+                                     std::pair{"avx512", RoundingRoad::avx512}}) {
+        if (roundingRoadRuns(road)) roads.emplace_back(name, road);
+        else std::printf("[ skipped  ] the %s rounding road: this processor lacks its instructions\n", name);
     }
     return roads;
 }
@@ -107,7 +107,7 @@ std::vector<float> stepByStep(const FinishingSteps& steps, std::vector<float> va
     return values;
 }
 
-TEST(ProductFinishing, StepsInOneLoopMatchEachStepInTurnOnEveryRoad) {
+TEST(HalfRoundedSteps, StepsInOneLoopMatchEachStepInTurnOnEveryRoad) {
     struct Activation {
         const char* name;
         std::optional<FloatFunction> function;
@@ -148,7 +148,7 @@ TEST(ProductFinishing, StepsInOneLoopMatchEachStepInTurnOnEveryRoad) {
                         }
 }
 
-TEST(ProductFinishing, GatesRoundEachStepAsTheStepsDidOnEveryRoad) {
+TEST(HalfRoundedSteps, GatesRoundEachStepAsTheStepsDidOnEveryRoad) {
     for (const auto& [roadName, road] : roadsToTest())
         for (const std::size_t length : kLengths)
             for (const bool roundToHalf : {false, true}) {
@@ -167,7 +167,7 @@ TEST(ProductFinishing, GatesRoundEachStepAsTheStepsDidOnEveryRoad) {
             }
 }
 
-TEST(ProductFinishing, NormRowsRoundedAsMadeMatchTheNormThenTheRoundingOnEveryRoad) {
+TEST(HalfRoundedSteps, NormRowsRoundedAsMadeMatchTheNormThenTheRoundingOnEveryRoad) {
     std::mt19937 generator(41);
     std::uniform_real_distribution<float> uniform(-3, 3);
     const auto drawn = [&](std::size_t count) {
@@ -192,7 +192,7 @@ TEST(ProductFinishing, NormRowsRoundedAsMadeMatchTheNormThenTheRoundingOnEveryRo
             }
 }
 
-TEST(ProductFinishing, SoftmaxRowsRoundedAsDividedMatchTheRowThenTheRoundingOnEveryRoad) {
+TEST(HalfRoundedSteps, SoftmaxRowsRoundedAsDividedMatchTheRowThenTheRoundingOnEveryRoad) {
     for (const auto& [roadName, road] : roadsToTest())
         for (const std::size_t length : kLengths) {
             SCOPED_TRACE(std::string(roadName) + " length " + std::to_string(length));
@@ -206,6 +206,31 @@ TEST(ProductFinishing, SoftmaxRowsRoundedAsDividedMatchTheRowThenTheRoundingOnEv
             expectSameBits(rounded, expected);
             softmaxRowToHalf(inPlace.data(), inPlace.data(), length, road);
             expectSameBits(inPlace, expected);
+        }
+}
+
+TEST(HalfRoundedSteps, CombinedOperandsRoundedAsMadeMatchTheCombinationThenTheRoundingOnEveryRoad) {
+    const FloatOperation operations[] = {FloatOperation::add,  FloatOperation::sub,     FloatOperation::mul,
+                                         FloatOperation::div,  FloatOperation::maximum, FloatOperation::minimum};
+    for (const auto& [roadName, road] : roadsToTest())
+        for (const std::size_t length : kLengths) {
+            // The two operands' turns beside other values than each other's.
+            const std::vector<float> a = valuesAtTheTurns(length, 3, 21), b = valuesAtTheTurns(length, 9, 23);
+            for (const FloatOperation operation : operations)
+                for (int layout = 0; layout < 4; ++layout) {
+                    const bool aRepeated = layout & 1, bRepeated = layout & 2;
+                    SCOPED_TRACE(std::string(roadName) + " operation " + std::to_string(int(operation)) + " layout " +
+                                 std::to_string(layout) + " length " + std::to_string(length));
+                    std::vector<float> expected(length), rounded(length, -1.0f), inPlace = a;
+                    combineFloats(operation, a.data(), aRepeated, b.data(), bRepeated, expected.data(), length);
+                    roundAll(expected);
+                    combineFloatsToHalf(operation, a.data(), aRepeated, b.data(), bRepeated, rounded.data(), length, road);
+                    expectSameBits(rounded, expected);
+                    if (aRepeated) continue;
+                    // Into the first operand.
+                    combineFloatsToHalf(operation, inPlace.data(), false, b.data(), bRepeated, inPlace.data(), length, road);
+                    expectSameBits(inPlace, expected);
+                }
         }
 }
 

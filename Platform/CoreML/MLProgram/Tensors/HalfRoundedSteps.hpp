@@ -1,10 +1,11 @@
 #pragma once
-// The steps that finish a row of a product's results after its sums (an activation, a scale, an
-// addend; a gate's product), the norm of a row of its activations and a softmax row, each step's
-// values rounded to half precision as the step on its own would round them
-// (accelerate::roundToHalfPrecision), but the arithmetic steps made together in one loop, each
-// rounding done in registers: 16 values at a time on AVX-512 by its conversion instructions, on
-// AVX2 and baseline x86-64 by the same integer arithmetic as the rounding in place
+// Steps whose half-precision values are rounded in the registers that make them: the steps that
+// finish a row of a product's results after its sums (an activation, a scale, an addend; a
+// gate's product), the norm of a row of activations, a softmax row and an elementwise step of two
+// operands. Each step's values are rounded as the step on its own and then
+// accelerate::roundToHalfPrecision would round them, but the arithmetic steps run together in
+// one loop, 16 values at a time, each rounding in registers: on AVX-512 by its conversion
+// instructions, on AVX2 and baseline x86-64 by the rounding in place's integer arithmetic
 // (HalfFloat.hpp). The same values as the steps one after another, bit for bit.
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 
@@ -42,14 +43,21 @@ void normalizeRowToHalf(const float* in, float* out, std::size_t count, double e
 // softmaxRow's row (not the logarithm) rounded to half precision as its division makes it.
 void softmaxRowToHalf(const float* in, float* out, std::size_t count);
 
-// The ways of rounding in registers, each where the processor has its instructions; finishFloats
-// and gateFloats take the widest, a test any that runs.
-enum class FinishingRoad { portable, avx2, avx512 };
-bool finishingRoadRuns(FinishingRoad road);
-void finishFloats(const FinishingSteps& steps, float* values, std::size_t count, FinishingRoad road);
-void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf, FinishingRoad road);
+// combineFloats' values rounded to half precision as they are made (maximum and minimum after
+// them); out may be a or b.
+void combineFloatsToHalf(FloatOperation operation, const float* a, bool aRepeated, const float* b, bool bRepeated, float* out,
+                         std::size_t count);
+
+// The ways of rounding in registers, each where the processor has its instructions; the steps
+// above take the widest, a test any that runs.
+enum class RoundingRoad { portable, avx2, avx512 };
+bool roundingRoadRuns(RoundingRoad road);
+void finishFloats(const FinishingSteps& steps, float* values, std::size_t count, RoundingRoad road);
+void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf, RoundingRoad road);
 void normalizeRowToHalf(const float* in, float* out, std::size_t count, double epsilon, const float* gamma,
-                        const float* beta, FinishingRoad road);
-void softmaxRowToHalf(const float* in, float* out, std::size_t count, FinishingRoad road);
+                        const float* beta, RoundingRoad road);
+void softmaxRowToHalf(const float* in, float* out, std::size_t count, RoundingRoad road);
+void combineFloatsToHalf(FloatOperation operation, const float* a, bool aRepeated, const float* b, bool bRepeated, float* out,
+                         std::size_t count, RoundingRoad road);
 
 }  // namespace coreml::mlprogram

@@ -1,4 +1,4 @@
-#include "Platform/CoreML/MLProgram/Tensors/ProductFinishing.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/HalfRoundedSteps.hpp"
 
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/Accelerate/InstructionRegion.hpp"
@@ -97,6 +97,68 @@ template <typename Round>
     case 2: return stepLoop<false, true, false, false, false>(s, values, count, round);
     case 3: return stepLoop<false, true, false, true, false>(s, values, count, round);
     default: return;
+    }
+}
+
+// out[i] = a[i] op b[i], rounded, an operand marked repeated giving its a[0] (b[0]) to every i:
+// combineFloats' arithmetic (its add, sub, mul and div) in its order.
+template <FloatOperation operation, bool aRepeated, bool bRepeated, typename Round>
+[[gnu::always_inline]] inline void combineLoop(const float* a, const float* b, float* out, std::size_t count, Round round) {
+    const Floats16 aAll = Floats16{} + a[0], bAll = Floats16{} + b[0];
+    const auto block = [&](Floats16& x, const float* left, const float* right) __attribute__((always_inline)) {
+        Floats16 l = aAll, r = bAll;
+        if constexpr (!aRepeated) std::memcpy(&l, left, sizeof l);
+        if constexpr (!bRepeated) std::memcpy(&r, right, sizeof r);
+        if constexpr (operation == FloatOperation::add) x = l + r;
+        else if constexpr (operation == FloatOperation::sub) x = l - r;
+        else if constexpr (operation == FloatOperation::mul) x = l * r;
+        else x = l / r;
+        round(x);
+    };
+    Floats16 x;
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        block(x, aRepeated ? a : a + i, bRepeated ? b : b + i);
+        std::memcpy(out + i, &x, sizeof x);
+    }
+    if (i == count) return;
+    const std::size_t length = count - i;
+    float left[kLanes] = {}, right[kLanes] = {}, tail[kLanes];
+    if (!aRepeated) std::memcpy(left, a + i, length * sizeof(float));
+    if (!bRepeated) std::memcpy(right, b + i, length * sizeof(float));
+    block(x, left, right);
+    std::memcpy(tail, &x, sizeof x);
+    std::memcpy(out + i, tail, length * sizeof(float));
+}
+
+// A combination's operands and result.
+struct Combination {
+    FloatOperation operation;
+    const float* a;
+    bool aRepeated;
+    const float* b;
+    bool bRepeated;
+    float* out;
+    std::size_t count;
+};
+
+template <FloatOperation operation, typename Round>
+[[gnu::always_inline]] inline void combineOperands(const Combination& c, Round round) {
+    if (c.aRepeated && c.bRepeated) return combineLoop<operation, true, true>(c.a, c.b, c.out, c.count, round);
+    if (c.aRepeated) return combineLoop<operation, true, false>(c.a, c.b, c.out, c.count, round);
+    if (c.bRepeated) return combineLoop<operation, false, true>(c.a, c.b, c.out, c.count, round);
+    combineLoop<operation, false, false>(c.a, c.b, c.out, c.count, round);
+}
+
+// The combination rounded by `round` (add, sub, mul or div).
+template <typename Round> [[gnu::always_inline]] inline void combineRounded(const Combination& c, Round round) {
+    switch (c.operation) {
+    case FloatOperation::add: return combineOperands<FloatOperation::add>(c, round);
+    case FloatOperation::sub: return combineOperands<FloatOperation::sub>(c, round);
+    case FloatOperation::mul: return combineOperands<FloatOperation::mul>(c, round);
+    case FloatOperation::div: return combineOperands<FloatOperation::div>(c, round);
+    case FloatOperation::maximum:
+    case FloatOperation::minimum: return;
     }
 }
 
@@ -201,6 +263,9 @@ void normalizePortable(const NormRow& row) {
 void dividePortable(float* values, std::size_t count, float divisor) {
     divideRounded(values, count, divisor, [](Floats16& x) { roundBlockByBits(x); });
 }
+void combinePortable(const Combination& combination) {
+    combineRounded(combination, [](Floats16& x) { roundBlockByBits(x); });
+}
 
 }  // namespace
 
@@ -215,6 +280,9 @@ void normalizeOnAvx2(const NormRow& row) {
 }
 void divideOnAvx2(float* values, std::size_t count, float divisor) {
     divideRounded(values, count, divisor, [](Floats16& x) { roundBlockByBits(x); });
+}
+void combineOnAvx2(const Combination& combination) {
+    combineRounded(combination, [](Floats16& x) { roundBlockByBits(x); });
 }
 }  // namespace
 QUENDRA_ROAD_END
@@ -239,24 +307,27 @@ void normalizeOnAvx512(const NormRow& row) {
 void divideOnAvx512(float* values, std::size_t count, float divisor) {
     divideRounded(values, count, divisor, [](Floats16& x) { roundBlockByConversion(x); });
 }
+void combineOnAvx512(const Combination& combination) {
+    combineRounded(combination, [](Floats16& x) { roundBlockByConversion(x); });
+}
 }  // namespace
 QUENDRA_ROAD_END
 #endif
 
 namespace {
 
-FinishingRoad widestRoad() {
+RoundingRoad widestRoad() {
 #if defined(__x86_64__)
-    if (accelerate::detail::hasAVX512()) return FinishingRoad::avx512;
-    if (accelerate::detail::hasAVX2()) return FinishingRoad::avx2;
+    if (accelerate::detail::hasAVX512()) return RoundingRoad::avx512;
+    if (accelerate::detail::hasAVX2()) return RoundingRoad::avx2;
 #endif
-    return FinishingRoad::portable;
+    return RoundingRoad::portable;
 }
 
-void runLinearSteps(const LinearSteps& steps, float* values, std::size_t count, FinishingRoad road) {
+void runLinearSteps(const LinearSteps& steps, float* values, std::size_t count, RoundingRoad road) {
 #if defined(__x86_64__)
-    if (road == FinishingRoad::avx512) return linearStepsOnAvx512(steps, values, count);
-    if (road == FinishingRoad::avx2) return linearStepsOnAvx2(steps, values, count);
+    if (road == RoundingRoad::avx512) return linearStepsOnAvx512(steps, values, count);
+    if (road == RoundingRoad::avx2) return linearStepsOnAvx2(steps, values, count);
 #endif
     (void)road;
     linearStepsPortable(steps, values, count);
@@ -264,12 +335,12 @@ void runLinearSteps(const LinearSteps& steps, float* values, std::size_t count, 
 
 }  // namespace
 
-bool finishingRoadRuns(FinishingRoad road) {
+bool roundingRoadRuns(RoundingRoad road) {
     switch (road) {
-    case FinishingRoad::portable: return true;
+    case RoundingRoad::portable: return true;
 #if defined(__x86_64__)
-    case FinishingRoad::avx2: return accelerate::detail::hasAVX2();
-    case FinishingRoad::avx512: return accelerate::detail::hasAVX512();
+    case RoundingRoad::avx2: return accelerate::detail::hasAVX2();
+    case RoundingRoad::avx512: return accelerate::detail::hasAVX512();
 #else
     default: return false;
 #endif
@@ -277,7 +348,7 @@ bool finishingRoadRuns(FinishingRoad road) {
     return false;
 }
 
-void finishFloats(const FinishingSteps& steps, float* values, std::size_t count, FinishingRoad road) {
+void finishFloats(const FinishingSteps& steps, float* values, std::size_t count, RoundingRoad road) {
     const bool round = steps.roundToHalf;
     bool first = round && steps.roundsGiven;
     if (steps.activation) {
@@ -290,24 +361,24 @@ void finishFloats(const FinishingSteps& steps, float* values, std::size_t count,
         runLinearSteps({.first = first, .scale = steps.scale, .addend = steps.addend, .rounded = round}, values, count, road);
 }
 
-void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf, FinishingRoad road) {
+void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf, RoundingRoad road) {
     if (roundToHalf) accelerate::roundToHalfPrecision({gates, count});
     applyFloatFunction(FloatFunction::sigmoid, gates, gates, count);
     runLinearSteps({.first = roundToHalf, .factors = gates, .rounded = roundToHalf}, values, count, road);
 }
 
 void finishFloats(const FinishingSteps& steps, float* values, std::size_t count) {
-    static const FinishingRoad road = widestRoad();
+    static const RoundingRoad road = widestRoad();
     finishFloats(steps, values, count, road);
 }
 
 void normalizeRowToHalf(const float* in, float* out, std::size_t count, double epsilon, const float* gamma,
-                        const float* beta, FinishingRoad road) {
+                        const float* beta, RoundingRoad road) {
     const Moments moments = momentsOf(in, count, epsilon);
     const NormRow row{in, out, count, static_cast<float>(moments.mean), static_cast<float>(moments.inverse), gamma, beta};
 #if defined(__x86_64__)
-    if (road == FinishingRoad::avx512) return normalizeOnAvx512(row);
-    if (road == FinishingRoad::avx2) return normalizeOnAvx2(row);
+    if (road == RoundingRoad::avx512) return normalizeOnAvx512(row);
+    if (road == RoundingRoad::avx2) return normalizeOnAvx2(row);
 #endif
     (void)road;
     normalizePortable(row);
@@ -315,28 +386,50 @@ void normalizeRowToHalf(const float* in, float* out, std::size_t count, double e
 
 void normalizeRowToHalf(const float* in, float* out, std::size_t count, double epsilon, const float* gamma,
                         const float* beta) {
-    static const FinishingRoad road = widestRoad();
+    static const RoundingRoad road = widestRoad();
     normalizeRowToHalf(in, out, count, epsilon, gamma, beta, road);
 }
 
-void softmaxRowToHalf(const float* in, float* out, std::size_t count, FinishingRoad road) {
+void softmaxRowToHalf(const float* in, float* out, std::size_t count, RoundingRoad road) {
     if (count == 0) return;
     const float sum = softmaxTerms(in, out, count);
 #if defined(__x86_64__)
-    if (road == FinishingRoad::avx512) return divideOnAvx512(out, count, sum);
-    if (road == FinishingRoad::avx2) return divideOnAvx2(out, count, sum);
+    if (road == RoundingRoad::avx512) return divideOnAvx512(out, count, sum);
+    if (road == RoundingRoad::avx2) return divideOnAvx2(out, count, sum);
 #endif
     (void)road;
     dividePortable(out, count, sum);
 }
 
 void softmaxRowToHalf(const float* in, float* out, std::size_t count) {
-    static const FinishingRoad road = widestRoad();
+    static const RoundingRoad road = widestRoad();
     softmaxRowToHalf(in, out, count, road);
 }
 
+void combineFloatsToHalf(FloatOperation operation, const float* a, bool aRepeated, const float* b, bool bRepeated, float* out,
+                         std::size_t count, RoundingRoad road) {
+    if (count == 0) return;
+    if (operation == FloatOperation::maximum || operation == FloatOperation::minimum) {
+        combineFloats(operation, a, aRepeated, b, bRepeated, out, count);
+        return accelerate::roundToHalfPrecision({out, count});
+    }
+    const Combination combination{operation, a, aRepeated, b, bRepeated, out, count};
+#if defined(__x86_64__)
+    if (road == RoundingRoad::avx512) return combineOnAvx512(combination);
+    if (road == RoundingRoad::avx2) return combineOnAvx2(combination);
+#endif
+    (void)road;
+    combinePortable(combination);
+}
+
+void combineFloatsToHalf(FloatOperation operation, const float* a, bool aRepeated, const float* b, bool bRepeated, float* out,
+                         std::size_t count) {
+    static const RoundingRoad road = widestRoad();
+    combineFloatsToHalf(operation, a, aRepeated, b, bRepeated, out, count, road);
+}
+
 void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf) {
-    static const FinishingRoad road = widestRoad();
+    static const RoundingRoad road = widestRoad();
     gateFloats(values, gates, count, roundToHalf, road);
 }
 

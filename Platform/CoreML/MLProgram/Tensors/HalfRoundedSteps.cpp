@@ -287,7 +287,14 @@ void combineOnAvx2(const Combination& combination) {
 }  // namespace
 QUENDRA_ROAD_END
 
+}  // namespace coreml::mlprogram
+
+// The functions' arithmetic on 16 lanes is built for AVX-512's registers, where its vectors pass.
 QUENDRA_ROAD_BEGIN("avx512f")
+#include "Platform/CoreML/MLProgram/Tensors/FloatFunctionMath.hpp"
+
+namespace coreml::mlprogram {
+
 namespace {
 // To half precision and back by the conversion instructions (to nearest, ties to even), NaN kept
 // as it is where the conversion would quiet it: WideHalfRounding.cpp's rounding in registers.
@@ -309,6 +316,69 @@ void divideOnAvx512(float* values, std::size_t count, float divisor) {
 }
 void combineOnAvx512(const Combination& combination) {
     combineRounded(combination, [](Floats16& x) { roundBlockByConversion(x); });
+}
+
+// values[i] = activation(values[i]) for i < count, the given values rounded first with `first`,
+// the results with `rounded`, 16 at a time in registers.
+template <bool first, bool rounded, typename Activation>
+[[gnu::always_inline]] inline void activateLoop(float* values, std::size_t count, Activation activation) {
+    const auto block = [&](Floats16& x) __attribute__((always_inline)) {
+        if constexpr (first) roundBlockByConversion(x);
+        x = activation(x);
+        if constexpr (rounded) roundBlockByConversion(x);
+    };
+    Floats16 x;
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        std::memcpy(&x, values + i, sizeof x);
+        block(x);
+        std::memcpy(values + i, &x, sizeof x);
+    }
+    if (i == count) return;
+    const std::size_t length = count - i;
+    float tail[kLanes] = {};
+    std::memcpy(tail, values + i, length * sizeof(float));
+    std::memcpy(&x, tail, sizeof x);
+    block(x);
+    std::memcpy(tail, &x, sizeof x);
+    std::memcpy(values + i, tail, length * sizeof(float));
+}
+
+template <typename Activation>
+[[gnu::always_inline]] inline void activateRounded(float* values, std::size_t count, bool first, bool rounded, Activation activation) {
+    if (first) return activateLoop<true, true>(values, count, activation);
+    if (rounded) return activateLoop<false, true>(values, count, activation);
+    activateLoop<false, false>(values, count, activation);
+}
+
+// A product's folded activations (applyFloatFunction's functions of one element, by
+// FloatFunctionMath.hpp's arithmetic on 16 lanes); false for any other function, which this road
+// leaves to applyFloatFunction. (The lambdas capture by reference: a lambda without captures
+// gets a function pointer's thunk, built outside the region.)
+bool activateOnAvx512(FloatFunction function, float* values, std::size_t count, bool first, bool rounded) {
+    using namespace floatmath;
+    const Floats16 zero{}, six = splat<Floats16>(6.0f), one = splat<Floats16>(1.0f);
+    switch (function) {
+    case FloatFunction::relu:
+        activateRounded(values, count, first, rounded, [&](Floats16 x) { return x < 0.0f ? zero : x; });
+        return true;
+    case FloatFunction::relu6:
+        activateRounded(values, count, first, rounded, [&](Floats16 x) { return x < 0.0f ? zero : x > 6.0f ? six : x; });
+        return true;
+    case FloatFunction::sigmoid:
+        activateRounded(values, count, first, rounded, [&](Floats16 x) { return timesSigmoid(one, x); });
+        return true;
+    case FloatFunction::tanh:
+        activateRounded(values, count, first, rounded, [&](Floats16 x) { return hyperbolicTangent(x); });
+        return true;
+    case FloatFunction::silu:
+        activateRounded(values, count, first, rounded, [&](Floats16 x) { return timesSigmoid(x, x); });
+        return true;
+    case FloatFunction::softsign:
+        activateRounded(values, count, first, rounded, [&](Floats16 x) { return x / (1.0f + magnitudeOf(x)); });
+        return true;
+    default: return false;
+    }
 }
 }  // namespace
 QUENDRA_ROAD_END
@@ -351,6 +421,14 @@ bool roundingRoadRuns(RoundingRoad road) {
 void finishFloats(const FinishingSteps& steps, float* values, std::size_t count, RoundingRoad road) {
     const bool round = steps.roundToHalf;
     bool first = round && steps.roundsGiven;
+#if defined(__x86_64__)
+    // On AVX-512 a folded activation's values are rounded in its own loop's registers.
+    if (steps.activation && road == RoundingRoad::avx512 && activateOnAvx512(*steps.activation, values, count, first, round)) {
+        if (steps.scale || steps.addend)
+            runLinearSteps({.scale = steps.scale, .addend = steps.addend, .rounded = round}, values, count, road);
+        return;
+    }
+#endif
     if (steps.activation) {
         if (first) accelerate::roundToHalfPrecision({values, count});
         applyFloatFunction(*steps.activation, values, values, count, steps.parameters);

@@ -69,10 +69,19 @@ std::vector<float> valuesAtTheTurns(std::size_t count, std::size_t shift, unsign
     return values;
 }
 
-void expectSameBits(const std::vector<float>& got, const std::vector<float>& expected) {
+// Every value's bits the same; but where `activated` (when given) holds a NaN, only a NaN: silu
+// makes x · e^-|x| of a NaN from two NaNs of opposite signs, and which sign the product carries is
+// the compiler's choice of operand order, which applyFloatFunction's own vector loop and its last
+// values make differently.
+void expectSameBits(const std::vector<float>& got, const std::vector<float>& expected, const std::vector<float>* activated = nullptr) {
     ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i)
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (activated && std::isnan((*activated)[i])) {
+            ASSERT_TRUE(std::isnan(got[i]) && std::isnan(expected[i])) << "at " << i;
+            continue;
+        }
         ASSERT_EQ(bitsOf(got[i]), bitsOf(expected[i])) << "at " << i << ": " << got[i] << " against " << expected[i];
+    }
 }
 
 // Every road this processor runs, by name.
@@ -117,7 +126,9 @@ TEST(HalfRoundedSteps, StepsInOneLoopMatchEachStepInTurnOnEveryRoad) {
     const Activation activations[] = {
         {"none", std::nullopt},
         {"relu", FloatFunction::relu},
+        {"relu6", FloatFunction::relu6},
         {"sigmoid", FloatFunction::sigmoid},
+        {"tanh", FloatFunction::tanh},
         {"silu", FloatFunction::silu},
         {"softsign", FloatFunction::softsign},
         {"leaky relu", FloatFunction::leakyRelu, {.alpha = 0.1f}},
@@ -144,7 +155,8 @@ TEST(HalfRoundedSteps, StepsInOneLoopMatchEachStepInTurnOnEveryRoad) {
                                                        .roundToHalf = rounding > 0};
                             std::vector<float> finished = given;
                             finishFloats(steps, finished.data(), finished.size(), road);
-                            expectSameBits(finished, stepByStep(steps, given));
+                            expectSameBits(finished, stepByStep(steps, given),
+                                           activation.function == FloatFunction::silu ? &given : nullptr);
                         }
 }
 

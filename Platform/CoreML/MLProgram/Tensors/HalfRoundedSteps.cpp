@@ -351,6 +351,42 @@ template <typename Activation>
     activateLoop<false, false>(values, count, activation);
 }
 
+// A gate's halves in one loop: values[i] = values[i] · sigmoid(gates[i]), with `rounded` the
+// values, the gates, their sigmoid and the product each rounded in registers.
+template <bool rounded> void gateLoop(float* values, const float* gates, std::size_t count) {
+    const Floats16 one = floatmath::splat<Floats16>(1.0f);
+    const auto block = [&](Floats16& x, Floats16& gate) __attribute__((always_inline)) {
+        if constexpr (rounded) roundBlockByConversion(x), roundBlockByConversion(gate);
+        gate = floatmath::timesSigmoid(one, gate);
+        if constexpr (rounded) roundBlockByConversion(gate);
+        x = x * gate;
+        if constexpr (rounded) roundBlockByConversion(x);
+    };
+    Floats16 x, gate;
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        std::memcpy(&x, values + i, sizeof x);
+        std::memcpy(&gate, gates + i, sizeof gate);
+        block(x, gate);
+        std::memcpy(values + i, &x, sizeof x);
+    }
+    if (i == count) return;
+    const std::size_t length = count - i;
+    float tail[kLanes] = {}, tailGates[kLanes] = {};
+    std::memcpy(tail, values + i, length * sizeof(float));
+    std::memcpy(tailGates, gates + i, length * sizeof(float));
+    std::memcpy(&x, tail, sizeof x);
+    std::memcpy(&gate, tailGates, sizeof gate);
+    block(x, gate);
+    std::memcpy(tail, &x, sizeof x);
+    std::memcpy(values + i, tail, length * sizeof(float));
+}
+
+void gateOnAvx512(float* values, const float* gates, std::size_t count, bool rounded) {
+    if (rounded) gateLoop<true>(values, gates, count);
+    else gateLoop<false>(values, gates, count);
+}
+
 // A product's folded activations (applyFloatFunction's functions of one element, by
 // FloatFunctionMath.hpp's arithmetic on 16 lanes); false for any other function, which this road
 // leaves to applyFloatFunction. (The lambdas capture by reference: a lambda without captures
@@ -440,6 +476,9 @@ void finishFloats(const FinishingSteps& steps, float* values, std::size_t count,
 }
 
 void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf, RoundingRoad road) {
+#if defined(__x86_64__)
+    if (road == RoundingRoad::avx512) return gateOnAvx512(values, gates, count, roundToHalf);
+#endif
     if (roundToHalf) accelerate::roundToHalfPrecision({gates, count});
     applyFloatFunction(FloatFunction::sigmoid, gates, gates, count);
     runLinearSteps({.first = roundToHalf, .factors = gates, .rounded = roundToHalf}, values, count, road);

@@ -15,7 +15,8 @@
 namespace coreml::mlprogram {
 
 // In this order: with `roundToHalf` and `roundsGiven`, the given values rounded; the activation,
-// if any (applyFloatFunction, by the function's own loop); times `scale`, if any; plus
+// if any (applyFloatFunction's arithmetic: on AVX-512 a product's folded activation in the
+// registers that round it, any other in applyFloatFunction's loop); times `scale`, if any; plus
 // addend[i], if any; with `roundToHalf` each of those steps' values rounded.
 struct FinishingSteps {
     bool roundsGiven = false;
@@ -30,8 +31,8 @@ struct FinishingSteps {
 void finishFloats(const FinishingSteps& steps, float* values, std::size_t count);
 
 // A gate's halves: values[i] = values[i] · sigmoid(gates[i]), with `roundToHalf` the values,
-// the gates, their sigmoid and the product each rounded to half precision. gates is left with
-// the sigmoids (of the gates rounded, unrounded).
+// the gates, their sigmoid and the product each rounded to half precision. gates may be left
+// with their sigmoids.
 void gateFloats(float* values, float* gates, std::size_t count, bool roundToHalf);
 
 // normalizeRow's row rounded to half precision as it is made (not written before it is rounded):

@@ -415,6 +415,13 @@ VECTOR_CLONES void splitPhases(const float* in, std::size_t count, std::size_t s
         for (std::size_t q = 0; q * stride + p < count; ++q) phases[p * phaseWidth + q] = in[q * stride + p];
 }
 
+// Defined before softmaxRow calls it: clang makes no clones of a function already called.
+VECTOR_CLONES float softmaxTerms(const float* in, float* out, std::size_t count) {
+    const float peak = laneBest<true>(in, count, -INFINITY);
+    for (std::size_t i = 0; i < count; ++i) out[i] = exponential(in[i] - peak);
+    return static_cast<float>(laneSum(out, count, [](float v) { return double(v); }));
+}
+
 VECTOR_CLONES void softmaxRow(const float* in, float* out, std::size_t count, bool logarithm) {
     if (count == 0) return;
     if (logarithm) {
@@ -426,12 +433,6 @@ VECTOR_CLONES void softmaxRow(const float* in, float* out, std::size_t count, bo
     }
     const float sum = softmaxTerms(in, out, count);
     for (std::size_t i = 0; i < count; ++i) out[i] = out[i] / sum;
-}
-
-VECTOR_CLONES float softmaxTerms(const float* in, float* out, std::size_t count) {
-    const float peak = laneBest<true>(in, count, -INFINITY);
-    for (std::size_t i = 0; i < count; ++i) out[i] = exponential(in[i] - peak);
-    return static_cast<float>(laneSum(out, count, [](float v) { return double(v); }));
 }
 
 }  // namespace coreml::mlprogram

@@ -1,6 +1,6 @@
 #include "Platform/CoreML/MLProgram/Kernels/BroadcastRows.hpp"
 
-#include "Platform/Accelerate/HalfFloat.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/HalfRoundedSteps.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 
 #include <algorithm>
@@ -92,8 +92,8 @@ void combineBroadcastFloats(FloatOperation operation, const Tensor& a, const Ten
     float* out = result.mutableFloats();
     const bool rounds = result.dtype() == DType::float16;
     forEachBroadcastRow(result.shape(), a.shape(), b.shape(), [&](const BroadcastRow& row) {
-        combineFloats(operation, pa + row.a, row.aRepeated, pb + row.b, row.bRepeated, out + row.out, row.length);
-        if (rounds) accelerate::roundToHalfPrecision({out + row.out, row.length});
+        if (rounds) combineFloatsToHalf(operation, pa + row.a, row.aRepeated, pb + row.b, row.bRepeated, out + row.out, row.length);
+        else combineFloats(operation, pa + row.a, row.aRepeated, pb + row.b, row.bRepeated, out + row.out, row.length);
     });
     if (rounds) result.markRoundedToHalf();
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Kernels/BroadcastRows.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/HalfRoundedSteps.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 
 #include <algorithm>
@@ -12,6 +13,13 @@ namespace coreml::mlprogram {
 namespace {
 
 using Operand = ElementwiseChain::Operand;
+
+// combineFloats, beside combineFloatsToHalf.
+using Combine = void (*)(FloatOperation, const float*, bool, const float*, bool, float*, std::size_t);
+void combineFloatsUnrounded(FloatOperation operation, const float* a, bool aRepeated, const float* b, bool bRepeated, float* out,
+                            std::size_t count) {
+    combineFloats(operation, a, aRepeated, b, bRepeated, out, count);
+}
 
 // The elements of a row a block takes through every step: each step's block of 4 KB stays in the
 // first-level cache for the steps that read it.
@@ -72,10 +80,11 @@ Tensor inOnePass(const ElementwiseChain& chain, const std::vector<Tensor>& leave
                 const float* a = block(step.a, aRepeated);
                 if (step.operation) {
                     const float* b = block(step.b, bRepeated);
-                    combineFloats(*step.operation, a, aRepeated, b, bRepeated, to, length);
-                } else {
-                    applyFloatFunction(step.function, a, to, length, step.parameters);
+                    if (step.roundsToHalf) combineFloatsToHalf(*step.operation, a, aRepeated, b, bRepeated, to, length);
+                    else combineFloats(*step.operation, a, aRepeated, b, bRepeated, to, length);
+                    continue;
                 }
+                applyFloatFunction(step.function, a, to, length, step.parameters);
                 if (step.roundsToHalf) accelerate::roundToHalfPrecision({to, length});
             }
         }
@@ -154,9 +163,9 @@ Kernel stepsOfOneOperandKernel(std::vector<StepOfOneOperand> steps) {
                 const float* b = others[k].floats() + row.offsets[k + 1];
                 const bool bRepeated = row.steps[k + 1] == 0;
                 float* to = outs[k] + row.out;
-                if (steps[k].sharedFirst) combineFloats(steps[k].operation, a, false, b, bRepeated, to, row.length);
-                else combineFloats(steps[k].operation, b, bRepeated, a, false, to, row.length);
-                if (steps[k].roundsToHalf) accelerate::roundToHalfPrecision({to, row.length});
+                const Combine combine = steps[k].roundsToHalf ? Combine(combineFloatsToHalf) : combineFloatsUnrounded;
+                if (steps[k].sharedFirst) combine(steps[k].operation, a, false, b, bRepeated, to, row.length);
+                else combine(steps[k].operation, b, bRepeated, a, false, to, row.length);
             }
         });
         for (std::size_t k = 0; k < steps.size(); ++k)

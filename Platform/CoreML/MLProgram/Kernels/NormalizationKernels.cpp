@@ -3,6 +3,7 @@
 // across neighbouring channels.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Kernels/ChannelAffine.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/HalfRoundedSteps.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 
@@ -105,8 +106,8 @@ std::vector<Tensor> layerNorm(const OpInputs& op) {
     parallelFor(rows, groupsPerTask(size), [&](std::size_t begin, std::size_t end) {
         for (std::size_t g = begin; g < end; ++g) {
             const std::size_t base = bases.empty() ? g * size : bases[g];
-            normalizeRow(in + base, out + base, size, epsilon, gamma.data(), beta.data());
-            roundIfHalf(result, out + base, size);
+            if (result.dtype() == DType::float16) normalizeRowToHalf(in + base, out + base, size, epsilon, gamma.data(), beta.data());
+            else normalizeRow(in + base, out + base, size, epsilon, gamma.data(), beta.data());
         }
     });
     markIfHalf(result);

@@ -1,6 +1,7 @@
 #include "Platform/CoreML/MLProgram/Kernels/Softmax.hpp"
 
 #include "Platform/Accelerate/HalfFloat.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/HalfRoundedSteps.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 
 #include <algorithm>
@@ -15,6 +16,13 @@ constexpr std::size_t kSoftmaxElementsPerTask = 1 << 14;
 // of them up to a task apart, idle meanwhile (19 µs from the first to the last, a fifth of the
 // step); in 72 tasks that spread is halved and the step takes 6 µs less.
 constexpr std::size_t kSoftmaxRowElementsPerTask = kSmallStepElementsPerTask / 2;
+
+// One row, rounded to half precision with `roundToHalf`: a softmax's as its division makes it.
+void softmaxOfRow(const float* in, float* out, std::size_t extent, bool logarithm, bool roundToHalf) {
+    if (roundToHalf && !logarithm) return softmaxRowToHalf(in, out, extent);
+    softmaxRow(in, out, extent, logarithm);
+    if (roundToHalf) accelerate::roundToHalfPrecision({out, extent});
+}
 }  // namespace
 
 void softmaxOfRows(const SoftmaxRowInput& input, float* out, std::size_t rows, std::size_t extent, bool logarithm,
@@ -26,9 +34,8 @@ void softmaxOfRows(const SoftmaxRowInput& input, float* out, std::size_t rows, s
     parallelFor(rows, std::max<std::size_t>(1, kSoftmaxRowElementsPerTask / extent), [&](std::size_t begin, std::size_t end) {
         for (std::size_t r = begin; r < end; ++r) {
             input(r, out + r * extent);
-            softmaxRow(out + r * extent, out + r * extent, extent, logarithm);
+            softmaxOfRow(out + r * extent, out + r * extent, extent, logarithm, roundToHalf);
         }
-        if (roundToHalf) accelerate::roundToHalfPrecision({out + begin * extent, (end - begin) * extent});
     });
 }
 
@@ -38,8 +45,7 @@ void softmaxAlongAxis(const float* in, float* out, const AxisSplit& split, bool 
     const std::size_t grain = std::max<std::size_t>(1, kSoftmaxElementsPerTask / extent);
     if (inner == 1) {
         parallelFor(split.outer, grain, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t r = begin; r < end; ++r) softmaxRow(in + r * extent, out + r * extent, extent, logarithm);
-            if (roundToHalf) accelerate::roundToHalfPrecision({out + begin * extent, (end - begin) * extent});
+            for (std::size_t r = begin; r < end; ++r) softmaxOfRow(in + r * extent, out + r * extent, extent, logarithm, roundToHalf);
         });
         return;
     }
@@ -49,8 +55,7 @@ void softmaxAlongAxis(const float* in, float* out, const AxisSplit& split, bool 
         for (std::size_t column = begin; column < end; ++column) {
             const std::size_t base = column / inner * extent * inner + column % inner;
             for (std::size_t k = 0; k < extent; ++k) row[k] = in[base + k * inner];
-            softmaxRow(row.data(), row.data(), extent, logarithm);
-            if (roundToHalf) accelerate::roundToHalfPrecision(row);
+            softmaxOfRow(row.data(), row.data(), extent, logarithm, roundToHalf);
             for (std::size_t k = 0; k < extent; ++k) out[base + k * inner] = row[k];
         }
     });

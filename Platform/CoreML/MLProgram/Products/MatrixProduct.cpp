@@ -6,6 +6,7 @@
 #include "Platform/CoreML/MLProgram/Parallel/ChunkBarrier.hpp"
 #include "Platform/CoreML/MLProgram/Parallel/ProductShares.hpp"
 #include "Platform/CoreML/MLProgram/Storage/CheckedSize.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/HalfRoundedSteps.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/StridedCopy.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
@@ -66,12 +67,18 @@ struct TileGrid {
 
 std::size_t ceilingDivision(std::size_t value, std::size_t divisor) { return (value + divisor - 1) / divisor; }
 
-// The epilogue's activation over `count` finished results (biased and rounded), rounded again
-// for a half-precision result.
-void applyActivation(const ProductEpilogue& epilogue, float* results, std::size_t count) {
-    if (!epilogue.activation) return;
-    applyFloatFunction(*epilogue.activation, results, results, count);
-    if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({results, count});
+// The steps of `epilogue` after a product's sums over `count` results of row `row` from column
+// `column` on (finishFloats: its scale and addend in one loop): with `roundsGiven`, the sums are
+// rounded first for a half-precision result; then the activation, the scale and the addend,
+// each rounded again.
+void finishResults(const ProductEpilogue& epilogue, float* results, std::size_t row, std::size_t column, std::size_t count,
+                   bool roundsGiven = false) {
+    finishFloats({.roundsGiven = roundsGiven,
+                  .activation = epilogue.activation,
+                  .scale = epilogue.scale,
+                  .addend = epilogue.addend ? epilogue.addend + row * epilogue.addendStride + column : nullptr,
+                  .roundToHalf = epilogue.roundToHalf},
+                 results, count);
 }
 
 // What moving one element of each operand costs a tile.
@@ -461,8 +468,8 @@ void multiplyTileOnPanels(const PanelProduct& product, float* out, std::size_t s
 
 // Row `row` of a norm's activations, k values, into `out`.
 void normalizeActivationRow(const ActivationNorm& norm, std::size_t row, std::size_t k, float* out) {
-    normalizeRow(norm.input + row * k, out, k, norm.epsilon, norm.gamma, norm.beta);
-    if (norm.roundToHalf) accelerate::roundToHalfPrecision({out, k});
+    if (norm.roundToHalf) normalizeRowToHalf(norm.input + row * k, out, k, norm.epsilon, norm.gamma, norm.beta);
+    else normalizeRow(norm.input + row * k, out, k, norm.epsilon, norm.gamma, norm.beta);
 }
 
 // The first phase of a single product on quantized panels (VectorChunks). With a norm, each
@@ -797,27 +804,20 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
                 // step's values rounded as its own step rounds them.
                 float* const gates = block.data() + blockSize;
                 multiplyRows(gates, width, row + done, count, columns + column);
-                const std::size_t values = count * width;
-                if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({rows, values}), accelerate::roundToHalfPrecision({gates, values});
-                applyFloatFunction(FloatFunction::sigmoid, gates, gates, values);
-                if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({gates, values});
-                combineFloats(FloatOperation::mul, rows, false, gates, false, rows, values);
-                if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({rows, values});
+                gateFloats(rows, gates, count * width, epilogue.roundToHalf);
                 transposeFloats(block.data(), width, width, count, c + column * strideC + row + done, strideC);
                 continue;
             }
             if (byVector) {
-                for (std::size_t v = 0; v < count; ++v) {
-                    if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({rows + v * rowStride, width});
-                    finishProductResults(epilogue, rows + v * rowStride, row + done + v, column, width);
-                }
+                for (std::size_t v = 0; (epilogue.roundToHalf || epilogue.finishesResults()) && v < count; ++v)
+                    finishResults(epilogue, rows + v * rowStride, row + done + v, column, width, true);
                 continue;
             }
             // Back into c's layout: weight row w's results for these vectors lie together there.
             float* const to = c + column * strideC + row + done;
             transposeFloats(block.data(), width, width, count, to, strideC);
-            for (std::size_t w = 0; epilogue.roundToHalf && w < width; ++w) accelerate::roundToHalfPrecision({to + w * strideC, count});
-            for (std::size_t w = 0; epilogue.activation && w < width; ++w) applyActivation(epilogue, to + w * strideC, count);
+            const FinishingSteps steps{.roundsGiven = true, .activation = epilogue.activation, .roundToHalf = epilogue.roundToHalf};
+            for (std::size_t w = 0; (epilogue.roundToHalf || epilogue.activation) && w < width; ++w) finishFloats(steps, to + w * strideC, count);
         }
     };
     const auto run = [&](std::size_t begin, std::size_t end) {
@@ -833,17 +833,7 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
 
 void finishProductResults(const ProductEpilogue& epilogue, float* results, std::size_t row, std::size_t column,
                           std::size_t count) {
-    applyActivation(epilogue, results, count);
-    if (epilogue.scale) {
-        const float scale = *epilogue.scale;
-        combineFloats(FloatOperation::mul, results, false, &scale, true, results, count);
-        if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({results, count});
-    }
-    if (epilogue.addend) {
-        combineFloats(FloatOperation::add, results, false, epilogue.addend + row * epilogue.addendStride + column, false, results,
-                      count);
-        if (epilogue.roundToHalf) accelerate::roundToHalfPrecision({results, count});
-    }
+    if (epilogue.finishesResults()) finishResults(epilogue, results, row, column, count);
 }
 
 MatrixElements matrixElements(const Tensor& tensor) {

@@ -1,5 +1,7 @@
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 
+#include "Platform/CoreML/MLProgram/Tensors/FloatFunctionMath.hpp"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -20,58 +22,16 @@
 #endif
 #define INLINE [[gnu::always_inline]] inline
 
-// The polynomial with these coefficients, highest power first, at x (Horner's rule).
-template <typename... Lower> INLINE float polynomial(float x, float highest, Lower... lower) {
-    float p = highest;
-    ((p = p * x + lower), ...);
-    return p;
-}
-
 namespace coreml::mlprogram {
 namespace {
 
 INLINE bool isNaN(float x) { return x != x; }
 
-// 2^k for an integer k in [-126, 127].
-INLINE float powerOfTwo(std::int32_t k) { return __builtin_bit_cast(float, (k + 127) << 23); }
-
-// e^x: x = n·ln 2 + r with |r| ≤ ln 2 / 2 (ln 2 in two parts, so r is nearly exact), e^r by a
-// polynomial of degree 7, and 2^n applied in two halves so results from the largest float down
-// to the subnormals come out right. Arguments beyond the clamps overflow to +inf or give 0.
-INLINE float exponential(float x) {
-    float c = x > 89.0f ? 89.0f : x;
-    // A NaN is clamped too (its result is x, below): converting NaN to an integer is undefined.
-    c = c >= -104.0f ? c : -104.0f;
-    const float n = (c * 1.44269504088896341f + 12582912.0f) - 12582912.0f;  // round to nearest
-    float r = c - n * 0.693359375f;
-    r = r - n * -2.12194440e-4f;
-    float p = polynomial(r, 1.9875691500e-4f, 1.3981999507e-3f, 8.3334519073e-3f, 4.1665795894e-2f,
-                         1.6666665459e-1f, 5.0000001201e-1f);
-    p = p * (r * r) + r + 1.0f;
-    const auto k = static_cast<std::int32_t>(n);
-    const std::int32_t half = k >> 1;
-    const float value = p * powerOfTwo(half) * powerOfTwo(k - half);
-    return isNaN(x) ? x : value;
-}
-
-// factor · sigmoid(t), as factor / (1 + e^-t) for t ≥ 0 and factor · e^t / (1 + e^t) below, so
-// no exponential overflows and results down to the subnormals keep their digits.
-INLINE float timesSigmoid(float factor, float t) {
-    const float e = exponential(-__builtin_fabsf(t));
-    return (t >= 0 ? factor : factor * e) / (1.0f + e);
-}
-
-// Below 0.625 in magnitude an odd polynomial; above it 1 − 2 / (e^2|x| + 1), which loses no
-// digits there, with x's sign.
-INLINE float hyperbolicTangent(float x) {
-    const float magnitude = __builtin_fabsf(x);
-    const float s = x * x;
-    const float p = polynomial(s, -5.70498872745e-3f, 2.06390887954e-2f, -5.37397155531e-2f, 1.33314422036e-1f,
-                               -3.33332819422e-1f);
-    const float small = p * s * x + x;
-    const float large = __builtin_copysignf(1.0f - 2.0f / (exponential(2.0f * magnitude) + 1.0f), x);
-    return magnitude < 0.625f ? small : large;
-}
+// The exponential, the sigmoid and tanh as FloatFunctionMath.hpp writes them for a float.
+using floatmath::exponential;
+using floatmath::hyperbolicTangent;
+using floatmath::polynomial;
+using floatmath::timesSigmoid;
 
 // erf(x) / x for |x| < 1, a polynomial in x².
 INLINE float errorRatio(float x) {
@@ -455,17 +415,23 @@ VECTOR_CLONES void splitPhases(const float* in, std::size_t count, std::size_t s
         for (std::size_t q = 0; q * stride + p < count; ++q) phases[p * phaseWidth + q] = in[q * stride + p];
 }
 
+// Defined before softmaxRow calls it: clang makes no clones of a function already called.
+VECTOR_CLONES float softmaxTerms(const float* in, float* out, std::size_t count) {
+    const float peak = laneBest<true>(in, count, -INFINITY);
+    for (std::size_t i = 0; i < count; ++i) out[i] = exponential(in[i] - peak);
+    return static_cast<float>(laneSum(out, count, [](float v) { return double(v); }));
+}
+
 VECTOR_CLONES void softmaxRow(const float* in, float* out, std::size_t count, bool logarithm) {
     if (count == 0) return;
-    const float peak = laneBest<true>(in, count, -INFINITY);
     if (logarithm) {
+        const float peak = laneBest<true>(in, count, -INFINITY);
         const double sum = laneSum(in, count, [peak](float v) { return double(exponential(v - peak)); });
         const auto logarithmOfSum = static_cast<float>(std::log(sum));
         for (std::size_t i = 0; i < count; ++i) out[i] = (in[i] - peak) - logarithmOfSum;
         return;
     }
-    for (std::size_t i = 0; i < count; ++i) out[i] = exponential(in[i] - peak);
-    const auto sum = static_cast<float>(laneSum(out, count, [](float v) { return double(v); }));
+    const float sum = softmaxTerms(in, out, count);
     for (std::size_t i = 0; i < count; ++i) out[i] = out[i] / sum;
 }
 

@@ -97,5 +97,8 @@ void splitPhases(const float* in, std::size_t count, std::size_t stride, float* 
 // Softmax of one row, stably from its maximum: out[i] = e^(in[i] − max) / Σ, or with
 // `logarithm` its logarithm (in[i] − max) − log Σ. out may be in.
 void softmaxRow(const float* in, float* out, std::size_t count, bool logarithm);
+// A softmax row's terms: out[i] = e^(in[i] − max) for i < count, and their sum (in double,
+// rounded to float), which softmaxRow divides them by. out may be in.
+float softmaxTerms(const float* in, float* out, std::size_t count);
 
 }  // namespace coreml::mlprogram

@@ -340,17 +340,26 @@ inline void sumPairsByPanels(std::size_t pairs, const std::int16_t* const* vecto
     }
 }
 
+// f.template operator()<Vectors>() for a group of `count` vectors, 1 <= count <= kGroupVectors.
+template <typename F>
+[[gnu::always_inline]] inline void withGroupVectors(std::size_t count, const F& f) {
+    static_assert(kGroupVectors == 6);
+    switch (count) {
+    case 6: return f.template operator()<6>();
+    case 5: return f.template operator()<5>();
+    case 4: return f.template operator()<4>();
+    case 3: return f.template operator()<3>();
+    case 2: return f.template operator()<2>();
+    default: return f.template operator()<1>();
+    }
+}
+
 template <std::size_t Panels, typename Step, bool Prefetch>
 inline void sumPairsOfSize(std::size_t count, std::size_t pairs, const std::int16_t* const* vectors, const std::int8_t* panel,
                            std::size_t panelStride, double* sums) {
-    switch (count) {
-    case 6: return sumPairsByPanels<6, Panels, Step, Prefetch>(pairs, vectors, panel, panelStride, sums);
-    case 5: return sumPairsByPanels<5, Panels, Step, Prefetch>(pairs, vectors, panel, panelStride, sums);
-    case 4: return sumPairsByPanels<4, Panels, Step, Prefetch>(pairs, vectors, panel, panelStride, sums);
-    case 3: return sumPairsByPanels<3, Panels, Step, Prefetch>(pairs, vectors, panel, panelStride, sums);
-    case 2: return sumPairsByPanels<2, Panels, Step, Prefetch>(pairs, vectors, panel, panelStride, sums);
-    default: return sumPairsByPanels<1, Panels, Step, Prefetch>(pairs, vectors, panel, panelStride, sums);
-    }
+    withGroupVectors(count, [&]<std::size_t Vectors>() {
+        sumPairsByPanels<Vectors, Panels, Step, Prefetch>(pairs, vectors, panel, panelStride, sums);
+    });
 }
 
 // PanelRoads.hpp's QuantizedGroupSums on this road's `Step`: depth block by depth block, the
@@ -526,14 +535,9 @@ template <std::size_t Vectors, std::size_t Panels, typename Step, bool Prefetch,
 template <std::size_t Panels, typename Step, bool Prefetch, typename End>
 inline void sumQuadsOfSize(std::size_t count, std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel,
                            std::size_t panelStride, const End& end) {
-    switch (count) {
-    case 6: return sumQuadsByPanels<6, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, end);
-    case 5: return sumQuadsByPanels<5, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, end);
-    case 4: return sumQuadsByPanels<4, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, end);
-    case 3: return sumQuadsByPanels<3, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, end);
-    case 2: return sumQuadsByPanels<2, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, end);
-    default: return sumQuadsByPanels<1, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, end);
-    }
+    withGroupVectors(count, [&]<std::size_t Vectors>() {
+        sumQuadsByPanels<Vectors, Panels, Step, Prefetch>(quads, vectors, panel, panelStride, end);
+    });
 }
 
 // The group's byte sums over the weight's whole depth on this road's `Step`, the panels

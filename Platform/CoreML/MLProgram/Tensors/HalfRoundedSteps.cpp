@@ -254,36 +254,27 @@ template <typename Round> [[gnu::always_inline]] inline void normalizeRounded(co
 #endif
 }
 
-void linearStepsPortable(const LinearSteps& steps, float* values, std::size_t count) {
-    linearSteps(steps, values, count, [](Floats16& x) { roundBlockByBits(x); });
-}
-void normalizePortable(const NormRow& row) {
-    normalizeRounded(row, [](Floats16& x) { roundBlockByBits(x); });
-}
-void dividePortable(float* values, std::size_t count, float divisor) {
-    divideRounded(values, count, divisor, [](Floats16& x) { roundBlockByBits(x); });
-}
-void combinePortable(const Combination& combination) {
-    combineRounded(combination, [](Floats16& x) { roundBlockByBits(x); });
-}
+// The four rounded steps of a road that rounds by roundBlockByBits, named <step><Suffix>.
+#define BIT_ROUNDED_STEPS(Suffix)                                                                          \
+    void linearSteps##Suffix(const LinearSteps& steps, float* values, std::size_t count) {                 \
+        linearSteps(steps, values, count, [](Floats16& x) { roundBlockByBits(x); });                       \
+    }                                                                                                      \
+    void normalize##Suffix(const NormRow& row) { normalizeRounded(row, [](Floats16& x) { roundBlockByBits(x); }); } \
+    void divide##Suffix(float* values, std::size_t count, float divisor) {                                  \
+        divideRounded(values, count, divisor, [](Floats16& x) { roundBlockByBits(x); });                   \
+    }                                                                                                      \
+    void combine##Suffix(const Combination& combination) {                                                  \
+        combineRounded(combination, [](Floats16& x) { roundBlockByBits(x); });                            \
+    }
+
+BIT_ROUNDED_STEPS(Portable)
 
 }  // namespace
 
 #if defined(__x86_64__)
 QUENDRA_ROAD_BEGIN("avx2")
 namespace {
-void linearStepsOnAvx2(const LinearSteps& steps, float* values, std::size_t count) {
-    linearSteps(steps, values, count, [](Floats16& x) { roundBlockByBits(x); });
-}
-void normalizeOnAvx2(const NormRow& row) {
-    normalizeRounded(row, [](Floats16& x) { roundBlockByBits(x); });
-}
-void divideOnAvx2(float* values, std::size_t count, float divisor) {
-    divideRounded(values, count, divisor, [](Floats16& x) { roundBlockByBits(x); });
-}
-void combineOnAvx2(const Combination& combination) {
-    combineRounded(combination, [](Floats16& x) { roundBlockByBits(x); });
-}
+BIT_ROUNDED_STEPS(OnAvx2)
 }  // namespace
 QUENDRA_ROAD_END
 

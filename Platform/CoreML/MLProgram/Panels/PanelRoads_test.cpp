@@ -390,9 +390,10 @@ void expectQuantizingIsThePlainOne(const PanelRoadKernels& kernels) {
         EXPECT_EQ(sum, expectedSum);
         EXPECT_EQ(levels.back(), 12345) << "written past the vector";
     }
-    // A value that is not finite, anywhere in a vector, clears `finite`.
-    for (const std::size_t at : {0, 15, 16, 33}) {
-        std::vector<float> values = uniformValues(35, 50);
+    // A value that is not finite, anywhere in a vector, clears `finite`: in each of a loop's
+    // 16-value steps of a 64-value round, past the rounds and in the ragged end.
+    for (const std::size_t at : {0, 15, 16, 33, 47, 48, 63, 64, 127, 128, 130}) {
+        std::vector<float> values = uniformValues(131, 50);
         values[at] = at % 2 ? NAN : -INFINITY;
         bool finite = true;
         kernels.largestMagnitude(values.data(), values.size(), finite);

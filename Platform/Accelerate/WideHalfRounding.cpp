@@ -7,9 +7,6 @@
 // quiet it and drop its payload's low bits.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/Accelerate/InstructionRegion.hpp"
-#if defined(QUENDRA_EMULATED_ROADS)
-#include <simde/x86/f16c.h>
-#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -17,24 +14,10 @@
 
 #if defined(__x86_64__)
 QUENDRA_ROAD_BEGIN("avx512f")
+#include "Platform/Accelerate/WideHalfRounding.hpp"
+
 namespace accelerate::QUENDRA_ROADS {
 namespace {
-
-// Each value to half precision and back.
-[[gnu::always_inline]] inline __m512 throughHalf(__m512 values) {
-#if defined(QUENDRA_EMULATED_ROADS)
-    // SIMD Everywhere converts 256 bits at a time.
-    const auto half = [](__m256 eight) { return _mm256_cvtph_ps(_mm256_cvtps_ph(eight, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)); };
-    const __m256 low = _mm512_castps512_ps256(values);
-    const __m256 high = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(values), 1));
-    return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(half(low))), _mm256_castps_pd(half(high)), 1));
-#else
-    // The zero-masked forms with every lane kept: the same instructions, and no undefined
-    // operand for GCC 12 to warn of.
-    constexpr __mmask16 all = 0xFFFF;
-    return _mm512_maskz_cvtph_ps(all, _mm512_maskz_cvtps_ph(all, values, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
-#endif
-}
 
 // 16 values rounded; the mask of those that change (NaN never does).
 [[gnu::always_inline]] inline __mmask16 roundSixteen(const float* values, __m512& rounded) {

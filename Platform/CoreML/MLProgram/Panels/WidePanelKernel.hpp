@@ -30,6 +30,7 @@
 // kernels' logic; the few intrinsics that library lacks are written here from 256-bit halves.
 #include "Platform/CoreML/MLProgram/Panels/PanelKernel.hpp"
 #include "Platform/Accelerate/InstructionRegion.hpp"
+#include "Platform/Accelerate/WideHalfRounding.hpp"
 #include "Platform/CoreML/MLProgram/Panels/PanelRoads.hpp"
 
 #include <cstddef>
@@ -432,23 +433,7 @@ struct MultiplyAddQuads {
     return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
 }
 
-// 16 floats rounded to half precision: to half floats and back by the conversion instructions
-// (to nearest, ties to even: the 256-bit kernel's rounding, accelerate::roundToHalfPrecision's
-// results), NaN kept as it is.
-[[gnu::always_inline]] inline __m512 roundedToHalf(__m512 values) {
-#if defined(QUENDRA_EMULATED_ROADS)
-    const auto half = [](__m256 eight) { return _mm256_cvtph_ps(_mm256_cvtps_ph(eight, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)); };
-    const __m256 low = _mm512_castps512_ps256(values);
-    const __m256 high = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(values), 1));
-    const __m512 converted = joinedFloats(half(low), half(high));
-#else
-    // The zero-masked forms with every lane kept: the same instructions, and no undefined
-    // operand for GCC 12 to warn of.
-    constexpr __mmask16 all = 0xFFFF;
-    const __m512 converted = _mm512_maskz_cvtph_ps(all, _mm512_maskz_cvtps_ph(all, values, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
-#endif
-    return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(values, values, _CMP_ORD_Q), values, converted);
-}
+using accelerate::QUENDRA_ROADS::roundedToHalf;  // 16 floats at once, NaN kept (WideHalfRounding.hpp)
 
 // Where a span's int32 sums of a group against consecutive panels go from the kernel's
 // registers (sumQuadsByPanels' `End`): end(j, r, lanes) takes vector r's 16 against the j-th

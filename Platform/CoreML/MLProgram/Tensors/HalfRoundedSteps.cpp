@@ -282,19 +282,15 @@ QUENDRA_ROAD_END
 
 // The functions' arithmetic on 16 lanes is built for AVX-512's registers, where its vectors pass.
 QUENDRA_ROAD_BEGIN("avx512f")
+#include "Platform/Accelerate/WideHalfRounding.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/FloatFunctionMath.hpp"
 
 namespace coreml::mlprogram {
 
 namespace {
-// To half precision and back by the conversion instructions (to nearest, ties to even), NaN kept
-// as it is where the conversion would quiet it: WideHalfRounding.cpp's rounding in registers.
+// To half precision and back by the conversion instructions, NaN kept (WideHalfRounding.hpp).
 [[gnu::always_inline]] inline void roundBlockByConversion(Floats16& x) {
-    const __m512 given = (__m512)x;
-    constexpr __mmask16 all = 0xFFFF;
-    const __m512 converted =
-        _mm512_maskz_cvtph_ps(all, _mm512_maskz_cvtps_ph(all, given, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
-    x = (Floats16)_mm512_mask_blend_ps(_mm512_cmp_ps_mask(given, given, _CMP_ORD_Q), given, converted);
+    x = (Floats16)accelerate::QUENDRA_ROADS::roundedToHalf((__m512)x);
 }
 void linearStepsOnAvx512(const LinearSteps& steps, float* values, std::size_t count) {
     linearSteps(steps, values, count, [](Floats16& x) { roundBlockByConversion(x); });

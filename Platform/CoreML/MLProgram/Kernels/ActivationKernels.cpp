@@ -4,6 +4,7 @@
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Kernels/ElementwiseMap.hpp"
 #include "Platform/CoreML/MLProgram/Kernels/Softmax.hpp"
+#include "Platform/CoreML/MLProgram/Tensors/HalfRoundedSteps.hpp"
 #include "Platform/CoreML/MLProgram/Tensors/VectorLoops.hpp"
 
 #include <algorithm>
@@ -145,17 +146,27 @@ public:
     }
 
     // out = in `operation` the operand's values for row `row` (its elements in row-major order
-    // of the softmax's leading axes), `extent` of them.
-    void combine(std::size_t row, const float* in, float* out, std::size_t extent) const {
+    // of the softmax's leading axes), `extent` of them, rounded to half precision as they are
+    // made with `roundToHalf`.
+    void combine(std::size_t row, const float* in, float* out, std::size_t extent, bool roundToHalf) const {
+        if (roundToHalf) combineFloatsToHalf(operation_, in, false, valuesOf(row), repeated_, out, extent);
+        else combineFloats(operation_, in, false, valuesOf(row), repeated_, out, extent);
+    }
+
+    // Asks for the operand's values for row `row` ahead of their use.
+    void prefetch(std::size_t row, std::size_t extent) const { prefetchFloats(valuesOf(row), repeated_ ? 1 : extent); }
+
+private:
+    // Where the operand's values for row `row` start (its one value, when repeated).
+    const float* valuesOf(std::size_t row) const {
         std::size_t at = shiftedRows_ ? shiftedRows_ - 1 - row % shiftedRows_ : 0;
         for (std::size_t axis = extents_.size(); axis-- > 0;) {
             at += row % extents_[axis] * strides_[axis];
             row /= extents_[axis];
         }
-        combineFloats(operation_, in, false, operand_.floats() + at, repeated_, out, extent);
+        return operand_.floats() + at;
     }
 
-private:
     FloatOperation operation_;
     Tensor operand_;
     std::vector<std::size_t> extents_, strides_;  // of the softmax's leading axes; 0 where broadcast
@@ -196,15 +207,22 @@ Kernel softmax(bool logarithm) {
         } else {
             if (axis + 1 != x.rank()) op.fail("folds the steps before it only along its last axis.");
             const std::size_t extent = static_cast<std::size_t>(x.shape().back());
+            const std::size_t rows = extent ? x.count() / extent : 0;
             const auto input = [&](std::size_t row, float* out) {
+                // The next row's operands are asked for while this one is made: attention's rows
+                // of 188 read three operands' rows, cold in the caches, and each one's wait for
+                // memory took as long as its arithmetic.
+                if (row + 1 < rows) {
+                    prefetchFloats(x.floats() + (row + 1) * extent, extent);
+                    for (const FoldedTerm& term : terms) term.prefetch(row + 1, extent);
+                }
                 const float* from = x.floats() + row * extent;
                 for (const FoldedTerm& term : terms) {
-                    term.combine(row, from, out, extent);
-                    if (half) accelerate::roundToHalfPrecision({out, extent});
+                    term.combine(row, from, out, extent, half);
                     from = out;
                 }
             };
-            softmaxOfRows(input, result.mutableFloats(), extent ? x.count() / extent : 0, extent, logarithm, half);
+            softmaxOfRows(input, result.mutableFloats(), rows, extent, logarithm, half);
         }
         if (half) result.markRoundedToHalf();
         return std::vector<Tensor>{result};

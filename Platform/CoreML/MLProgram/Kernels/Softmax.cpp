@@ -33,6 +33,8 @@ void softmaxOfRows(const SoftmaxRowInput& input, float* out, std::size_t rows, s
     // Each row's result is its own, whatever the chunks.
     parallelFor(rows, std::max<std::size_t>(1, kSoftmaxRowElementsPerTask / extent), [&](std::size_t begin, std::size_t end) {
         for (std::size_t r = begin; r < end; ++r) {
+            // The next row's place asked for ahead of its writing, as `input` asks for its operands.
+            if (r + 1 < rows) prefetchFloats(out + (r + 1) * extent, extent, true);
             input(r, out + r * extent);
             softmaxOfRow(out + r * extent, out + r * extent, extent, logarithm, roundToHalf);
         }

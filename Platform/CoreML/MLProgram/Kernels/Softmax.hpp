@@ -3,6 +3,7 @@
 // float, on all cores: softmax, log_softmax and the attention's weights share it.
 #include "Platform/CoreML/MLProgram/Tensors/TensorMath.hpp"
 
+#include <cstddef>
 #include <functional>
 
 namespace coreml::mlprogram {
@@ -18,6 +19,16 @@ using SoftmaxRowInput = std::function<void(std::size_t row, float* out)>;
 // written first into its place in out by `input`; rounded as softmaxAlongAxis's.
 void softmaxOfRows(const SoftmaxRowInput& input, float* out, std::size_t rows, std::size_t extent, bool logarithm,
                    bool roundToHalf);
+
+// Asks for the cache lines of `count` floats from `values` on, to be read soon (or, with
+// `forWriting`, written).
+inline void prefetchFloats(const float* values, std::size_t count, bool forWriting = false) {
+    constexpr std::size_t kLineFloats = 64 / sizeof(float);
+    for (std::size_t at = 0; at < count; at += kLineFloats)
+        if (forWriting) __builtin_prefetch(values + at, 1, 3);
+        else __builtin_prefetch(values + at, 0, 3);
+    if (count > 0) __builtin_prefetch(values + count - 1, forWriting ? 1 : 0, 3);
+}
 
 // Softmax of each contiguous row of `width` values, in place.
 inline void softmaxRows(float* values, std::size_t rows, std::size_t width) {

@@ -561,21 +561,39 @@ struct BatchedProduct {
     float* c;
 };
 
-// The grid of a batch of `count` products on float panels: tiles as tall as the products where
-// the batch and the columns make enough of them (each tile packs its columns once for all its
-// rows), at most 64 columns wide (a tile's panels stay in the first- and second-level caches, and
-// the buffer it packs them in small) and down to 16 for more tiles, the rows cut only then. Over
-// the batch's rows, as tileGrid's.
+// A batch's strips on float panels (attention's products, one a head): the 512-bit kernel's
+// four panels together, each product's columns cut in strips this wide (the last what is left).
+// In strips of 32 (two panels, where the batch was cut for more tiles so) the kernel loaded two
+// panels and six activations for every twelve multiply-adds where four give it twenty-four.
+constexpr std::size_t kFloatBatchStripColumns = 4 * kRowsPerPanel;
+// The most rows of a band of such a strip: a thread goes through its strips band by band, each
+// strip's panels packed once for all its bands (packedFloatStrip) or read in place, and a thread
+// that ran out takes a band of another's, so the batch ends at most a band's time (a few
+// microseconds) after its first thread is done, where with bands of a window's whole height it
+// was a whole strip's. Whole groups of the kernel's (kPanelGroupVectors) where the rows allow.
+constexpr std::size_t kFloatBatchBandRows = 48;
+
+// The grid of a batch of `count` products on float panels: strips of kFloatBatchStripColumns
+// by bands of about kFloatBatchBandRows rows, evened out and rounded up to whole groups of the
+// kernel's. A single product's: tiles as tall as the product where its columns make enough of
+// them (each tile packs its columns once for all its rows), at most 64 columns wide (a tile's
+// panels stay in the first- and second-level caches, and the buffer it packs them in small) and
+// down to 16 for more tiles, the rows cut only then. Over the batch's rows, as tileGrid's.
 TileGrid floatPanelGrid(std::size_t count, std::size_t m, std::size_t k, std::size_t n) {
     const std::size_t work = count * m * k * n;
     if (work < kInlineWork) return {m * count, 1, n, 1};
+    if (count > 1) {
+        const std::size_t even = ceilingDivision(m, ceilingDivision(m, kFloatBatchBandRows));
+        const std::size_t rowBlock = std::min(m, ceilingDivision(even, kPanelGroupVectors) * kPanelGroupVectors);
+        return {rowBlock, count * ceilingDivision(m, rowBlock), kFloatBatchStripColumns, ceilingDivision(n, kFloatBatchStripColumns)};
+    }
     const std::size_t wanted = std::clamp<std::size_t>(work / kMinimumTileWork, 2, kTargetTiles / 2);
     std::size_t columnBlock = 64;
-    while (columnBlock > kRowsPerPanel && count * ceilingDivision(n, columnBlock) < wanted) columnBlock /= 2;
-    const std::size_t strips = count * ceilingDivision(n, columnBlock);
+    while (columnBlock > kRowsPerPanel && ceilingDivision(n, columnBlock) < wanted) columnBlock /= 2;
+    const std::size_t strips = ceilingDivision(n, columnBlock);
     const std::size_t bands = std::min(ceilingDivision(wanted, strips), ceilingDivision(m, kRowGranule));
     const std::size_t rowBlock = ceilingDivision(ceilingDivision(m, bands), kRowGranule) * kRowGranule;
-    return {rowBlock, count * ceilingDivision(m, rowBlock), columnBlock, ceilingDivision(n, columnBlock)};
+    return {rowBlock, ceilingDivision(m, rowBlock), columnBlock, ceilingDivision(n, columnBlock)};
 }
 
 // Whether a product of float operands can pack its right operand (floats or halves) tile by tile
@@ -586,18 +604,76 @@ bool packsFloatPanels(const BatchedProduct& first, std::size_t m, std::size_t k,
            (first.b.elements.floats || first.b.elements.halves) && !epilogue.rows && halfPanelKernelRuns();
 }
 
-// c[row.., column..] of one tile of such a product: op(b)'s columns of the tile packed, a's rows
-// read where they lie, started from the bias of those columns (or zero) and rounded as the
-// epilogue says.
+// The float panels a thread packed last: a strip of one product of one run of products on
+// float panels (its `region`, never 0), which the thread's next bands of the same strip read
+// again. The panels start on a cache line, so that no panel row's load straddles two.
+struct PackedFloatStrip {
+    std::uint64_t region = 0;
+    std::size_t product = 0, column = 0, width = 0;
+    std::vector<float> storage;
+    float* panels = nullptr;
+};
+
+// A number of its own for each run of products on float panels.
+std::uint64_t newFloatPanelRegion() {
+    static std::atomic<std::uint64_t> regions{0};
+    return regions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// op(b)'s columns [column, column + width) of product `product` of `region` packed, by this
+// thread now unless it packed them last.
+const float* packedFloatStrip(const BatchedProduct& p, std::size_t k, std::size_t column, std::size_t width,
+                              std::uint64_t region, std::size_t product) {
+    thread_local PackedFloatStrip last;
+    if (last.region == region && last.product == product && last.column == column && last.width == width) return last.panels;
+    constexpr std::size_t kLineFloats = 64 / sizeof(float);
+    const std::size_t elements = floatPanelElements(k, width) + kLineFloats;
+    if (last.storage.size() < elements) last.storage.resize(elements);
+    const auto address = reinterpret_cast<std::uintptr_t>(last.storage.data());
+    last.panels = last.storage.data() + (kLineFloats - address / sizeof(float) % kLineFloats) % kLineFloats;
+    packFloatPanels({p.b.elements.floats, p.b.elements.halves, p.b.leading, p.b.transposed}, k, column, width, last.panels);
+    last.region = region, last.product = product, last.column = column, last.width = width;
+    return last.panels;
+}
+
+// Each depth's offset in a float operand's stored rows `leading` apart, for its columns read in
+// place (FloatWindows), made again only when k or the rows' distance change.
+const std::size_t* depthOffsets(std::size_t k, std::size_t leading) {
+    thread_local std::vector<std::size_t> offsets;
+    thread_local std::size_t madeFor = 0;
+    if (offsets.size() != k || madeFor != leading) {
+        offsets.resize(k);
+        for (std::size_t p = 0; p < k; ++p) offsets[p] = p * leading;
+        madeFor = leading;
+    }
+    return offsets.data();
+}
+
+// c[row.., column..] of one tile of such a product (product `product` of a run on float
+// panels, `region`): a's rows read where they lie, started from the bias of those columns (or
+// zero) and rounded as the epilogue says. op(b)'s columns of the tile are read in place where
+// they are float rows of op(b) (untransposed) and the road reads them so, but for a last panel
+// only partly inside the tile, which is packed; else packed (packedFloatStrip). The same bits
+// either way.
 void multiplyTileOnFloatPanels(const BatchedProduct& p, std::size_t strideC, std::size_t k, const ProductEpilogue& epilogue,
-                               std::size_t row, std::size_t height, std::size_t column, std::size_t width) {
-    thread_local std::vector<float> packed;
-    packed.resize(std::max(packed.size(), floatPanelElements(k, width)));
-    packFloatPanels({p.b.elements.floats, p.b.elements.halves, p.b.leading, p.b.transposed}, k, column, width, packed.data());
-    multiplyFloatPanels(packed.data(), k, width, {p.a.elements.floats + row * p.a.leading, p.a.leading}, height,
-                        p.c + row * strideC + column, strideC,
-                        {.startsFromOut = false, .startRow = epilogue.columns ? epilogue.columns + column : nullptr,
-                         .roundToHalf = epilogue.roundToHalf});
+                               std::size_t row, std::size_t height, std::size_t column, std::size_t width, std::uint64_t region,
+                               std::size_t product) {
+    const PanelActivations rows{p.a.elements.floats + row * p.a.leading, p.a.leading};
+    float* const out = p.c + row * strideC + column;
+    const auto results = [&](std::size_t from) {
+        return PanelResults{.startsFromOut = false, .startRow = epilogue.columns ? epilogue.columns + column + from : nullptr,
+                            .roundToHalf = epilogue.roundToHalf};
+    };
+    std::size_t inPlace = 0;
+    if (p.b.elements.floats && !p.b.transposed && floatWindowsReadInPlace()) {
+        inPlace = width / kRowsPerPanel * kRowsPerPanel;
+        if (inPlace > 0)
+            multiplyFloatWindows({p.b.elements.floats + column, depthOffsets(k, p.b.leading)}, k, inPlace, rows, height, out, strideC,
+                                 results(0));
+        if (inPlace == width) return;
+    }
+    const float* panels = packedFloatStrip(p, k, column + inPlace, width - inPlace, region, product);
+    multiplyFloatPanels(panels, k, width - inPlace, rows, height, out + inPlace, strideC, results(inPlace));
 }
 
 // The first phase of a single product on integers (VectorChunks): its tiles then read the
@@ -671,8 +747,10 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     const std::size_t quantizingTasks = quantizing ? quantizing->tasks() : panelQuantizing ? panelQuantizing->tasks() : 0;
     // Tiles over the batch: the grid's bands cut each product's rows, evened out (bands shared by
     // place are cut as withSharedBands says).
+    const bool floatBatch = onFloatPanels && count > 1;
     const std::size_t rowTiles = ceilingDivision(m, std::min(grid.rowBlock, m));
-    const std::size_t rowBlock = sharedByPlace ? std::min(grid.rowBlock, m) : ceilingDivision(m, rowTiles);
+    const std::size_t rowBlock = sharedByPlace || floatBatch ? std::min(grid.rowBlock, m) : ceilingDivision(m, rowTiles);
+    const std::uint64_t floatRegion = onFloatPanels ? newFloatPanelRegion() : 0;
     const std::size_t tilesPerProduct = rowTiles * grid.columnTiles;
     const auto multiplyTask = [&](std::size_t task) {
         const std::size_t index = task / tilesPerProduct, tile = task % tilesPerProduct;
@@ -686,7 +764,7 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
             own = index == 0 ? integers : integerProduct(p.a, p.b, k);
         }
         const std::size_t height = std::min(rowBlock, m - row), width = std::min(grid.columnBlock, n - column);
-        if (onFloatPanels) multiplyTileOnFloatPanels(p, strideC, k, epilogue, row, height, column, width);
+        if (onFloatPanels) multiplyTileOnFloatPanels(p, strideC, k, epilogue, row, height, column, width, floatRegion, index);
         else
             multiplyTile(p.a, p.b, own, p.c, strideC, k, epilogue, row, height, column, width,
                          panelQuantizing ? panelQuantizing->awaitVectors(row, height) : nullptr);
@@ -706,9 +784,9 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     // (attention's products, one a head) is shared out likewise, its products' strips one
     // product after another: a thread keeps to a run of them, so mostly to products of its own,
     // whose left operand then serves all their strips from its cache (with tiles claimed in turn,
-    // several cores read each head's, and the batch took 23-35 % longer on eight threads).
-    const bool batchByPlace = onFloatPanels && count > 1 && foundation::ComputePool::shared().concurrency() > 1;
-    if (sharedByPlace || batchByPlace)
+    // several cores read each head's, and the batch took 23-35 % longer on eight threads). On
+    // one thread too, a strip's bands come one after another, its panels packed once for them.
+    if (sharedByPlace || floatBatch)
         return runShareByPlace(
             quantizingTasks, count * grid.columnTiles, rowTiles, [&](std::size_t task) { run(task, task + 1); },
             [&](std::size_t tile) {

@@ -5,6 +5,8 @@
 // visited.
 #include "Platform/CoreML/MLProgram/Products/MatrixProduct.hpp"
 
+#include "Platform/CoreML/MLProgram/Panels/FloatPanels.hpp"
+#include "Platform/CoreML/MLProgram/Panels/testdata/PanelSumOrder.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
 #include <gtest/gtest.h>
@@ -353,6 +355,83 @@ TEST(MatrixProduct, QuantizedWeightsCarryANotFiniteActivationThrough) {
             ASSERT_FALSE(std::isnan(product[j])) << m << ": " << j;
         }
     }
+}
+
+// A batch of float products as attention multiplies them (one a head, its right operand
+// computed by the program: read in place where its rows are op(b)'s, else packed), against each
+// entry's sum in the panel kernel's order, bit for bit, on one, three and eight threads: rows at
+// and around a band's (48) and a group's (6), columns at and around a strip's (64) and a panel's
+// (16), the right operand transposed or not, either operand read through a transpose of its
+// stored axes (its rows further apart than it is wide), and a float16 result rounded from the
+// sums. Every entry must be written.
+TEST(MatrixProduct, BatchesOfFloatProductsGiveTheKernelsOwnSums) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "no float panel kernel here";
+    struct Case {
+        std::string name;
+        std::size_t heads, m, k, n;
+        bool transposeY;
+        bool headsInsideX, headsInsideY;  // stored [1, rows, heads, columns], read as [1, heads, rows, columns]
+        DType type = DType::float32;
+    };
+    const std::vector<Case> cases{
+        {"position scores, a query's heads read through a transpose", 8, 188, 128, 375, false, true, false},
+        {"content scores, keys transposed and read through a transpose", 8, 188, 128, 188, true, true, true},
+        {"weighted values, values read through a transpose", 8, 188, 188, 128, false, false, true},
+        {"weighted values rounded to half precision", 8, 188, 188, 128, false, false, true, DType::float16},
+        {"one band and a row, a strip and a column", 16, 49, 96, 65, false, false, false},
+        {"a band, a strip", 16, 48, 96, 64, false, false, false},
+        {"less than a band and a strip, transposed", 16, 47, 96, 63, true, false, false},
+        {"the fewest rows, a last panel of seven columns", 8, 16, 128, 375, false, false, false},
+        {"a last band of one group and a part", 4, 100, 100, 100, true, true, false},
+    };
+    auto& pool = foundation::ComputePool::shared();
+    const std::size_t before = pool.concurrency();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stored = [&](bool headsInside, std::size_t rows, std::size_t columns) {
+            return headsInside ? Shape{1, std::int64_t(rows), std::int64_t(c.heads), std::int64_t(columns)}
+                               : Shape{1, std::int64_t(c.heads), std::int64_t(rows), std::int64_t(columns)};
+        };
+        const std::size_t yRows = c.transposeY ? c.n : c.k, yColumns = c.transposeY ? c.k : c.n;
+        Tensor x = Tensor::uninitialized(DType::float32, stored(c.headsInsideX, c.m, c.k));
+        Tensor y = Tensor::uninitialized(DType::float32, stored(c.headsInsideY, yRows, yColumns));
+        const std::vector<float> xs = testing::uniformValues(x.count(), 1), ys = testing::uniformValues(y.count(), 2);
+        std::copy(xs.begin(), xs.end(), x.mutableFloats());
+        std::copy(ys.begin(), ys.end(), y.mutableFloats());
+        // Element (h, i, j) of a stack as the product reads it.
+        const auto read = [&](const std::vector<float>& values, bool headsInside, std::size_t rows, std::size_t columns,
+                              std::size_t h, std::size_t i, std::size_t j) {
+            return headsInside ? values[(i * c.heads + h) * columns + j] : values[(h * rows + i) * columns + j];
+        };
+        const std::vector<std::int64_t> headsOut{0, 2, 1, 3};
+        const StackOrders orders{c.headsInsideX ? headsOut : std::vector<std::int64_t>{},
+                                 c.headsInsideY ? headsOut : std::vector<std::int64_t>{}, {}};
+        const ArgumentMap arguments;
+        const std::vector<Value> values;
+        const std::vector<DType> outputs{c.type};
+        const OpInputs op(OperationSite{"matmul", "scores", 1}, arguments, values, outputs, nullptr);
+        for (const std::size_t threads : {1, 3, 8}) {
+            pool.setConcurrency(threads);
+            const Tensor result = multiplyStacks(op, x, false, y, c.transposeY, c.type, orders);
+            ASSERT_EQ(result.shape(), (Shape{1, std::int64_t(c.heads), std::int64_t(c.m), std::int64_t(c.n)}));
+            const float* got = result.floats();
+            std::vector<float> row(c.k);
+            for (std::size_t h = 0; h < c.heads; ++h)
+                for (std::size_t i = 0; i < c.m; ++i) {
+                    for (std::size_t p = 0; p < c.k; ++p) row[p] = read(xs, c.headsInsideX, c.m, c.k, h, i, p);
+                    for (std::size_t j = 0; j < c.n; ++j) {
+                        const float sum = testing::panelSum(0.0f, row.data(), [&](std::size_t p) {
+                            return c.transposeY ? read(ys, c.headsInsideY, yRows, yColumns, h, j, p)
+                                                : read(ys, c.headsInsideY, yRows, yColumns, h, p, j);
+                        }, c.k);
+                        const float expected = c.type == DType::float16 ? float(Float16(sum)) : sum;
+                        ASSERT_EQ(got[(h * c.m + i) * c.n + j], expected)
+                            << "head " << h << ", row " << i << ", column " << j << " on " << threads << " threads";
+                    }
+                }
+        }
+    }
+    pool.setConcurrency(before);
 }
 
 // An integer product's activations are quantized in chunks and its tiles fixed by its shape, all

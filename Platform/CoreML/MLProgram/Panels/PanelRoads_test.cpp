@@ -280,6 +280,9 @@ const std::vector<ByteResultsShape>& byteResultsShapes() {
         {"one vector by one panel, a ragged depth, added to the results", 1, 33, 16, 0, 1, true, Start::fromOut, false},
         {"three blocks deep, three vectors by seven panels (four and three), rounded into the results", 3, 2100, 112, 0, 7, false,
          Start::fromOut, true},
+        {"two vectors by six panels (four and two), zero points, from zero", 2, 256, 96, 0, 6, true, Start::fromZero, false},
+        {"a full group by two runs of four panels from the third, zero points, from a bias, rounded", 6, 512, 160, 2, 10, true,
+         Start::fromBias, true},
     };
     return shapes;
 }

@@ -436,18 +436,54 @@ struct MultiplyAddQuads {
 using accelerate::QUENDRA_ROADS::roundedToHalf;  // 16 floats at once, NaN kept (WideHalfRounding.hpp)
 
 // Where a span's int32 sums of a group against consecutive panels go from the kernel's
-// registers (sumQuadsByPanels' `End`): end(j, r, lanes) takes vector r's 16 against the j-th
-// panel of a run of up to kPanelsTogether, end.at(first) the End of the run that starts at the
-// group's panel `first` (from its first panel on).
+// registers (sumQuadsByPanels' `End`): end.at(first) is the End of the run that starts at the
+// group's panel `first` (from its first panel on), and end.prepared(vectors) what takes the
+// run's sums of its first `vectors` vectors once they are done: prepared(j, r, lanes) takes
+// vector r's 16 against the j-th panel of the run (of up to kPanelsTogether).
 //
 // Added, as doubles, to the group's sums (ByteGroupSums's layout).
 struct AddedToDoubles {
     double* groupSums;
     AddedToDoubles at(std::size_t first) const { return {groupSums + first * kGroupVectors * kRowsPerPanel}; }
+    AddedToDoubles prepared(std::size_t) const { return *this; }
     [[gnu::always_inline]] void operator()(std::size_t j, std::size_t r, __m512i lanes) const {
         double* to = groupSums + (j * kGroupVectors + r) * kRowsPerPanel;
         _mm512_storeu_pd(to, _mm512_add_pd(_mm512_loadu_pd(to), widenedToDoubles(_mm512_castsi512_si256(lanes))));
         _mm512_storeu_pd(to + 8, _mm512_add_pd(_mm512_loadu_pd(to + 8), widenedToDoubles(_mm512_extracti64x4_epi64(lanes, 1))));
+    }
+};
+
+// A run's results made from its sums (ScaledByteResults), with what they read of the group's
+// ByteGroupScaling copied here first, by value. Read through the scaling instead, every field
+// was loaded again for each of the 24 results (a pointer, then what it points to), since their
+// stores through intrinsics may alias anything: the results took an eighth of the kernel's time
+// on one thread, and with the copy the eight-thread int8 layer took 0.5 % less.
+struct ScaledByteRun {
+    const double *scales, *zeros;   // from the run's first weight row on
+    const std::int32_t* levelSums;  // likewise
+    float* out;                     // vector 0's result of the run's first row
+    const float* start;             // vector 0's start of the run's first panel
+    std::size_t outStride, startStride, startPanelStep;
+    bool zeroPoints, round;
+    double activationScales[kGroupVectors], activationSums[kGroupVectors];
+    std::int32_t activationZeros[kGroupVectors];
+
+    [[gnu::always_inline]] void operator()(std::size_t j, std::size_t r, __m512i lanes) const {
+        const std::size_t at = j * kRowsPerPanel;
+        const __m512i levels = _mm512_loadu_si512(levelSums + at);
+        const __m512i exact = _mm512_sub_epi32(lanes, _mm512_mullo_epi32(levels, _mm512_set1_epi32(activationZeros[r])));
+        __m512d low = widenedToDoubles(_mm512_castsi512_si256(exact)), high = widenedToDoubles(_mm512_extracti64x4_epi64(exact, 1));
+        if (zeroPoints) {
+            const __m512d sum = _mm512_set1_pd(activationSums[r]);
+            low = _mm512_sub_pd(low, _mm512_mul_pd(_mm512_loadu_pd(zeros + at), sum));
+            high = _mm512_sub_pd(high, _mm512_mul_pd(_mm512_loadu_pd(zeros + at + 8), sum));
+        }
+        const __m512d scale = _mm512_set1_pd(activationScales[r]);
+        low = _mm512_mul_pd(_mm512_mul_pd(_mm512_loadu_pd(scales + at), scale), low);
+        high = _mm512_mul_pd(_mm512_mul_pd(_mm512_loadu_pd(scales + at + 8), scale), high);
+        const __m512 total = _mm512_add_ps(_mm512_loadu_ps(start + r * startStride + j * startPanelStep),
+                                           joinedFloats(narrowedToFloats(low), narrowedToFloats(high)));
+        _mm512_storeu_ps(out + r * outStride + at, round ? roundedToHalf(total) : total);
     }
 };
 
@@ -460,30 +496,22 @@ struct ScaledByteResults {
     std::size_t firstRow;  // the weight row of the group's first panel
     std::size_t first;     // the group's panel this run starts at
     ScaledByteResults at(std::size_t run) const { return {scaling, firstRow, run}; }
-    [[gnu::always_inline]] void operator()(std::size_t j, std::size_t r, __m512i lanes) const {
+    ScaledByteRun prepared(std::size_t vectors) const {
         const ByteGroupScaling& s = *scaling;
-        const std::size_t panel = first + j, column = panel * kRowsPerPanel, row = firstRow + column;
-        const __m512i levelSums = _mm512_loadu_si512(s.levelSums + row);
-        const __m512i exact = _mm512_sub_epi32(lanes, _mm512_mullo_epi32(levelSums, _mm512_set1_epi32(s.activationZeros[r])));
-        __m512d low = widenedToDoubles(_mm512_castsi512_si256(exact)), high = widenedToDoubles(_mm512_extracti64x4_epi64(exact, 1));
-        if (s.zeroPoints) {
-            const __m512d sum = _mm512_set1_pd(s.activationSums[r]);
-            low = _mm512_sub_pd(low, _mm512_mul_pd(_mm512_loadu_pd(s.zeros + row), sum));
-            high = _mm512_sub_pd(high, _mm512_mul_pd(_mm512_loadu_pd(s.zeros + row + 8), sum));
-        }
-        const __m512d scale = _mm512_set1_pd(s.activationScales[r]);
-        low = _mm512_mul_pd(_mm512_mul_pd(_mm512_loadu_pd(s.scales + row), scale), low);
-        high = _mm512_mul_pd(_mm512_mul_pd(_mm512_loadu_pd(s.scales + row + 8), scale), high);
-        const __m512 total = _mm512_add_ps(_mm512_loadu_ps(s.start + r * s.startStride + panel * s.startPanelStep),
-                                           joinedFloats(narrowedToFloats(low), narrowedToFloats(high)));
-        _mm512_storeu_ps(s.out + r * s.outStride + column, s.round ? roundedToHalf(total) : total);
+        const std::size_t column = first * kRowsPerPanel, row = firstRow + column;
+        ScaledByteRun run{s.scales + row, s.zeros + row, s.levelSums + row, s.out + column, s.start + first * s.startPanelStep,
+                          s.outStride, s.startStride, s.startPanelStep, s.zeroPoints, s.round, {}, {}, {}};
+        for (std::size_t r = 0; r < vectors; ++r)
+            run.activationScales[r] = s.activationScales[r], run.activationSums[r] = s.activationSums[r],
+            run.activationZeros[r] = s.activationZeros[r];
+        return run;
     }
 };
 
 // `Vectors` byte vectors' `quads` quads of depths (at most kDeepestByteResultsDepth / 4, whose
 // sums int32 holds) by `Panels` consecutive panels (panel j's quads from panel + j · panelStride
-// on), in int32 from zero: vector r's lanes against panel j go to end(j, r, lanes); with
-// `Prefetch`, the panels prefetched as they are read.
+// on), in int32 from zero: vector r's lanes against panel j go to end.prepared(Vectors)(j, r,
+// lanes); with `Prefetch`, the panels prefetched as they are read.
 // Never inlined: where GCC inlined it into its caller it spilled accumulators in the loop.
 template <std::size_t Vectors, std::size_t Panels, typename Step, bool Prefetch, typename End>
 [[gnu::noinline]] void sumQuadsByPanels(std::size_t quads, const std::uint8_t* const* vectors, const std::int8_t* panel,
@@ -511,10 +539,11 @@ template <std::size_t Vectors, std::size_t Panels, typename Step, bool Prefetch,
             for (std::size_t j = 0; j < Panels; ++j) lanes[r][j] = Step::step(lanes[r][j], quad, rows[j]);
         }
     }
+    const auto finish = end.prepared(Vectors);
 #pragma GCC unroll 6
     for (std::size_t r = 0; r < Vectors; ++r)
 #pragma GCC unroll 4
-        for (std::size_t j = 0; j < Panels; ++j) end(j, r, lanes[r][j]);
+        for (std::size_t j = 0; j < Panels; ++j) finish(j, r, lanes[r][j]);
 }
 
 template <std::size_t Panels, typename Step, bool Prefetch, typename End>

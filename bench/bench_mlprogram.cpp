@@ -161,6 +161,56 @@ void BM_SnakeChain(benchmark::State& state) {
 }
 BENCHMARK(BM_SnakeChain)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A Conformer layer's depthwise conv in fp16 (1024 channels, kernel 9, padding 4 either side,
+// bias) with the batch norm and the SiLU after it, which the interpreter folds into it, over a
+// 15 s or a 60 s window's 188 or 752 frames, at 1 and 8 threads; the input's cast to fp16 is
+// timed with it.
+void BM_DepthwiseConvFp16(benchmark::State& state) {
+    const std::int64_t channels = 1024, frames = state.range(0), taps = 9;
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency();
+    pool.setConcurrency(static_cast<std::size_t>(state.range(1)));
+    const auto folder = scratchFolder();
+    mlbundle::BundleBuilder b;
+    const mlbundle::Shape plane{1, channels, frames}, perChannel{channels};
+    const auto drawn = [](std::size_t count, float base, float step) {
+        std::vector<float> values(count);
+        for (std::size_t i = 0; i < count; ++i) values[i] = base + float(int(i % 13) - 6) * step;
+        return values;
+    };
+    const auto perChannelWeight = [&](const char* name, float base, float step) {
+        return b.weight(name, DataType::float16, perChannel, drawn(std::size_t(channels), base, step));
+    };
+    const auto x = b.op("cast", {{"x", b.input("x", DataType::float32, plane)}, {"dtype", b.text("half", "fp16")}},
+                        {"x_half", DataType::float16, plane});
+    const auto conv = b.op("conv", {{"x", x},
+                                    {"weight", b.weight("w", DataType::float16, {channels, 1, taps},
+                                                        drawn(std::size_t(channels * taps), 0.0f, 1.0f / 32))},
+                                    {"bias", perChannelWeight("bias", 0.0f, 1.0f / 64)},
+                                    {"pad_type", b.text("pad_type", "custom")},
+                                    {"pad", b.integers("pad", {4, 4})},
+                                    {"groups", b.integer("groups", channels)}},
+                           {"conv", DataType::float16, plane});
+    const auto norm = b.op("batch_norm", {{"x", conv},
+                                          {"mean", perChannelWeight("mean", 0.0f, 1.0f / 64)},
+                                          {"variance", perChannelWeight("variance", 1.0f, 1.0f / 32)},
+                                          {"gamma", perChannelWeight("gamma", 1.0f, 1.0f / 32)},
+                                          {"beta", perChannelWeight("beta", 0.0f, 1.0f / 64)},
+                                          {"epsilon", b.real("epsilon", 1e-5)}},
+                           {"norm", DataType::float16, plane});
+    b.output(b.op("silu", {{"x", norm}}, {"y", DataType::float16, plane}));
+    b.write(folder / "Depthwise.mlmodelc");
+    auto model = coreml::MLModel::load(folder / "Depthwise.mlmodelc");
+    MLDictionaryFeatureProvider input({{"x", MLFeatureValue(filled(plane))}});
+    benchmark::DoNotOptimize(model->prediction(input));
+    for (auto _ : state) benchmark::DoNotOptimize(model->prediction(input));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * channels * frames * std::int64_t(sizeof(float)));
+    state.SetLabel(std::to_string(state.range(1)) + " threads");
+    std::filesystem::remove_all(folder);
+    pool.setConcurrency(concurrency);
+}
+BENCHMARK(BM_DepthwiseConvFp16)->ArgsProduct({{188, 752}, {1, 8}})->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // A pointwise conv of an fp16 or int8 kernel (per output channel), as a Conformer layer has two
 // (1024 to 2048 and 1024 to 1024 channels over a 10 s or 15 s window's 126 or 188 frames) and
 // its subsampling front two (256 channels over a [32, 188] image), and over a 60 s window's 752

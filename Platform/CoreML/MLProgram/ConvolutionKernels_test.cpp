@@ -266,6 +266,19 @@ TEST(ConvolutionKernels, ADirectConvolutionSumsEachOutputsTapsInOrderWhateverThe
         {"depthwise 1-D, kernel 9, dilation 2, padding 8", "conv", {1, 6, 61}, {6, 1, 9}, {}, {2}, "custom", {8, 8}, 6},
         {"two input channels, kernel 3, stride 3, padding 2 and 1", "conv", {1, 2, 100}, {7, 2, 3}, {3}, {}, "custom", {2, 1}, 0, true},
         {"a small image padded on every side", "conv", {1, 1, 4, 9}, {3, 1, 3, 3}, {1, 1}, {}, "custom", {1, 1, 1, 1}},
+        // Depthwise over one axis, stride 1 (its outputs summed 16 to a register, 64 to a block):
+        // lengths at and past those edges, taps reaching past both ends or nothing at all.
+        {"depthwise 1-D, 188 frames, kernel 9, padding 4, bias", "conv", {1, 3, 188}, {3, 1, 9}, {}, {}, "custom", {4, 4}, 3, true},
+        {"depthwise 1-D, 16 frames, kernel 3, same", "conv", {1, 2, 16}, {2, 1, 3}, {}, {}, "same", {}, 2},
+        {"depthwise 1-D, 17 frames, kernel 5, padding 3 and 0", "conv", {1, 2, 17}, {2, 1, 5}, {}, {}, "custom", {3, 0}, 2, true},
+        {"depthwise 1-D, 64 frames, kernel 4, padding 0 and 3, bias", "conv", {1, 2, 64}, {2, 1, 4}, {}, {}, "custom", {0, 3}, 2, true},
+        {"depthwise 1-D, 65 frames, kernel 31, padding 15, two batches", "conv", {2, 2, 65}, {2, 1, 31}, {}, {}, "custom", {15, 15}, 2},
+        {"depthwise 1-D, one frame, kernel 9, padding 4, bias", "conv", {1, 2, 1}, {2, 1, 9}, {}, {}, "custom", {4, 4}, 2, true},
+        {"depthwise 1-D, 20 frames, kernel 3, no padding", "conv", {1, 2, 20}, {2, 1, 3}, {}, {}, "valid", {}, 2, true},
+        {"depthwise 1-D, taps reaching only padding at the ends, kernel 3, padding 5", "conv", {1, 2, 7}, {2, 1, 3}, {}, {},
+         "custom", {5, 5}, 2, true},
+        {"depthwise 1-D, three outputs a channel, 129 frames, kernel 7, dilation 3, padding 9, bias", "conv", {1, 2, 129},
+         {6, 1, 7}, {}, {3}, "custom", {9, 9}, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

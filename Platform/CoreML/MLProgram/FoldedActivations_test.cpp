@@ -204,6 +204,7 @@ TEST(FoldedActivations, AFoldedBatchNormGivesTheBitsOfItsOwnStep) {
         {"depthwise at the layer's width, silu", DataType::float16, {1, 1024, 188}, 1024, 9, true, "silu", true},
         {"depthwise in float32, silu", DataType::float32, {1, 256, 188}, 256, 9, true, "silu", true},
         {"depthwise, no activation", DataType::float16, {1, 256, 188}, 256, 31, true, nullptr, true},
+        {"depthwise, relu", DataType::float16, {1, 256, 188}, 256, 9, true, "relu", true},
         {"pointwise on the product's road, relu", DataType::float16, {1, 256, 188}, 512, 1, false, "relu", true},
         {"a second's window, on the caller", DataType::float16, {1, 64, 13}, 64, 9, true, "silu", false},
     };

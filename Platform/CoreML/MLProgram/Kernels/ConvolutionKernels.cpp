@@ -6,7 +6,10 @@
 // transposed, in the product's region; so does an int8 kernel), except a depthwise conv (one
 // input channel per group, several groups) or one of a few inputs an output (a subsampling
 // front's first, one channel by 3 × 3 taps), which adds each tap's weighted input row into its
-// output row directly, output channels on all cores. One over a single axis with stride 1 whose
+// output row directly, output channels on all cores (a depthwise one over a single axis with
+// stride 1 sums each output plane in AVX-512 registers where the processor has them, and makes
+// a batch norm and a SiLU folded in there before it stores the plane: DepthwiseTaps.hpp). One
+// over a single axis with stride 1 whose
 // float or half-precision kernel does not run on panels (a vocoder's dilated convolutions over
 // thousands of samples) runs on the float panel kernel instead, its windows packed by each task
 // straight from the input (ConvolutionPanels.hpp). A depthwise conv the interpreter folded into
@@ -22,6 +25,7 @@
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Kernels/BroadcastRows.hpp"
 #include "Platform/CoreML/MLProgram/Kernels/ChannelAffine.hpp"
+#include "Platform/CoreML/MLProgram/Kernels/DepthwiseTaps.hpp"
 #include "Platform/CoreML/MLProgram/Products/ConvolutionPanels.hpp"
 #include "Platform/CoreML/MLProgram/Products/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/Shapes/SlidingWindow.hpp"
@@ -115,6 +119,15 @@ std::pair<std::int64_t, std::int64_t> outputsInside(std::int64_t offset, std::in
     return {first, std::clamp(end, first, outputs)};
 }
 
+// The steps a folded finish makes of each plane's sums, in this order, as finishPlane makes
+// them: with `roundToHalf` the sums rounded to half precision; a batch norm, rounded; a SiLU,
+// rounded.
+struct RegisterFinish {
+    bool roundToHalf = false;
+    const ChannelAffine* norm = nullptr;
+    bool silu = false;
+};
+
 // A convolution whose every output reads few inputs (a depthwise one, or one of a few input
 // channels such as a subsampling front's first over the mel image), computed directly:
 // out[n, oc, oh, ow] = Σ over the group's input channels ic, then the taps (kh, kw) in order, of
@@ -133,7 +146,17 @@ struct DirectConv {
     // Called on each task's output planes once they are whole (the planes [first, first + count)
     // of the output, batch by batch), or nothing.
     const std::function<void(std::size_t first, std::size_t count)>* finish = nullptr;
+    // Steps folded in after the bias that a convolution along one axis makes in the registers
+    // that sum each plane (runsAlongOneAxis), or nothing.
+    const RegisterFinish* inRegisters = nullptr;
 };
+
+// Whether a direct convolution sums each output plane in registers (depthwiseTaps): one input
+// plane an output, one axis, stride 1, where the processor has the registers.
+bool runsAlongOneAxis(const DirectConv& conv) {
+    return conv.channels == conv.groups && conv.h.input == 1 && conv.h.kernel == 1 && conv.h.output == 1 &&
+           conv.h.padBegin == 0 && conv.w.stride == 1 && depthwiseTapsRun();
+}
 
 // Planes of one group a task takes: a thirty-second of the group's (so that a front's first conv
 // of hundreds of output channels over one input splits the input rows' phases among a few
@@ -160,7 +183,9 @@ public:
         : conv_(conv), groupIn_(sizeOf(conv.channels / conv.groups)), groupOut_(sizeOf(conv.outChannels / conv.groups)),
           inputPlane_(sizeOf(conv.h.input * conv.w.input)), outputPlane_(sizeOf(conv.h.output * conv.w.output)),
           taps_(sizeOf(conv.h.kernel * conv.w.kernel)), stride_(sizeOf(conv.w.stride)),
-          phaseWidth_((sizeOf(conv.w.input) + stride_ - 1) / stride_), reachesFrom_(sizeOf(conv.h.input) + 1, 0) {
+          phaseWidth_((sizeOf(conv.w.input) + stride_ - 1) / stride_),
+          alongOneAxis_(runsAlongOneAxis(conv)),
+          reachesFrom_(sizeOf(conv.h.input) + 1, 0) {
         const WindowAxis &h = conv.h, &w = conv.w;
         // Output ow reads column ow · stride + offset: phase p of it, at place ow + shift there.
         for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
@@ -208,6 +233,21 @@ public:
     void convolve(const float* image, std::size_t firstOut, std::size_t endOut, float* planes, std::vector<float>& phases,
                   const float* split = nullptr) const {
         const WindowAxis& w = conv_.w;
+        if (alongOneAxis_) {
+            for (std::size_t oc = firstOut; oc < endOut; ++oc) {
+                PlaneFinish finish{.hasBias = conv_.bias != nullptr, .bias = conv_.bias ? conv_.bias[oc] : 0.0f};
+                if (const RegisterFinish* steps = conv_.inRegisters) {
+                    finish.roundToHalf = steps->roundToHalf;
+                    finish.silu = steps->silu;
+                    if (steps->norm)
+                        finish.normalizes = true, finish.mean = steps->norm->mean[oc], finish.scale = steps->norm->scale[oc],
+                        finish.shift = steps->norm->shift[oc];
+                }
+                depthwiseTaps(image, sizeOf(w.input), conv_.weights + oc * taps_, taps_, sizeOf(w.dilation), sizeOf(w.padBegin),
+                              finish, planes + (oc - firstOut) * outputPlane_, outputPlane_);
+            }
+            return;
+        }
         const std::size_t rows = sizeOf(conv_.h.input);
         std::fill(planes, planes + (endOut - firstOut) * outputPlane_, 0.0f);
         for (std::size_t ic = 0; ic < groupIn_; ++ic, image += inputPlane_) {
@@ -246,6 +286,10 @@ public:
 private:
     const DirectConv& conv_;
     std::size_t groupIn_, groupOut_, inputPlane_, outputPlane_, taps_, stride_, phaseWidth_;
+    // One input plane an output and one axis under stride 1 (a depthwise convolution over frames),
+    // where the processor has the registers: each output plane's taps summed in them
+    // (depthwiseTaps), in the same order.
+    bool alongOneAxis_;
     std::vector<ColumnTap> columnTaps_;
     std::vector<std::size_t> reachesFrom_;
     std::vector<RowReach> reaches_;
@@ -554,6 +598,11 @@ std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& 
         return DirectConv{x.floats(), weight.floats(), bias.empty() ? nullptr : bias.floats(), out, batch,
                           channels, outChannels, groups, h, w, finish};
     };
+    // The norm and a SiLU folded in, made in the registers that sum each plane where the
+    // convolution runs along one axis (nothing else folded in with them).
+    const RegisterFinish inRegisters{.roundToHalf = half, .norm = norm.get(), .silu = activation == FloatFunction::silu};
+    const bool finishesInRegisters =
+        direct && finishes && !mask && (!activation || inRegisters.silu) && runsAlongOneAxis(directly(nullptr, nullptr));
     if (direct && depthwise) {
         directConvThenDepthwise(directly(nullptr, nullptr), finishPlane, depthwiseConv(*depthwise, nullptr, batch, outChannels));
         return {inResultOrder(std::move(depthwise->result))};
@@ -582,7 +631,9 @@ std::vector<Tensor> convolved(const OpInputs& op, const Tensor* residual, bool& 
     };
     if (direct) {
         makeResult(shape);
-        directConv(directly(planesOut, finishes ? &finishPlanes : nullptr));
+        DirectConv conv = directly(planesOut, finishes && !finishesInRegisters ? &finishPlanes : nullptr);
+        if (finishesInRegisters) conv.inRegisters = &inRegisters;
+        directConv(conv);
         if (finishes && half) result.markRoundedToHalf();
         if (depthwise) return {inResultOrder(depthwiseOver(*depthwise, result))};
         return {inResultOrder(result)};

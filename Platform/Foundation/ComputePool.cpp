@@ -172,12 +172,17 @@ struct ComputePool::State {
     static void hand(Worker& worker, Job& job) { worker.handed.store(&job, std::memory_order_release); }
 
     // Wakes the job's reserved workers not woken yet, one after another while the job has
-    // unclaimed tasks.
-    static void wakeReserved(Job& job) {
+    // unclaimed tasks. The job's caller (`byCaller`) stops after the first worker it finds still
+    // watching for its next job: that one starts within a microsecond and wakes the next in turn,
+    // and the caller's own tasks start the sooner (an int8 encoder layer on eight threads took
+    // 0.1-0.6 % less time than with a caller that woke workers until none was left). It goes on
+    // past workers asleep: each takes a system call and some tens of microseconds to wake, so
+    // those wake side by side rather than one after another.
+    static void wakeReserved(Job& job, bool byCaller) {
         while (job.next.load(std::memory_order_relaxed) < job.count) {
             const std::size_t index = job.wakeNext.fetch_add(1, std::memory_order_relaxed);
             if (index >= job.reserved.size()) return;
-            job.reserved[index]->wake.post();
+            if (!job.reserved[index]->wake.post() && byCaller) return;
         }
     }
 
@@ -231,7 +236,7 @@ void ComputePool::State::workerLoop(Worker& self) {
             continue;
         }
         while (job) {
-            wakeReserved(*job);
+            wakeReserved(*job, false);
             work(*job);
             job = finish(self, *job);
         }
@@ -326,7 +331,7 @@ void ComputePool::run(std::size_t count, const std::function<void(std::size_t)>&
     while (Worker* worker = s.reserveFor(job, job.reserved.size() + 1)) job.reserved.push_back(worker);
     for (Worker* worker : job.reserved) State::hand(*worker, job);
     lock.unlock();
-    State::wakeReserved(job);
+    State::wakeReserved(job, true);
     s.work(job);
     // Every task is claimed: the reserved workers not started yet are taken back, still asleep
     // or about to find nothing handed to them, so that the caller need not wait for them to wake.

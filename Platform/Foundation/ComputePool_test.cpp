@@ -41,25 +41,46 @@ TEST(ComputePool, EveryIndexRunsOnceAlsoWhenTasksSplitTheirWorkAgain) {
     EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](const std::atomic<int>& h) { return h.load() == 1; }));
 }
 
-// Runs four tasks that each wait for all four to have started: only four threads at once let
-// them all meet.
-bool fourTasksMeet(ComputePool& pool) {
+// Runs `count` tasks that each wait for all of them to have started: they meet only when that
+// many threads run them at once.
+bool tasksMeet(ComputePool& pool, std::size_t count) {
     std::mutex mutex;
     std::condition_variable changed;
-    int started = 0;
+    std::size_t started = 0;
     bool allMet = true;
-    pool.run(4, [&](std::size_t) {
+    pool.run(count, [&](std::size_t) {
         std::unique_lock lock(mutex);
         ++started;
         changed.notify_all();
-        if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return started == 4; })) allMet = false;
+        if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return started == count; })) allMet = false;
     });
     return allMet;
 }
 
+// Runs four tasks that each wait for all four to have started: only four threads at once let
+// them all meet.
+bool fourTasksMeet(ComputePool& pool) { return tasksMeet(pool, 4); }
+
 TEST(ComputePool, UsesItsWorkersBesideTheCaller) {
     ComputePool pool(4);
     EXPECT_TRUE(fourTasksMeet(pool));
+}
+
+// A job's workers are woken in turn, by its caller and by each other as they start: all of them
+// start, whether they had fallen asleep (the pool idle for longer than they watch for a next job)
+// or were still watching (a job straight after another), on pools of every size. A worker left
+// unwoken keeps the tasks from meeting.
+TEST(ComputePool, EveryWorkerOfAJobStartsWhetherTheWorkersSleptOrWatched) {
+    for (const std::size_t threads : {2, 3, 8}) {
+        for (const auto idle : {std::chrono::milliseconds(0), std::chrono::milliseconds(5)}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, idle " + std::to_string(idle.count()) + " ms");
+            ComputePool pool(threads);
+            for (int job = 0; job < 4; ++job) {
+                std::this_thread::sleep_for(idle);
+                EXPECT_TRUE(tasksMeet(pool, threads));
+            }
+        }
+    }
 }
 
 // A pool with more workers than its concurrency hands each job to the lowest places, the same

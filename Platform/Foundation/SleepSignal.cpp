@@ -22,8 +22,10 @@ void SleepSignal::wait(std::chrono::microseconds watch) {
     wait();
 }
 
-void SleepSignal::post() {
-    if (word_.exchange(kPosted, std::memory_order_release) == kSleeping) futexWakeOne(word_);
+bool SleepSignal::post() {
+    if (word_.exchange(kPosted, std::memory_order_release) != kSleeping) return false;
+    futexWakeOne(word_);
+    return true;
 }
 
 }  // namespace foundation

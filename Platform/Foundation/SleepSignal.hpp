@@ -18,8 +18,9 @@ public:
     // wakes it with neither thread entering the kernel.
     void wait(std::chrono::microseconds watch);
     // May be the poster's last touch of memory the waiter frees once wait() returns: the system
-    // call after the exchange reads nothing there.
-    void post();
+    // call after the exchange reads nothing there. Returns whether the waiter was asleep in the
+    // kernel (the post made the system call that wakes it), not watching or not waiting yet.
+    bool post();
 
 private:
     static constexpr std::uint32_t kClear = 0, kPosted = 1, kSleeping = 2;

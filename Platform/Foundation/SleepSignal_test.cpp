@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -23,6 +24,43 @@ TEST(SleepSignal, PostsBeforeAWaitCountOnce) {
     signal.wait();
     EXPECT_TRUE(posted);
     poster.join();
+}
+
+// A post tells whether it woke a thread asleep in the kernel: not with no wait begun, not while
+// the waiter watches, and yes once it sleeps.
+TEST(SleepSignal, APostTellsWhetherTheWaiterWasAsleep) {
+    {
+        SleepSignal signal;
+        EXPECT_FALSE(signal.post());
+        signal.wait();
+    }
+    {
+        SleepSignal signal, watching;
+        std::thread waiter([&] {
+            watching.post();
+            signal.wait(std::chrono::seconds(30));
+        });
+        watching.wait();  // the waiter now watches, or is about to
+        EXPECT_FALSE(signal.post());
+        waiter.join();
+    }
+    {
+        SleepSignal signal;
+        std::atomic<bool> stop{false};
+        std::thread waiter([&] {
+            while (!stop.load()) signal.wait();
+        });
+        // The waiter sleeps soon after it starts; until then a post only lets one wait return.
+        bool wokeASleeper = false;
+        for (int attempt = 0; attempt < 200 && !wokeASleeper; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            wokeASleeper = signal.post();
+        }
+        EXPECT_TRUE(wokeASleeper);
+        stop = true;
+        signal.post();
+        waiter.join();
+    }
 }
 
 // Two threads hand a count back and forth, each waking the other, sleeping at once or watching

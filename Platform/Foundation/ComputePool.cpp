@@ -175,7 +175,7 @@ struct ComputePool::State {
     // unclaimed tasks. The job's caller (`byCaller`) stops after the first worker it finds still
     // watching for its next job: that one starts within a microsecond and wakes the next in turn,
     // and the caller's own tasks start the sooner (an int8 encoder layer on eight threads took
-    // 0.2-0.4 % less time than with a caller that woke workers until none was left). It goes on
+    // 0.1-0.6 % less time than with a caller that woke workers until none was left). It goes on
     // past workers asleep: each takes a system call and some tens of microseconds to wake, so
     // those wake side by side rather than one after another.
     static void wakeReserved(Job& job, bool byCaller) {

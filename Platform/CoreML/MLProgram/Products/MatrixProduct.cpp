@@ -651,29 +651,31 @@ const std::size_t* depthOffsets(std::size_t k, std::size_t leading) {
 
 // c[row.., column..] of one tile of such a product (product `product` of a run on float
 // panels, `region`): a's rows read where they lie, started from the bias of those columns (or
-// zero) and rounded as the epilogue says. op(b)'s columns of the tile are read in place where
-// they are float rows of op(b) (untransposed) and the road reads them so, but for a last panel
-// only partly inside the tile, which is packed; else packed (packedFloatStrip). The same bits
-// either way.
+// zero) and rounded as the epilogue says. op(b)'s columns of the tile are read in place when
+// `inPlace` allows it where they are float rows of op(b) (untransposed) and the road reads them
+// so, but for a last panel only partly inside the tile, which is packed; else packed
+// (packedFloatStrip). The same bits either way. (Read in place, attention's weighted values took
+// 15-17 µs less of an eight-thread layer; a single product's operand is packed as it was: read
+// cold from memory in place, a head's position scores took half as long again as packed.)
 void multiplyTileOnFloatPanels(const BatchedProduct& p, std::size_t strideC, std::size_t k, const ProductEpilogue& epilogue,
                                std::size_t row, std::size_t height, std::size_t column, std::size_t width, std::uint64_t region,
-                               std::size_t product) {
+                               std::size_t product, bool inPlace) {
     const PanelActivations rows{p.a.elements.floats + row * p.a.leading, p.a.leading};
     float* const out = p.c + row * strideC + column;
     const auto results = [&](std::size_t from) {
         return PanelResults{.startsFromOut = false, .startRow = epilogue.columns ? epilogue.columns + column + from : nullptr,
                             .roundToHalf = epilogue.roundToHalf};
     };
-    std::size_t inPlace = 0;
-    if (p.b.elements.floats && !p.b.transposed && floatWindowsReadInPlace()) {
-        inPlace = width / kRowsPerPanel * kRowsPerPanel;
-        if (inPlace > 0)
-            multiplyFloatWindows({p.b.elements.floats + column, depthOffsets(k, p.b.leading)}, k, inPlace, rows, height, out, strideC,
+    std::size_t read = 0;  // columns read in place
+    if (inPlace && p.b.elements.floats && !p.b.transposed && floatWindowsReadInPlace()) {
+        read = width / kRowsPerPanel * kRowsPerPanel;
+        if (read > 0)
+            multiplyFloatWindows({p.b.elements.floats + column, depthOffsets(k, p.b.leading)}, k, read, rows, height, out, strideC,
                                  results(0));
-        if (inPlace == width) return;
+        if (read == width) return;
     }
-    const float* panels = packedFloatStrip(p, k, column + inPlace, width - inPlace, region, product);
-    multiplyFloatPanels(panels, k, width - inPlace, rows, height, out + inPlace, strideC, results(inPlace));
+    const float* panels = packedFloatStrip(p, k, column + read, width - read, region, product);
+    multiplyFloatPanels(panels, k, width - read, rows, height, out + read, strideC, results(read));
 }
 
 // The first phase of a single product on integers (VectorChunks): its tiles then read the
@@ -764,7 +766,7 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
             own = index == 0 ? integers : integerProduct(p.a, p.b, k);
         }
         const std::size_t height = std::min(rowBlock, m - row), width = std::min(grid.columnBlock, n - column);
-        if (onFloatPanels) multiplyTileOnFloatPanels(p, strideC, k, epilogue, row, height, column, width, floatRegion, index);
+        if (onFloatPanels) multiplyTileOnFloatPanels(p, strideC, k, epilogue, row, height, column, width, floatRegion, index, floatBatch);
         else
             multiplyTile(p.a, p.b, own, p.c, strideC, k, epilogue, row, height, column, width,
                          panelQuantizing ? panelQuantizing->awaitVectors(row, height) : nullptr);

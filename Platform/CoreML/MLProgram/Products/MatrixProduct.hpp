@@ -18,9 +18,10 @@
 // otherwise (on the left read in place, or where the panel kernel does not run) makes the
 // product an integer one (oneDNN's u8·s8 GEMM), the other operand quantized row by row. A
 // matmul's product of float rows by an operand without panels (attention's keys, values and
-// positions) runs on the same kernel too, each tile packing its own columns of the right operand
-// (FloatPanels.hpp), in tiles as tall as the products where the batch gives enough of them; so
-// does a single product of float operands on both sides (a float32 weight's linear, a float
+// positions) runs on the same kernel too, a batch in strips of four panels by bands of rows, its
+// right operand's columns read in place where its stored rows are op(b)'s rows, else packed by
+// the tile (FloatPanels.hpp; a thread's next tile of the same columns reads them packed already);
+// so does a single product of float operands on both sides (a float32 weight's linear, a float
 // kernel's unfolded windows) with rows enough for the packing to be small beside it.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Panels/HalfPanels.hpp"

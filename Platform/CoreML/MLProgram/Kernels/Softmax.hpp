@@ -24,10 +24,14 @@ void softmaxOfRows(const SoftmaxRowInput& input, float* out, std::size_t rows, s
 // `forWriting`, written).
 inline void prefetchFloats(const float* values, std::size_t count, bool forWriting = false) {
     constexpr std::size_t kLineFloats = 64 / sizeof(float);
-    for (std::size_t at = 0; at < count; at += kLineFloats)
-        if (forWriting) __builtin_prefetch(values + at, 1, 3);
-        else __builtin_prefetch(values + at, 0, 3);
-    if (count > 0) __builtin_prefetch(values + count - 1, forWriting ? 1 : 0, 3);
+    // The prefetch's kind must be a constant: each line (and the last value's) asked for by one
+    // of two calls.
+    const auto ask = [forWriting](const float* at) {
+        if (forWriting) __builtin_prefetch(at, 1, 3);
+        else __builtin_prefetch(at, 0, 3);
+    };
+    for (std::size_t at = 0; at < count; at += kLineFloats) ask(values + at);
+    if (count > 0) ask(values + count - 1);
 }
 
 // Softmax of each contiguous row of `width` values, in place.
